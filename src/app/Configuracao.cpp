@@ -1,0 +1,34 @@
+#include "app/Configuracao.h"
+
+#include "app/global.h"
+#include "platform/Paths.h"
+
+namespace Configuracao {
+
+QString versaoRecalculoEstoque() { return VersaoSistema + QStringLiteral("-a"); }
+
+QString chaveHashPadrao() { return QStringLiteral("Q7V4R3L9K2M8P5X1"); }
+QString urlSitePadrao() { return QStringLiteral("https://www.quivarel.com.br/"); }
+QString marcadorSuportePadrao() { return QStringLiteral("quivarel.suporte"); }
+
+QString arquivo()
+{
+    const QString folder = Sistema.PastaSistema.isEmpty() ? Paths::pastaSistema() : Sistema.PastaSistema;
+    return Paths::join(folder, Sistema.NomeExe + QStringLiteral(".ini"));
+}
+
+IniFile abre() { return IniFile(arquivo()); }
+
+IniFile abreLogin() { return IniFile(Paths::loginSettingsFile()); }
+
+void carregaServicos()
+{
+    const IniFile ini = abre();
+    Estabelecimento.ChaveHash = ini.readString(SecServicos, KeyChaveHash, chaveHashPadrao());
+    QString url = ini.readString(SecServicos, KeyUrlSite, urlSitePadrao());
+    if (!url.endsWith(u'/'))
+        url += u'/';
+    Sistema.UrlSite = url;
+}
+
+} // namespace Configuracao

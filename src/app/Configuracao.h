@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/settings/IniFile.h"
+
+#include <QString>
+
+// The program's settings file (quivarel.ini in PastaSistema) and the login window's own file:
+// every section and key the program reads or writes is named here.
+namespace Configuracao {
+
+// Sections and keys.
+inline const QString SecSistema = QStringLiteral("SISTEMA");
+inline const QString KeyReadOnly = QStringLiteral("READONLY");
+inline const QString KeyRecalcularEstoqueVersao = QStringLiteral("RECALCULAR_ESTOQUE_VERSAO");
+inline const QString SecUltimoBkp = QStringLiteral("ULTIMO_BKP");
+inline const QString KeyArquivo = QStringLiteral("ARQUIVO");
+inline const QString KeyData = QStringLiteral("DATA");
+inline const QString KeyDataEnvio = QStringLiteral("DATA_ENVIO");
+inline const QString SecManutencao = QStringLiteral("MANUTENCAO");
+inline const QString KeyDataCompactacao = QStringLiteral("DATA_COMPACTACAO");
+inline const QString SecUltimaVez = QStringLiteral("ULTIMA_VEZ");
+inline const QString KeyVersao = QStringLiteral("VERSAO");
+inline const QString KeyDicaDia = QStringLiteral("DICA_DIA");
+inline const QString SecTransmissao = QStringLiteral("TRANSMISSAO");
+inline const QString KeyUltimaVerificacao = QStringLiteral("ULTIMA_VERIFICACAO");
+inline const QString SecLocalizarProduto = QStringLiteral("LOCALIZAR_PRODUTO");
+inline const QString SecLocalizarDcb = QStringLiteral("LOCALIZAR_DCB");
+inline const QString SecLocalizarCid = QStringLiteral("LOCALIZAR_CID");
+inline const QString KeyWidth = QStringLiteral("WIDTH");
+inline const QString KeyHeight = QStringLiteral("HEIGHT");
+inline const QString KeyMostrarDataValidade = QStringLiteral("MOSTRAR_DATA_VALIDADE");
+inline const QString SufixoLargura = QStringLiteral("_LARGURA");
+
+// Our own section for what the original fixed in the program: the maker's addresses, the hash
+// constant of the maker's scripts, the support marker and the support password (a hash, never
+// the password itself). Missing keys take the built-in defaults below.
+inline const QString SecServicos = QStringLiteral("SERVICOS");
+inline const QString KeyUrlSite = QStringLiteral("URL_SITE");
+inline const QString KeyChaveHash = QStringLiteral("CHAVE_HASH");
+inline const QString KeyMarcadorSuporte = QStringLiteral("MARCADOR_SUPORTE");
+inline const QString KeySenhaSuporte = QStringLiteral("SENHA_SUPORTE_HASH");
+
+// The login window's file: section fLogin, key login (the CPF last typed).
+inline const QString SecLogin = QStringLiteral("fLogin");
+inline const QString KeyLogin = QStringLiteral("login");
+
+// Value written after a complete stock rebuild under this version.
+QString versaoRecalculoEstoque();
+
+QString chaveHashPadrao();
+QString urlSitePadrao();
+QString marcadorSuportePadrao();
+
+// Full path of quivarel.ini (Sistema.PastaSistema, or the default data folder before start-up).
+QString arquivo();
+IniFile abre();
+IniFile abreLogin();
+
+// Reads the [SERVICOS] values into the global records (program start).
+void carregaServicos();
+
+} // namespace Configuracao

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Every message box, question, file dialog and "open with the associated program" of the program
+// goes through this interface: the widgets implementation shows Qt dialogs with Portuguese
+// buttons; the tests install a scripted one that records texts and returns set answers.
+class Dialogs
+{
+public:
+    enum class Icon { Information, Warning, Error, Question };
+
+    virtual ~Dialogs() = default;
+
+    // A message box with one "OK" button.
+    virtual void message(Icon icon, const QString &caption, const QString &text) = 0;
+    // A Sim/Não question whose default button is "Não"; true for "Sim".
+    virtual bool confirm(const QString &caption, const QString &text) = 0;
+    // The HTML message box with up to three buttons: 1, 2 or 3 for the button pressed, 0 when closed
+    // otherwise.
+    virtual int choose(const QString &caption, const QString &html, const QStringList &buttons) = 0;
+    // A line of text typed by the user (a password when `secret`); nullopt when cancelled.
+    virtual std::optional<QString> inputText(const QString &caption, const QString &label,
+                                             const QString &initial, bool secret) = 0;
+    virtual QString openFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual QString saveFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
+    // Opens a file or address with the program the desktop associates with it.
+    virtual bool openExternally(const QString &pathOrUrl) = 0;
+
+    // The process-wide instance; a caller that installs one keeps ownership.
+    static Dialogs &instance();
+    static void setInstance(Dialogs *dialogs);
+};

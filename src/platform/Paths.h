@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps its files.
+namespace Paths {
+// The data folder ("PastaSistema"), with a trailing "/": $QUIVAREL_HOME, else
+// $XDG_DATA_HOME/quivarel (default ~/.local/share/quivarel).
+QString pastaSistema();
+// The login window's own settings file, shared by every installation of the user:
+// $XDG_CONFIG_HOME/QUIVAREL.INI.
+QString loginSettingsFile();
+// Joins a folder and a file name with exactly one "/" between them.
+QString join(const QString &folder, const QString &name);
+} // namespace Paths

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/db/DbError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+// The one SQLite connection of the program (the main window's "ConexaoAcess").
+//
+// Text columns are declared COLLATE PTBR: a collation that compares without regard to letter case or
+// accents (Á = á = a), as the books were always compared. `like`, `upper` and `lower` are replaced on
+// the connection so that LIKE folds the same way and upper-casing handles accented letters.
+// Every value reaches SQL as a bound parameter.
+class Database
+{
+public:
+    enum class OpenMode { ExistingOnly, CreateIfMissing };
+
+    // Opens `path`. ExistingOnly never creates a file: a missing file raises NotFound. A file that
+    // is not a database raises NotADatabase and is left untouched. New files are created mode 0600.
+    static std::unique_ptr<Database> open(const QString &path, OpenMode mode = OpenMode::ExistingOnly);
+    ~Database();
+
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const QString &path() const { return m_path; }
+    QSqlDatabase &qt() { return m_db; }
+
+    // Runs one statement with positional ("?") or named (":name") parameters; throws DbError.
+    QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+    QSqlQuery exec(const QString &sql, const QVariantMap &params);
+    // First column of the first row, or a null QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs a script of several statements separated by ";" at line ends (migrations).
+    void execScript(const QString &script);
+    bool tableExists(const QString &name);
+
+    bool inTransaction() const { return m_depth > 0; }
+    int transactionDepth() const { return m_depth; }
+
+    // Called for every statement before it runs (the support mode's SQL trace); may be empty.
+    void setTraceHook(std::function<void(const QString &sql)> hook) { m_trace = std::move(hook); }
+
+    void close();
+    bool isOpen() const { return m_db.isOpen(); }
+
+    // The process-wide connection, set by whoever owns it (the main window, or a test fixture).
+    static Database *current();
+    static void setCurrent(Database *db);
+
+    // Folds a text for comparison the way the PTBR collation does (case and accents ignored).
+    static QString fold(const QString &text);
+
+private:
+    friend class Transaction;
+    explicit Database(const QString &path, const QString &connectionName);
+    void configure();
+    QSqlQuery prepare(const QString &sql);
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    int m_depth = 0;
+    int m_savepointSerial = 0;
+    std::function<void(const QString &)> m_trace;
+};
+
+// One unit of work: begins a transaction (or a savepoint inside an open one); commits on commit(),
+// rolls back when it leaves scope without commit() — an exception included.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &m_db;
+    QString m_savepoint;
+    bool m_done = false;
+};
