@@ -50,11 +50,15 @@ int QtDialogs::choose(const QString &caption, const QString &html, const QString
     QMessageBox box(parentWindow());
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::RichText);
-    box.setText(html);
+    QString body = html;
+    box.setText(body.replace(QStringLiteral("\n\r"), QStringLiteral("<br>")));
+    // An empty caption hides its button; the answer is still the button's position (1, 2 or 3).
     QList<QAbstractButton *> added;
     for (const QString &b : buttons.mid(0, 3))
-        added << box.addButton(b, QMessageBox::AcceptRole);
+        added << (b.trimmed().isEmpty() ? nullptr : box.addButton(b, QMessageBox::AcceptRole));
     box.exec();
+    if (!box.clickedButton())
+        return 0;
     const int index = int(added.indexOf(box.clickedButton()));
     return index < 0 ? 0 : index + 1;
 }
