@@ -1,5 +1,7 @@
 #include "platform/widgets/QtDialogs.h"
 
+#include "app/windows/uFormMensagem.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -47,16 +49,8 @@ bool QtDialogs::confirm(const QString &caption, const QString &text)
 
 int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons)
 {
-    QMessageBox box(parentWindow());
-    box.setWindowTitle(caption);
-    box.setTextFormat(Qt::RichText);
-    box.setText(html);
-    QList<QAbstractButton *> added;
-    for (const QString &b : buttons.mid(0, 3))
-        added << box.addButton(b, QMessageBox::AcceptRole);
-    box.exec();
-    const int index = int(added.indexOf(box.clickedButton()));
-    return index < 0 ? 0 : index + 1;
+    TformMensagem box(parentWindow());
+    return box.Exibir(html, 0, 0, caption, buttons.value(0), buttons.value(1), buttons.value(2));
 }
 
 std::optional<QString> QtDialogs::inputText(const QString &caption, const QString &label,
