@@ -403,6 +403,7 @@ private slots:
         IniFile ini = Configuracao::abre();
         ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host(semTls));
         ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, semTls.baseUrl());
+        ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 300);
         Configuracao::carregaServicos();
         QString painel;
         int aguarde = 0;
