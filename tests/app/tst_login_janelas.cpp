@@ -1,5 +1,5 @@
 #include "app/Login.h"
-#include "app/SenhaLogin.h"
+#include "app/Segredos.h"
 #include "app/global.h"
 #include "app/windows/uLogin.h"
 #include "platform/db/Database.h"
@@ -29,7 +29,7 @@ private slots:
             " NUM_CPF_CNPJ TEXT COLLATE PTBR, NOM_PESSOA TEXT COLLATE PTBR, DES_EMAIL TEXT COLLATE PTBR,"
             " DES_SENHA_OPERADOR TEXT);");
         m_db->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NUM_CPF_CNPJ, NOM_PESSOA, DES_SENHA_OPERADOR)"
-                   " VALUES ('OPE', '22222222222', 'Operador', ?)", {SenhaLogin::hash("abc")});
+                   " VALUES ('OPE', '22222222222', 'Operador', ?)", {PasswordHash::hash("abc")});
         Database::setCurrent(m_db.get());
     }
     void cleanup()
