@@ -59,8 +59,25 @@ FieldBinder::FieldBinder(Dataset *dataset, QObject *parent) : QObject(parent), m
     });
 }
 
+namespace {
+const char *const BinderProperty = "quivarelFieldBinder";
+const char *const FieldProperty = "quivarelDataField";
+} // namespace
+
+FieldBinder *FieldBinder::binderOf(const QWidget *widget)
+{
+    return widget ? qobject_cast<FieldBinder *>(widget->property(BinderProperty).value<QObject *>()) : nullptr;
+}
+
+QString FieldBinder::dataFieldOf(const QWidget *widget)
+{
+    return widget ? widget->property(FieldProperty).toString() : QString();
+}
+
 void FieldBinder::add(QWidget *widget, const QString &field)
 {
+    widget->setProperty(BinderProperty, QVariant::fromValue<QObject *>(this));
+    widget->setProperty(FieldProperty, field);
     Binding b;
     b.widget = widget;
     b.field = field;

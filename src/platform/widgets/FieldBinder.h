@@ -47,6 +47,10 @@ public:
     void bind(QPlainTextEdit *memo, const QString &field);
     void bindLookup(QComboBox *combo, const QString &field, const Lookup &lookup);
 
+    // The binder a widget is bound by (nullptr for a plain control) and that widget's field.
+    static FieldBinder *binderOf(const QWidget *widget);
+    static QString dataFieldOf(const QWidget *widget);
+
     // The field a widget is bound to, empty when none; the widget bound to a field.
     QString fieldOf(const QWidget *widget) const;
     QWidget *widgetOf(const QString &field) const;
