@@ -1,12 +1,9 @@
-#include "app/Configuracao.h"
-#include "app/global.h"
+#include "app/windows/Programa.h"
+#include "app/windows/uMenu.h"
 #include "platform/Dialogs.h"
-#include "platform/ExceptionHandler.h"
 #include "platform/widgets/QtDialogs.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -16,12 +13,7 @@ int main(int argc, char *argv[])
 
     QtDialogs dialogs;
     Dialogs::setInstance(&dialogs);
-    RestauraGlobaisPadrao();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("QUIVAREL - ") + VersaoSistema);
-    window.setCentralWidget(new QLabel(QStringLiteral("QUIVAREL"), &window));
-    window.resize(1024, 700);
-    window.show();
+    const auto menu = IniciaPrograma();
     return app.exec();
 }

@@ -1,14 +1,20 @@
 #include "app/Login.h"
-#include "app/SenhaLogin.h"
+#include "app/Segredos.h"
 #include "app/global.h"
+#include "app/Permissoes.h"
+#include "app/windows/uCad_Permissao.h"
+#include "app/windows/uLocalizarMunicipio.h"
 #include "app/windows/uLogin.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
-#include "support/TempPastaSistema.h"
+#include "support/FixtureDb.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 // The windows of login, permissions and the registers of the persons who log in.
@@ -16,28 +22,17 @@ class TestLoginJanelas : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempPastaSistema> m_pasta;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<FixtureDb> m_fx;
+    Database *m_db = nullptr;
 
 private slots:
     void init()
     {
-        m_pasta = std::make_unique<TempPastaSistema>();
-        m_db = Database::open(m_pasta->file("quivarel.dat"), Database::OpenMode::CreateIfMissing);
-        m_db->execScript(
-            "CREATE TABLE PESSOA (NUM_PESSOA INTEGER PRIMARY KEY AUTOINCREMENT, COD_CATEGORIA_PESSOA TEXT COLLATE PTBR,"
-            " NUM_CPF_CNPJ TEXT COLLATE PTBR, NOM_PESSOA TEXT COLLATE PTBR, DES_EMAIL TEXT COLLATE PTBR,"
-            " DES_SENHA_OPERADOR TEXT);");
-        m_db->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NUM_CPF_CNPJ, NOM_PESSOA, DES_SENHA_OPERADOR)"
-                   " VALUES ('OPE', '22222222222', 'Operador', ?)", {SenhaLogin::hash("abc")});
-        Database::setCurrent(m_db.get());
+        m_fx = std::make_unique<FixtureDb>();
+        m_db = &m_fx->db();
+        m_fx->pessoa("OPE", "Operador", "22222222222", {{"DES_SENHA_OPERADOR", PasswordHash::hash("abc")}});
     }
-    void cleanup()
-    {
-        Database::setCurrent(nullptr);
-        m_db.reset();
-        m_pasta.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void loginWindow()
     {
@@ -83,6 +78,88 @@ private slots:
         QVERIFY(again.edtSenha->hasFocus());
         again.btnFechar->click();
         QCOMPARE(again.result(), int(QDialog::Rejected));
+    }
+
+    void permissionWindowSavesEachSwitch()
+    {
+        const QVector<GrupoMenuLateral> menu{
+            {"gpCadastroPessoa", "Cadastro de Pessoas", 0, {{"btnCadCliente", "Cliente"}, {"btnCadOperador", "Operador"}}}};
+        MontarTabelaPermissoes(menu);
+        m_db->exec("UPDATE PESSOA SET COD_CATEGORIA_PESSOA = 'RET'");   // nobody to deny: settles as allowed
+        ResolvePermissoesPendentes(*m_db);
+
+        auto *w = new TfCad_Permissao;
+        QCOMPARE(w->windowTitle(), QString("Permissões de Acesso"));
+        QCOMPARE(w->lblTitulo->text(), QString("Permissão de Acesso - Operador"));
+        QAbstractItemModel *m = w->grdModulos->model();
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QString("Menu"));
+        QVERIFY(w->grdModulos->isColumnHidden(3));
+        const QModelIndex operador = m->index(2, 2);
+        QCOMPARE(m->index(2, 1).data().toString(), QString("Operador"));
+        QCOMPARE(operador.data().toString(), QString("SIM"));
+        QCOMPARE(m->index(2, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(230, 245, 226));
+
+        QVERIFY(m->setData(operador, Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(operador.data().toString(), QString("NÃO"));
+        QCOMPARE(m->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 234, 236));
+        QVERIFY(!m->setData(m->index(2, 1), Qt::Unchecked, Qt::CheckStateRole));   // names are read-only
+        // Saved at once.
+        QVERIFY(!TabelaModulos::carrega(Sistema.ArquivoPermissao).localiza("btncadoperador")->SitOperador);
+        delete w;
+
+        // The operator who logs in next cannot use it: the button is disabled and the command refused.
+        Usuario = TUsuario{"Operador", "22222222222", "OPE", {}};
+        const PermissoesNegadas n = AplicarPermissoesUsuario(menu);
+        QVERIFY(n.botoes.contains("btncadoperador"));
+        QVERIFY(!ComandoPermitido("btnCadOperador"));
+        QVERIFY(ComandoPermitido("btnCadCliente"));
+    }
+
+    void municipalityPicker()
+    {
+        TfLocalizarMunicipio p;
+        QCOMPARE(p.windowTitle(), QString("QUIVAREL"));
+        QCOMPARE(p.lblTitulo->text(), QString("Consultar Município"));
+        QCOMPARE(p.cbxUf->itemText(0), QString("AC"));      // states by their letters
+        QCOMPARE(p.cbxUf->count(), 27);
+        QCOMPARE(p.Resultado, 2);
+
+        p.PosicionaMunicipio(3509502);
+        QCOMPARE(p.cbxUf->currentText(), QString("SP"));
+        QCOMPARE(p.CodMunicipio(), 3509502);
+
+        p.PosicionaMunicipio(999);                            // unknown: first state, nothing chosen
+        QCOMPARE(p.cbxUf->currentIndex(), 0);
+        QCOMPARE(p.CodMunicipio(), 0);
+
+        Estabelecimento.CodMunicipio = 5208707;
+        p.PosicionaMunicipio(0);                              // the establishment's own
+        QCOMPARE(p.cbxUf->currentText(), QString("GO"));
+        QCOMPARE(p.CodMunicipio(), 5208707);
+        // Names sorted without regard to accents; a letter searches from the start of the name.
+        QCOMPARE(p.grdMunicipios->item(0, 0)->text(), QString("Abadia de Goiás"));
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        p.edtPesquisa->setFocus();
+        QTest::keyClick(p.edtPesquisa, Qt::Key_A);
+        QCOMPARE(p.edtPesquisa->text(), QString("a"));
+        QCOMPARE(p.CodMunicipio(), 5200050);
+        QTest::keyClick(p.edtPesquisa, Qt::Key_G);
+        QCOMPARE(p.CodMunicipio(), 5200175);                  // "Água Fria de Goiás": accents ignored
+        p.edtPesquisa->setText("an");
+        QTest::keyClick(p.edtPesquisa, Qt::Key_A);
+        QCOMPARE(p.CodMunicipio(), 5201108);                  // "Anápolis"
+        // Digits and accented letters do not search.
+        p.edtPesquisa->clear();
+        QTest::keyClick(p.edtPesquisa, Qt::Key_5);
+        QKeyEvent acento(QEvent::KeyPress, Qt::Key_Oacute, Qt::NoModifier, QString::fromUtf8("ó"));
+        QCoreApplication::sendEvent(p.edtPesquisa, &acento);
+        QCOMPARE(p.CodMunicipio(), 5201108);
+
+        QTest::keyClick(p.edtPesquisa, Qt::Key_Return);
+        QCOMPARE(p.Resultado, 1);
+        QVERIFY(!p.isVisible());
     }
 };
 
