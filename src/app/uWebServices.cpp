@@ -151,22 +151,22 @@ QString dataDoBanco(const QVariant &valor)
 
 ctRetorno leRetorno(const Node &n) { return {n.boolValue(QStringLiteral("ok")), n.value(QStringLiteral("mensagem"))}; }
 
-// setSqlRemotoExecutado; false (and the user told) when the service could not be told.
-bool informaExecucao(int seq, const QString &resultado, bool avisaFalha)
+// setSqlRemotoExecutado (over https: it is part of the commands' round trip); nothing when the
+// service could not be told, and then, when asked, the user is told.
+std::optional<ctSetSqlRemotoExecutadoReturn> informaExecucao(int seq, const QString &resultado, bool avisaFalha)
 {
     try {
         ctSetSqlRemotoExecutado entrada;
         entrada.seq_sql_remoto = seq;
         entrada.des_erro_suporte = resultado.trimmed();
-        cliente(true)->setSqlRemotoExecutado(entrada);
-        return true;
+        return cliente(true)->setSqlRemotoExecutado(entrada);
     } catch (...) {
         if (avisaFalha)
             MostraErro(QStringLiteral("Não foi possível informar ao servidor do QUIVAREL o resultado do comando "
                                       "remoto %1.\n\r%2")
                            .arg(seq)
                            .arg(textoDoErro(std::current_exception())));
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -547,7 +547,7 @@ std::optional<ctGetMedicamentoReturn> ObtemMedicamento(const QString &registro)
 {
     if (!EstaOnline())
         return std::nullopt;
-    return cliente(false)->getMedicamento(FormataRegistroMS(SomenteNumeros(registro)));
+    return cliente(false)->getMedicamento(FormataRegistroMS(registro));
 }
 
 std::optional<ctGetSqlRemotoReturn> ObtemSqlRemoto(const QString &cnpj)
@@ -582,14 +582,7 @@ std::optional<ctGetSqlRemotoReturn> ObtemSqlRemoto(const QString &cnpj)
 
 ctSetSqlRemotoExecutadoReturn InformaSqlRemotoExecutado(int seqSqlRemoto, const QString &resultado)
 {
-    try {
-        ctSetSqlRemotoExecutado entrada;
-        entrada.seq_sql_remoto = seqSqlRemoto;
-        entrada.des_erro_suporte = resultado.trimmed();
-        return cliente(true)->setSqlRemotoExecutado(entrada);
-    } catch (...) {
-        return {};
-    }
+    return informaExecucao(seqSqlRemoto, resultado, false).value_or(ctSetSqlRemotoExecutadoReturn{});
 }
 
 void ExecutaSqlRemoto(const QString &cnpjInformado)
