@@ -10,6 +10,8 @@
 #include "app/Funcoes.h"
 #include "app/Permissoes.h"
 #include "app/global.h"
+#include "app/windows/uCad_Permissao.h"
+#include "app/windows/uLogin.h"
 #include "app/windows/uTermo_Uso.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -387,6 +389,10 @@ void TfMenu::registraAcoes()
         return [endereco] { Dialogs::instance().openExternally(endereco); };
     };
     m_acoes.insert(QStringLiteral("bntSair"), [this] { close(); });
+    m_acoes.insert(QStringLiteral("btnCad_Permissao_Acesso"), [this] {
+        if (AcessoResponsavelTecnico(true))
+            (new TfCad_Permissao(this))->exec();
+    });
     m_acoes.insert(QStringLiteral("gpManualSistema"),
                    [this] { AbrirPaginaWeb(Sistema.UrlSite + QStringLiteral("site/"),
                                            QStringLiteral("QUIVAREL - Manual On-Line")); });
@@ -528,7 +534,7 @@ void TfMenu::cadastraResponsavelTecnico() {}
 
 void TfMenu::cadastraOperador() {}
 
-void TfMenu::mostraLogin() {}
+void TfMenu::mostraLogin() { ExecutaLogin(this); }
 
 void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption)
 {
