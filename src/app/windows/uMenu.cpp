@@ -402,7 +402,7 @@ void TfMenu::registraAcoes()
         return [endereco] { Dialogs::instance().openExternally(endereco); };
     };
     m_acoes.insert(QStringLiteral("bntSair"), [this] { close(); });
-    m_acoes.insert(QStringLiteral("btnCad_Permissao_Acesso"), [this] {
+    m_acoes.insert(BotaoPermissaoAcesso, [this] {
         if (AcessoResponsavelTecnico(true))
             (new TfCad_Permissao(this))->exec();
     });
@@ -435,10 +435,6 @@ void TfMenu::registraAcoes()
     m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
     m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });
 #endif
-    m_acoes.insert(BotaoPermissaoAcesso, [this] {
-        auto *permissoes = new TfCad_Permissao(this);
-        permissoes->exec();
-    });
 }
 
 void TfMenu::executaComando(const QString &nome)
