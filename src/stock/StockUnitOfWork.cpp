@@ -40,18 +40,25 @@ QVector<StockUnitOfWork::Line> StockUnitOfWork::lines(Document kind, qint64 key)
     return out;
 }
 
-void StockUnitOfWork::track(Document kind, qint64 key)
+bool StockUnitOfWork::isTracked(Document kind, qint64 key) const
 {
     if (!m_tx)
         throw Error(QStringLiteral("A unidade de trabalho do estoque já foi encerrada."));
-    m_tracked.append({kind, key, lines(kind, key)});
+    return std::any_of(m_tracked.cbegin(), m_tracked.cend(),
+                       [&](const Tracked &t) { return t.kind == kind && t.key == key; });
+}
+
+void StockUnitOfWork::track(Document kind, qint64 key)
+{
+    // A document tracked twice keeps its first picture: its lines count once.
+    if (!isTracked(kind, key))
+        m_tracked.append({kind, key, lines(kind, key)});
 }
 
 void StockUnitOfWork::trackNew(Document kind, qint64 key)
 {
-    if (!m_tx)
-        throw Error(QStringLiteral("A unidade de trabalho do estoque já foi encerrada."));
-    m_tracked.append({kind, key, {}});
+    if (!isTracked(kind, key))
+        m_tracked.append({kind, key, {}});
 }
 
 void StockUnitOfWork::commit()

@@ -76,6 +76,7 @@ private:
     };
 
     QVector<Line> lines(Document kind, qint64 key) const;
+    bool isTracked(Document kind, qint64 key) const;
     void book();
 
     Database &m_db;

@@ -250,11 +250,20 @@ private slots:
         QVERIFY(!db().inTransaction());
 
         // A back-dated sale may not make a past month negative, although the batch holds enough now.
-        note(QStringLiteral("EPC"), QDate(2024, 4, 1), QDate(2024, 4, 1), {{m_prodA, QStringLiteral("L1"), 10}});
+        const int entrada = note(QStringLiteral("EPC"), QDate(2024, 4, 1), QDate(2024, 4, 1),
+                                 {{m_prodA, QStringLiteral("L1"), 10}});
         note(QStringLiteral("SPV"), QDate(2024, 3, 5), {}, {{m_prodA, QStringLiteral("L1"), 5}});
         QVERIFY_THROWS_EXCEPTION(InsufficientStock,
                                  note(QStringLiteral("SPV"), QDate(2024, 2, 5), {},
                                       {{m_prodA, QStringLiteral("L1"), 1}}));
+        // Lowering the entry is checked too: May's sale needs 8 of its 10.
+        note(QStringLiteral("SPV"), QDate(2024, 5, 5), {}, {{m_prodA, QStringLiteral("L1"), 8}});
+        StockUnitOfWork unit(db());
+        unit.track(StockUnitOfWork::Document::Note, entrada);
+        db().exec(QStringLiteral("UPDATE NOTA_FISCAL_ITEM SET QTD_PRODUTO = 7 WHERE SEQ_NOTA_FISCAL = ?"), {entrada});
+        QVERIFY_THROWS_EXCEPTION(InsufficientStock, unit.commit());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT QTD_PRODUTO FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL = ?"),
+                             {entrada}).toInt(), 10);
         QCOMPARE(ledger(), rebuilt());
     }
 
@@ -265,13 +274,14 @@ private slots:
         const int venda = note(QStringLiteral("SPV"), QDate(2024, 3, 5), {}, {{m_prodA, QStringLiteral("L1"), 4}});
         const int item = db().scalar(QStringLiteral("SELECT SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM "
                                                     "WHERE SEQ_NOTA_FISCAL = ?"), {venda}).toInt();
-        {   // quantity and batch of the item
+        {   // the quantity of the item; a note tracked twice counts once
             StockUnitOfWork unit(db());
             unit.track(StockUnitOfWork::Document::Note, venda);
             db().exec(QStringLiteral("UPDATE NOTA_FISCAL_ITEM SET QTD_PRODUTO = 6 WHERE SEQ_NOTA_FISCAL_ITEM = ?"), {item});
+            unit.track(StockUnitOfWork::Document::Note, venda);
             unit.commit();
         }
-        QCOMPARE(ledger(), rebuilt());
+        QCOMPARE(ledger(), QStringList({row(m_prodA, "L1", 2023, 12, 20), row(m_prodA, "L1", 2024, 3, 14)}));
         {   // re-dating into May leaves March without movement: its row goes
             StockUnitOfWork unit(db());
             unit.track(StockUnitOfWork::Document::Note, venda);
