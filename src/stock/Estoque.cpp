@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 
 namespace {
 
@@ -228,6 +229,18 @@ void RecalculaEstoque(int SeqProduto, const ProgressCallback &progresso)
             progresso(message, position, total);
     };
     report(MsgRecalculandoEstoque, 0, 0);
+    // The waiting panel is put away however the rebuild ends.
+    struct PanelDone
+    {
+        std::function<void(const QString &, int, int)> report;
+        ~PanelDone()
+        {
+            try {
+                report(QString(), 0, 0);
+            } catch (...) {
+            }
+        }
+    } panelDone{report};
 
     Database &d = db();
     Transaction tx(d);
@@ -299,7 +312,6 @@ void RecalculaEstoque(int SeqProduto, const ProgressCallback &progresso)
     }
     tx.commit();
     report(MsgProcessandoMovimentacao(total, total), total, total);
-    report(QString(), 0, 0);
 }
 
 int ContaMovimentacoesAnteriores(const QDateTime &Data)

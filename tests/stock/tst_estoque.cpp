@@ -177,11 +177,14 @@ private slots:
         m_fx->item(velha, m_prodA, QStringLiteral("L1"), 1);        // before the inventory month
         m_fx->estoque(m_prodB, QStringLiteral("ZZ"), 2020, 1, 1);     // thrown away
 
-        QList<int> positions;
-        RecalculaEstoque(0, [&](const QString &, int position, int) { positions << position; });
+        QStringList messages;
+        RecalculaEstoque(0, [&](const QString &message, int, int) { messages << message; });
         QCOMPARE(ledger(), QStringList({row(m_prodA, "L1", 2023, 12, 10), row(m_prodA, "L1", 2024, 3, 13),
                                         row(m_prodB, "B1", 2023, 12, 4), row(m_prodB, "B1", 2024, 4, 3)}));
-        QVERIFY(!positions.isEmpty());
+        QCOMPARE(messages.first(), QStringLiteral("Recalculando estoque..."));
+        QCOMPARE(messages[1], QStringLiteral("Lendo movimentações. Aguarde..."));
+        QVERIFY(messages[messages.size() - 2].startsWith(QStringLiteral("Processando movimentação ")));
+        QCOMPARE(messages.last(), QString()); // the waiting panel goes away
         QCOMPARE(Estabelecimento.DatInventario, QDate(2024, 1, 10).startOfDay());
 
         // One product only leaves the others alone.
