@@ -1,5 +1,7 @@
 #include "platform/widgets/QtDialogs.h"
 
+#include "app/windows/uFormMensagem.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -47,20 +49,8 @@ bool QtDialogs::confirm(const QString &caption, const QString &text)
 
 int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons)
 {
-    QMessageBox box(parentWindow());
-    box.setWindowTitle(caption);
-    box.setTextFormat(Qt::RichText);
-    QString body = html;
-    box.setText(body.replace(QStringLiteral("\n\r"), QStringLiteral("<br>")));
-    // An empty caption hides its button; the answer is still the button's position (1, 2 or 3).
-    QList<QAbstractButton *> added;
-    for (const QString &b : buttons.mid(0, 3))
-        added << (b.trimmed().isEmpty() ? nullptr : box.addButton(b, QMessageBox::AcceptRole));
-    box.exec();
-    if (!box.clickedButton())
-        return 0;
-    const int index = int(added.indexOf(box.clickedButton()));
-    return index < 0 ? 0 : index + 1;
+    TformMensagem box(parentWindow());
+    return box.Exibir(html, 0, 0, caption, buttons.value(0), buttons.value(1), buttons.value(2));
 }
 
 std::optional<QString> QtDialogs::inputText(const QString &caption, const QString &label,

@@ -1,0 +1,439 @@
+#include "app/Inicializacao.h"
+
+#include "app/Configuracao.h"
+#include "app/MenuLateral.h"
+#include "app/global.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+namespace Inicializacao {
+
+namespace {
+
+const QString NL = QStringLiteral("\n\r");
+
+void informa(const QString &texto)
+{
+    Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("Informação"), texto);
+}
+
+void mostraErro(const QString &texto)
+{
+    Dialogs::instance().message(Dialogs::Icon::Error, QStringLiteral("Erro"), texto);
+}
+
+QString arquivoNaPasta(const QString &nome) { return Paths::join(Sistema.PastaSistema, nome); }
+
+// Creates `nome` under the program folder when missing; its path with a trailing "/", or empty
+// (with a message) when it cannot be created. `criada` tells whether it was created now.
+QString preparaPasta(const QString &nome, const QString &finalidade, bool *criada = nullptr)
+{
+    const QString pasta = arquivoNaPasta(nome) + u'/';
+    if (criada)
+        *criada = false;
+    if (QFileInfo(pasta).isDir())
+        return pasta;
+    if (QDir().mkpath(pasta)) {
+        if (criada)
+            *criada = true;
+        return pasta;
+    }
+    informa(MsgNaoCriouPasta + pasta + NL + MsgContacteAdministrador + NL + finalidade);
+    return {};
+}
+
+// Read-only files of the program folder get their write permission back; errors are ignored.
+void liberaAtributos()
+{
+    const QStringList nomes{Sistema.ArquivoBanco, Sistema.NomeExe + QStringLiteral(".ini"),
+                            ArquivoTermoUso, Sistema.NomeExe + QStringLiteral(".seg")};
+    for (const QString &nome : nomes) {
+        QFile f(arquivoNaPasta(nome));
+        if (f.exists() && !(f.permissions() & QFileDevice::WriteOwner))
+            f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    }
+}
+
+bool pastaGravavel()
+{
+    const QString teste = arquivoNaPasta(ArquivoTesteGravacao);
+    QFile f(teste);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.close();
+    QFile::remove(teste);
+    return true;
+}
+
+// A name beside the database for a file set aside: "quivarel yyyy-MM-dd HHmmss.err" (a number is
+// added when that name exists, so nothing is ever overwritten).
+QString nomeAfastado()
+{
+    const QString base = arquivoNaPasta(QFileInfo(Sistema.ArquivoBanco).completeBaseName() + u' '
+                                        + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss")));
+    QString nome = base + QStringLiteral(".err");
+    for (int i = 2; QFile::exists(nome); ++i)
+        nome = base + QStringLiteral(" (%1).err").arg(i);
+    return nome;
+}
+
+bool abreComoBanco(const QString &caminho)
+{
+    try {
+        auto db = Database::open(caminho, Database::OpenMode::ExistingOnly);
+        return db->scalar(QStringLiteral("select count(*) from sqlite_master")).isValid();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+const QString HtmlBancoVazio = QStringLiteral(
+    "<p>Você está inicializando o QUIVAREL com uma base de dados vazia.</p>"
+    "<p>Clique na opção \"<b>Restaurar</b>\", caso você já seja usuário do QUIVAREL e queira recuperar "
+    "alguma cópia de segurança após a reinstalação.</p>"
+    "<p>Clique na opção \"<b>Prosseguir</b>\", caso pretenda continuar com o cadastramento dos dados do "
+    "estabelecimento, do responsável técnico e do inventário, com a opção de importar estes dados do "
+    "site da ANVISA.</p>");
+
+QString msgPastaSemGravacao(const QString &pasta)
+{
+    QString usuario = qEnvironmentVariable("USER");
+    if (usuario.isEmpty())
+        usuario = qEnvironmentVariable("LOGNAME");
+    return QStringLiteral("Atenção.\n\rA pasta ") + pasta
+           + QStringLiteral(" onde o QUIVAREL esta instalado, está SEM acesso") + NL
+           + QStringLiteral("de leitura e gravação para o usuário: ") + usuario.left(50)
+           + QStringLiteral(" Estação: ") + QSysInfo::machineHostName() + NL + NL
+           + QStringLiteral("Contacte o administrador de rede ou o técnico responsável pela segurança ou manutenção")
+           + NL
+           + QStringLiteral("dos computadores do seu estabelecimento para que seja alterado os direitos de acesso "
+                            "a esta pasta.");
+}
+
+QString msgConfiguracaoSomenteLeitura()
+{
+    return QStringLiteral("Atenção.\n\rO arquivo ") + Sistema.NomeExe
+           + QStringLiteral(".ini está com acesso somente leitura.\n\r"
+                            "Devido a política de segurança do seu computador, o QUIVAREL tentou remover a "
+                            "restrição mas não obteve sucesso.\n\r\n\r"
+                            "Contacte o administrador de rede ou o técnico responsável pela segurança ou "
+                            "manutenção\n\rdos computadores do seu estabelecimento para que seja alterado os "
+                            "direitos de acesso a esta pasta.");
+}
+
+QString msgBancoNaoEncontradoPergunta(const QString &caminho)
+{
+    return QStringLiteral("Banco de Dados ") + caminho + QStringLiteral(" não encontrado") + NL + NL
+           + QStringLiteral("Deseja restaurar alguma cópia de segurança ?");
+}
+
+QString msgBancoNaoEncontrado(const QString &caminho)
+{
+    return QStringLiteral("Banco de Dados ") + caminho + QStringLiteral(" não encontrado!") + NL
+           + QStringLiteral("Execute o programa de instalação novamente ou ") + NL
+           + QStringLiteral("faça novo download pelo site ") + Sistema.UrlSite;
+}
+
+QString msgBancoInacessivel(const QString &caminho, const QString &detalhe)
+{
+    return QStringLiteral("Não foi possível abrir o banco de dados ") + caminho + u'.' + NL + NL + detalhe + NL
+           + NL
+           + QStringLiteral("Verifique se outra cópia do QUIVAREL está aberta e se o usuário tem acesso de "
+                            "leitura e gravação à pasta.");
+}
+
+QString msgEstruturaNaoAtualizada(const QString &detalhe)
+{
+    return QStringLiteral("Não foi possível atualizar a estrutura do banco de dados.") + NL + NL + detalhe;
+}
+
+bool marcadorSuportePresente()
+{
+    const IniFile ini = Configuracao::abre();
+    // The marker alone never opens the support mode: a support password must be configured.
+    if (ini.readString(Configuracao::SecServicos, Configuracao::KeySenhaSuporte).trimmed().isEmpty())
+        return false;
+    const QString marcador = ini.readString(Configuracao::SecServicos, Configuracao::KeyMarcadorSuporte,
+                                            Configuracao::marcadorSuportePadrao()).trimmed();
+    // A bare file name of the program folder, nothing else.
+    if (marcador.isEmpty() || marcador.contains(u'/') || marcador.contains(u'\\') || marcador == QStringLiteral("..")
+        || marcador == QStringLiteral("."))
+        return false;
+    return QFileInfo(arquivoNaPasta(marcador)).isFile();
+}
+
+Sequencia::Sequencia(Portas &portas) : m_portas(portas) {}
+
+Sequencia::~Sequencia() { fechaBanco(); }
+
+void Sequencia::fechaBanco()
+{
+    if (Database::current() == m_banco.get())
+        Database::setCurrent(nullptr);
+    m_banco.reset();
+}
+
+void Sequencia::criacao(const QString &pastaSistema)
+{
+    QString pasta = QDir::cleanPath(pastaSistema);
+    if (!pasta.endsWith(u'/'))
+        pasta += u'/';
+    Sistema.PastaSistema = pasta;
+    Sistema.PastaBkp.clear();
+    QDir::setCurrent(pasta);
+
+    Sistema.PastaBkp = preparaPasta(
+        QStringLiteral("bkp"), QStringLiteral("Esta pasta é necessária para arquivar as cópias de segurança diárias."));
+    bool nfeCriada = false;
+    Sistema.PastaNfe = preparaPasta(
+        QStringLiteral("nfe"), QStringLiteral("Esta pasta é necessária para importação da nota fiscal eletrônica."),
+        &nfeCriada);
+    if (nfeCriada)
+        QDir().mkpath(Sistema.PastaNfe + QStringLiteral("processadas"));
+    preparaPasta(QStringLiteral("xml"), QStringLiteral("Esta pasta é necessário para arquivar os aquivos XMLs das "
+                                                       "transmissões realizadas."));
+}
+
+Desfecho Sequencia::exibicao()
+{
+    if (!pastaGravavel()) {
+        informa(msgPastaSemGravacao(Sistema.PastaSistema));
+        return Desfecho::PastaSemGravacao;
+    }
+    liberaAtributos();
+    try {
+        IniFile ini = Configuracao::abre();
+        ini.writeBool(Configuracao::SecSistema, Configuracao::KeyReadOnly, false);
+    } catch (const std::exception &) {
+        informa(msgConfiguracaoSomenteLeitura());
+        return Desfecho::ConfiguracaoSomenteLeitura;
+    }
+    return Desfecho::Pronto;
+}
+
+void Sequencia::trataCopiaAnterior(const QString &caminho)
+{
+    // The roll-back copy a remote restore leaves behind. While a database exists it is no longer
+    // needed; when the database went missing it is the last copy, and it is put back.
+    const QString anterior = caminho + QStringLiteral(".ant");
+    if (!QFile::exists(anterior))
+        return;
+    if (QFile::exists(caminho))
+        QFile::remove(anterior);
+    else
+        QFile::rename(anterior, caminho);
+}
+
+bool Sequencia::restauraDaConfiguracao()
+{
+    QString arquivo = Configuracao::abre().readString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo);
+    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile()) {
+        const QString pasta = Sistema.PastaBkp.isEmpty() ? arquivoNaPasta(QStringLiteral("bkp/")) : Sistema.PastaBkp;
+        arquivo = Dialogs::instance().openFileName(
+            QStringLiteral("Recuperar Cópia de Segurança"), pasta,
+            QStringLiteral("Arquivos de segurança do Quivarel (*.bkp);;Todos os Arquivos (*)"));
+    }
+    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())
+        return false;
+    try {
+        return m_portas.restauraCopiaSeguranca(arquivo);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+Desfecho Sequencia::abreBanco(const QString &caminho)
+{
+    fechaBanco();
+    try {
+        m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
+        Database::setCurrent(m_banco.get());
+        return Desfecho::Pronto;
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::Kind::NotADatabase) {
+            // A lock held by another copy, a permission or an I/O error: the file is fine, so
+            // nothing is repaired or replaced, and the program does not go on without a database.
+            mostraErro(msgBancoInacessivel(caminho, e.message()));
+            return Desfecho::BancoInacessivel;
+        }
+    }
+    // The file is not a database. An interrupted repair leaves the good file as "_" + name: when
+    // that one opens, it takes the place of the broken file, which is set aside.
+    const QString trabalho = arquivoNaPasta(u'_' + Sistema.ArquivoBanco);
+    if (QFile::exists(trabalho) && abreComoBanco(trabalho) && QFile::rename(caminho, nomeAfastado())
+        && QFile::rename(trabalho, caminho)) {
+        try {
+            m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
+            Database::setCurrent(m_banco.get());
+            return Desfecho::Pronto;
+        } catch (const DbError &) {
+        }
+    }
+    m_portas.reparaBancoDados();
+    return Desfecho::BancoNaoReconhecido;
+}
+
+int Sequencia::conta(const QString &sql)
+{
+    return m_banco->scalar(sql).toInt();
+}
+
+Desfecho Sequencia::timerLogin()
+{
+    const QString caminho = arquivoNaPasta(Sistema.ArquivoBanco);
+
+    // A database of an older installation under the old extension takes the current name.
+    const QString antigo = arquivoNaPasta(QFileInfo(Sistema.ArquivoBanco).completeBaseName() + QStringLiteral(".mdb"));
+    if (QFile::exists(antigo) && !QFile::exists(caminho))
+        QFile::rename(antigo, caminho);
+    trataCopiaAnterior(caminho);
+
+    Dialogs &dialogs = Dialogs::instance();
+    if (!QFile::exists(caminho)) {
+        if (!dialogs.confirm(QStringLiteral("Confirmação"), msgBancoNaoEncontradoPergunta(caminho)))
+            return Desfecho::BancoAusenteRestauracaoRecusada;
+        if (!restauraDaConfiguracao() || !QFile::exists(caminho)) {
+            mostraErro(msgBancoNaoEncontrado(caminho));
+            return Desfecho::BancoAusenteRestauracaoFalhou;
+        }
+        informa(MsgCopiaRecuperada);
+    }
+
+    if (const Desfecho d = abreBanco(caminho); d != Desfecho::Pronto)
+        return d;
+
+    if (!QFile::exists(arquivoNaPasta(ArquivoTermoUso))) {
+        m_portas.mostraTermoUso();
+        if (!QFile::exists(arquivoNaPasta(ArquivoTermoUso)))
+            return Desfecho::TermoRecusado;
+    }
+
+    if (marcadorSuportePresente())
+        Sistema.ModoAdministrador = true;
+
+    const bool temPessoa = m_banco->tableExists(QStringLiteral("PESSOA"));
+    if (!temPessoa
+        || conta(QStringLiteral("select count(*) as NUM_REGISTRO from PESSOA where COD_CATEGORIA_PESSOA = 'EST'"))
+               == 0) {
+        const int escolha = dialogs.choose(TituloBancoVazio, HtmlBancoVazio,
+                                           {QStringLiteral("Prosseguir"), QStringLiteral("Restaurar")});
+        if (escolha != 1) {
+            fechaBanco();
+            const bool restaurada = restauraDaConfiguracao();
+            if (const Desfecho d = abreBanco(caminho); d != Desfecho::Pronto)
+                return d;
+            if (!restaurada) {
+                mostraErro(msgBancoNaoEncontrado(caminho));
+                return Desfecho::BancoVazioRestauracaoFalhou;
+            }
+            informa(MsgCopiaRecuperadaBancoVazio);
+        }
+    }
+
+    try {
+        m_portas.atualizaBancoDados(*m_banco);
+    } catch (const Abort &) {
+        return Desfecho::EstruturaNaoAtualizada;
+    } catch (const std::exception &e) {
+        const auto *erro = dynamic_cast<const Error *>(&e);
+        mostraErro(msgEstruturaNaoAtualizada(erro ? erro->message() : QString::fromLocal8Bit(e.what())));
+        return Desfecho::EstruturaNaoAtualizada;
+    }
+
+    m_portas.iniciaConectividade();
+
+    const QString contaEstabelecimento = QStringLiteral("select count(*) from vw_estabelecimento");
+    if (conta(contaEstabelecimento) == 0) {
+        m_portas.habilitaMenu(false);
+        m_portas.cadastraEstabelecimento();
+        if (conta(contaEstabelecimento) == 0)
+            return Desfecho::SemEstabelecimento;
+    }
+
+    if (Sistema.ModoAdministrador)
+        AtivaUsuarioAdministrador();
+    m_portas.atualizarStatusEstabelecimento();
+
+    const QString contaResponsavel = QStringLiteral("select count(*) from vw_responsavel_tecnico");
+    if (conta(contaResponsavel) == 0) {
+        m_portas.habilitaMenu(false);
+        m_portas.cadastraResponsavelTecnico();
+        if (conta(contaResponsavel) == 0)
+            return Desfecho::SemResponsavelTecnico;
+    }
+
+    m_portas.habilitaMenu(false);
+    const QString contaLogin = QStringLiteral("select count(*) from vw_login");
+    if (conta(contaLogin) == 0) {
+        m_portas.cadastraOperador();
+        if (conta(contaLogin) == 0)
+            return Desfecho::SemUsuario;
+    }
+
+    if (!Estabelecimento.NumCpfCnpj.isEmpty())
+        m_portas.defineTitulos(QStringLiteral("QUIVAREL em ") + Estabelecimento.NomSigla,
+                               QStringLiteral(" - ") + Estabelecimento.NomSigla);
+
+    if (!Sistema.ModoAdministrador) {
+        m_portas.suspendeConectividade(true);
+        m_portas.mostraLogin();
+        m_portas.suspendeConectividade(false);
+    }
+    if (Usuario.NomPessoa.isEmpty())
+        return Desfecho::LoginFechado;
+
+    m_portas.habilitaMenu(true);
+    if (Usuario.CodCategoriaPessoa == QStringLiteral("OPE"))
+        m_portas.aplicaPermissoesOperador();
+    m_portas.atualizarStatusEstabelecimento();
+    if (QFile::exists(arquivoNaPasta(ArquivoListaProdutos)))
+        m_portas.importaListaProdutos();
+    if (!Estabelecimento.SitDistribuidor && m_banco->tableExists(QStringLiteral("INVENTARIO"))
+        && conta(QStringLiteral("SELECT COUNT(SEQ_INVENTARIO) AS QTD FROM INVENTARIO")) == 0) {
+        informa(MsgInventarioNecessario);
+        m_portas.abreInventario();
+    }
+    m_portas.mostraImportarMovimentacao(MenuLateral::cnpjTemRaizImportacao(Estabelecimento.NumCpfCnpj));
+    m_portas.armaTimerStatusTransmissao();
+    return Desfecho::Pronto;
+}
+
+Desfecho TarefasAposConexao::executa(PortasConexao &portas)
+{
+    if (portas.verificaVersao())
+        return Desfecho::AtualizacaoInstalando;
+
+    if (Sistema.SeqEnquete > 0)
+        portas.mostraEnquete(Sistema.UrlSite + QStringLiteral("quivarelweb/enquete/form_enquete.php?seq_enquete=")
+                             + QString::number(Sistema.SeqEnquete) + QStringLiteral("&cnpj=")
+                             + Estabelecimento.NumCpfCnpj);
+
+    IniFile ini = Configuracao::abre();
+    if (ini.readString(Configuracao::SecUltimaVez, Configuracao::KeyVersao, QStringLiteral("0")) != VersaoSistema) {
+        ini.writeDate(Configuracao::SecUltimaVez, Configuracao::KeyDicaDia, Clock::today());
+        ini.writeString(Configuracao::SecUltimaVez, Configuracao::KeyVersao, VersaoSistema);
+        portas.mostraNovidades();
+    }
+
+    if (m_primeiraConexao && !portas.haJanelasAbertas()) {
+        m_primeiraConexao = false;
+        if (Sistema.ModoAdministrador)
+            portas.abreInformesTecnicos();
+    }
+    portas.mostraVerificarStatusTransmissao();
+    if (!Estabelecimento.NumCpfCnpj.isEmpty())
+        portas.executaSqlRemoto();
+    return Desfecho::Pronto;
+}
+
+} // namespace Inicializacao

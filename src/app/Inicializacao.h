@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class Database;
+
+// The start-up sequence of the program, from the main window's creation to the moment a
+// logged-in user can use the side bar, as a state machine over ports. The main window implements
+// the ports with its windows and the real pieces; the tests implement them with fakes over
+// temporary folders. Every way the program ends on the way is a distinct outcome.
+namespace Inicializacao {
+
+enum class Desfecho {
+    Pronto,                          // start-up went through (a user is logged in)
+    PastaSemGravacao,                // the program folder cannot be written
+    ConfiguracaoSomenteLeitura,      // the settings file cannot be written
+    BancoAusenteRestauracaoRecusada, // no database and the restore was refused
+    BancoAusenteRestauracaoFalhou,   // no database and no backup could be restored
+    BancoNaoReconhecido,             // the file is not a database: repaired, and the program ends
+    BancoInacessivel,                // the database exists but cannot be opened (lock, permission)
+    EstruturaNaoAtualizada,          // the structure upgrade failed
+    TermoRecusado,                   // the terms of use were not accepted
+    BancoVazioRestauracaoFalhou,     // empty database, "Restaurar", and nothing was restored
+    SemEstabelecimento,              // the forced establishment register was left without saving
+    SemResponsavelTecnico,           // the same for the technical responsible
+    SemUsuario,                      // the same for the operator (nobody can log in)
+    LoginFechado,                    // the login window was closed
+    AtualizacaoInstalando            // a new version is about to be installed
+};
+
+// True for every outcome that ends the program.
+inline bool encerra(Desfecho d) { return d != Desfecho::Pronto; }
+
+// File names the sequence reads or writes in the program folder.
+inline const QString ArquivoTermoUso = QStringLiteral("sngpc_termo_uso.dat");
+inline const QString ArquivoListaProdutos = QStringLiteral("produtos_controlados.dat");
+inline const QString ArquivoTesteGravacao = QStringLiteral("iswriteble.tmp");
+
+// The texts the sequence shows.
+QString msgPastaSemGravacao(const QString &pasta);
+QString msgConfiguracaoSomenteLeitura();
+QString msgBancoNaoEncontradoPergunta(const QString &caminho);
+QString msgBancoNaoEncontrado(const QString &caminho);
+QString msgBancoInacessivel(const QString &caminho, const QString &detalhe);
+QString msgEstruturaNaoAtualizada(const QString &detalhe);
+inline const QString MsgCopiaRecuperada =
+    QStringLiteral("Copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
+inline const QString MsgCopiaRecuperadaBancoVazio =
+    QStringLiteral("Sua copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
+inline const QString TituloBancoVazio = QStringLiteral("Banco de dados Vazio");
+extern const QString HtmlBancoVazio;
+inline const QString MsgInventarioNecessario = QStringLiteral(
+    "Para permitir o lançamento das movimentações, é necessário fazer o cadastramento do inventário.\n\r"
+    "Clique OK para continuar.");
+inline const QString MsgNaoCriouPasta = QStringLiteral("Não foi possível criar a pasta ");
+inline const QString MsgContacteAdministrador =
+    QStringLiteral("Contacte o administrador de rede e verifique se é problema de segurança.");
+
+// What the sequence asks of the main window and of the pieces other parts of the program build.
+// Every modal window is shown from these calls and returns when it closes.
+class Portas
+{
+public:
+    virtual ~Portas() = default;
+
+    // The terms-of-use window (it writes the acceptance file when the user agrees).
+    virtual void mostraTermoUso() = 0;
+    // Restores a backup archive over the database name; true when a database was restored.
+    virtual bool restauraCopiaSeguranca(const QString &arquivo) = 0;
+    // Repairs a database file the engine does not recognise (the program ends afterwards).
+    virtual void reparaBancoDados() = 0;
+    // Brings the open database to the current structure.
+    virtual void atualizaBancoDados(Database &db) = 0;
+
+    // The connectivity thread.
+    virtual void iniciaConectividade() = 0;
+    virtual void suspendeConectividade(bool suspender) = 0;
+
+    // Side bar: enabled and visible, or neither.
+    virtual void habilitaMenu(bool habilitar) = 0;
+    // The forced registers, modal and centred.
+    virtual void cadastraEstabelecimento() = 0;
+    virtual void cadastraResponsavelTecnico() = 0;
+    virtual void cadastraOperador() = 0;
+    // The login window; it fills Usuario or leaves it empty when closed.
+    virtual void mostraLogin() = 0;
+
+    // Reloads the establishment, refreshes the status bar and the distributor-dependent buttons.
+    virtual void atualizarStatusEstabelecimento() = 0;
+    // Application title and the suffix added to the window caption.
+    virtual void defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption) = 0;
+    virtual void aplicaPermissoesOperador() = 0;
+    virtual void importaListaProdutos() = 0;
+    // Closes the web panel, makes the "Inventário" header active and opens the inventory register.
+    virtual void abreInventario() = 0;
+    virtual void mostraImportarMovimentacao(bool visivel) = 0;
+    virtual void armaTimerStatusTransmissao() = 0;
+};
+
+// The sequence. One per main window; its steps are called by the window's handlers in order.
+class Sequencia
+{
+public:
+    explicit Sequencia(Portas &portas);
+    ~Sequencia();
+
+    // Main window creation: PastaSistema, the folders bkp, nfe (+ processadas) and xml.
+    void criacao(const QString &pastaSistema);
+    // First showing: the write tests. Pronto means the start-up timer may be armed.
+    Desfecho exibicao();
+    // The start-up timer: everything from the database to the login and what follows it.
+    Desfecho timerLogin();
+
+    // The connection opened by the sequence (owned here; also Database::current()).
+    Database *banco() const { return m_banco.get(); }
+    void fechaBanco();
+
+private:
+    Desfecho abreBanco(const QString &caminho);
+    bool restauraDaConfiguracao();
+    void trataCopiaAnterior(const QString &caminho);
+    int conta(const QString &sql);
+
+    Portas &m_portas;
+    std::unique_ptr<Database> m_banco;
+};
+
+// The support mode: the marker file is present and a support password is configured.
+bool marcadorSuportePresente();
+
+// The tasks that run once when a connectivity check first reaches the maker's service while a
+// user is logged in.
+class PortasConexao
+{
+public:
+    virtual ~PortasConexao() = default;
+    // The version window's check; true when a new version is about to be installed.
+    virtual bool verificaVersao() = 0;
+    virtual void mostraEnquete(const QString &endereco) = 0;
+    virtual void mostraNovidades() = 0;
+    virtual bool haJanelasAbertas() = 0;
+    virtual void abreInformesTecnicos() = 0;
+    virtual void mostraVerificarStatusTransmissao() = 0;
+    virtual void executaSqlRemoto() = 0;
+};
+
+class TarefasAposConexao
+{
+public:
+    // Runs the tasks; AtualizacaoInstalando when the program must end for an update.
+    Desfecho executa(PortasConexao &portas);
+    bool primeiraConexao() const { return m_primeiraConexao; }
+
+private:
+    bool m_primeiraConexao = true;
+};
+
+} // namespace Inicializacao

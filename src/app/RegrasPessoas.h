@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/global.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+class Database;
+
+// Rules of the establishment, technical-responsible and operator registers that do not need a
+// window: the windows call them and show their results.
+
+inline const QString CategoriaEstabelecimento = QStringLiteral("EST");
+inline const QString CategoriaResponsavelTecnico = QStringLiteral("RET");
+inline const QString CategoriaOperador = QStringLiteral("OPE");
+
+inline const QString MsgCpfInvalido = QStringLiteral("CPF inválido!!");
+inline const QString MsgSenhasNaoConferem = QStringLiteral("Senhas não Conferem!");
+inline const QString MsgSenhaObrigatoria = QStringLiteral("Informe a senha.");
+inline const QString MsgSenhaDeOutroOperador =
+    QStringLiteral("Somente o próprio operador ou um Responsável Técnico pode alterar este cadastro.");
+
+inline const QString MsgCnpjInvalido = QStringLiteral("CNPJ inválido!!");
+inline const QString MsgCepCurto = QStringLiteral("CEP deve conter 8 digitos!");
+inline const QString MsgUmEstabelecimento = QStringLiteral("Só é permitido o cadastro de 1 estabelecimento!");
+inline const QString MsgFalhaAtualizarRemoto = QStringLiteral("Falha ao atualizar dados remoto.");
+inline const QString MsgAtualizandoBanco = QStringLiteral("Atualizando Banco de Dados...");
+
+// --- CPF typed in the technical-responsible or operator register --------------------------------
+
+// What the register does after a valid CPF was typed.
+struct AcaoCpf
+{
+    enum Tipo {
+        Nenhuma,
+        AbrirExistente,     // the CPF is another row of this register: tell and open that row
+        PerguntarConversao  // the CPF is a person of the other login category: ask, then open it
+    };
+    Tipo tipo = Nenhuma;
+    qint64 numPessoa = 0;
+    QString mensagem;       // the information text or the question
+};
+
+// `categoria` is the register's own ("RET" or "OPE"); `numPessoaEditada` the row being edited
+// (0 for a new one). The CPF is compared exactly.
+AcaoCpf AnalisaCpfLogin(Database &db, const QString &categoria, const QString &cpf, qint64 numPessoaEditada);
+
+// --- Address copy --------------------------------------------------------------------------------
+
+// Fields copied from another row of the same CPF (any category) that has an address.
+QStringList CamposEnderecoCopiados();
+
+// When another row with the same CPF and an address exists, the values to put into the edited
+// record: only fields that are empty, or that still hold the value the new record started with
+// (`padroes`), so nothing the user typed is overwritten.
+QVariantMap EnderecoParaCopiar(Database &db, const QString &cpf, qint64 numPessoaEditada,
+                               const QVariantMap &atuais, const QVariantMap &padroes = {});
+
+// --- Passwords -----------------------------------------------------------------------------------
+
+// Whether `usuario` may change the login password of the person whose CPF is `cpfRegistro`:
+// a technical responsible any, an operator only their own.
+bool PodeAlterarSenha(const TUsuario &usuario, const QString &cpfRegistro);
+
+// The DES_SENHA_OPERADOR to store when the register saves. The password fields never hold the
+// stored password: an empty password (and confirmation) keeps `hashAtual` on an existing record.
+// Throws Error with the message to show: passwords that differ, a new record without a password,
+// or a password typed by someone who may not change it.
+QString SenhaParaGravar(const QString &senha, const QString &confirmacao, const QString &hashAtual,
+                        bool registroNovo, bool podeAlterar);
+
+// --- Establishment -------------------------------------------------------------------------------
+
+bool EstabelecimentoCadastrado(Database &db);
+// The message that refuses the save (invalid CNPJ, then short CEP), or empty when it may go on.
+QString ValidaGravacaoEstabelecimento(const QString &cnpj, const QString &cep);
+
+// Municipality and state shown for a code: "???" and "??" when there is none.
+struct DescricaoMunicipio
+{
+    QString municipio = QStringLiteral("???");
+    QString uf = QStringLiteral("??");
+};
+DescricaoMunicipio DescreveMunicipio(Database &db, const QVariant &codMunicipio);
+
+// The values sent to the maker after the establishment is saved, in the service's order: the
+// CNPJ of the reloaded establishment, then the saved row's name, address, CEP, phones, e-mail,
+// municipality code, trade name and short name.
+QStringList DadosEmpresaParaEnvio(const QString &cnpjEstabelecimento, const QVariantMap &registro);

@@ -1,0 +1,110 @@
+#include "platform/widgets/EditMask.h"
+
+namespace {
+// Characters with a meaning in a Qt input mask: written as literals they need a backslash.
+bool isQtMaskChar(QChar c)
+{
+    return QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}").contains(c);
+}
+} // namespace
+
+EditMask translateEditMask(const QString &mask)
+{
+    EditMask out;
+    if (mask.isEmpty())
+        return out;
+
+    // The two trailing fields, when present: save-literals flag and blank character.
+    QString body = mask;
+    const auto lastSeparator = [](const QString &s) {
+        for (qsizetype i = s.size() - 1; i >= 0; --i)
+            if (s[i] == u';' && (i == 0 || s[i - 1] != u'\\'))
+                return i;
+        return qsizetype(-1);
+    };
+    qsizetype sep = lastSeparator(body);
+    if (sep >= 0) {
+        const QString tail = body.mid(sep + 1);
+        body.truncate(sep);
+        const qsizetype sep2 = lastSeparator(body);
+        if (sep2 >= 0) {
+            // "mask;flag;blank"
+            out.blank = tail.isEmpty() ? QChar(u'_') : tail[0];
+            out.saveLiterals = body.mid(sep2 + 1) != QStringLiteral("0");
+            body.truncate(sep2);
+        } else {
+            // "mask;flag"
+            out.saveLiterals = tail != QStringLiteral("0");
+        }
+    }
+
+    QString qt;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body[i];
+        auto literal = [&](QChar l) {
+            if (isQtMaskChar(l))
+                qt += u'\\';
+            qt += l;
+            out.layout += l;
+        };
+        auto editable = [&](QChar q) {
+            qt += q;
+            out.layout += QChar(0);
+        };
+        switch (c.unicode()) {
+        case '!':
+            break;   // leading blanks: no equivalent, the text is the same
+        case '<':
+            if (i + 1 < body.size() && body[i + 1] == u'>') {
+                qt += u'!';
+                ++i;
+            } else {
+                qt += u'<';
+            }
+            break;
+        case '>':
+            qt += u'>';
+            break;
+        case '\\':
+            if (i + 1 < body.size())
+                literal(body[++i]);
+            break;
+        case 'L': editable(u'A'); break;
+        case 'l': editable(u'a'); break;
+        case 'A': editable(u'N'); break;
+        case 'a': editable(u'n'); break;
+        case 'C': editable(u'X'); break;
+        case 'c': editable(u'x'); break;
+        case '0': editable(u'9'); break;
+        case '9': editable(u'0'); break;
+        case '#': editable(u'#'); break;
+        case '_': literal(u' '); break;
+        default: literal(c); break;
+        }
+    }
+    out.inputMask = qt + u';' + out.blank;
+    return out;
+}
+
+QString EditMask::fieldText(const QString &displayText) const
+{
+    if (isEmpty())
+        return displayText;
+    QString out;
+    bool typed = false;
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        const QChar shown = i < displayText.size() ? displayText[i] : blank;
+        if (layout[i].isNull()) {
+            const bool isBlank = shown == blank || shown == u' ';
+            typed = typed || !isBlank;
+            out += isBlank ? QChar(u' ') : shown;
+        } else if (saveLiterals) {
+            out += layout[i];
+        }
+    }
+    if (!typed)
+        return {};
+    while (out.endsWith(u' '))
+        out.chop(1);
+    return out;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Edit masks as the windows declare them, in the classic notation "mask;save-literals;blank"
+// ("0" a required digit, "9" an optional one, "L"/"l" letters, "A"/"a" letters or digits,
+// "C"/"c" any character, "#" digit or sign, ">"/"<" upper/lower case, "!" blanks to the left,
+// "\" a literal, "_" a blank), turned into a Qt input mask (where "9" is required and "0" optional)
+// plus what the field stores.
+struct EditMask
+{
+    QString inputMask;         // for QLineEdit::setInputMask, blank character included
+    bool saveLiterals = true;  // the field keeps the mask's literal characters
+    QChar blank = u'_';        // shown in positions not yet typed
+    QString layout;            // one entry per position: '\0' for an editable one, else the literal
+
+    bool isEmpty() const { return inputMask.isEmpty(); }
+
+    // What the field receives from an editor's displayed text: literals kept or dropped as the mask
+    // says, untyped positions as blanks, trailing blanks cut. Empty when nothing was typed.
+    QString fieldText(const QString &displayText) const;
+};
+
+EditMask translateEditMask(const QString &mask);

@@ -1,0 +1,498 @@
+#include "app/Configuracao.h"
+#include "app/Inicializacao.h"
+#include "app/global.h"
+#include "platform/db/Database.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempPastaSistema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace Inicializacao;
+
+namespace {
+
+// The tables and views the start-up sequence reads, as the installed database has them.
+void criaEsquemaMinimo(Database &db)
+{
+    db.execScript(QStringLiteral(
+        "create table if not exists PESSOA (NUM_PESSOA integer primary key, COD_CATEGORIA_PESSOA text,\n"
+        "  NUM_CPF_CNPJ text, NOM_PESSOA text, NOM_SIGLA text, SIT_DISTRIBUIDOR text);\n"
+        "create view if not exists vw_estabelecimento as select * from PESSOA where COD_CATEGORIA_PESSOA = 'EST';\n"
+        "create view if not exists vw_responsavel_tecnico as select * from PESSOA where COD_CATEGORIA_PESSOA = 'RET';\n"
+        "create view if not exists vw_login as select * from PESSOA\n"
+        "  where COD_CATEGORIA_PESSOA in ('OPE', 'RET') and NUM_CPF_CNPJ is not null;\n"
+        "create table if not exists INVENTARIO (SEQ_INVENTARIO integer primary key);\n"));
+}
+
+void criaBanco(const QString &caminho)
+{
+    auto db = Database::open(caminho, Database::OpenMode::CreateIfMissing);
+    criaEsquemaMinimo(*db);
+}
+
+void inserePessoa(const QString &categoria, const QVariant &cpf = QStringLiteral("12345678909"),
+                  const QString &distribuidor = QStringLiteral("N"))
+{
+    Database::current()->exec(
+        QStringLiteral("insert into PESSOA (COD_CATEGORIA_PESSOA, NUM_CPF_CNPJ, NOM_PESSOA, NOM_SIGLA, "
+                       "SIT_DISTRIBUIDOR) values (?, ?, 'Nome', 'SIGLA', ?)"),
+        {categoria, cpf, distribuidor});
+}
+
+// Ports that record what the sequence asked for and do what each test scripts.
+class PortasFalsas : public Portas
+{
+public:
+    QStringList chamadas;
+    bool aceitaTermo = true;
+    bool gravaEstabelecimento = true;
+    bool distribuidor = false;
+    bool gravaResponsavel = true;
+    QVariant cpfResponsavel = QStringLiteral("11144477735");
+    bool gravaOperador = true;
+    bool loginEntra = true;
+    QString categoriaLogin = QStringLiteral("RET");
+    bool falhaEstrutura = false;
+    QString copiaRestaurada;   // a database file the restore copies into place; empty: restore fails
+
+    void mostraTermoUso() override
+    {
+        chamadas << "termo";
+        if (aceitaTermo) {
+            QFile f(Sistema.PastaSistema + ArquivoTermoUso);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("termo");
+        }
+    }
+    bool restauraCopiaSeguranca(const QString &arquivo) override
+    {
+        chamadas << "restaura:" + QFileInfo(arquivo).fileName();
+        if (copiaRestaurada.isEmpty())
+            return false;
+        const QString destino = Sistema.PastaSistema + Sistema.ArquivoBanco;
+        QFile::remove(destino);
+        return QFile::copy(copiaRestaurada, destino);
+    }
+    void reparaBancoDados() override { chamadas << "repara"; }
+    void atualizaBancoDados(Database &db) override
+    {
+        chamadas << "estrutura";
+        if (falhaEstrutura)
+            throw Error(QStringLiteral("falha na migração"));
+        criaEsquemaMinimo(db);
+    }
+    void iniciaConectividade() override { chamadas << "conectividade"; }
+    void suspendeConectividade(bool s) override { chamadas << (s ? "suspende" : "retoma"); }
+    void habilitaMenu(bool h) override { chamadas << (h ? "menu:on" : "menu:off"); }
+    void cadastraEstabelecimento() override
+    {
+        chamadas << "cadEstabelecimento";
+        if (gravaEstabelecimento)
+            inserePessoa("EST", "12345678000195", distribuidor ? "S" : "N");
+    }
+    void cadastraResponsavelTecnico() override
+    {
+        chamadas << "cadResponsavel";
+        if (gravaResponsavel)
+            inserePessoa("RET", cpfResponsavel);
+    }
+    void cadastraOperador() override
+    {
+        chamadas << "cadOperador";
+        if (gravaOperador)
+            inserePessoa("OPE");
+    }
+    void mostraLogin() override
+    {
+        chamadas << "login";
+        if (loginEntra) {
+            Usuario.NomPessoa = QStringLiteral("Farmacêutica");
+            Usuario.CodCategoriaPessoa = categoriaLogin;
+        }
+    }
+    void atualizarStatusEstabelecimento() override
+    {
+        chamadas << "status";
+        const QVariant d = Database::current()->scalar(
+            QStringLiteral("select SIT_DISTRIBUIDOR from vw_estabelecimento"));
+        Estabelecimento.SitDistribuidor = d.toString() == QStringLiteral("S");
+        Estabelecimento.NumCpfCnpj = Database::current()
+                                         ->scalar(QStringLiteral("select NUM_CPF_CNPJ from vw_estabelecimento"))
+                                         .toString();
+        Estabelecimento.NomSigla = QStringLiteral("SIGLA");
+    }
+    void defineTitulos(const QString &app, const QString &sufixo) override { chamadas << app + "|" + sufixo; }
+    void aplicaPermissoesOperador() override { chamadas << "permissoes"; }
+    void importaListaProdutos() override { chamadas << "listaProdutos"; }
+    void abreInventario() override { chamadas << "inventario"; }
+    void mostraImportarMovimentacao(bool v) override { chamadas << (v ? "importarMov:on" : "importarMov:off"); }
+    void armaTimerStatusTransmissao() override { chamadas << "timerStatus"; }
+};
+
+// A folder as an installation leaves it: database with the schema, terms accepted.
+void instala(const TempPastaSistema &pasta, bool termo = true)
+{
+    criaBanco(pasta.file("quivarel.dat"));
+    if (termo) {
+        QFile f(pasta.file(ArquivoTermoUso));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+}
+
+} // namespace
+
+class TestInicializacao : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void criacaoPreparaAsPastas()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        QCOMPARE(Sistema.PastaBkp, pasta.path() + "bkp/");
+        QCOMPARE(Sistema.PastaNfe, pasta.path() + "nfe/");
+        QVERIFY(QFileInfo(pasta.file("nfe/processadas")).isDir());
+        QVERIFY(QFileInfo(pasta.file("xml")).isDir());
+        QVERIFY(dialogs.shown().isEmpty());
+
+        // An existing nfe folder without processadas is left as it is; a bkp that cannot be
+        // created (a file is in the way) leaves PastaBkp empty and says why.
+        TempPastaSistema outra;
+        QDir().mkpath(outra.file("nfe"));
+        QFile(outra.file("bkp")).open(QIODevice::WriteOnly);
+        Sequencia seq2(portas);
+        seq2.criacao(outra.path());
+        QVERIFY(!QFileInfo(outra.file("nfe/processadas")).exists());
+        QCOMPARE(Sistema.PastaNfe, outra.path() + "nfe/");
+        QVERIFY(Sistema.PastaBkp.isEmpty());
+        QCOMPARE(dialogs.shown().size(), 1);
+        QVERIFY(dialogs.lastText().startsWith("Não foi possível criar a pasta " + outra.path() + "bkp/\n\r"));
+        QVERIFY(dialogs.lastText().endsWith("arquivar as cópias de segurança diárias."));
+    }
+
+    void exibicaoTestaAsGravacoes_data()
+    {
+        QTest::addColumn<QString>("obstaculo");   // a folder where a file must be written
+        QTest::addColumn<int>("desfecho");
+        QTest::addColumn<QString>("inicio");
+        QTest::newRow("livre") << QString() << int(Desfecho::Pronto) << QString();
+        QTest::newRow("pasta sem gravação") << ArquivoTesteGravacao << int(Desfecho::PastaSemGravacao)
+                                            << QStringLiteral("Atenção.\n\rA pasta ");
+        QTest::newRow("ini somente leitura") << QStringLiteral("quivarel.ini")
+                                             << int(Desfecho::ConfiguracaoSomenteLeitura)
+                                             << QStringLiteral("Atenção.\n\rO arquivo quivarel.ini está com acesso "
+                                                               "somente leitura.\n\r");
+    }
+
+    void exibicaoTestaAsGravacoes()
+    {
+        QFETCH(QString, obstaculo);
+        QFETCH(int, desfecho);
+        QFETCH(QString, inicio);
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        if (!obstaculo.isEmpty())
+            QDir().mkpath(pasta.file(obstaculo));
+        QCOMPARE(int(seq.exibicao()), desfecho);
+        if (inicio.isEmpty()) {
+            QVERIFY(dialogs.shown().isEmpty());
+            QCOMPARE(IniFile(pasta.file("quivarel.ini")).readString("SISTEMA", "READONLY"), QString("0"));
+        } else {
+            QVERIFY2(dialogs.lastText().startsWith(inicio), qPrintable(dialogs.lastText()));
+        }
+    }
+
+    void bancoAusente()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        const QString caminho = pasta.file("quivarel.dat");
+
+        // "Não": the program ends.
+        QCOMPARE(seq.timerLogin(), Desfecho::BancoAusenteRestauracaoRecusada);
+        QCOMPARE(dialogs.lastText(), "Banco de Dados " + caminho + " não encontrado\n\r\n\rDeseja restaurar alguma "
+                                     "cópia de segurança ?");
+        QVERIFY(!QFile::exists(caminho));
+
+        // "Sim" and the dialog cancelled: the error box, and the program ends.
+        dialogs.clear();
+        dialogs.answerConfirm(true);
+        QCOMPARE(seq.timerLogin(), Desfecho::BancoAusenteRestauracaoFalhou);
+        QCOMPARE(dialogs.shown().at(1).kind, QString("open"));
+        QVERIFY(dialogs.lastText().startsWith("Banco de Dados " + caminho + " não encontrado!\n\r"));
+        QVERIFY(dialogs.lastText().endsWith(Sistema.UrlSite));
+
+        // "Sim" with the last backup of the settings: restored, and start-up goes on.
+        TempPastaSistema origem;
+        criaBanco(origem.file("copia.dat"));
+        QFile arquivo(pasta.file("bkp/ultimo.bkp"));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.close();
+        Configuracao::abre().writeString("ULTIMO_BKP", "ARQUIVO", arquivo.fileName());
+        portas.copiaRestaurada = origem.file("copia.dat");
+        dialogs.clear();
+        dialogs.answerConfirm(true);
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
+        QVERIFY(portas.chamadas.contains("restaura:ultimo.bkp"));
+        QVERIFY(dialogs.texts().contains(MsgCopiaRecuperada));
+    }
+
+    void bancoAntigoEDeRestauracaoRemota()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        instala(pasta);
+        // The older extension takes the current name; a roll-back copy beside a database goes.
+        QVERIFY(QFile::rename(pasta.file("quivarel.dat"), pasta.file("quivarel.mdb")));
+        QFile(pasta.file("quivarel.dat.ant")).open(QIODevice::WriteOnly);
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
+        QVERIFY(!QFile::exists(pasta.file("quivarel.mdb")));
+        QVERIFY(!QFile::exists(pasta.file("quivarel.dat.ant")));
+        seq.fechaBanco();
+
+        // With the database gone, the roll-back copy is the database again.
+        QVERIFY(QFile::rename(pasta.file("quivarel.dat"), pasta.file("quivarel.dat.ant")));
+        RestauraGlobaisPadrao();
+        Sistema.PastaSistema = pasta.path();
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
+        QVERIFY(QFile::exists(pasta.file("quivarel.dat")));
+    }
+
+    void arquivoQueNaoEhBanco()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        QFile lixo(pasta.file("quivarel.dat"));
+        QVERIFY(lixo.open(QIODevice::WriteOnly));
+        lixo.write(QByteArray(8192, 'x'));
+        lixo.close();
+
+        // Not a database: the repair runs and the program ends.
+        QCOMPARE(seq.timerLogin(), Desfecho::BancoNaoReconhecido);
+        QCOMPARE(portas.chamadas, QStringList{"repara"});
+
+        // The good file of an interrupted repair takes the place of the broken one, which is kept.
+        criaBanco(pasta.file("_quivarel.dat"));
+        QFile(pasta.file(ArquivoTermoUso)).open(QIODevice::WriteOnly);
+        portas.chamadas.clear();
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
+        QVERIFY(!portas.chamadas.contains("repara"));
+        QVERIFY(!QFile::exists(pasta.file("_quivarel.dat")));
+        const QStringList afastados = QDir(pasta.path()).entryList({"quivarel *.err"});
+        QCOMPARE(afastados.size(), 1);
+        QCOMPARE(QFileInfo(pasta.path() + afastados.first()).size(), qint64(8192));
+    }
+
+    void bancoInacessivelNaoEhReparado()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        // Something that exists under the database's name but cannot be opened.
+        QDir().mkpath(pasta.file("quivarel.dat"));
+        criaBanco(pasta.file("_quivarel.dat"));
+        QCOMPARE(seq.timerLogin(), Desfecho::BancoInacessivel);
+        QVERIFY(portas.chamadas.isEmpty());
+        QVERIFY(dialogs.lastText().startsWith("Não foi possível abrir o banco de dados "));
+        QVERIFY(QFileInfo(pasta.file("quivarel.dat")).isDir());
+        QVERIFY(QFile::exists(pasta.file("_quivarel.dat")));
+    }
+
+    // Each run starts from an installed folder; the row says what the user does and where
+    // the sequence stops.
+    void desfechos_data()
+    {
+        QTest::addColumn<QString>("cenario");
+        QTest::addColumn<int>("desfecho");
+        QTest::addColumn<QStringList>("esperadas");   // calls that must have happened, in order
+        QTest::addColumn<QStringList>("ausentes");    // calls that must not have happened
+
+        QTest::newRow("termo recusado") << "termo-recusado" << int(Desfecho::TermoRecusado)
+                                        << QStringList{"termo"} << QStringList{"estrutura"};
+        QTest::newRow("banco vazio, janela fechada, restauração falha")
+            << "vazio-fechado" << int(Desfecho::BancoVazioRestauracaoFalhou) << QStringList{"termo"}
+            << QStringList{"estrutura"};
+        QTest::newRow("estrutura falha") << "estrutura" << int(Desfecho::EstruturaNaoAtualizada)
+                                         << QStringList{"estrutura"} << QStringList{"conectividade"};
+        QTest::newRow("estabelecimento abandonado")
+            << "sem-estabelecimento" << int(Desfecho::SemEstabelecimento)
+            << QStringList{"estrutura", "conectividade", "menu:off", "cadEstabelecimento"}
+            << QStringList{"cadResponsavel"};
+        QTest::newRow("responsável abandonado")
+            << "sem-responsavel" << int(Desfecho::SemResponsavelTecnico)
+            << QStringList{"cadEstabelecimento", "status", "menu:off", "cadResponsavel"} << QStringList{"login"};
+        QTest::newRow("ninguém entra")
+            << "sem-usuario" << int(Desfecho::SemUsuario) << QStringList{"cadResponsavel", "menu:off", "cadOperador"}
+            << QStringList{"login"};
+        QTest::newRow("login fechado") << "login-fechado" << int(Desfecho::LoginFechado)
+                                       << QStringList{"suspende", "login", "retoma"} << QStringList{"menu:on"};
+        QTest::newRow("farmácia sem inventário")
+            << "farmacia" << int(Desfecho::Pronto)
+            << QStringList{"QUIVAREL em SIGLA| - SIGLA", "login", "menu:on", "status", "inventario",
+                           "importarMov:off", "timerStatus"}
+            << QStringList{"permissoes", "cadOperador"};
+        QTest::newRow("distribuidor sem inventário")
+            << "distribuidor" << int(Desfecho::Pronto) << QStringList{"login", "menu:on", "timerStatus"}
+            << QStringList{"inventario"};
+        QTest::newRow("operador") << "operador" << int(Desfecho::Pronto) << QStringList{"login", "permissoes"}
+                                  << QStringList{};
+        QTest::newRow("lista de produtos") << "lista" << int(Desfecho::Pronto)
+                                           << QStringList{"status", "listaProdutos", "inventario"} << QStringList{};
+    }
+
+    void desfechos()
+    {
+        QFETCH(QString, cenario);
+        QFETCH(int, desfecho);
+        QFETCH(QStringList, esperadas);
+        QFETCH(QStringList, ausentes);
+
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        instala(pasta, !cenario.startsWith("termo") && !cenario.startsWith("vazio"));
+        portas.aceitaTermo = cenario != "termo-recusado";
+        portas.falhaEstrutura = cenario == "estrutura";
+        portas.gravaEstabelecimento = cenario != "sem-estabelecimento";
+        portas.distribuidor = cenario == "distribuidor";
+        portas.gravaResponsavel = cenario != "sem-responsavel";
+        if (cenario == "sem-usuario") {
+            portas.cpfResponsavel = QVariant();
+            portas.gravaOperador = false;
+        }
+        portas.loginEntra = cenario != "login-fechado";
+        if (cenario == "operador") {
+            auto db = Database::open(pasta.file("quivarel.dat"));
+            Database::setCurrent(db.get());
+            inserePessoa("EST", "12345678000195");
+            inserePessoa("OPE");
+            db->exec("insert into INVENTARIO (SEQ_INVENTARIO) values (1)");
+            Database::setCurrent(nullptr);
+        }
+        if (cenario == "lista")
+            QFile(pasta.file(ArquivoListaProdutos)).open(QIODevice::WriteOnly);
+        if (cenario != "vazio-fechado")
+            dialogs.answerChoose(1);   // "Prosseguir"
+
+        if (cenario == "operador")
+            portas.categoriaLogin = QStringLiteral("OPE");
+
+        QCOMPARE(int(seq.timerLogin()), desfecho);
+        qsizetype desde = 0;
+        for (const QString &chamada : esperadas) {
+            const qsizetype i = portas.chamadas.indexOf(chamada, desde);
+            QVERIFY2(i >= 0, qPrintable(chamada + " em " + portas.chamadas.join(", ")));
+            desde = i + 1;
+        }
+        for (const QString &chamada : ausentes)
+            QVERIFY2(!portas.chamadas.contains(chamada), qPrintable(chamada));
+        if (cenario == "farmacia")
+            QVERIFY(dialogs.texts().contains(MsgInventarioNecessario));
+        if (cenario == "vazio-fechado") {
+            QCOMPARE(dialogs.shown().first().caption, TituloBancoVazio);
+            QCOMPARE(dialogs.shown().at(1).kind, QString("open"));
+        }
+    }
+
+    void modoSuporte_data()
+    {
+        QTest::addColumn<bool>("marcador");
+        QTest::addColumn<bool>("senhaConfigurada");
+        QTest::addColumn<bool>("suporte");
+        QTest::newRow("marcador e senha") << true << true << true;
+        QTest::newRow("marcador sem senha configurada") << true << false << false;
+        QTest::newRow("sem marcador") << false << true << false;
+    }
+
+    void modoSuporte()
+    {
+        QFETCH(bool, marcador);
+        QFETCH(bool, senhaConfigurada);
+        QFETCH(bool, suporte);
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        portas.loginEntra = true;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        instala(pasta);
+        if (marcador)
+            QFile(pasta.file(Configuracao::marcadorSuportePadrao())).open(QIODevice::WriteOnly);
+        if (senhaConfigurada)
+            Configuracao::abre().writeString("SERVICOS", "SENHA_SUPORTE_HASH", "$argon2id$v=19$qualquer");
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
+        QCOMPARE(Sistema.ModoAdministrador, suporte);
+        QCOMPARE(portas.chamadas.contains("login"), !suporte);
+        if (suporte) {
+            QCOMPARE(Usuario.NomPessoa, QString("Adminstrador"));
+            QCOMPARE(Usuario.NumCpfCnpj, QString("00000000000"));
+            QCOMPARE(Usuario.CodCategoriaPessoa, QString("RET"));
+        }
+    }
+
+    void tarefasAposConexao()
+    {
+        TempPastaSistema pasta;
+        struct Falsas : PortasConexao {
+            QStringList chamadas;
+            bool instalando = false;
+            bool janelas = false;
+            bool verificaVersao() override { chamadas << "versao"; return instalando; }
+            void mostraEnquete(const QString &e) override { chamadas << e; }
+            void mostraNovidades() override { chamadas << "novidades"; }
+            bool haJanelasAbertas() override { return janelas; }
+            void abreInformesTecnicos() override { chamadas << "informes"; }
+            void mostraVerificarStatusTransmissao() override { chamadas << "status"; }
+            void executaSqlRemoto() override { chamadas << "sql"; }
+        } portas;
+        Sistema.ModoAdministrador = true;
+        Estabelecimento.NumCpfCnpj = QStringLiteral("12345678000195");
+        Sistema.SeqEnquete = 7;
+        TarefasAposConexao tarefas;
+        QCOMPARE(tarefas.executa(portas), Desfecho::Pronto);
+        QCOMPARE(portas.chamadas,
+                 (QStringList{"versao", Sistema.UrlSite + "quivarelweb/enquete/form_enquete.php?seq_enquete=7&cnpj="
+                                            "12345678000195",
+                              "novidades", "informes", "status", "sql"}));
+        QCOMPARE(Configuracao::abre().readString("ULTIMA_VEZ", "VERSAO"), VersaoSistema);
+
+        // The news once per version, the technical notes once per run.
+        portas.chamadas.clear();
+        Sistema.SeqEnquete = 0;
+        QCOMPARE(tarefas.executa(portas), Desfecho::Pronto);
+        QCOMPARE(portas.chamadas, (QStringList{"versao", "status", "sql"}));
+
+        portas.instalando = true;
+        QCOMPARE(tarefas.executa(portas), Desfecho::AtualizacaoInstalando);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInicializacao)
+#include "tst_inicializacao.moc"
