@@ -120,69 +120,63 @@ Range currentRange()
 
 Sql movementLines(const Range &range, const LineFilter &filter)
 {
+    // The three sources of ledger lines. `select` takes the month expression as %1 and ends where
+    // the conditions start; `date` empty means the inventory month.
+    struct Source
+    {
+        QString select;
+        QString alias;
+        QString batch;
+        QString quantity;
+        QString key;
+        qint64 keyValue;
+        QString date;
+    };
+    const Source sources[] = {
+        {QStringLiteral("SELECT v.SEQ_PRODUTO AS SEQ_PRODUTO, v.NUM_LOTE AS LOTE, %1 AS MES, "
+                        "v.QTD_PRODUTO AS QTD FROM INVENTARIO v"),
+         QStringLiteral("v"), QStringLiteral("NUM_LOTE"), QStringLiteral("QTD_PRODUTO"),
+         QStringLiteral("SEQ_INVENTARIO"), filter.inventory, QString()},
+        {QStringLiteral("SELECT i.SEQ_PRODUTO AS SEQ_PRODUTO, i.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, "
+                        "CASE WHEN substr(n.COD_TIPO_OPERACAO_NF, 1, 1) IN ('E', 'e') "
+                        "THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END AS QTD "
+                        "FROM NOTA_FISCAL_ITEM i "
+                        "JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
+                        "JOIN PRODUTO p ON p.SEQ_PRODUTO = i.SEQ_PRODUTO"),
+         QStringLiteral("i"), QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("QTD_PRODUTO"),
+         QStringLiteral("SEQ_NOTA_FISCAL"), filter.note, noteDateExpression()},
+        {QStringLiteral("SELECT l.SEQ_PRODUTO AS SEQ_PRODUTO, l.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, "
+                        "-l.QTD_PRODUTO_PERDA AS QTD FROM SAIDA_PRODUTO_PERDA l "
+                        "JOIN PRODUTO p ON p.SEQ_PRODUTO = l.SEQ_PRODUTO"),
+         QStringLiteral("l"), QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("QTD_PRODUTO_PERDA"),
+         QStringLiteral("SEQ_SAIDA_PRODUTO_PERDA"), filter.loss, lossDateColumn()},
+    };
     const bool oneDocument = filter.note > 0 || filter.loss > 0 || filter.inventory > 0;
+
     QStringList parts;
     QVariantList params;
-
-    const bool inventoryCounts = range.active && range.inventoryMonth >= 0
-                                 && (filter.month < 0 || filter.month == range.inventoryMonth);
-    if (inventoryCounts && (!oneDocument || filter.inventory > 0)) {
-        QStringList where{QStringLiteral("v.QTD_PRODUTO IS NOT NULL")};
-        QVariantList p{monthText(range.inventoryMonth)};
-        itemConditions(QStringLiteral("v.SEQ_PRODUTO"), QStringLiteral("v.NUM_LOTE"), filter, where, p);
-        if (filter.inventory > 0) {
-            where << QStringLiteral("v.SEQ_INVENTARIO = ?");
-            p << filter.inventory;
-        }
-        parts << QStringLiteral("SELECT v.SEQ_PRODUTO AS SEQ_PRODUTO, v.NUM_LOTE AS LOTE, ? AS MES, "
-                                "v.QTD_PRODUTO AS QTD FROM INVENTARIO v WHERE ")
-                     + where.join(QStringLiteral(" AND "));
-        params << p;
-    }
-
-    if (range.active && (!oneDocument || filter.note > 0)) {
-        const QString date = noteDateExpression();
-        QStringList where{QStringLiteral("i.QTD_PRODUTO IS NOT NULL")};
+    for (const Source &src : sources) {
+        if (!range.active || (oneDocument && src.keyValue <= 0))
+            continue;
+        const bool inventory = src.date.isEmpty();
+        if (inventory && (range.inventoryMonth < 0 || (filter.month >= 0 && filter.month != range.inventoryMonth)))
+            continue;
+        const QString a = src.alias + u'.';
+        QStringList where{a + src.quantity + QStringLiteral(" IS NOT NULL")};
         QVariantList p;
-        itemConditions(QStringLiteral("i.SEQ_PRODUTO"), QStringLiteral("i.NUM_LOTE_PRODUTO"), filter,
-                       where, p);
-        if (filter.note > 0) {
-            where << QStringLiteral("i.SEQ_NOTA_FISCAL = ?");
-            p << filter.note;
+        if (inventory)
+            p << monthText(range.inventoryMonth);
+        itemConditions(a + QStringLiteral("SEQ_PRODUTO"), a + src.batch, filter, where, p);
+        if (src.keyValue > 0) {
+            where << a + src.key + QStringLiteral(" = ?");
+            p << src.keyValue;
         }
-        dateConditions(date, range, filter, where, p);
-        parts << QStringLiteral("SELECT i.SEQ_PRODUTO AS SEQ_PRODUTO, i.NUM_LOTE_PRODUTO AS LOTE, "
-                                "substr(%1, 1, 7) AS MES, "
-                                "CASE WHEN substr(n.COD_TIPO_OPERACAO_NF, 1, 1) IN ('E', 'e') "
-                                "THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END AS QTD "
-                                "FROM NOTA_FISCAL_ITEM i "
-                                "JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
-                                "JOIN PRODUTO p ON p.SEQ_PRODUTO = i.SEQ_PRODUTO WHERE ")
-                         .arg(date)
-                     + where.join(QStringLiteral(" AND "));
+        if (!inventory)
+            dateConditions(src.date, range, filter, where, p);
+        parts << src.select.arg(inventory ? QStringLiteral("?") : QStringLiteral("substr(%1, 1, 7)").arg(src.date))
+                     + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         params << p;
     }
-
-    if (range.active && (!oneDocument || filter.loss > 0)) {
-        const QString date = lossDateColumn();
-        QStringList where{QStringLiteral("l.QTD_PRODUTO_PERDA IS NOT NULL")};
-        QVariantList p;
-        itemConditions(QStringLiteral("l.SEQ_PRODUTO"), QStringLiteral("l.NUM_LOTE_PRODUTO"), filter,
-                       where, p);
-        if (filter.loss > 0) {
-            where << QStringLiteral("l.SEQ_SAIDA_PRODUTO_PERDA = ?");
-            p << filter.loss;
-        }
-        dateConditions(date, range, filter, where, p);
-        parts << QStringLiteral("SELECT l.SEQ_PRODUTO AS SEQ_PRODUTO, l.NUM_LOTE_PRODUTO AS LOTE, "
-                                "substr(%1, 1, 7) AS MES, -l.QTD_PRODUTO_PERDA AS QTD "
-                                "FROM SAIDA_PRODUTO_PERDA l "
-                                "JOIN PRODUTO p ON p.SEQ_PRODUTO = l.SEQ_PRODUTO WHERE ")
-                         .arg(date)
-                     + where.join(QStringLiteral(" AND "));
-        params << p;
-    }
-
     if (parts.isEmpty())
         return {QStringLiteral("SELECT 0 AS SEQ_PRODUTO, '' AS LOTE, '' AS MES, 0 AS QTD WHERE 0"), {}};
     return {parts.join(QStringLiteral(" UNION ALL ")), params};

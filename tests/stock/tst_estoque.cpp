@@ -70,7 +70,7 @@ private slots:
         Clock::set(QDateTime(QDate(2024, 6, 15), QTime(9, 0)));
         m_fx = std::make_unique<FixtureDb>();
         m_dialogs = std::make_unique<ScriptedDialogs>();
-        FixtureDb::DadosEstabelecimento est;
+        DadosEstabelecimento est;
         est.datInventario = QDate(2024, 1, 10);
         m_fx->estabelecimento(est);
         m_prodA = m_fx->produto(QStringLiteral("CLONAZEPAM"));

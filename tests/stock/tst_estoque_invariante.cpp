@@ -168,7 +168,7 @@ private slots:
         ScriptedDialogs dialogs;
         m_fx = std::make_unique<FixtureDb>();
         db().exec(QStringLiteral("PRAGMA synchronous = OFF")); // speed only; durability is not under test
-        FixtureDb::DadosEstabelecimento est;
+        DadosEstabelecimento est;
         est.datInventario = QDate(2024, 3, 10);
         m_fx->estabelecimento(est);
         for (const char *name : {"ALPRAZOLAM", "FENOBARBITAL", "METILFENIDATO"})
