@@ -1,6 +1,9 @@
 #include "app/Configuracao.h"
+#include "app/Instalacao.h"
+#include "app/uDmQuivarel.h"
 #include "app/global.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/widgets/QtDialogs.h"
 
@@ -17,6 +20,15 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Dialogs::setInstance(&dialogs);
     RestauraGlobaisPadrao();
+
+    // First start on this machine: create the data folder and the installed database.
+    try {
+        Instalacao::instalaSeNecessario();
+    } catch (const Error &e) {
+        dialogs.message(Dialogs::Icon::Error, QStringLiteral("QUIVAREL"), e.message());
+        return 1;
+    }
+    TDmQuivarel dmQuivarel;
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("QUIVAREL - ") + VersaoSistema);
