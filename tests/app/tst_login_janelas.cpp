@@ -3,12 +3,15 @@
 #include "app/global.h"
 #include "app/Permissoes.h"
 #include "app/windows/uCad_Permissao.h"
+#include "app/windows/uLocalizarMunicipio.h"
 #include "app/windows/uLogin.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -30,7 +33,13 @@ private slots:
         m_db->execScript(
             "CREATE TABLE PESSOA (NUM_PESSOA INTEGER PRIMARY KEY AUTOINCREMENT, COD_CATEGORIA_PESSOA TEXT COLLATE PTBR,"
             " NUM_CPF_CNPJ TEXT COLLATE PTBR, NOM_PESSOA TEXT COLLATE PTBR, DES_EMAIL TEXT COLLATE PTBR,"
-            " DES_SENHA_OPERADOR TEXT);");
+            " DES_SENHA_OPERADOR TEXT);"
+            "CREATE TABLE UF (COD_UF INTEGER PRIMARY KEY, SIG_UF TEXT COLLATE PTBR);"
+            "CREATE TABLE MUNICIPIO (COD_MUNICIPIO INTEGER PRIMARY KEY, COD_UF INTEGER, NOM_MUNICIPIO TEXT COLLATE PTBR);"
+            "INSERT INTO UF VALUES (52, 'GO'), (35, 'SP'), (12, 'AC');"
+            "INSERT INTO MUNICIPIO VALUES (5208707, 52, 'Goiânia'), (5201108, 52, 'Anápolis'),"
+            " (5200258, 52, 'Águas Lindas de Goiás'), (3550308, 35, 'São Paulo'), (3509502, 35, 'Campinas'),"
+            " (1200401, 12, 'Rio Branco');");
         m_db->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NUM_CPF_CNPJ, NOM_PESSOA, DES_SENHA_OPERADOR)"
                    " VALUES ('OPE', '22222222222', 'Operador', ?)", {PasswordHash::hash("abc")});
         Database::setCurrent(m_db.get());
@@ -122,6 +131,49 @@ private slots:
         QVERIFY(n.botoes.contains("btncadoperador"));
         QVERIFY(!ComandoPermitido("btnCadOperador"));
         QVERIFY(ComandoPermitido("btnCadCliente"));
+    }
+
+    void municipalityPicker()
+    {
+        TfLocalizarMunicipio p;
+        QCOMPARE(p.windowTitle(), QString("QUIVAREL"));
+        QCOMPARE(p.lblTitulo->text(), QString("Consultar Município"));
+        QCOMPARE(p.cbxUf->itemText(0), QString("AC"));      // states by their letters
+        QCOMPARE(p.Resultado, 2);
+
+        p.PosicionaMunicipio(3509502);
+        QCOMPARE(p.cbxUf->currentText(), QString("SP"));
+        QCOMPARE(p.grdMunicipios->rowCount(), 2);
+        QCOMPARE(p.CodMunicipio(), 3509502);
+
+        p.PosicionaMunicipio(999);                            // unknown: first state, nothing chosen
+        QCOMPARE(p.cbxUf->currentIndex(), 0);
+        QCOMPARE(p.CodMunicipio(), 0);
+
+        Estabelecimento.CodMunicipio = 5208707;
+        p.PosicionaMunicipio(0);                              // the establishment's own
+        QCOMPARE(p.cbxUf->currentText(), QString("GO"));
+        QCOMPARE(p.CodMunicipio(), 5208707);
+        // Names sorted without regard to accents; a letter searches from the start of the name.
+        QCOMPARE(p.grdMunicipios->item(0, 0)->text(), QString("Águas Lindas de Goiás"));
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        p.edtPesquisa->setFocus();
+        QTest::keyClick(p.edtPesquisa, Qt::Key_A);
+        QCOMPARE(p.edtPesquisa->text(), QString("a"));
+        QCOMPARE(p.CodMunicipio(), 5200258);
+        QTest::keyClick(p.edtPesquisa, Qt::Key_N);
+        QCOMPARE(p.CodMunicipio(), 5201108);
+        // Digits and accented letters do not search.
+        p.edtPesquisa->clear();
+        QTest::keyClick(p.edtPesquisa, Qt::Key_5);
+        QKeyEvent acento(QEvent::KeyPress, Qt::Key_Oacute, Qt::NoModifier, QString::fromUtf8("ó"));
+        QCoreApplication::sendEvent(p.edtPesquisa, &acento);
+        QCOMPARE(p.CodMunicipio(), 5201108);
+
+        QTest::keyClick(p.edtPesquisa, Qt::Key_Return);
+        QCOMPARE(p.Resultado, 1);
+        QVERIFY(!p.isVisible());
     }
 };
 
