@@ -2,14 +2,12 @@
 #include "app/Instalacao.h"
 #include "app/uDmQuivarel.h"
 #include "app/global.h"
+#include "app/windows/uMenu.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "platform/ExceptionHandler.h"
 #include "platform/widgets/QtDialogs.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +18,7 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Dialogs::setInstance(&dialogs);
     RestauraGlobaisPadrao();
+    Configuracao::carregaServicos();
 
     // First start on this machine: create the data folder and the installed database.
     try {
@@ -30,10 +29,7 @@ int main(int argc, char *argv[])
     }
     TDmQuivarel dmQuivarel;
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("QUIVAREL - ") + VersaoSistema);
-    window.setCentralWidget(new QLabel(QStringLiteral("QUIVAREL"), &window));
-    window.resize(1024, 700);
-    window.show();
+    TfMenu menu;
+    menu.showMaximized();
     return app.exec();
 }
