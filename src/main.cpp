@@ -1,7 +1,6 @@
-#include "app/Configuracao.h"
 #include "app/Instalacao.h"
 #include "app/uDmQuivarel.h"
-#include "app/global.h"
+#include "app/windows/Programa.h"
 #include "app/windows/uMenu.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -17,8 +16,6 @@ int main(int argc, char *argv[])
 
     QtDialogs dialogs;
     Dialogs::setInstance(&dialogs);
-    RestauraGlobaisPadrao();
-    Configuracao::carregaServicos();
 
     // First start on this machine: create the data folder and the installed database.
     try {
@@ -29,7 +26,6 @@ int main(int argc, char *argv[])
     }
     TDmQuivarel dmQuivarel;
 
-    TfMenu menu;
-    menu.showMaximized();
+    const auto menu = IniciaPrograma();
     return app.exec();
 }
