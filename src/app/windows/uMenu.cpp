@@ -393,10 +393,6 @@ void TfMenu::registraAcoes()
         return [endereco] { Dialogs::instance().openExternally(endereco); };
     };
     m_acoes.insert(QStringLiteral("bntSair"), [this] { close(); });
-    m_acoes.insert(QStringLiteral("btnCad_Permissao_Acesso"), [this] {
-        if (AcessoResponsavelTecnico(true))
-            (new TfCad_Permissao(this))->exec();
-    });
     m_acoes.insert(QStringLiteral("gpManualSistema"),
                    [this] { AbrirPaginaWeb(Sistema.UrlSite + QStringLiteral("site/"),
                                            QStringLiteral("QUIVAREL - Manual On-Line")); });
