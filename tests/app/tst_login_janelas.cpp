@@ -7,7 +7,7 @@
 #include "app/windows/uLogin.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
-#include "support/TempPastaSistema.h"
+#include "support/FixtureDb.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,34 +22,17 @@ class TestLoginJanelas : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempPastaSistema> m_pasta;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<FixtureDb> m_fx;
+    Database *m_db = nullptr;
 
 private slots:
     void init()
     {
-        m_pasta = std::make_unique<TempPastaSistema>();
-        m_db = Database::open(m_pasta->file("quivarel.dat"), Database::OpenMode::CreateIfMissing);
-        m_db->execScript(
-            "CREATE TABLE PESSOA (NUM_PESSOA INTEGER PRIMARY KEY AUTOINCREMENT, COD_CATEGORIA_PESSOA TEXT COLLATE PTBR,"
-            " NUM_CPF_CNPJ TEXT COLLATE PTBR, NOM_PESSOA TEXT COLLATE PTBR, DES_EMAIL TEXT COLLATE PTBR,"
-            " DES_SENHA_OPERADOR TEXT);"
-            "CREATE TABLE UF (COD_UF INTEGER PRIMARY KEY, SIG_UF TEXT COLLATE PTBR);"
-            "CREATE TABLE MUNICIPIO (COD_MUNICIPIO INTEGER PRIMARY KEY, COD_UF INTEGER, NOM_MUNICIPIO TEXT COLLATE PTBR);"
-            "INSERT INTO UF VALUES (52, 'GO'), (35, 'SP'), (12, 'AC');"
-            "INSERT INTO MUNICIPIO VALUES (5208707, 52, 'Goiânia'), (5201108, 52, 'Anápolis'),"
-            " (5200258, 52, 'Águas Lindas de Goiás'), (3550308, 35, 'São Paulo'), (3509502, 35, 'Campinas'),"
-            " (1200401, 12, 'Rio Branco');");
-        m_db->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NUM_CPF_CNPJ, NOM_PESSOA, DES_SENHA_OPERADOR)"
-                   " VALUES ('OPE', '22222222222', 'Operador', ?)", {PasswordHash::hash("abc")});
-        Database::setCurrent(m_db.get());
+        m_fx = std::make_unique<FixtureDb>();
+        m_db = &m_fx->db();
+        m_fx->pessoa("OPE", "Operador", "22222222222", {{"DES_SENHA_OPERADOR", PasswordHash::hash("abc")}});
     }
-    void cleanup()
-    {
-        Database::setCurrent(nullptr);
-        m_db.reset();
-        m_pasta.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void loginWindow()
     {
@@ -139,11 +122,11 @@ private slots:
         QCOMPARE(p.windowTitle(), QString("QUIVAREL"));
         QCOMPARE(p.lblTitulo->text(), QString("Consultar Município"));
         QCOMPARE(p.cbxUf->itemText(0), QString("AC"));      // states by their letters
+        QCOMPARE(p.cbxUf->count(), 27);
         QCOMPARE(p.Resultado, 2);
 
         p.PosicionaMunicipio(3509502);
         QCOMPARE(p.cbxUf->currentText(), QString("SP"));
-        QCOMPARE(p.grdMunicipios->rowCount(), 2);
         QCOMPARE(p.CodMunicipio(), 3509502);
 
         p.PosicionaMunicipio(999);                            // unknown: first state, nothing chosen
@@ -155,15 +138,18 @@ private slots:
         QCOMPARE(p.cbxUf->currentText(), QString("GO"));
         QCOMPARE(p.CodMunicipio(), 5208707);
         // Names sorted without regard to accents; a letter searches from the start of the name.
-        QCOMPARE(p.grdMunicipios->item(0, 0)->text(), QString("Águas Lindas de Goiás"));
+        QCOMPARE(p.grdMunicipios->item(0, 0)->text(), QString("Abadia de Goiás"));
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         p.edtPesquisa->setFocus();
         QTest::keyClick(p.edtPesquisa, Qt::Key_A);
         QCOMPARE(p.edtPesquisa->text(), QString("a"));
-        QCOMPARE(p.CodMunicipio(), 5200258);
-        QTest::keyClick(p.edtPesquisa, Qt::Key_N);
-        QCOMPARE(p.CodMunicipio(), 5201108);
+        QCOMPARE(p.CodMunicipio(), 5200050);
+        QTest::keyClick(p.edtPesquisa, Qt::Key_G);
+        QCOMPARE(p.CodMunicipio(), 5200175);                  // "Água Fria de Goiás": accents ignored
+        p.edtPesquisa->setText("an");
+        QTest::keyClick(p.edtPesquisa, Qt::Key_A);
+        QCOMPARE(p.CodMunicipio(), 5201108);                  // "Anápolis"
         // Digits and accented letters do not search.
         p.edtPesquisa->clear();
         QTest::keyClick(p.edtPesquisa, Qt::Key_5);
