@@ -180,7 +180,7 @@ private slots:
         QVERIFY(termo.open(QIODevice::WriteOnly));
         termo.close();
         TabelaModulos t = MontarTabelaPermissoes(MenuLateral::paraPermissoes());
-        t.localiza("btncadoperador")->SitOperador = false;
+        t.localiza("btnanvisanoticias")->SitOperador = false;
         t.localiza("gpcadastroproduto")->SitOperador = false;
         t.pendente = false;
         t.grava(Sistema.ArquivoPermissao);
@@ -206,13 +206,13 @@ private slots:
         QCOMPARE(janelas, QStringList{"fLogin"});
         QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::Pronto);
         QCOMPARE(Usuario.CodCategoriaPessoa, QString("OPE"));
-        QVERIFY(menu->componenteMenu("btnCadCliente")->isEnabled());
-        QVERIFY(!menu->componenteMenu("btnCadOperador")->isEnabled());
+        QVERIFY(menu->componenteMenu("btnCriarAtalho")->isEnabled());
+        QVERIFY(!menu->componenteMenu("btnAnvisaNoticias")->isEnabled());
         QVERIFY(!menu->componenteMenu("gpCadastroProduto")->isEnabled());
         QVERIFY(!menu->componenteMenu("btnCad_Permissao_Acesso")->isVisibleTo(menu->mxMenuLateral));
         // Refused also when the command is run some other way.
         dialogs.clear();
-        menu->executaComando("btnFCad_Produto");
+        menu->executaComando("btnAnvisaNoticias");
         QCOMPARE(dialogs.texts(), QStringList{MsgAcessoNegado});
     }
 };
