@@ -198,8 +198,9 @@ private slots:
             login->btnEntrar->click();
         });
         vigia.start();
-        auto menu = IniciaPrograma();
-        QSignalSpy fim(menu.get(), &TfMenu::inicializacaoConcluida);
+        Programa programa = IniciaPrograma();
+        TfMenu *menu = programa.menu.get();
+        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
         QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
         vigia.stop();
 
