@@ -1,6 +1,7 @@
 #include "app/Inicializacao.h"
 #include "app/global.h"
 #include "app/uDmQuivarel.h"
+#include "app/uThreadPing.h"
 #include "app/windows/Programa.h"
 #include "app/windows/uMenu.h"
 #include "platform/Paths.h"
@@ -20,6 +21,12 @@ class TestPrograma : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The connectivity thread never leaves this machine in tests.
+        TThreadPing::setFuncaoPing([](const net::Cancellation &) { return false; });
+    }
+
     void primeiraExecucaoChegaAoCadastroDoEstabelecimento()
     {
         TempPastaSistema pasta;

@@ -4,6 +4,7 @@
 #include "app/Instalacao.h"
 #include "app/global.h"
 #include "app/uDmQuivarel.h"
+#include "app/uWebServices.h"
 #include "app/windows/uMenu.h"
 
 Programa::Programa() = default;
@@ -16,6 +17,7 @@ Programa IniciaPrograma()
     Instalacao::instalaSeNecessario();
     RestauraGlobaisPadrao();
     Configuracao::carregaServicos();
+    CarregaConfiguracaoServicos();
     Programa programa;
     programa.dmQuivarel = std::make_unique<TDmQuivarel>();
     programa.menu = std::make_unique<TfMenu>();
