@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -522,21 +523,24 @@ void TfMenu::habilitaMenu(bool habilitar)
 
 void TfMenu::mostraTermoUso()
 {
-    TfTermo_Uso termo(this);
-    termo.exec();
+    QPointer<TfTermo_Uso> termo = new TfTermo_Uso(this);
+    termo->exec();
+    if (termo)
+        termo->deleteLater();
 }
 
 bool TfMenu::restauraCopiaSeguranca(const QString &arquivo)
 {
-    Q_UNUSED(arquivo)
-    // The restore of a backup archive comes with the backups; until then nothing is restored.
-    return false;
+    return restaurarCopiaSeguranca && restaurarCopiaSeguranca(arquivo);
 }
 
 void TfMenu::reparaBancoDados()
 {
-    // A file that is not a database cannot be repaired here: it is kept for support under its own
-    // name and the user is told.
+    if (repararBancoDados) {
+        repararBancoDados();
+        return;
+    }
+    // Without the repair the file stays as it is, under its own name, for the support.
     MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados."));
 }
 
