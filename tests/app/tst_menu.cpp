@@ -2,7 +2,9 @@
 #include "app/global.h"
 #include "app/windows/uMenu.h"
 #include "app/Configuracao.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
+#include "app/Permissoes.h"
 #include "app/uThreadPing.h"
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
@@ -106,6 +108,20 @@ private slots:
         QCOMPARE(menu.windowTitle(), QString("Sistema Nacional de Gerenciamento de Produtos Controlados - QUIVAREL v. 5.58"));
         QVERIFY(QFileInfo(pasta.file("nfe/processadas")).isDir());
         QVERIFY(QFileInfo(pasta.file("quivarel.seg")).exists());
+    }
+
+    void filtroDeExcecoesInstalado()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        guarded([] { throw DbError(DbError::Kind::DuplicateKey, "UNIQUE constraint failed"); })();
+        guarded([] { throw Abort(); })();
+        guarded([] { throw std::runtime_error("Erro no provedor"); })();
+        QCOMPARE(dialogs.shown().size(), 2);
+        QCOMPARE(dialogs.shown().at(0).caption, QString("Erro"));
+        QCOMPARE(dialogs.shown().at(0).text, QString("Já Cadastrado"));
+        QVERIFY(dialogs.shown().at(1).text.startsWith("Atenção.\n\r\n\rForam encontradas inconsistências"));
     }
 
     void painelDeEsperaSegueOProgresso()
@@ -213,6 +229,33 @@ private slots:
         QCOMPARE(fx.db().scalar("select count(*) from INVENTARIO").toInt(), 0);
         QVERIFY(!Estabelecimento.DatInventario.isValid());
         QCOMPARE(Estabelecimento.DatInventarioAntiga.date(), QDate(2026, 1, 31));
+    }
+
+    void permissoesDoOperador()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        TabelaModulos tabela = TabelaModulos::carrega(ArquivoPermissao());
+        tabela.pendente = false;
+        tabela.localiza("btncriaratalho")->SitOperador = false;
+        tabela.localiza("gpnoticias")->SitOperador = false;
+        tabela.grava(ArquivoPermissao());
+        Usuario.NomPessoa = "Operador";
+        Usuario.NumCpfCnpj = "11144477735";
+        Usuario.CodCategoriaPessoa = "OPE";
+        menu.aplicaPermissoesOperador();
+        auto habilitado = [&](const char *nome) {
+            return !menu.findChild<QWidget *>(nome)->testAttribute(Qt::WA_ForceDisabled);
+        };
+        QVERIFY(!habilitado("btnCriarAtalho"));
+        QVERIFY(!habilitado("gpNoticias"));
+        QVERIFY(!habilitado("btnAnvisaNoticias"));
+        QVERIFY(habilitado("btnVerificarConexaoWeb"));
+        QVERIFY(habilitado("bntSair"));
+        QVERIFY(menu.findChild<QWidget *>("btnCad_Permissao_Acesso")->isHidden());
+        menu.executaComando("btnCriarAtalho");
+        QCOMPARE(dialogs.texts(), QStringList{"Acesso não permitido para este usuário!"});
     }
 
     void encerramento()
