@@ -1,7 +1,6 @@
 #include "app/CadastroModelo.h"
 
 #include "app/Funcoes.h"
-#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
@@ -394,15 +393,6 @@ QString TextoRegistroTransmitido(const QString &codigo)
     if (codigo == u"EPC" || codigo == u"EPT" || codigo == u"EPI")
         texto += QStringLiteral("\n\r\n\r") + QStringLiteral("Apenas a data de validade dos medicamentos poderá ser alterada.");
     return texto;
-}
-
-void AtualizaDatasRegistro(Dataset &registro)
-{
-    const QString campo = registro.state() == Dataset::State::Insert ? QStringLiteral("DAT_INCLUSAO")
-                          : registro.state() == Dataset::State::Edit ? QStringLiteral("DAT_ALTERACAO")
-                                                                      : QString();
-    if (!campo.isEmpty() && registro.hasField(campo))
-        registro.setFieldValue(campo, Clock::now());
 }
 
 } // namespace CadastroModelo

@@ -12,7 +12,7 @@ class Dataset;
 
 // The rules of the register base window that need no window: the search conditions built from the
 // criteria controls, the search text and its ordering, the date window, the movement date rules,
-// the transmission-period look-up and the record stamps.
+// and the transmission-period look-up.
 namespace CadastroModelo {
 
 // ---- Search ---------------------------------------------------------------------------------------
@@ -107,10 +107,6 @@ AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDat
 QDate DataDoRegistro(const QString &codigo, const Dataset &registro);
 // The notice for a record already transmitted and accepted.
 QString TextoRegistroTransmitido(const QString &codigo);
-
-// The record stamps before a post: DAT_INCLUSAO when inserting, DAT_ALTERACAO when editing, set to
-// now; a record without the column is left as it is.
-void AtualizaDatasRegistro(Dataset &registro);
 
 // ---- Messages -------------------------------------------------------------------------------------
 

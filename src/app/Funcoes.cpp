@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
 
 #include <QDir>
@@ -501,6 +502,17 @@ std::function<void(const QString &)> g_gravaTitulo;
 const QString MarcaDistribuidor = QStringLiteral("d1.1");
 
 } // namespace
+
+void AtualizaDatasRegistro(Dataset &dataset)
+{
+    QString campo;
+    if (dataset.state() == Dataset::State::Insert)
+        campo = QStringLiteral("DAT_INCLUSAO");
+    else if (dataset.state() == Dataset::State::Edit)
+        campo = QStringLiteral("DAT_ALTERACAO");
+    if (!campo.isEmpty() && dataset.hasField(campo))
+        dataset.setFieldValue(campo, Clock::now());
+}
 
 void setMainCaptionAccess(std::function<QString()> read, std::function<void(const QString &)> write)
 {

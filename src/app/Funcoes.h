@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class Dataset;
+
 // The shared routines every window uses: the standard message boxes, small value, text and date
 // routines, Brazilian numbers, record stamps, the loaders of the global records and a few file and
 // system routines.
@@ -91,6 +93,9 @@ QString FormataTelefone(const QString &texto);
 
 // ---- Records and global state ---------------------------------------------------------------------
 
+// Before a post: stamps DAT_INCLUSAO of a new record or DAT_ALTERACAO of an edited one with now;
+// a dataset without that field is left as it is.
+void AtualizaDatasRegistro(Dataset &dataset);
 // Loads the establishment row and its inventory state into `Estabelecimento`; raises DbError.
 void CarregaDadosEstabelecimento();
 // The last transmission dates of `Estabelecimento`; raises DbError.

@@ -1,7 +1,7 @@
 #include "app/Permissoes.h"
 
+#include "app/Funcoes.h"
 #include "app/global.h"
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
@@ -210,7 +210,7 @@ bool AcessoResponsavelTecnico(bool mostraMensagem)
     if (Usuario.CodCategoriaPessoa == QLatin1String("RET"))
         return true;
     if (mostraMensagem)
-        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("Informação"), MsgAcessoRestritoRT);
+        Informa(MsgAcessoRestritoRT, QStringLiteral("Informação"));
     return false;
 }
 
@@ -262,6 +262,6 @@ bool VerificaComandoPermitido(const QString &nomeComponente)
 {
     if (ComandoPermitido(nomeComponente))
         return true;
-    Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("Informação"), MsgAcessoNegado);
+    Informa(MsgAcessoNegado, QStringLiteral("Informação"));
     return false;
 }

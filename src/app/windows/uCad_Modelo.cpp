@@ -150,7 +150,7 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
     QPalette gp = gridePesquisa->palette();
     gp.setColor(QPalette::Base, QColor(192, 192, 192));
     gridePesquisa->setPalette(gp);
-    PintaLinhaGrid(gridePesquisa);
+    PintaLinhaGrid::instala(gridePesquisa);
     pesquisaLayout->addWidget(pnlPesquisa);
     pesquisaLayout->addWidget(gridePesquisa, 1);
     pgControl->addTab(abaPesquisa, QStringLiteral("Pesquisar"));

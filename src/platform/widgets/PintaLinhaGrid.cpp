@@ -1,29 +1,42 @@
 #include "platform/widgets/PintaLinhaGrid.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
 
-void TPintaLinhaGrid::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void PintaLinhaGrid::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                           const QModelIndex &index) const
 {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const auto *view = qobject_cast<const QAbstractItemView *>(option->widget);
-    const bool atual = view && view->currentIndex() == index;
-    const bool selecionada = option->state & QStyle::State_Selected;
-    QColor fundo = (index.row() + 1) % 2 == 1 ? QColor(Qt::white) : QColor(244, 245, 247);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+
+    // Row 0 is record number 1 (odd).
+    QColor fundo = index.row() % 2 == 0 ? CorLinhaImpar : CorLinhaPar;
     QColor texto = Qt::black;
-    if (atual) {
-        fundo = Qt::yellow;
-        texto = Qt::blue;
-    } else if (selecionada) {
-        fundo = Qt::blue;
-        texto = Qt::white;
+    if (opt.state & QStyle::State_Selected) {
+        fundo = CorSelecionada;
+        texto = CorTextoSelecionada;
     }
-    option->backgroundBrush = fundo;
-    option->palette.setColor(QPalette::Text, texto);
-    option->palette.setColor(QPalette::HighlightedText, texto);
-    option->palette.setColor(QPalette::Highlight, fundo);
+    if (opt.state & QStyle::State_HasFocus) {
+        fundo = CorFoco;
+        texto = CorTextoFoco;
+    }
+    // The colours above replace the style's own selection and focus painting.
+    opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    opt.backgroundBrush = fundo;
+    for (const auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        opt.palette.setColor(grupo, QPalette::Text, texto);
+        opt.palette.setColor(grupo, QPalette::WindowText, texto);
+    }
+
+    painter->fillRect(opt.rect, fundo);
+    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 }
 
-void PintaLinhaGrid(QAbstractItemView *grid)
+PintaLinhaGrid *PintaLinhaGrid::instala(QAbstractItemView *view)
 {
-    grid->setItemDelegate(new TPintaLinhaGrid(grid));
+    auto *pintor = new PintaLinhaGrid(view);
+    view->setItemDelegate(pintor);
+    return pintor;
 }

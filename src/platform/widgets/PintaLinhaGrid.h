@@ -1,21 +1,30 @@
 #pragma once
 
+#include <QColor>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
 
-// The row colours of the data grids: odd records on white, even ones on light grey, black text;
-// a selected cell blue with white text; the current cell yellow with blue text.
-class TPintaLinhaGrid : public QStyledItemDelegate
+// The cell painter of the data grids of registers, pickers and movement windows: odd records on
+// white and even ones on light grey with black text, a selected cell blue with white text, the
+// focused cell yellow with blue text; then the cell's normal drawing.
+class PintaLinhaGrid : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
+    static inline const QColor CorLinhaImpar = QColor(255, 255, 255);
+    static inline const QColor CorLinhaPar = QColor(244, 245, 247);
+    static inline const QColor CorSelecionada = QColor(0, 0, 255);
+    static inline const QColor CorTextoSelecionada = QColor(255, 255, 255);
+    static inline const QColor CorFoco = QColor(255, 255, 0);
+    static inline const QColor CorTextoFoco = QColor(0, 0, 255);
+
     using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
-};
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 
-// Gives a grid those colours.
-void PintaLinhaGrid(QAbstractItemView *grid);
+    // Makes the painter the view's delegate (owned by the view).
+    static PintaLinhaGrid *instala(QAbstractItemView *view);
+};

@@ -1,0 +1,123 @@
+#include "platform/net/FtpClient.h"
+
+#include "platform/net/Curl.h"
+#include "platform/net/NetError.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace net {
+
+namespace {
+void prepare(CurlEasy &curl, const FtpAccount &account, const QByteArray &url)
+{
+    curl.set(CURLOPT_URL, url.constData());
+    curl.set(CURLOPT_PROTOCOLS_STR, "ftp");
+    // TLS when the server offers it; the certificate is verified like any other.
+    curl.set(CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl.set(CURLOPT_FTP_USE_EPSV, 1L); // passive (EPSV, then PASV)
+    curl.set(CURLOPT_TRANSFERTEXT, 0L);
+    const QByteArray user = account.user.toUtf8();
+    const QByteArray password = account.password.toUtf8();
+    curl.set(CURLOPT_USERNAME, user.constData());
+    curl.set(CURLOPT_PASSWORD, password.constData());
+}
+} // namespace
+
+QByteArray FtpClient::address(const QString &remotePath) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(m_account.host);
+    url.setPort(m_account.port);
+    QString path = remotePath;
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    url.setPath(u'/' + path);
+    return url.toEncoded();
+}
+
+void FtpClient::connectToHost()
+{
+    CurlEasy curl(m_control);
+    prepare(curl, m_account, address(QString()));
+    curl.set(CURLOPT_NOBODY, 1L);
+    curl.perform(m_account.host);
+}
+
+void FtpClient::makeDirectory(const QString &remotePath)
+{
+    CurlEasy curl(m_control);
+    prepare(curl, m_account, address(QString()));
+    curl.set(CURLOPT_NOBODY, 1L);
+    curl.setList(CURLOPT_QUOTE, {QByteArray("MKD ") + remotePath.toUtf8()});
+    curl.perform(m_account.host);
+}
+
+void FtpClient::upload(const QString &localPath, const QString &remotePath, bool append)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw NetError(NetError::Kind::File,
+                       QStringLiteral("Não foi possível ler o arquivo %1.\n\r%2").arg(localPath, file.errorString()));
+    CurlEasy curl(m_control);
+    prepare(curl, m_account, address(remotePath));
+    curl.set(CURLOPT_UPLOAD, 1L);
+    curl.set(CURLOPT_APPEND, append ? 1L : 0L);
+    curl.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl.setSource([&](char *buffer, size_t size) -> size_t {
+        const qint64 read = file.read(buffer, qint64(size));
+        if (read < 0) {
+            curl.setLocalError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(localPath));
+            return CURL_READFUNC_ABORT;
+        }
+        return size_t(read);
+    });
+    curl.perform(m_account.host);
+}
+
+void FtpClient::download(const QString &remotePath, const QString &localPath)
+{
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw NetError(NetError::Kind::File,
+                       QStringLiteral("Não foi possível gravar o arquivo %1.\n\r%2").arg(localPath, file.errorString()));
+    CurlEasy curl(m_control);
+    prepare(curl, m_account, address(remotePath));
+    curl.setSink([&](const char *data, size_t size) {
+        if (file.write(data, qint64(size)) == qint64(size))
+            return true;
+        curl.setLocalError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(localPath));
+        return false;
+    });
+    curl.perform(m_account.host);
+    if (!file.commit())
+        throw NetError(NetError::Kind::File,
+                       QStringLiteral("Não foi possível gravar o arquivo %1.\n\r%2").arg(localPath, file.errorString()));
+}
+
+QStringList FtpClient::list(const QString &remoteFolder)
+{
+    QString folder = remoteFolder;
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    CurlEasy curl(m_control);
+    prepare(curl, m_account, address(folder));
+    curl.set(CURLOPT_DIRLISTONLY, 1L);
+    QByteArray listing;
+    curl.setSink([&](const char *data, size_t size) {
+        listing.append(data, qsizetype(size));
+        return true;
+    });
+    curl.perform(m_account.host);
+    QStringList names;
+    for (const QByteArray &line : listing.split('\n')) {
+        const QString name = QString::fromUtf8(line.trimmed());
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+} // namespace net

@@ -1,0 +1,48 @@
+#include "platform/net/Transfer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <exception>
+#include <memory>
+
+namespace net {
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void runResponsive(const std::function<void()> &work, const std::function<void()> &poll)
+{
+    if (!onMainThread()) {
+        work();
+        return;
+    }
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer ticker;
+    ticker.setInterval(50);
+    if (poll)
+        QObject::connect(&ticker, &QTimer::timeout, poll);
+    ticker.start();
+    worker->start();
+    loop.exec();
+    worker->wait();
+    if (poll)
+        poll();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace net

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace net {
+
+// A cancellation flag shared between whoever starts a transfer and whoever may stop it (a "Cancelar"
+// button, a thread being stopped). Copies share the same flag.
+class Cancellation
+{
+public:
+    Cancellation() : m_flag(std::make_shared<std::atomic_bool>(false)) {}
+    void cancel() const { m_flag->store(true); }
+    bool isCancelled() const { return m_flag->load(); }
+    void reset() const { m_flag->store(false); }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_flag;
+};
+
+// Bytes done and total (0 when unknown) of the transfer under way. Called on the thread that
+// started the transfer.
+using TransferProgress = std::function<void(qint64 done, qint64 total)>;
+
+// How long a transfer may take and how it reports and stops.
+struct TransferControl
+{
+    int connectTimeoutMs = 15000;
+    // Longest time without a byte moving in either direction; 0 waits for ever.
+    int idleTimeoutMs = 60000;
+    Cancellation cancellation;
+    TransferProgress progress;
+};
+
+// Runs `work` (a blocking transfer) so that the calling thread stays responsive: on the thread of
+// the application's windows it runs on a worker thread while a local event loop keeps the windows
+// painted and lets a "Cancelar" button work; `poll` is called on the calling thread every few
+// milliseconds meanwhile. On any other thread `work` simply runs. Exceptions of `work` reach the
+// caller.
+void runResponsive(const std::function<void()> &work, const std::function<void()> &poll = {});
+
+// True on the thread of the application's windows (the main thread).
+bool onMainThread();
+
+} // namespace net

@@ -1,0 +1,228 @@
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetError.h"
+#include "platform/net/Soap.h"
+#include "support/FakeHttpServer.h"
+#include "support/LoopbackServers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using net::HttpClient;
+
+namespace {
+NetError::Kind failureKind(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const NetError &e) {
+        return e.kind();
+    }
+    return NetError::Kind::Other;
+}
+} // namespace
+
+class TestNet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void postsFormsFollowsRedirectsAndKeepsCookies()
+    {
+        FakeHttpServer server;
+        FakeHttpServer::Reply redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", "/destino"}, {"Set-Cookie", "sessao=abc; Path=/"}};
+        server.enqueue(redirect);
+        server.enqueue(FakeHttpServer::ok("primeira", "text/plain"));
+        server.enqueue(FakeHttpServer::ok("segunda", "text/plain"));
+
+        HttpClient http;
+        const auto first = http.postForm(server.baseUrl() + "form.php",
+                                         {{"nu_reg", "1.0001.0001.001-1"}, {"nome", "Olá & cia"}});
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.body, QByteArray("primeira"));
+        QVERIFY(first.url.endsWith("/destino"));
+        QCOMPARE(server.requests().at(0).method, QByteArray("POST"));
+        QCOMPARE(server.requests().at(0).header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(server.requests().at(0).body, QByteArray("nu_reg=1.0001.0001.001-1&nome=Ol%C3%A1%20%26%20cia"));
+        QCOMPARE(server.requests().at(1).path, QByteArray("/destino"));
+
+        QCOMPARE(http.get(server.baseUrl() + "outra").body, QByteArray("segunda"));
+        QCOMPARE(server.requests().at(2).header("Cookie"), QByteArray("sessao=abc"));
+    }
+
+    void failuresAreTyped_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("silent server") << 3000 << false << 200 << int(NetError::Kind::Timeout);
+        QTest::newRow("dropped connection") << 0 << true << 200 << int(NetError::Kind::Connect);
+        QTest::newRow("error status") << 0 << false << 404 << int(NetError::Kind::Http);
+    }
+    void failuresAreTyped()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(bool, drop);
+        QFETCH(int, status);
+        QFETCH(int, expected);
+        FakeHttpServer server;
+        FakeHttpServer::Reply reply = FakeHttpServer::ok("x");
+        reply.delayMs = delayMs;
+        reply.drop = drop;
+        reply.status = status;
+        server.setDefaultReply(reply);
+        HttpClient http;
+        http.control().idleTimeoutMs = 300;
+        QCOMPARE(int(failureKind([&] { http.get(server.baseUrl()).ensureSuccess(); })), expected);
+    }
+
+    void nothingReachesAnUnlistenedPort()
+    {
+        quint16 port = 0;
+        {
+            FakeHttpServer closed;
+            port = closed.serverPort();
+        }
+        HttpClient http;
+        QCOMPARE(int(failureKind([&] { http.get(QStringLiteral("http://127.0.0.1:%1/").arg(port)); })),
+                 int(NetError::Kind::Connect));
+    }
+
+    void blockingCallKeepsEventsFlowingAndCanBeCancelled()
+    {
+        FakeHttpServer server;
+        FakeHttpServer::Reply slow = FakeHttpServer::ok("tarde");
+        slow.delayMs = 10000;
+        server.setDefaultReply(slow);
+        HttpClient http;
+        http.control().idleTimeoutMs = 0;
+        // The timer fires while the call waits: events keep flowing and the cancel stops it.
+        QTimer::singleShot(200, [&] { http.control().cancellation.cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(int(failureKind([&] { http.get(server.baseUrl()); })), int(NetError::Kind::Cancelled));
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
+    void downloadReportsProgressAndReplacesTheFileOnlyWhenComplete()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("restaurar_bkp.zip");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("anterior");
+        old.close();
+
+        FakeHttpServer server;
+        FakeHttpServer::Reply missing = FakeHttpServer::ok("nada");
+        missing.status = 404;
+        server.enqueue(missing);
+        QByteArray payload(300000, 'z');
+        server.enqueue(FakeHttpServer::ok(payload, "application/zip"));
+
+        HttpClient http;
+        QCOMPARE(int(failureKind([&] { http.download(server.baseUrl() + "a.zip", target); })),
+                 int(NetError::Kind::Http));
+        QFile same(target);
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), QByteArray("anterior"));
+        same.close();
+
+        qint64 lastDone = 0;
+        qint64 lastTotal = 0;
+        http.control().progress = [&](qint64 done, qint64 total) {
+            lastDone = done;
+            lastTotal = total;
+        };
+        http.download(server.baseUrl() + "a.zip", target);
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), payload);
+        QCOMPARE(lastDone, qint64(payload.size()));
+        QCOMPARE(lastTotal, qint64(payload.size()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"restaurar_bkp.zip"});
+    }
+
+    void selfSignedCertificateIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("cert.pem");
+        const QString key = dir.filePath("key.pem");
+        if (!makeSelfSignedCertificate(cert, key))
+            QSKIP("openssl is not available");
+        FakeHttpServer server;
+        server.listenTls(cert, key);
+        HttpClient http;
+        QCOMPARE(int(failureKind([&] { http.get(server.baseUrl()); })), int(NetError::Kind::Tls));
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void rpcEnvelopeIsLatin1AndKeepsEveryCharacter()
+    {
+        const QByteArray xml = soap::envelope(
+            soap::Style::RpcEncoded, "urn:quivarelWS", "setMensagemSuporte",
+            {soap::Value::structure("entrada", "tns:ctSetMensagemSuporte",
+                                    {soap::Value::integer("cod_mensagem", 7),
+                                     soap::Value::string("des_mensagem", "Operação: <envio>\rúltimo € & \x01" "fim")})});
+        QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+        QVERIFY(xml.contains("<tns:setMensagemSuporte><entrada xsi:type=\"tns:ctSetMensagemSuporte\">"
+                             "<cod_mensagem xsi:type=\"xsd:int\">7</cod_mensagem>"));
+        QVERIFY(xml.contains("Opera\xe7\xe3o: &lt;envio&gt;&#13;\xfaltimo &#8364; &amp; fim"));
+        // Read back, the text is what was sent (carriage return included).
+        const QByteArray reply = QByteArray(xml).replace("tns:setMensagemSuporte", "tns:eco");
+        const soap::Node body = soap::parseBody(reply);
+        QCOMPARE(body.name, QString("eco"));
+        QCOMPARE(body.first().value("des_mensagem"), QString("Operação: <envio>\rúltimo € & fim"));
+        QCOMPARE(body.first().intValue("cod_mensagem"), 7);
+    }
+
+    void literalEnvelopeIsUtf8InTheServiceNamespace()
+    {
+        const QByteArray xml = soap::envelope(soap::Style::DocumentLiteral, "http://tempuri.org/", "ValidarUsuario",
+                                              {soap::Value::string("Email", "rt@farmácia.br"),
+                                               soap::Value::string("Senha", "a<b")});
+        QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
+        QVERIFY(xml.contains(QString("<soap:Body><ValidarUsuario xmlns=\"http://tempuri.org/\"><Email>rt@farmácia.br"
+                                     "</Email><Senha>a&lt;b</Senha></ValidarUsuario>")
+                                 .toUtf8()));
+        QVERIFY(!xml.contains("xsi:type"));
+    }
+
+    void repliesAreReadByLocalNamesAndFaultsAreTyped()
+    {
+        FakeHttpServer server;
+        server.enqueue(FakeHttpServer::ok(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+            "<s:Body><x:ValidarUsuarioResponse xmlns:x=\"http://tempuri.org/\"><x:ValidarUsuarioResult>ok"
+            "</x:ValidarUsuarioResult></x:ValidarUsuarioResponse></s:Body></s:Envelope>",
+            "text/xml; charset=utf-8"));
+        server.enqueue(FakeHttpServer::fixture("servicos/fault.xml", 500));
+        server.enqueue(FakeHttpServer::ok("<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                          "<Envelope><Body><r>&e;</r></Body></Envelope>"));
+        server.enqueue(FakeHttpServer::ok("<html>erro interno</html>"));
+
+        soap::Service service(server.baseUrl() + "sngpc.asmx", "http://tempuri.org/", soap::Style::DocumentLiteral);
+        const soap::Node reply = service.call("ValidarUsuario", {soap::Value::string("Email", "a@b.c")});
+        QCOMPARE(reply.value("ValidarUsuarioResult"), QString("ok"));
+        QCOMPARE(server.requests().at(0).header("SOAPAction"), QByteArray("\"http://tempuri.org/ValidarUsuario\""));
+        QCOMPARE(server.requests().at(0).header("Content-Type"), QByteArray("text/xml; charset=utf-8"));
+
+        try {
+            service.call("ValidarUsuario", {});
+            QFAIL("a fault must raise");
+        } catch (const soap::Fault &f) {
+            QCOMPARE(f.code(), QString("SOAP-ENV:Server"));
+            QCOMPARE(f.faultString(), QString("Usuário inválido"));
+            QVERIFY(f.message().contains("Usuário inválido"));
+        }
+        QCOMPARE(int(failureKind([&] { service.call("ValidarUsuario", {}); })), int(NetError::Kind::Protocol));
+        QCOMPARE(int(failureKind([&] { service.call("ValidarUsuario", {}); })), int(NetError::Kind::Protocol));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNet)
+#include "tst_net.moc"

@@ -1,0 +1,151 @@
+#include "platform/net/FtpClient.h"
+#include "platform/net/NetError.h"
+#include "platform/net/SmtpClient.h"
+#include "support/LoopbackServers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+} // namespace
+
+class TestNetLoopback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ftpCreatesFoldersUploadsAppendsAndDownloads()
+    {
+        QTemporaryDir root;
+        QTemporaryDir local;
+        LoopbackFtpServer server;
+        if (!server.start(root.path(), "quivarel", "segredo"))
+            QFAIL(qPrintable("FTP server did not start: " + server.error()));
+
+        net::FtpClient ftp({"127.0.0.1", server.port(), "quivarel", "segredo"});
+        ftp.connectToHost();
+        ftp.makeDirectory("backup");
+        ftp.makeDirectory("backup/12345678000190");
+        QVERIFY_THROWS_EXCEPTION(NetError, ftp.makeDirectory("backup")); // exists already
+
+        QByteArray archive(200000, '\0');
+        for (int i = 0; i < archive.size(); ++i)
+            archive[i] = char(i * 7 % 256); // binary, with CR and LF bytes
+        writeFile(local.filePath("bkp.zip"), archive);
+        qint64 done = 0;
+        ftp.control().progress = [&](qint64 d, qint64) { done = d; };
+        ftp.upload(local.filePath("bkp.zip"), "backup/12345678000190/bkp.zip", true);
+        QCOMPARE(readFile(root.filePath("backup/12345678000190/bkp.zip")), archive);
+        QCOMPARE(done, qint64(archive.size()));
+
+        writeFile(local.filePath("mais.txt"), "fim");
+        ftp.upload(local.filePath("mais.txt"), "backup/12345678000190/bkp.zip", true);
+        QCOMPARE(readFile(root.filePath("backup/12345678000190/bkp.zip")), archive + "fim");
+
+        QCOMPARE(ftp.list("backup/12345678000190"), QStringList{"bkp.zip"});
+        ftp.download("backup/12345678000190/bkp.zip", local.filePath("copia.zip"));
+        QCOMPARE(readFile(local.filePath("copia.zip")), archive + "fim");
+
+        net::FtpClient wrong({"127.0.0.1", server.port(), "quivarel", "errada"});
+        try {
+            wrong.connectToHost();
+            QFAIL("a wrong password must be refused");
+        } catch (const NetError &e) {
+            QCOMPARE(e.kind(), NetError::Kind::Login);
+        }
+    }
+
+    void smtpAuthenticatesAndSendsAnAttachment()
+    {
+        QTemporaryDir mail;
+        QTemporaryDir local;
+        LoopbackSmtpServer server;
+        if (!server.start(mail.path(), "quivarel", "senhamail"))
+            QFAIL(qPrintable("SMTP server did not start: " + server.error()));
+
+        QByteArray zip(5000, '\0');
+        for (int i = 0; i < zip.size(); ++i)
+            zip[i] = char(i % 251);
+        writeFile(local.filePath("BD12345678000190.zip"), zip);
+
+        net::MailMessage message;
+        message.from = "suporte@quivarel.test";
+        message.replyTo = "farmacia@exemplo.test";
+        message.to = {"suporte@quivarel.test"};
+        message.subject = "Solicitação de cópia de segurança remota";
+        message.body = "Linha 1\n\rLinha 2 — ação";
+        message.attachments = {{local.filePath("BD12345678000190.zip"), {}, "application/zip"}};
+        net::SmtpClient({"127.0.0.1", server.port(), "quivarel", "senhamail"}).send(message);
+
+        QTRY_VERIFY(QFile::exists(mail.filePath("0000.eml")));
+        const QByteArray envelope = readFile(mail.filePath("0000.env"));
+        QVERIFY(envelope.contains("from=suporte@quivarel.test"));
+        QVERIFY(envelope.contains("to=suporte@quivarel.test"));
+        QVERIFY(envelope.contains("authenticated=True"));
+        const QByteArray eml = readFile(mail.filePath("0000.eml"));
+        QVERIFY(eml.contains("Reply-To: <farmacia@exemplo.test>"));
+        QVERIFY(eml.contains("Subject: =?UTF-8?B?" + QString("Solicitação de cópia de segurança remota").toUtf8().toBase64()));
+        QVERIFY(eml.contains("filename=\"BD12345678000190.zip\""));
+        // The attachment's base64 block decodes to the file.
+        const qsizetype start = eml.indexOf("\r\n\r\n", eml.indexOf("filename=\"BD12345678000190.zip\"")) + 4;
+        const qsizetype end = eml.indexOf("--", start);
+        QCOMPARE(QByteArray::fromBase64(eml.mid(start, end - start)), zip);
+
+        message.attachments.clear();
+        try {
+            net::SmtpClient({"127.0.0.1", server.port(), "quivarel", "errada"}).send(message);
+            QFAIL("a wrong password must be refused");
+        } catch (const NetError &e) {
+            QCOMPARE(e.kind(), NetError::Kind::Login);
+        }
+    }
+
+    void smtpUsesOfferedTlsAndRefusesAnUntrustedCertificate()
+    {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("cert.pem");
+        const QString key = dir.filePath("key.pem");
+        if (!makeSelfSignedCertificate(cert, key))
+            QSKIP("openssl is not available");
+        QDir(dir.path()).mkdir("mail");
+        LoopbackSmtpServer server;
+        if (!server.start(dir.filePath("mail"), "quivarel", "senhamail", cert, key))
+            QFAIL(qPrintable("SMTP server did not start: " + server.error()));
+        net::MailMessage message;
+        message.from = "a@quivarel.test";
+        message.to = {"b@quivarel.test"};
+        message.subject = "x";
+        message.body = "y";
+        try {
+            net::SmtpClient({"127.0.0.1", server.port(), "quivarel", "senhamail"}).send(message);
+            QFAIL("an untrusted certificate must be refused");
+        } catch (const NetError &e) {
+            QCOMPARE(e.kind(), NetError::Kind::Tls);
+        }
+        QVERIFY(QDir(dir.filePath("mail")).entryList(QDir::Files).isEmpty());
+    }
+
+    void headerInjectionIsRefused()
+    {
+        net::MailMessage message;
+        message.from = "a@b.test\r\nBcc: c@d.test";
+        message.to = {"x@y.test"};
+        QVERIFY_THROWS_EXCEPTION(NetError, net::SmtpClient::compose(message, QDateTime::currentDateTimeUtc()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetLoopback)
+#include "tst_net_loopback.moc"

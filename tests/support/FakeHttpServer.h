@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QQueue>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+
+// A scripted HTTP/SOAP server on 127.0.0.1 for tests: records every request and answers from a
+// queue of scripted replies (then from a default reply), optionally after a delay, or drops the
+// connection. Optionally speaks TLS with a given certificate (to prove that clients refuse it).
+class FakeHttpServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;              // with the query
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+        QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+        // The SOAP operation named by the SOAPAction header (the part after "#" or the last "/").
+        QString soapOperation() const;
+    };
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "text/xml; charset=ISO-8859-1";
+        QByteArray body;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        int delayMs = 0;
+        bool drop = false;            // close the connection without answering
+    };
+
+    explicit FakeHttpServer(QObject *parent = nullptr);
+    // Listens with TLS, presenting the given certificate and key (PEM files).
+    bool listenTls(const QString &certificatePath, const QString &keyPath);
+
+    // "http://127.0.0.1:<port>/" (or https when listening with TLS).
+    QString baseUrl() const;
+    quint16 serverPort() const { return QTcpServer::serverPort(); }
+
+    void enqueue(const Reply &reply) { m_queue.enqueue(reply); }
+    void setDefaultReply(const Reply &reply) { m_default = reply; }
+    // Decides every reply itself (the queue and the default are then unused).
+    void setHandler(std::function<Reply(const Request &)> handler) { m_handler = std::move(handler); }
+
+    const QList<Request> &requests() const { return m_requests; }
+    int requestCount() const { return int(m_requests.size()); }
+    void clearRequests() { m_requests.clear(); }
+
+    static Reply ok(const QByteArray &body, const QByteArray &contentType = "text/xml; charset=ISO-8859-1");
+    static Reply dropped();
+    // A reply whose body is the file tests/data/<relativePath>.
+    static Reply fixture(const QString &relativePath, int status = 200);
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    void readFrom(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Reply &reply);
+
+    QQueue<Reply> m_queue;
+    Reply m_default;
+    std::function<Reply(const Request &)> m_handler;
+    QList<Request> m_requests;
+    QMap<QTcpSocket *, QByteArray> m_buffers;
+    QString m_certificatePath;
+    QString m_keyPath;
+};

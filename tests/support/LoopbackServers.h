@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Real FTP and SMTP servers for the tests, from Debian's python3-pyftpdlib and python3-aiosmtpd,
+// run by Debian's own interpreter on 127.0.0.1 with a port of their choosing. They stop when the
+// object goes (or when the test process dies: they watch their standard input).
+class LoopbackServer
+{
+public:
+    ~LoopbackServer();
+    quint16 port() const { return m_port; }
+    // Why start() failed, for QSKIP/QFAIL.
+    const QString &error() const { return m_error; }
+
+protected:
+    bool start(const QString &script, const QStringList &arguments);
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+class LoopbackFtpServer : public LoopbackServer
+{
+public:
+    // Serves `rootFolder` to the account user/password.
+    bool start(const QString &rootFolder, const QString &user, const QString &password);
+};
+
+class LoopbackSmtpServer : public LoopbackServer
+{
+public:
+    // Accepts mail from the account user/password into `mailFolder`; offers STARTTLS with the
+    // given certificate and key when they are not empty.
+    bool start(const QString &mailFolder, const QString &user, const QString &password,
+               const QString &certificatePath = {}, const QString &keyPath = {});
+};
+
+// Writes a self-signed certificate for 127.0.0.1 and its key with openssl; false when openssl is
+// not there.
+bool makeSelfSignedCertificate(const QString &certificatePath, const QString &keyPath);
