@@ -2,33 +2,21 @@
 
 #include "app/Configuracao.h"
 #include "app/Permissoes.h"
-#include "app/SenhaLogin.h"
+#include "app/Funcoes.h"
+#include "app/Segredos.h"
 #include "app/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 
 #include <QSqlQuery>
 
-namespace {
-
-QString somenteDigitos(const QString &texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos += c;
-    return digitos;
-}
-
-} // namespace
-
 ResultadoLogin EfetuaLogin(Database &db, const QString &cpf, const QString &senha)
 {
-    const QString numCpf = somenteDigitos(cpf);
+    const QString numCpf = SomenteNumeros(cpf);
     if (numCpf.isEmpty()) {
         const QString hashSuporte =
             Configuracao::abre().readString(Configuracao::SecServicos, Configuracao::KeySenhaSuporte).trimmed();
-        if (!hashSuporte.isEmpty() && SenhaLogin::confere(hashSuporte, senha)) {
+        if (!hashSuporte.isEmpty() && PasswordHash::verify(senha, hashSuporte)) {
             AtivaUsuarioAdministrador();
             return ResultadoLogin::EntrouSuporte;
         }
@@ -43,7 +31,7 @@ ResultadoLogin EfetuaLogin(Database &db, const QString &cpf, const QString &senh
     bool encontrado = false;
     while (q.next()) {
         encontrado = true;
-        if (!SenhaLogin::confere(q.value(3).toString(), senha))
+        if (!PasswordHash::verify(senha, q.value(3).toString()))
             continue;
         Usuario.NomPessoa = q.value(0).toString();
         Usuario.NumCpfCnpj = q.value(1).toString();

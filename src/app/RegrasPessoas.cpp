@@ -1,6 +1,7 @@
 #include "app/RegrasPessoas.h"
 
-#include "app/SenhaLogin.h"
+#include "app/Funcoes.h"
+#include "app/Segredos.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 
@@ -8,31 +9,6 @@
 #include <QSqlRecord>
 
 namespace {
-
-QString somenteDigitos(const QString &texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos += c;
-    return digitos;
-}
-
-bool cnpjValido(const QString &cnpj)
-{
-    const QString d = somenteDigitos(cnpj);
-    if (d.size() != 14 || d.count(d[0]) == 14)
-        return false;
-    auto digito = [&](int n) {
-        static const int pesos[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += d[i].digitValue() * pesos[13 - n + i];
-        const int r = soma % 11;
-        return r < 2 ? 0 : 11 - r;
-    };
-    return digito(12) == d[12].digitValue() && digito(13) == d[13].digitValue();
-}
 
 bool vazio(const QVariant &v)
 {
@@ -47,7 +23,7 @@ bool vazio(const QVariant &v)
 
 AcaoCpf AnalisaCpfLogin(Database &db, const QString &categoria, const QString &cpf, qint64 numPessoaEditada)
 {
-    const QString numCpf = somenteDigitos(cpf);
+    const QString numCpf = SomenteNumeros(cpf);
     AcaoCpf acao;
     if (numCpf.isEmpty())
         return acao;
@@ -85,7 +61,7 @@ QVariantMap EnderecoParaCopiar(Database &db, const QString &cpf, qint64 numPesso
                                const QVariantMap &atuais, const QVariantMap &padroes)
 {
     QVariantMap copia;
-    const QString numCpf = somenteDigitos(cpf);
+    const QString numCpf = SomenteNumeros(cpf);
     if (numCpf.isEmpty())
         return copia;
     const QStringList campos = CamposEnderecoCopiados();
@@ -110,7 +86,7 @@ bool PodeAlterarSenha(const TUsuario &usuario, const QString &cpfRegistro)
 {
     if (usuario.CodCategoriaPessoa == CategoriaResponsavelTecnico)
         return true;
-    return !usuario.NumCpfCnpj.isEmpty() && usuario.NumCpfCnpj == somenteDigitos(cpfRegistro);
+    return !usuario.NumCpfCnpj.isEmpty() && usuario.NumCpfCnpj == SomenteNumeros(cpfRegistro);
 }
 
 QString SenhaParaGravar(const QString &senha, const QString &confirmacao, const QString &hashAtual,
@@ -122,14 +98,14 @@ QString SenhaParaGravar(const QString &senha, const QString &confirmacao, const 
             throw Error(MsgSenhaDeOutroOperador);
         return hashAtual;
     }
-    if (SenhaLogin::normaliza(digitada) != SenhaLogin::normaliza(confirmacao))
+    if (PasswordHash::normalize(digitada) != PasswordHash::normalize(confirmacao))
         throw Error(MsgSenhasNaoConferem);
     if (digitada.isEmpty()) {
         if (registroNovo || hashAtual.isEmpty())
             throw Error(MsgSenhaObrigatoria);
         return hashAtual;
     }
-    return SenhaLogin::hash(digitada);
+    return PasswordHash::hash(digitada);
 }
 
 bool EstabelecimentoCadastrado(Database &db)
@@ -139,9 +115,9 @@ bool EstabelecimentoCadastrado(Database &db)
 
 QString ValidaGravacaoEstabelecimento(const QString &cnpj, const QString &cep)
 {
-    if (!cnpjValido(cnpj))
+    if (SomenteNumeros(cnpj).size() != 14 || !ValidaCPFCNPJ(cnpj))
         return MsgCnpjInvalido;
-    if (somenteDigitos(cep.trimmed()).size() < 8)
+    if (SomenteNumeros(cep.trimmed()).size() < 8)
         return MsgCepCurto;
     return {};
 }

@@ -2,7 +2,7 @@
 #include "app/Login.h"
 #include "app/Permissoes.h"
 #include "app/RegrasPessoas.h"
-#include "app/SenhaLogin.h"
+#include "app/Segredos.h"
 #include "app/global.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
@@ -23,7 +23,7 @@ class TestLogin : public QObject
     QString hashDe(const QString &senha)
     {
         if (!m_hashes.contains(senha))
-            m_hashes.insert(senha, SenhaLogin::hash(senha));
+            m_hashes.insert(senha, PasswordHash::hash(senha));
         return m_hashes.value(senha);
     }
 
@@ -224,16 +224,6 @@ private slots:
             QCOMPARE(Usuario.NomPessoa, QString("Adminstrador"));
     }
 
-    void storedPasswordIsAHashOfTheNormalisedText()
-    {
-        const QString h = SenhaLogin::hash("  Segredo ");
-        QVERIFY(!h.contains("egredo", Qt::CaseInsensitive));
-        QVERIFY(SenhaLogin::confere(h, "SEGREDO"));
-        QVERIFY(!SenhaLogin::confere(h, "segred"));
-        QVERIFY(!SenhaLogin::confere("segredo", "segredo"));   // a clear text is never accepted as a hash
-        QVERIFY(SenhaLogin::hash("x") != SenhaLogin::hash("x"));  // salted
-    }
-
     void rememberedCpfIsPerMachine()
     {
         LembraCpf("11111111111");
@@ -428,14 +418,14 @@ private slots:
         QFETCH(bool, novo);
         QFETCH(bool, pode);
         QFETCH(QString, erro);
-        const QString atual = SenhaLogin::hash("antiga");
+        const QString atual = PasswordHash::hash("antiga");
         try {
             const QString gravar = SenhaParaGravar(senha, confirmacao, atual, novo, pode);
             QVERIFY2(erro.isEmpty() || erro == "=", qPrintable(erro));
             if (erro == "=")
                 QCOMPARE(gravar, atual);
             else
-                QVERIFY(SenhaLogin::confere(gravar, senha));
+                QVERIFY(PasswordHash::verify(senha, gravar));
         } catch (const Error &e) {
             QCOMPARE(e.message(), erro);
         }

@@ -1,6 +1,8 @@
 #include "app/Login.h"
-#include "app/SenhaLogin.h"
+#include "app/Segredos.h"
 #include "app/global.h"
+#include "app/Permissoes.h"
+#include "app/windows/uCad_Permissao.h"
 #include "app/windows/uLogin.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 // The windows of login, permissions and the registers of the persons who log in.
@@ -29,7 +32,7 @@ private slots:
             " NUM_CPF_CNPJ TEXT COLLATE PTBR, NOM_PESSOA TEXT COLLATE PTBR, DES_EMAIL TEXT COLLATE PTBR,"
             " DES_SENHA_OPERADOR TEXT);");
         m_db->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NUM_CPF_CNPJ, NOM_PESSOA, DES_SENHA_OPERADOR)"
-                   " VALUES ('OPE', '22222222222', 'Operador', ?)", {SenhaLogin::hash("abc")});
+                   " VALUES ('OPE', '22222222222', 'Operador', ?)", {PasswordHash::hash("abc")});
         Database::setCurrent(m_db.get());
     }
     void cleanup()
@@ -83,6 +86,42 @@ private slots:
         QVERIFY(again.edtSenha->hasFocus());
         again.btnFechar->click();
         QCOMPARE(again.result(), int(QDialog::Rejected));
+    }
+
+    void permissionWindowSavesEachSwitch()
+    {
+        const QVector<GrupoMenuLateral> menu{
+            {"gpCadastroPessoa", "Cadastro de Pessoas", 0, {{"btnCadCliente", "Cliente"}, {"btnCadOperador", "Operador"}}}};
+        MontarTabelaPermissoes(menu);
+        m_db->exec("UPDATE PESSOA SET COD_CATEGORIA_PESSOA = 'RET'");   // nobody to deny: settles as allowed
+        ResolvePermissoesPendentes(*m_db);
+
+        auto *w = new TfCad_Permissao;
+        QCOMPARE(w->windowTitle(), QString("Permissões de Acesso"));
+        QCOMPARE(w->lblTitulo->text(), QString("Permissão de Acesso - Operador"));
+        QAbstractItemModel *m = w->grdModulos->model();
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QString("Menu"));
+        QVERIFY(w->grdModulos->isColumnHidden(3));
+        const QModelIndex operador = m->index(2, 2);
+        QCOMPARE(m->index(2, 1).data().toString(), QString("Operador"));
+        QCOMPARE(operador.data().toString(), QString("SIM"));
+        QCOMPARE(m->index(2, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(230, 245, 226));
+
+        QVERIFY(m->setData(operador, Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(operador.data().toString(), QString("NÃO"));
+        QCOMPARE(m->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 234, 236));
+        QVERIFY(!m->setData(m->index(2, 1), Qt::Unchecked, Qt::CheckStateRole));   // names are read-only
+        // Saved at once.
+        QVERIFY(!TabelaModulos::carrega(Sistema.ArquivoPermissao).localiza("btncadoperador")->SitOperador);
+        delete w;
+
+        // The operator who logs in next cannot use it: the button is disabled and the command refused.
+        Usuario = TUsuario{"Operador", "22222222222", "OPE", {}};
+        const PermissoesNegadas n = AplicarPermissoesUsuario(menu);
+        QVERIFY(n.botoes.contains("btncadoperador"));
+        QVERIFY(!ComandoPermitido("btnCadOperador"));
+        QVERIFY(ComandoPermitido("btnCadCliente"));
     }
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// The structure of quivarel.dat, kept by numbered migrations: data/migrations/NNN_name.sql, run in
+// order from the file's PRAGMA user_version up to the newest, each in one transaction. A line
+// "-- seed: TABLE" inside a migration loads the reference rows of data/seed/TABLE.tsv there.
+namespace Esquema {
+
+// The newest version the program knows.
+int versaoMaisRecente();
+
+// Brings an open database up to the newest version; returns how many migrations ran. A file made
+// by a newer program raises Error and is left untouched; a failing migration is rolled back whole.
+int atualiza(Database &db);
+
+// Creates the installed database at `path` (schema, code rows and reference data), readable by
+// the user only. The file is built beside the target and moved into place when complete, so a
+// failure leaves no half-made database; an existing file is never replaced (raises Error).
+void criaBancoInstalado(const QString &path);
+
+} // namespace Esquema
