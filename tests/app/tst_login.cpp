@@ -6,7 +6,7 @@
 #include "app/global.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
-#include "support/TempPastaSistema.h"
+#include "support/FixtureDb.h"
 
 #include <QFile>
 #include <QtTest>
@@ -16,8 +16,8 @@ class TestLogin : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempPastaSistema> m_pasta;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<FixtureDb> m_fx;
+    Database *m_db = nullptr;
     QHash<QString, QString> m_hashes;     // hashing is slow on purpose: once per password
 
     QString hashDe(const QString &senha)
@@ -30,12 +30,10 @@ class TestLogin : public QObject
     qint64 pessoa(const QString &categoria, const QString &cpf, const QString &nome, const QString &senha = {},
                   const QString &logradouro = {})
     {
-        m_db->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NUM_CPF_CNPJ, NOM_PESSOA, DES_EMAIL, "
-                   "DES_SENHA_OPERADOR, DES_LOGRADOURO) VALUES (?, ?, ?, ?, ?, ?)",
-                   {categoria, cpf, nome, nome.toLower() + "@exemplo.com.br",
-                    senha.isEmpty() ? QVariant() : QVariant(hashDe(senha)),
-                    logradouro.isEmpty() ? QVariant() : QVariant(logradouro)});
-        return m_db->scalar("SELECT max(NUM_PESSOA) FROM PESSOA").toLongLong();
+        return m_fx->pessoa(categoria, nome, cpf,
+                            {{"DES_EMAIL", nome.toLower() + "@exemplo.com.br"},
+                             {"DES_SENHA_OPERADOR", senha.isEmpty() ? QVariant() : QVariant(hashDe(senha))},
+                             {"DES_LOGRADOURO", logradouro.isEmpty() ? QVariant() : QVariant(logradouro)}});
     }
 
     static QVector<GrupoMenuLateral> menu()
@@ -59,25 +57,10 @@ class TestLogin : public QObject
 private slots:
     void init()
     {
-        m_pasta = std::make_unique<TempPastaSistema>();
-        m_db = Database::open(m_pasta->file("quivarel.dat"), Database::OpenMode::CreateIfMissing);
-        m_db->execScript(
-            "CREATE TABLE UF (COD_UF INTEGER PRIMARY KEY, SIG_UF TEXT COLLATE PTBR);"
-            "CREATE TABLE MUNICIPIO (COD_MUNICIPIO INTEGER PRIMARY KEY, COD_UF INTEGER, NOM_MUNICIPIO TEXT COLLATE PTBR);"
-            "CREATE TABLE PESSOA (NUM_PESSOA INTEGER PRIMARY KEY AUTOINCREMENT, COD_CATEGORIA_PESSOA TEXT COLLATE PTBR,"
-            " NUM_CPF_CNPJ TEXT COLLATE PTBR, NOM_PESSOA TEXT COLLATE PTBR, DES_EMAIL TEXT COLLATE PTBR,"
-            " DES_SENHA_OPERADOR TEXT, DES_LOGRADOURO TEXT COLLATE PTBR, DES_NUMERO TEXT, DES_COMPLEMENTO TEXT,"
-            " NUM_CEP TEXT, NUM_CAIXA_POSTAL TEXT, NUM_FONE TEXT, NUM_FAX TEXT, COD_MUNICIPIO INTEGER);"
-            "INSERT INTO UF VALUES (52, 'GO');"
-            "INSERT INTO MUNICIPIO VALUES (5208707, 52, 'Goiânia');");
-        Database::setCurrent(m_db.get());
+        m_fx = std::make_unique<FixtureDb>();
+        m_db = &m_fx->db();
     }
-    void cleanup()
-    {
-        Database::setCurrent(nullptr);
-        m_db.reset();
-        m_pasta.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     // --- permission table ---
 
@@ -118,7 +101,7 @@ private slots:
         QVERIFY(t.localiza("gpcadastropessoa")->cabecalho());
 
         // Saved, private, and read back identically.
-        QCOMPARE(Sistema.ArquivoPermissao, m_pasta->file("quivarel.seg"));
+        QCOMPARE(Sistema.ArquivoPermissao, m_fx->pasta().file("quivarel.seg"));
         const auto perms = QFile::permissions(Sistema.ArquivoPermissao);
         QVERIFY(!(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
         QCOMPARE(TabelaModulos::carrega(Sistema.ArquivoPermissao).linhas, t.linhas);
@@ -157,7 +140,7 @@ private slots:
         QFETCH(bool, corrompido);
         QFETCH(bool, comOperador);
         if (corrompido) {
-            QFile f(m_pasta->file("quivarel.seg"));
+            QFile f(m_fx->pasta().file("quivarel.seg"));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not a table");
         }
@@ -228,7 +211,7 @@ private slots:
     {
         LembraCpf("11111111111");
         QCOMPARE(CpfLembrado(), QString("11111111111"));
-        QVERIFY(QFile::exists(m_pasta->configPath() + "QUIVAREL.INI"));
+        QVERIFY(QFile::exists(m_fx->pasta().configPath() + "QUIVAREL.INI"));
     }
 
     // --- applying permissions ---

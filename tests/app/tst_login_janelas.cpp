@@ -3,12 +3,15 @@
 #include "app/global.h"
 #include "app/Permissoes.h"
 #include "app/windows/uCad_Permissao.h"
+#include "app/windows/uLocalizarMunicipio.h"
 #include "app/windows/uLogin.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
-#include "support/TempPastaSistema.h"
+#include "support/FixtureDb.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -19,28 +22,17 @@ class TestLoginJanelas : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempPastaSistema> m_pasta;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<FixtureDb> m_fx;
+    Database *m_db = nullptr;
 
 private slots:
     void init()
     {
-        m_pasta = std::make_unique<TempPastaSistema>();
-        m_db = Database::open(m_pasta->file("quivarel.dat"), Database::OpenMode::CreateIfMissing);
-        m_db->execScript(
-            "CREATE TABLE PESSOA (NUM_PESSOA INTEGER PRIMARY KEY AUTOINCREMENT, COD_CATEGORIA_PESSOA TEXT COLLATE PTBR,"
-            " NUM_CPF_CNPJ TEXT COLLATE PTBR, NOM_PESSOA TEXT COLLATE PTBR, DES_EMAIL TEXT COLLATE PTBR,"
-            " DES_SENHA_OPERADOR TEXT);");
-        m_db->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NUM_CPF_CNPJ, NOM_PESSOA, DES_SENHA_OPERADOR)"
-                   " VALUES ('OPE', '22222222222', 'Operador', ?)", {PasswordHash::hash("abc")});
-        Database::setCurrent(m_db.get());
+        m_fx = std::make_unique<FixtureDb>();
+        m_db = &m_fx->db();
+        m_fx->pessoa("OPE", "Operador", "22222222222", {{"DES_SENHA_OPERADOR", PasswordHash::hash("abc")}});
     }
-    void cleanup()
-    {
-        Database::setCurrent(nullptr);
-        m_db.reset();
-        m_pasta.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void loginWindow()
     {
@@ -122,6 +114,52 @@ private slots:
         QVERIFY(n.botoes.contains("btncadoperador"));
         QVERIFY(!ComandoPermitido("btnCadOperador"));
         QVERIFY(ComandoPermitido("btnCadCliente"));
+    }
+
+    void municipalityPicker()
+    {
+        TfLocalizarMunicipio p;
+        QCOMPARE(p.windowTitle(), QString("QUIVAREL"));
+        QCOMPARE(p.lblTitulo->text(), QString("Consultar Município"));
+        QCOMPARE(p.cbxUf->itemText(0), QString("AC"));      // states by their letters
+        QCOMPARE(p.cbxUf->count(), 27);
+        QCOMPARE(p.Resultado, 2);
+
+        p.PosicionaMunicipio(3509502);
+        QCOMPARE(p.cbxUf->currentText(), QString("SP"));
+        QCOMPARE(p.CodMunicipio(), 3509502);
+
+        p.PosicionaMunicipio(999);                            // unknown: first state, nothing chosen
+        QCOMPARE(p.cbxUf->currentIndex(), 0);
+        QCOMPARE(p.CodMunicipio(), 0);
+
+        Estabelecimento.CodMunicipio = 5208707;
+        p.PosicionaMunicipio(0);                              // the establishment's own
+        QCOMPARE(p.cbxUf->currentText(), QString("GO"));
+        QCOMPARE(p.CodMunicipio(), 5208707);
+        // Names sorted without regard to accents; a letter searches from the start of the name.
+        QCOMPARE(p.grdMunicipios->item(0, 0)->text(), QString("Abadia de Goiás"));
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        p.edtPesquisa->setFocus();
+        QTest::keyClick(p.edtPesquisa, Qt::Key_A);
+        QCOMPARE(p.edtPesquisa->text(), QString("a"));
+        QCOMPARE(p.CodMunicipio(), 5200050);
+        QTest::keyClick(p.edtPesquisa, Qt::Key_G);
+        QCOMPARE(p.CodMunicipio(), 5200175);                  // "Água Fria de Goiás": accents ignored
+        p.edtPesquisa->setText("an");
+        QTest::keyClick(p.edtPesquisa, Qt::Key_A);
+        QCOMPARE(p.CodMunicipio(), 5201108);                  // "Anápolis"
+        // Digits and accented letters do not search.
+        p.edtPesquisa->clear();
+        QTest::keyClick(p.edtPesquisa, Qt::Key_5);
+        QKeyEvent acento(QEvent::KeyPress, Qt::Key_Oacute, Qt::NoModifier, QString::fromUtf8("ó"));
+        QCoreApplication::sendEvent(p.edtPesquisa, &acento);
+        QCOMPARE(p.CodMunicipio(), 5201108);
+
+        QTest::keyClick(p.edtPesquisa, Qt::Key_Return);
+        QCOMPARE(p.Resultado, 1);
+        QVERIFY(!p.isVisible());
     }
 };
 
