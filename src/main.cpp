@@ -1,12 +1,10 @@
 #include "app/Configuracao.h"
 #include "app/global.h"
+#include "app/windows/uMenu.h"
 #include "platform/Dialogs.h"
-#include "platform/ExceptionHandler.h"
 #include "platform/widgets/QtDialogs.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -17,11 +15,9 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Dialogs::setInstance(&dialogs);
     RestauraGlobaisPadrao();
+    Configuracao::carregaServicos();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("QUIVAREL - ") + VersaoSistema);
-    window.setCentralWidget(new QLabel(QStringLiteral("QUIVAREL"), &window));
-    window.resize(1024, 700);
-    window.show();
+    TfMenu menu;
+    menu.showMaximized();
     return app.exec();
 }

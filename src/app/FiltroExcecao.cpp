@@ -1,6 +1,6 @@
 #include "app/FiltroExcecao.h"
 
-#include "platform/Dialogs.h"
+#include "app/Funcoes.h"
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
 
@@ -61,10 +61,10 @@ void mostra(const Aviso &aviso)
     case Caixa::Nenhuma:
         break;
     case Caixa::Erro:
-        Dialogs::instance().message(Dialogs::Icon::Error, QStringLiteral("Erro"), aviso.texto);
+        MostraErro(aviso.texto);
         break;
     case Caixa::Informacao:
-        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("Informação"), aviso.texto);
+        Informa(aviso.texto, QStringLiteral("Informação"));
         break;
     }
 }

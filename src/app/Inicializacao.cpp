@@ -1,6 +1,7 @@
 #include "app/Inicializacao.h"
 
 #include "app/Configuracao.h"
+#include "app/Funcoes.h"
 #include "app/MenuLateral.h"
 #include "app/global.h"
 #include "platform/Clock.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 
 namespace Inicializacao {
 
@@ -20,15 +20,7 @@ namespace {
 
 const QString NL = QStringLiteral("\n\r");
 
-void informa(const QString &texto)
-{
-    Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("Informação"), texto);
-}
-
-void mostraErro(const QString &texto)
-{
-    Dialogs::instance().message(Dialogs::Icon::Error, QStringLiteral("Erro"), texto);
-}
+void informa(const QString &texto) { Informa(texto, QStringLiteral("Informação")); }
 
 QString arquivoNaPasta(const QString &nome) { return Paths::join(Sistema.PastaSistema, nome); }
 
@@ -60,17 +52,6 @@ void liberaAtributos()
         if (f.exists() && !(f.permissions() & QFileDevice::WriteOwner))
             f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     }
-}
-
-bool pastaGravavel()
-{
-    const QString teste = arquivoNaPasta(ArquivoTesteGravacao);
-    QFile f(teste);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    f.close();
-    QFile::remove(teste);
-    return true;
 }
 
 // A name beside the database for a file set aside: "quivarel yyyy-MM-dd HHmmss.err" (a number is
@@ -107,13 +88,10 @@ const QString HtmlBancoVazio = QStringLiteral(
 
 QString msgPastaSemGravacao(const QString &pasta)
 {
-    QString usuario = qEnvironmentVariable("USER");
-    if (usuario.isEmpty())
-        usuario = qEnvironmentVariable("LOGNAME");
     return QStringLiteral("Atenção.\n\rA pasta ") + pasta
            + QStringLiteral(" onde o QUIVAREL esta instalado, está SEM acesso") + NL
-           + QStringLiteral("de leitura e gravação para o usuário: ") + usuario.left(50)
-           + QStringLiteral(" Estação: ") + QSysInfo::machineHostName() + NL + NL
+           + QStringLiteral("de leitura e gravação para o usuário: ") + UsuarioWindows()
+           + QStringLiteral(" Estação: ") + NomeComputador() + NL + NL
            + QStringLiteral("Contacte o administrador de rede ou o técnico responsável pela segurança ou manutenção")
            + NL
            + QStringLiteral("dos computadores do seu estabelecimento para que seja alterado os direitos de acesso "
@@ -206,7 +184,7 @@ void Sequencia::criacao(const QString &pastaSistema)
 
 Desfecho Sequencia::exibicao()
 {
-    if (!pastaGravavel()) {
+    if (!PastaTrabalhoGravavel()) {
         informa(msgPastaSemGravacao(Sistema.PastaSistema));
         return Desfecho::PastaSemGravacao;
     }
@@ -263,7 +241,7 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
         if (e.kind() != DbError::Kind::NotADatabase) {
             // A lock held by another copy, a permission or an I/O error: the file is fine, so
             // nothing is repaired or replaced, and the program does not go on without a database.
-            mostraErro(msgBancoInacessivel(caminho, e.message()));
+            MostraErro(msgBancoInacessivel(caminho, e.message()));
             return Desfecho::BancoInacessivel;
         }
     }
@@ -298,12 +276,11 @@ Desfecho Sequencia::timerLogin()
         QFile::rename(antigo, caminho);
     trataCopiaAnterior(caminho);
 
-    Dialogs &dialogs = Dialogs::instance();
     if (!QFile::exists(caminho)) {
-        if (!dialogs.confirm(QStringLiteral("Confirmação"), msgBancoNaoEncontradoPergunta(caminho)))
+        if (!Confirma(msgBancoNaoEncontradoPergunta(caminho)))
             return Desfecho::BancoAusenteRestauracaoRecusada;
         if (!restauraDaConfiguracao() || !QFile::exists(caminho)) {
-            mostraErro(msgBancoNaoEncontrado(caminho));
+            MostraErro(msgBancoNaoEncontrado(caminho));
             return Desfecho::BancoAusenteRestauracaoFalhou;
         }
         informa(MsgCopiaRecuperada);
@@ -325,15 +302,15 @@ Desfecho Sequencia::timerLogin()
     if (!temPessoa
         || conta(QStringLiteral("select count(*) as NUM_REGISTRO from PESSOA where COD_CATEGORIA_PESSOA = 'EST'"))
                == 0) {
-        const int escolha = dialogs.choose(TituloBancoVazio, HtmlBancoVazio,
-                                           {QStringLiteral("Prosseguir"), QStringLiteral("Restaurar")});
+        const int escolha = ExibeMensagem(HtmlBancoVazio, TituloBancoVazio, 620, 200, QStringLiteral("Prosseguir"),
+                                          QStringLiteral("Restaurar"));
         if (escolha != 1) {
             fechaBanco();
             const bool restaurada = restauraDaConfiguracao();
             if (const Desfecho d = abreBanco(caminho); d != Desfecho::Pronto)
                 return d;
             if (!restaurada) {
-                mostraErro(msgBancoNaoEncontrado(caminho));
+                MostraErro(msgBancoNaoEncontrado(caminho));
                 return Desfecho::BancoVazioRestauracaoFalhou;
             }
             informa(MsgCopiaRecuperadaBancoVazio);
@@ -346,7 +323,7 @@ Desfecho Sequencia::timerLogin()
         return Desfecho::EstruturaNaoAtualizada;
     } catch (const std::exception &e) {
         const auto *erro = dynamic_cast<const Error *>(&e);
-        mostraErro(msgEstruturaNaoAtualizada(erro ? erro->message() : QString::fromLocal8Bit(e.what())));
+        MostraErro(msgEstruturaNaoAtualizada(erro ? erro->message() : QString::fromLocal8Bit(e.what())));
         return Desfecho::EstruturaNaoAtualizada;
     }
 

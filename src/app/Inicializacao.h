@@ -26,7 +26,8 @@ enum class Desfecho {
     SemResponsavelTecnico,           // the same for the technical responsible
     SemUsuario,                      // the same for the operator (nobody can log in)
     LoginFechado,                    // the login window was closed
-    AtualizacaoInstalando            // a new version is about to be installed
+    AtualizacaoInstalando,           // a new version is about to be installed
+    ErroInesperado                   // an error no step expected (shown by the exception filter)
 };
 
 // True for every outcome that ends the program.

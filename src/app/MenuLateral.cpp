@@ -1,6 +1,7 @@
 #include "app/MenuLateral.h"
 
 #include <QtGlobal>
+#include <algorithm>
 
 namespace MenuLateral {
 
@@ -155,7 +156,6 @@ std::vector<Grupo> montaGrupos()
     {
         Comando email = semAcao(botao("btnFaleConosco", QStringLiteral("Enviar E-mail")));
         email.habilitado = false;
-        email.permissao = false;
         g.push_back(grupoComando("gpFaleConosco", QStringLiteral("Fale Conosco"), 8, {G::OnlineFaleConosco},
                                  {email}));
     }
@@ -230,6 +230,23 @@ const Comando *comando(const QString &nome)
             if (c.nome.compare(nome, Qt::CaseInsensitive) == 0)
                 return &c;
     return nullptr;
+}
+
+QVector<GrupoMenuLateral> paraPermissoes()
+{
+    std::vector<const Grupo *> projeto;
+    for (const Grupo &g : grupos())
+        projeto.push_back(&g);
+    std::stable_sort(projeto.begin(), projeto.end(),
+                     [](const Grupo *a, const Grupo *b) { return a->ordemProjeto < b->ordemProjeto; });
+    QVector<GrupoMenuLateral> menu;
+    for (const Grupo *g : projeto) {
+        GrupoMenuLateral grupo{g->nome, g->rotulo, g->permissao ? 0 : TagSemPermissao, {}};
+        for (const Comando &c : g->botoes)
+            grupo.botoes.push_back({c.nome, c.rotulo, c.permissao ? 0 : TagSemPermissao, c.habilitado});
+        menu.push_back(grupo);
+    }
+    return menu;
 }
 
 bool visivel(Visibilidade visibilidade, const Modo &modo)

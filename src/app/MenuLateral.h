@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Permissoes.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -66,6 +68,9 @@ const Comando *comando(const QString &nome);
 const Grupo *grupo(const QString &nome);
 // The header that holds the button `nome`; nullptr for a header or an unknown name.
 const Grupo *grupoDoBotao(const QString &nome);
+
+// The side bar in its designed order, as the permission table is built from it.
+QVector<GrupoMenuLateral> paraPermissoes();
 
 // The state that decides visibility.
 struct Modo

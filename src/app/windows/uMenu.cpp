@@ -1,0 +1,829 @@
+#include "app/windows/uMenu.h"
+
+#include "app/Configuracao.h"
+#if __has_include("app/Esquema.h")
+#include "app/Esquema.h"
+#define QUIVAREL_TEM_ESQUEMA 1
+#endif
+#include "app/Ferramentas.h"
+#include "app/FiltroExcecao.h"
+#include "app/Funcoes.h"
+#include "app/Permissoes.h"
+#include "app/global.h"
+#include "app/windows/uTermo_Uso.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// A slot body that ignores the signal's arguments and hands any exception to the application handler.
+template <typename F>
+auto protegido(F f)
+{
+    return guarded([f](auto &&...) { f(); });
+}
+} // namespace
+
+TfMenu *fMenu = nullptr;
+
+using Inicializacao::Desfecho;
+
+namespace {
+
+const QString CaptionPrincipal =
+    QStringLiteral("Sistema Nacional de Gerenciamento de Produtos Controlados - QUIVAREL v. ") + VersaoSistema;
+
+// The addresses of ANVISA's pages the side bar opens.
+const QString PortalAnvisa = QStringLiteral("https://www.gov.br/");
+const QString SiteAnvisa = QStringLiteral("https://www.anvisa.gov.br/");
+const QString SiteSngpc = QStringLiteral("https://sngpc.anvisa.gov.br/");
+const QString SiteConsultasAnvisa = QStringLiteral("https://consultas.anvisa.gov.br/");
+
+QString rotuloWidget(const QString &rotulo)
+{
+    QString r = rotulo;
+    return r.replace(u'&', QStringLiteral("&&"));
+}
+
+QString normalizaNomeJanela(QString nome)
+{
+    return nome.remove(u'_').toUpper();
+}
+
+// The four background tiles, by the day of the week.
+QBrush fundoDoDia(const QDate &hoje)
+{
+    static const QColor cores[4] = {QColor(250, 250, 252), QColor(246, 249, 246), QColor(252, 249, 244),
+                                    QColor(245, 247, 252)};
+    int indice = 0;
+    switch (hoje.dayOfWeek()) {
+    case 7: case 5: indice = 0; break;
+    case 1: case 4: case 6: indice = 1; break;
+    case 2: indice = 2; break;
+    default: indice = 3; break;
+    }
+    return QBrush(cores[indice]);
+}
+
+} // namespace
+
+TfMenu::TfMenu(QWidget *parent) : QMainWindow(parent), m_sequencia(*this)
+{
+    fMenu = this;
+    setObjectName(QStringLiteral("fMenu"));
+    setMinimumSize(594, 446);
+    FormCreate();
+}
+
+TfMenu::~TfMenu()
+{
+    ExceptionHandler::setHandler({});
+    setMainCaptionAccess({}, {});
+    m_sequencia.fechaBanco();
+    if (fMenu == this)
+        fMenu = nullptr;
+}
+
+// ---- Creation -----------------------------------------------------------------------------------
+
+void TfMenu::FormCreate()
+{
+    m_fechando = false;
+    m_logado = false;
+    ExceptionHandler::setHandler(&FiltroExcecao::trata);
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlPrincipal"));
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    mxMenuLateral = new QFrame(central);
+    mxMenuLateral->setObjectName(QStringLiteral("mxMenuLateral"));
+    mxMenuLateral->setFixedWidth(217);
+    auto *menuLayout = new QVBoxLayout(mxMenuLateral);
+    menuLayout->setContentsMargins(0, 0, 0, 0);
+    menuLayout->setSpacing(0);
+    montaMenuLateral(menuLayout);
+    layout->addWidget(mxMenuLateral);
+
+    auto *area = new QWidget(central);
+    area->setObjectName(QStringLiteral("pnlArea"));
+    auto *areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+    montaPaineis(area);
+    areaLayout->addWidget(pnlBrowser);
+    mdiArea = new QMdiArea(area);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea->setBackground(fundoDoDia(Clock::today()));
+    areaLayout->addWidget(mdiArea, 1);
+    layout->addWidget(area, 1);
+    setCentralWidget(central);
+
+    montaStatus();
+
+    timerLogin = new QTimer(this);
+    timerLogin->setObjectName(QStringLiteral("timerLogin"));
+    timerLogin->setSingleShot(true);
+    timerLogin->setInterval(2000);
+    connect(timerLogin, &QTimer::timeout, this, protegido([this] { timerLoginTimer(); }));
+    timerStatusTransmissao = new QTimer(this);
+    timerStatusTransmissao->setObjectName(QStringLiteral("timerStatusTransmissao"));
+    timerStatusTransmissao->setSingleShot(true);
+    timerStatusTransmissao->setInterval(90000);
+    connect(timerStatusTransmissao, &QTimer::timeout, this, protegido([this] { timerStatusTransmissaoTimer(); }));
+    timerTelaInventario = new QTimer(this);
+    timerTelaInventario->setObjectName(QStringLiteral("timerTelaInventario"));
+    timerTelaInventario->setSingleShot(true);
+    timerTelaInventario->setInterval(500);
+    connect(timerTelaInventario, &QTimer::timeout, this, protegido([this] { timerTelaInventarioTimer(); }));
+
+    OcultarPainelNavegador();
+    pnlInicializando->raise();
+
+    m_caption = CaptionPrincipal;
+    setWindowTitle(m_caption);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
+    setMainCaptionAccess([this] { return windowTitle(); }, [this](const QString &c) { setWindowTitle(c); });
+
+    // Start-up keeps the side bar shut, on the movements header, until a user is logged in.
+    abreGrupo(QStringLiteral("gpMovimentacao"));
+    habilitaMenu(false);
+
+    m_sequencia.criacao(Paths::pastaSistema());
+    try {
+        MontarTabelaPermissoes(MenuLateral::paraPermissoes());
+    } catch (...) {
+        ExceptionHandler::handle(std::current_exception());
+    }
+    registraAcoes();
+    aplicaModoMenu();
+}
+
+void TfMenu::montaMenuLateral(QVBoxLayout *layout)
+{
+    const QString estiloCabecalho = QStringLiteral(
+        "QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 silver, stop:1 white);"
+        " border: 1px solid rgb(239,239,239); color: navy; font-weight: bold; font-size: 9pt; text-align: left;"
+        " padding-left: 8px; }"
+        "QPushButton:hover { color: blue; font-size: 10pt; }");
+    for (const MenuLateral::Grupo &g : MenuLateral::grupos()) {
+        auto *cabecalho = new QPushButton(rotuloWidget(g.rotulo), mxMenuLateral);
+        cabecalho->setObjectName(g.nome);
+        cabecalho->setFixedHeight(25);
+        cabecalho->setCursor(Qt::PointingHandCursor);
+        cabecalho->setStyleSheet(estiloCabecalho);
+        cabecalho->setToolTip(g.rotulo);
+        cabecalho->setToolTipDuration(15000);
+        layout->addWidget(cabecalho);
+        m_componentes.insert(g.nome.toLower(), cabecalho);
+        const QString nomeGrupo = g.nome;
+        if (!g.botoes.empty())
+            connect(cabecalho, &QPushButton::clicked, this, [this, nomeGrupo] { abreGrupo(nomeGrupo); });
+        if (g.ehComando)
+            connect(cabecalho, &QPushButton::clicked, this, protegido([this, nomeGrupo] { executaComando(nomeGrupo); }));
+        if (g.botoes.empty())
+            continue;
+
+        auto *painel = new QWidget(mxMenuLateral);
+        painel->setObjectName(g.nome + QStringLiteral("_botoes"));
+        auto *botoes = new QVBoxLayout(painel);
+        botoes->setContentsMargins(4, 4, 4, 4);
+        botoes->setSpacing(2);
+        for (const MenuLateral::Comando &c : g.botoes) {
+            auto *botao = new QToolButton(painel);
+            botao->setObjectName(c.nome);
+            botao->setText(rotuloWidget(c.rotulo));
+            botao->setToolTip(c.rotulo);
+            botao->setToolTipDuration(15000);
+            botao->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            botao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            botao->setAutoRaise(true);
+            botao->setCursor(Qt::PointingHandCursor);
+            const QString nome = c.nome;
+            connect(botao, &QToolButton::clicked, this, protegido([this, nome] { executaComando(nome); }));
+            botoes->addWidget(botao);
+            m_componentes.insert(c.nome.toLower(), botao);
+        }
+        painel->setVisible(false);
+        layout->addWidget(painel);
+        m_paineisGrupo.insert(g.nome, painel);
+    }
+    layout->addStretch(1);
+}
+
+void TfMenu::montaStatus()
+{
+    barraStatus = new QStatusBar(this);
+    barraStatus->setObjectName(QStringLiteral("barraStatus"));
+    barraStatus->setSizeGripEnabled(false);
+    barraStatus->setStyleSheet(QStringLiteral("QLabel { font-family: Tahoma; font-weight: bold; }"));
+    auto painel = [this](const char *nome, int largura, const QString &texto, bool centro) {
+        auto *rotulo = new QLabel(texto, barraStatus);
+        rotulo->setObjectName(QString::fromLatin1(nome));
+        if (largura > 0)
+            rotulo->setFixedWidth(largura);
+        rotulo->setAlignment(centro ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        rotulo->setFrameShape(QFrame::StyledPanel);
+        barraStatus->addWidget(rotulo, largura > 0 ? 0 : 1);
+        return rotulo;
+    };
+    pnlConexao = painel("pnlConexao", 70, QStringLiteral("Iniciando..."), true);
+    pnlVersao = painel("pnlVersao", 30, VersaoSistema, true);
+    pnlUsuarioTitulo = painel("pnlUsuarioTitulo", 50, QStringLiteral("Usuário"), true);
+    pnlUsuario = painel("pnlUsuario", 300, QStringLiteral("Não Logado"), false);
+    pnlTipo = painel("pnlTipo", 101, QString(), true);
+    pnlEstabelecimento = painel("pnlEstabelecimento", 0, QString(), false);
+    defineConexao(Sistema.Online);
+    pnlConexao->setText(QStringLiteral("Iniciando..."));
+    setStatusBar(barraStatus);
+}
+
+void TfMenu::montaPaineis(QWidget *area)
+{
+    // Web panel: a title bar with history buttons over the page view.
+    pnlBrowser = new QFrame(area);
+    pnlBrowser->setObjectName(QStringLiteral("pnlBrowser"));
+    auto *browserLayout = new QVBoxLayout(pnlBrowser);
+    browserLayout->setContentsMargins(0, 0, 0, 0);
+    auto *barra = new QFrame(pnlBrowser);
+    barra->setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 silver, stop:1 white);"));
+    auto *barraLayout = new QHBoxLayout(barra);
+    lblTitulo = new QLabel(barra);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    lblTitulo->setAlignment(Qt::AlignCenter);
+    lblTitulo->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    auto *voltar = new QPushButton(QStringLiteral("Voltar"), barra);
+    voltar->setObjectName(QStringLiteral("btnVoltar"));
+    auto *avancar = new QPushButton(QStringLiteral("Avançar"), barra);
+    avancar->setObjectName(QStringLiteral("btnAvancar"));
+    auto *fechar = new QPushButton(QStringLiteral("Fechar"), barra);
+    fechar->setObjectName(QStringLiteral("btnFecharBrowser"));
+    barraLayout->addWidget(voltar);
+    barraLayout->addWidget(avancar);
+    barraLayout->addWidget(lblTitulo, 1);
+    barraLayout->addWidget(fechar);
+    wbMenu = new QTextBrowser(pnlBrowser);
+    wbMenu->setObjectName(QStringLiteral("wbMenu"));
+    wbMenu->setOpenExternalLinks(false);
+    wbMenu->setOpenLinks(false);
+    connect(wbMenu, &QTextBrowser::anchorClicked, this,
+            guarded([](const QUrl &url) { Dialogs::instance().openExternally(url.toString()); }));
+    connect(voltar, &QPushButton::clicked, wbMenu, &QTextBrowser::backward);
+    connect(avancar, &QPushButton::clicked, wbMenu, &QTextBrowser::forward);
+    connect(wbMenu, &QTextBrowser::backwardAvailable, voltar, &QPushButton::setEnabled);
+    connect(wbMenu, &QTextBrowser::forwardAvailable, avancar, &QPushButton::setEnabled);
+    voltar->setEnabled(false);
+    avancar->setEnabled(false);
+    connect(fechar, &QPushButton::clicked, this, [this] { OcultarPainelNavegador(); });
+    browserLayout->addWidget(barra);
+    browserLayout->addWidget(wbMenu, 1);
+
+    // Waiting panel, centred over the work area while a long operation runs.
+    pnlInicializando = new QFrame(this);
+    pnlInicializando->setObjectName(QStringLiteral("pnlInicializando"));
+    pnlInicializando->setFrameShape(QFrame::Box);
+    pnlInicializando->setStyleSheet(QStringLiteral("#pnlInicializando { background: white; }"));
+    pnlInicializando->setFixedSize(420, 90);
+    auto *aguardeLayout = new QVBoxLayout(pnlInicializando);
+    lblAguarde = new QLabel(QStringLiteral("Aguarde..."), pnlInicializando);
+    lblAguarde->setObjectName(QStringLiteral("lblAguarde"));
+    lblAguarde->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    lblMensagem = new QLabel(pnlInicializando);
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
+    progressBD = new QProgressBar(pnlInicializando);
+    progressBD->setObjectName(QStringLiteral("progressBD"));
+    aguardeLayout->addWidget(lblAguarde);
+    aguardeLayout->addWidget(lblMensagem);
+    aguardeLayout->addWidget(progressBD);
+    pnlInicializando->hide();
+
+    // Pop-up alert, bottom right.
+    popAlert = new QFrame(this);
+    popAlert->setObjectName(QStringLiteral("popAlert"));
+    popAlert->setFrameShape(QFrame::Box);
+    popAlert->setStyleSheet(QStringLiteral("#popAlert { background: rgb(255,255,225); }"));
+    popAlert->setFixedSize(320, 110);
+    auto *alertaLayout = new QVBoxLayout(popAlert);
+    popAlertTitle = new QLabel(QStringLiteral("Mensagem"), popAlert);
+    popAlertTitle->setObjectName(QStringLiteral("popAlertTitle"));
+    popAlertTitle->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    popAlertMessage = new QLabel(popAlert);
+    popAlertMessage->setObjectName(QStringLiteral("popAlertMessage"));
+    popAlertMessage->setWordWrap(true);
+    popAlertMessage->setStyleSheet(QStringLiteral("color: navy;"));
+    auto *fecharAlerta = new QPushButton(QStringLiteral("Fechar"), popAlert);
+    fecharAlerta->setObjectName(QStringLiteral("btnFecharAlerta"));
+    connect(fecharAlerta, &QPushButton::clicked, popAlert, &QWidget::hide);
+    alertaLayout->addWidget(popAlertTitle);
+    alertaLayout->addWidget(popAlertMessage, 1);
+    alertaLayout->addWidget(fecharAlerta, 0, Qt::AlignRight);
+    popAlert->hide();
+}
+
+// ---- Side bar -----------------------------------------------------------------------------------
+
+QWidget *TfMenu::componenteMenu(const QString &nome) const
+{
+    return m_componentes.value(nome.toLower());
+}
+
+void TfMenu::abreGrupo(const QString &nome)
+{
+    m_grupoAberto = nome;
+    for (auto it = m_paineisGrupo.cbegin(); it != m_paineisGrupo.cend(); ++it)
+        it.value()->setVisible(it.key() == nome);
+}
+
+void TfMenu::aplicaModoMenu()
+{
+    m_modo.suporte = Sistema.ModoAdministrador;
+    for (const MenuLateral::Grupo &g : MenuLateral::grupos()) {
+        if (QWidget *w = componenteMenu(g.nome))
+            w->setVisible(MenuLateral::visivel(g.visibilidade, m_modo));
+        for (const MenuLateral::Comando &c : g.botoes) {
+            QWidget *w = componenteMenu(c.nome);
+            if (!w)
+                continue;
+            w->setVisible(MenuLateral::visivel(c.visibilidade, m_modo));
+            const bool permitido = !m_logado || ComandoPermitido(c.nome);
+            w->setEnabled(c.habilitado && permitido && (c.semAcao || m_acoes.contains(c.nome)));
+        }
+        if (g.ehComando)
+            if (QWidget *w = componenteMenu(g.nome))
+                w->setEnabled(m_acoes.contains(g.nome));
+    }
+}
+
+void TfMenu::registraAcoes()
+{
+    auto pagina = [this](const QString &endereco, const QString &titulo) {
+        return [this, endereco, titulo] { AbrirPaginaWeb(endereco, titulo); };
+    };
+    auto externo = [](const QString &endereco) {
+        return [endereco] { Dialogs::instance().openExternally(endereco); };
+    };
+    m_acoes.insert(QStringLiteral("bntSair"), [this] { close(); });
+    m_acoes.insert(QStringLiteral("gpManualSistema"),
+                   [this] { AbrirPaginaWeb(Sistema.UrlSite + QStringLiteral("site/"),
+                                           QStringLiteral("QUIVAREL - Manual On-Line")); });
+    m_acoes.insert(QStringLiteral("btnTestarVelocidadeConexao"), [] {
+        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
+                                    QStringLiteral("Opção desativada devido alguns clientes estarem utilizando "
+                                                   "Internet Explorer 8."));
+    });
+    m_acoes.insert(QStringLiteral("btnAnvisaNoticias"),
+                   pagina(PortalAnvisa + QStringLiteral("anvisa/pt-br"), QStringLiteral("QUIVAREL - Notícias Anvisa")));
+    m_acoes.insert(QStringLiteral("btnAnvisaSngpc"), externo(SiteSngpc));
+    m_acoes.insert(QStringLiteral("btnAnvisaCheckList"),
+                   pagina(SiteAnvisa + QStringLiteral("hotsite/sngpc/checklist.htm"),
+                          QStringLiteral("QUIVAREL - Pré-Requisitos Para Acesso ao SNGCP")));
+    m_acoes.insert(QStringLiteral("btnAnvisaConsultarMedicamento"),
+                   pagina(SiteSngpc + QStringLiteral("consultaMedicamento/index.asp"),
+                          QStringLiteral("QUIVAREL - Consulta de Medicamentos Aceitos")));
+    m_acoes.insert(QStringLiteral("OutlookButton3"),
+                   pagina(SiteConsultasAnvisa + QStringLiteral("consulta-produtos-registrados"),
+                          QStringLiteral("QUIVAREL - Consulta Geral de Medicamentos")));
+    m_acoes.insert(QStringLiteral("btnAnvisaInformeTecnico"),
+                   [this] { abreInformesTecnicos(); });
+    m_acoes.insert(QStringLiteral("btnAnvisaSiteUploadXml"),
+                   externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx")));
+    m_acoes.insert(QStringLiteral("btnCriarAtalho"), [this] { criarAtalho(); });
+}
+
+void TfMenu::executaComando(const QString &nome)
+{
+    const MenuLateral::Comando *comando = MenuLateral::comando(nome);
+    if (!comando || comando->semAcao || !VerificaComandoPermitido(nome))
+        return;
+    if (!MenuLateral::verificaGuardas(*comando, *this))
+        return;
+    if (const auto acao = m_acoes.value(nome))
+        acao();
+}
+
+// ---- Start-up -----------------------------------------------------------------------------------
+
+void TfMenu::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    posicionaPaineis();
+    if (!m_mostrado) {
+        m_mostrado = true;
+        FormShow();
+    }
+}
+
+void TfMenu::FormShow()
+{
+    const Desfecho d = m_sequencia.exibicao();
+    if (Inicializacao::encerra(d)) {
+        QTimer::singleShot(0, this, [this, d] { encerraPrograma(d); });
+        return;
+    }
+    timerLogin->start();
+}
+
+void TfMenu::timerLoginTimer()
+{
+    timerLogin->stop();
+    resize(width() + 1, height());
+    Desfecho d = Desfecho::ErroInesperado;
+    try {
+        d = m_sequencia.timerLogin();
+    } catch (...) {
+        ExceptionHandler::handle(std::current_exception());
+    }
+    if (Inicializacao::encerra(d)) {
+        encerraPrograma(d);
+        return;
+    }
+    m_logado = true;
+    aplicaModoMenu();
+    m_desfecho = d;
+    emit inicializacaoConcluida(d);
+}
+
+void TfMenu::encerraPrograma(Desfecho desfecho)
+{
+    m_desfecho = desfecho;
+    m_encerrando = true;
+    timerLogin->stop();
+    timerStatusTransmissao->stop();
+    m_sequencia.fechaBanco();
+    emit inicializacaoConcluida(desfecho);
+    close();
+    QCoreApplication::exit(0);
+}
+
+void TfMenu::habilitaMenu(bool habilitar)
+{
+    mxMenuLateral->setEnabled(habilitar);
+    mxMenuLateral->setVisible(habilitar);
+    if (habilitar)
+        aplicaModoMenu();
+}
+
+void TfMenu::mostraTermoUso()
+{
+    TfTermo_Uso termo(this);
+    termo.exec();
+}
+
+bool TfMenu::restauraCopiaSeguranca(const QString &arquivo)
+{
+    Q_UNUSED(arquivo)
+    // The restore of a backup archive comes with the backups; until then nothing is restored.
+    return false;
+}
+
+void TfMenu::reparaBancoDados()
+{
+    // A file that is not a database cannot be repaired here: it is kept for support under its own
+    // name and the user is told.
+    MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados."));
+}
+
+void TfMenu::atualizaBancoDados(Database &db)
+{
+    mostraAguarde(QStringLiteral("Verificando o banco de dados..."));
+#ifdef QUIVAREL_TEM_ESQUEMA
+    Esquema::atualiza(db);
+#else
+    Q_UNUSED(db)
+#endif
+    escondeAguarde();
+}
+
+void TfMenu::iniciaConectividade() {}
+
+void TfMenu::suspendeConectividade(bool suspender) { Q_UNUSED(suspender) }
+
+void TfMenu::cadastraEstabelecimento() {}
+
+void TfMenu::cadastraResponsavelTecnico() {}
+
+void TfMenu::cadastraOperador() {}
+
+void TfMenu::mostraLogin() {}
+
+void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption)
+{
+    QGuiApplication::setApplicationDisplayName(tituloAplicacao);
+    setWindowTitle(windowTitle() + sufixoCaption);
+}
+
+void TfMenu::aplicaPermissoesOperador()
+{
+    if (Database *db = Database::current())
+        ResolvePermissoesPendentes(*db);
+    const PermissoesNegadas negadas = AplicarPermissoesUsuario(MenuLateral::paraPermissoes());
+    for (const QString &nome : negadas.grupos)
+        if (QWidget *w = componenteMenu(nome)) {
+            w->setEnabled(false);
+            w->setStyleSheet(w->styleSheet() + QStringLiteral(" QPushButton { color: silver; }"));
+        }
+    for (const QString &nome : negadas.botoes)
+        if (QWidget *w = componenteMenu(nome))
+            w->setEnabled(false);
+    if (QWidget *w = componenteMenu(BotaoPermissaoAcesso))
+        w->hide();
+}
+
+void TfMenu::importaListaProdutos() {}
+
+void TfMenu::abreInventario()
+{
+    OcultarPainelNavegador();
+    abreGrupo(QStringLiteral("gpInventario"));
+    btnCadInventarioClick();
+}
+
+void TfMenu::btnCadInventarioClick()
+{
+    executaComando(QStringLiteral("btnCadInventario"));
+}
+
+void TfMenu::mostraImportarMovimentacao(bool visivel)
+{
+    m_modo.cnpjImportacao = visivel;
+    aplicaModoMenu();
+}
+
+void TfMenu::armaTimerStatusTransmissao() { timerStatusTransmissao->start(); }
+
+void TfMenu::timerStatusTransmissaoTimer()
+{
+    timerStatusTransmissao->stop();
+    if (Estabelecimento.SitDistribuidor)
+        return;
+    if (Sistema.Online && verificarTransmissaoAutomatica) {
+        try {
+            verificarTransmissaoAutomatica();
+        } catch (...) {
+        }
+    }
+    mostraVerificarStatusTransmissao();
+}
+
+void TfMenu::timerTelaInventarioTimer()
+{
+    timerTelaInventario->stop();
+    mxMenuLateral->setEnabled(true);
+    btnCadInventarioClick();
+}
+
+void TfMenu::AtualizarStatusEstabelecimento()
+{
+    CarregaDadosEstabelecimento();
+    pnlVersao->setText(VersaoSistema);
+    pnlUsuario->setText(Usuario.NomPessoa.isEmpty() ? QStringLiteral("Não Logado") : Usuario.NomPessoa);
+    QString estabelecimento = FormataCPFCNPJ(Estabelecimento.NumCpfCnpj) + u' ' + Estabelecimento.NomFantasia;
+    if (!Estabelecimento.NomSigla.isEmpty())
+        estabelecimento += u'/' + Estabelecimento.NomSigla;
+    pnlEstabelecimento->setText(estabelecimento);
+    pnlTipo->setText(Estabelecimento.SitDistribuidor ? QStringLiteral("Distribuidor")
+                                                     : QStringLiteral("Estabelecimento"));
+    m_modo.distribuidor = Estabelecimento.SitDistribuidor;
+    aplicaModoMenu();
+}
+
+// ---- Connectivity -------------------------------------------------------------------------------
+
+void TfMenu::defineConexao(bool conectado)
+{
+    Sistema.Online = conectado;
+    pnlConexao->setText(conectado ? QStringLiteral("On-line") : QStringLiteral("Off-line"));
+    const bool verde = Sistema.Online && !Sistema.ServicosRemotosIndisponiveis;
+    pnlConexao->setStyleSheet(verde ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
+}
+
+void TfMenu::TarefasAposConexao()
+{
+    if (m_tarefas.executa(*this) == Desfecho::AtualizacaoInstalando) {
+        m_fechando = true;
+        encerraPrograma(Desfecho::AtualizacaoInstalando);
+    }
+}
+
+bool TfMenu::verificaVersao() { return m_fechando; }
+
+void TfMenu::mostraEnquete(const QString &endereco) { Dialogs::instance().openExternally(endereco); }
+
+void TfMenu::mostraNovidades() { update(); }
+
+bool TfMenu::haJanelasAbertas() { return !mdiArea->subWindowList().isEmpty(); }
+
+void TfMenu::abreInformesTecnicos()
+{
+    AbrirPaginaWeb(PortalAnvisa + QStringLiteral("anvisa/pt-br/assuntos/fiscalizacao-e-monitoramento/sngpc"),
+                   QStringLiteral("QUIVAREL - Consulta Informes Técnicos"));
+}
+
+void TfMenu::mostraVerificarStatusTransmissao()
+{
+    m_modo.aposConexao = true;
+    aplicaModoMenu();
+}
+
+void TfMenu::executaSqlRemoto() {}
+
+// ---- Guards -------------------------------------------------------------------------------------
+
+bool TfMenu::responsavelTecnico() { return Usuario.CodCategoriaPessoa == QStringLiteral("RET"); }
+
+bool TfMenu::inventarioConfirmado() { return VerificaInventarioInicial(); }
+
+bool TfMenu::dataInventarioDefinida() { return Estabelecimento.DatInventario.isValid(); }
+
+bool TfMenu::distribuidor() { return Estabelecimento.SitDistribuidor; }
+
+bool TfMenu::online() { return Sistema.Online; }
+
+void TfMenu::informa(const QString &texto) { Informa(texto, QStringLiteral("Informação")); }
+
+bool TfMenu::confirma(const QString &texto) { return Confirma(texto); }
+
+// ---- Child windows and panels -------------------------------------------------------------------
+
+bool TfMenu::AtivarJanela(const QString &nome)
+{
+    const QString procurado = normalizaNomeJanela(nome);
+    for (QMdiSubWindow *sub : mdiArea->subWindowList()) {
+        QWidget *janela = sub->widget();
+        if (janela && normalizaNomeJanela(janela->objectName()) == procurado) {
+            mdiArea->setActiveSubWindow(sub);
+            sub->raise();
+            OcultarPainelNavegador();
+            return true;
+        }
+    }
+    return false;
+}
+
+QMdiSubWindow *TfMenu::abreFilha(QWidget *janela)
+{
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = mdiArea->addSubWindow(janela);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    return sub;
+}
+
+void TfMenu::OcultarPainelNavegador()
+{
+    pnlBrowser->setVisible(false);
+    pnlBrowser->setMaximumHeight(0);
+}
+
+void TfMenu::AbrirPaginaWeb(const QString &endereco, const QString &titulo, const QString &falha)
+{
+    Q_UNUSED(falha)
+    if (Sistema.ServicosRemotosIndisponiveis || !Sistema.Online)
+        return;
+    if (pnlBrowser->isVisible() && wbMenu->property("endereco").toString().startsWith(endereco))
+        return;
+    OcultarPainelNavegador();
+    lblTitulo->setText(titulo);
+    if (!VerificaConexaoWeb(endereco))
+        return;
+    // Pages are shown by the desktop's browser; the panel keeps the title and the address.
+    wbMenu->setProperty("endereco", endereco);
+    wbMenu->setHtml(QStringLiteral("<p><b>%1</b></p><p><a href=\"%2\">%2</a></p>")
+                        .arg(titulo.toHtmlEscaped(), endereco.toHtmlEscaped()));
+    pnlBrowser->setMaximumHeight(QWIDGETSIZE_MAX);
+    pnlBrowser->setVisible(true);
+    Dialogs::instance().openExternally(endereco);
+}
+
+void TfMenu::mostraAguarde(const QString &mensagem, int total)
+{
+    lblMensagem->setText(mensagem);
+    m_passosProgresso = 0;
+    progressBD->setVisible(total > 0);
+    progressBD->setRange(0, qMax(total, 1));
+    progressBD->setValue(0);
+    posicionaPaineis();
+    pnlInicializando->show();
+    pnlInicializando->raise();
+    pnlInicializando->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfMenu::escondeAguarde() { pnlInicializando->hide(); }
+
+void TfMenu::AvancarProgresso()
+{
+    progressBD->setValue(qMin(progressBD->value() + 1, progressBD->maximum()));
+    pnlInicializando->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+ProgressCallback TfMenu::progresso()
+{
+    return [this](const QString &mensagem, int posicao, int total) {
+        if (!pnlInicializando->isVisible() || lblMensagem->text() != mensagem
+            || progressBD->maximum() != qMax(total, 1))
+            mostraAguarde(mensagem, total);
+        if (total > 0)
+            progressBD->setValue(qBound(0, posicao, total));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+void TfMenu::mostraAlerta(const QString &mensagem, const QString &titulo)
+{
+    popAlertTitle->setText(titulo);
+    popAlertMessage->setText(mensagem);
+    posicionaPaineis();
+    popAlert->show();
+    popAlert->raise();
+}
+
+void TfMenu::posicionaPaineis()
+{
+    if (!pnlInicializando)
+        return;
+    const QRect area = centralWidget() ? centralWidget()->geometry() : rect();
+    pnlInicializando->move(area.center() - QPoint(pnlInicializando->width() / 2, pnlInicializando->height() / 2));
+    popAlert->move(area.right() - popAlert->width() - 8, area.bottom() - popAlert->height() - 8);
+}
+
+void TfMenu::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    posicionaPaineis();
+}
+
+// ---- Tools --------------------------------------------------------------------------------------
+
+void TfMenu::recalcularEstoque() {}
+
+void TfMenu::apagarInventario() {}
+
+void TfMenu::criarAtalho()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString nome = Ferramentas::CriaAtalhoDesktop(desktop, QCoreApplication::applicationFilePath(),
+                                                        Sistema.NomeExe, Estabelecimento.NomSigla);
+    Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
+                                QStringLiteral("Atalho ") + nome
+                                    + QStringLiteral(" criado com SUCESSO na sua área de trabalho"));
+}
+
+// ---- Shutdown -----------------------------------------------------------------------------------
+
+void TfMenu::closeEvent(QCloseEvent *event)
+{
+    if (m_encerrando) {
+        event->accept();
+        return;
+    }
+    try {
+        if (!mdiArea->subWindowList().isEmpty()) {
+            Informa(QStringLiteral("Para encerrar com segurança, feche todos os formulários!"),
+                    QStringLiteral("Informação"));
+            event->ignore();
+            return;
+        }
+        timerStatusTransmissao->stop();
+        if (ExibeMensagem(QStringLiteral("Deseja Encerrar o QUIVAREL ?"), QStringLiteral("Encerrar o Programa"), 0,
+                          120, QStringLiteral("Sim"), QStringLiteral("Não"))
+            != 1) {
+            timerStatusTransmissao->start();
+            event->ignore();
+            return;
+        }
+        m_sequencia.fechaBanco();
+        m_fechando = true;
+        m_encerrando = true;
+        if (Sistema.DadosAlterados && !Sistema.PastaBkp.isEmpty() && fazerCopiaSeguranca)
+            fazerCopiaSeguranca();
+    } catch (...) {
+        ExceptionHandler::handle(std::current_exception());
+    }
+    event->accept();
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "app/Inicializacao.h"
+#include "app/MenuLateral.h"
+#include "platform/Progress.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTextBrowser;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+// The main window: an MDI parent with the side bar of commands, the status bar, the waiting panel,
+// the web panel, the pop-up alert and the timers; it runs the start-up sequence when first shown
+// and owns the program's one database connection.
+class TfMenu : public QMainWindow,
+               private Inicializacao::Portas,
+               private Inicializacao::PortasConexao,
+               private MenuLateral::Contexto
+{
+    Q_OBJECT
+
+public:
+    explicit TfMenu(QWidget *parent = nullptr);
+    ~TfMenu() override;
+
+    // Shared members other windows reach.
+    QMdiArea *mdiArea = nullptr;
+    QFrame *mxMenuLateral = nullptr;
+    QStatusBar *barraStatus = nullptr;
+    QFrame *pnlInicializando = nullptr;
+    QLabel *lblMensagem = nullptr;
+    QLabel *lblAguarde = nullptr;
+    QProgressBar *progressBD = nullptr;
+    QFrame *pnlBrowser = nullptr;
+    QLabel *lblTitulo = nullptr;
+    QTextBrowser *wbMenu = nullptr;
+    QFrame *popAlert = nullptr;
+    QLabel *popAlertTitle = nullptr;
+    QLabel *popAlertMessage = nullptr;
+    QTimer *timerLogin = nullptr;
+    QTimer *timerStatusTransmissao = nullptr;
+    QTimer *timerTelaInventario = nullptr;
+
+    // Status bar panels, left to right.
+    QLabel *pnlConexao = nullptr;
+    QLabel *pnlVersao = nullptr;
+    QLabel *pnlUsuarioTitulo = nullptr;
+    QLabel *pnlUsuario = nullptr;
+    QLabel *pnlTipo = nullptr;
+    QLabel *pnlEstabelecimento = nullptr;
+
+    // A side-bar header (QPushButton) or button (QToolButton) by its component name.
+    QWidget *componenteMenu(const QString &nome) const;
+
+    // Brings an open child window named `nome` (upper case, "_" ignored) to the front.
+    bool AtivarJanela(const QString &nome);
+    // Adds a window as a maximised child of the MDI area.
+    QMdiSubWindow *abreFilha(QWidget *janela);
+    void OcultarPainelNavegador();
+    void AbrirPaginaWeb(const QString &endereco, const QString &titulo, const QString &falha = {});
+
+    // The waiting panel: shows the message and the bar (total 0: no bar); AvancarProgresso moves
+    // the bar one step; the callback hands long loops the panel.
+    void mostraAguarde(const QString &mensagem, int total = 0);
+    void escondeAguarde();
+    void AvancarProgresso();
+    ProgressCallback progresso();
+
+    // The pop-up alert (the silent validation reports through it).
+    void mostraAlerta(const QString &mensagem, const QString &titulo = QStringLiteral("Mensagem"));
+
+    void AtualizarStatusEstabelecimento();
+    void TarefasAposConexao();
+    // Connectivity result handed over by the connectivity thread (on the main thread).
+    void defineConexao(bool online);
+    void btnCadInventarioClick();
+    // Runs a side-bar command by its component name, through its guards.
+    void executaComando(const QString &nome);
+
+    bool fechando() const { return m_fechando; }
+    bool logado() const { return m_logado; }
+    Inicializacao::Desfecho desfecho() const { return m_desfecho; }
+
+    // Hooks that later pieces of the program fill.
+    std::function<void()> fazerCopiaSeguranca;            // the automatic backup at exit
+    std::function<void()> verificarTransmissaoAutomatica; // the silent validation query
+
+signals:
+    // Start-up ended the program, or reached a logged-in user (Pronto).
+    void inicializacaoConcluida(Inicializacao::Desfecho desfecho);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Start-up handlers.
+    void FormCreate();
+    void FormShow();
+    void timerLoginTimer();
+    void timerStatusTransmissaoTimer();
+    void timerTelaInventarioTimer();
+    void encerraPrograma(Inicializacao::Desfecho desfecho);
+
+    void montaMenuLateral(QVBoxLayout *layout);
+    void montaStatus();
+    void montaPaineis(QWidget *area);
+    void registraAcoes();
+    void abreGrupo(const QString &nome);
+    void aplicaModoMenu();
+    void posicionaPaineis();
+
+    // Tools.
+    void recalcularEstoque();
+    void apagarInventario();
+    void criarAtalho();
+
+    // Inicializacao::Portas
+    void mostraTermoUso() override;
+    bool restauraCopiaSeguranca(const QString &arquivo) override;
+    void reparaBancoDados() override;
+    void atualizaBancoDados(Database &db) override;
+    void iniciaConectividade() override;
+    void suspendeConectividade(bool suspender) override;
+    void habilitaMenu(bool habilitar) override;
+    void cadastraEstabelecimento() override;
+    void cadastraResponsavelTecnico() override;
+    void cadastraOperador() override;
+    void mostraLogin() override;
+    void atualizarStatusEstabelecimento() override { AtualizarStatusEstabelecimento(); }
+    void defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption) override;
+    void aplicaPermissoesOperador() override;
+    void importaListaProdutos() override;
+    void abreInventario() override;
+    void mostraImportarMovimentacao(bool visivel) override;
+    void armaTimerStatusTransmissao() override;
+
+    // Inicializacao::PortasConexao
+    bool verificaVersao() override;
+    void mostraEnquete(const QString &endereco) override;
+    void mostraNovidades() override;
+    bool haJanelasAbertas() override;
+    void abreInformesTecnicos() override;
+    void mostraVerificarStatusTransmissao() override;
+    void executaSqlRemoto() override;
+
+    // MenuLateral::Contexto
+    bool responsavelTecnico() override;
+    bool ativarJanela(const QString &nome) override { return AtivarJanela(nome); }
+    bool inventarioConfirmado() override;
+    bool dataInventarioDefinida() override;
+    bool distribuidor() override;
+    bool online() override;
+    void informa(const QString &texto) override;
+    bool confirma(const QString &texto) override;
+
+    Inicializacao::Sequencia m_sequencia;
+    Inicializacao::TarefasAposConexao m_tarefas;
+    Inicializacao::Desfecho m_desfecho = Inicializacao::Desfecho::Pronto;
+    QHash<QString, std::function<void()>> m_acoes;       // command name -> action
+    QHash<QString, QWidget *> m_componentes;             // lower-case component name -> widget
+    QHash<QString, QWidget *> m_paineisGrupo;            // header name -> its button list
+    MenuLateral::Modo m_modo;
+    QString m_caption;
+    QString m_grupoAberto;
+    bool m_fechando = false;
+    bool m_logado = false;
+    bool m_encerrando = false;
+    bool m_mostrado = false;
+    int m_passosProgresso = 0;
+};
+
+// The one main window (set while it exists).
+extern TfMenu *fMenu;

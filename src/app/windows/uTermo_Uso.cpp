@@ -1,0 +1,85 @@
+#include "app/windows/uTermo_Uso.h"
+
+#include "app/Funcoes.h"
+#include "app/Inicializacao.h"
+#include "app/global.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/Paths.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace {
+// A slot body that ignores the signal's arguments and hands any exception to the application handler.
+template <typename F>
+auto protegido(F f)
+{
+    return guarded([f](auto &&...) { f(); });
+}
+} // namespace
+
+QString TfTermo_Uso::textoTermo()
+{
+    return QStringLiteral(
+        "TERMO DE USO DO QUIVAREL\n\n"
+        "1. O QUIVAREL é um programa para a escrituração dos medicamentos sujeitos a controle especial e "
+        "dos antimicrobianos, e para o envio dessas informações ao Sistema Nacional de Gerenciamento de "
+        "Produtos Controlados (SNGPC) da ANVISA.\n\n"
+        "2. O estabelecimento e o seu responsável técnico respondem pela veracidade dos dados lançados, pela "
+        "guarda das receitas e pelo envio das informações nos prazos exigidos pela legislação sanitária.\n\n"
+        "3. As senhas de acesso ao programa e ao SNGPC são pessoais. Não as compartilhe e troque-as sempre "
+        "que houver suspeita de uso indevido.\n\n"
+        "4. Faça cópias de segurança com regularidade e guarde-as fora deste computador. A perda de dados "
+        "causada pela falta de cópias de segurança não é de responsabilidade do fornecedor do programa.\n\n"
+        "5. Os dados do estabelecimento são usados apenas para a prestação dos serviços do programa "
+        "(transmissão ao SNGPC, suporte técnico e cópias de segurança remotas solicitadas pelo usuário).\n\n"
+        "6. Ao clicar em \"Concordo\" você declara ter lido e aceito estas condições.");
+}
+
+TfTermo_Uso::TfTermo_Uso(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fTermo_Uso"));
+    setWindowTitle(QStringLiteral("Termo de Uso"));
+    setModal(true);
+    resize(620, 460);
+
+    m_texto = new QTextBrowser(this);
+    m_texto->setObjectName(QStringLiteral("memTermo"));
+    m_texto->setReadOnly(true);
+    m_texto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_texto->setPlainText(textoTermo());
+    QTextCursor cursor(m_texto->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat justificado;
+    justificado.setAlignment(Qt::AlignJustify);
+    cursor.mergeBlockFormat(justificado);
+
+    auto *concordo = new QPushButton(QStringLiteral("Concordo"), this);
+    concordo->setObjectName(QStringLiteral("btnConcordo"));
+    auto *naoConcordo = new QPushButton(QStringLiteral("NÃO Concordo"), this);
+    naoConcordo->setObjectName(QStringLiteral("btnNaoConcordo"));
+    connect(concordo, &QPushButton::clicked, this, protegido([this] { btnConcordoClick(); }));
+    connect(naoConcordo, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(concordo);
+    botoes->addWidget(naoConcordo);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_texto);
+    layout->addLayout(botoes);
+}
+
+void TfTermo_Uso::btnConcordoClick()
+{
+    QSaveFile arquivo(Paths::join(Sistema.PastaSistema, Inicializacao::ArquivoTermoUso));
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(m_texto->toPlainText().toUtf8()) < 0
+        || !arquivo.commit()) {
+        MostraErro(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo.fileName() + u'.');
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,161 @@
+#include "app/MenuLateral.h"
+#include "app/global.h"
+#include "app/windows/uMenu.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempPastaSistema.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menuLateralMostraCadaComandoNoSeuLugar()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        QCOMPARE(fMenu, &menu);
+        QVERIFY(!menu.mxMenuLateral->isEnabled());
+
+        // Every header and button exists, named and captioned, in the table's order.
+        int ultimoY = -1;
+        for (const MenuLateral::Grupo &g : MenuLateral::grupos()) {
+            auto *cabecalho = menu.findChild<QPushButton *>(g.nome);
+            QVERIFY2(cabecalho, qPrintable(g.nome));
+            QCOMPARE(cabecalho->text().replace("&&", "&"), g.rotulo);
+            QVERIFY(cabecalho->parentWidget() == menu.mxMenuLateral);
+            for (const MenuLateral::Comando &c : g.botoes) {
+                auto *botao = menu.findChild<QToolButton *>(c.nome);
+                QVERIFY2(botao, qPrintable(c.nome));
+                QCOMPARE(botao->text().replace("&&", "&"), c.rotulo);
+            }
+            const int indice = menu.mxMenuLateral->layout()->indexOf(cabecalho);
+            QVERIFY(indice > ultimoY);
+            ultimoY = indice;
+        }
+        // Mode decides visibility (checked on the widgets' own flags: the bar is still hidden).
+        auto oculto = [&](const char *nome) { return menu.findChild<QWidget *>(nome)->isHidden(); };
+        QVERIFY(oculto("btnQryAnalyzer"));
+        QVERIFY(oculto("btnCadDevolucao"));
+        QVERIFY(!oculto("btnRelBMPO"));
+        QVERIFY(oculto("btnCad_Lista_Substancia"));
+        // (the bar itself is disabled until login: a button's own state is its ForceDisabled flag)
+        auto habilitado = [&](const char *nome) {
+            return !menu.findChild<QWidget *>(nome)->testAttribute(Qt::WA_ForceDisabled);
+        };
+        QVERIFY(!habilitado("btnFaleConosco"));
+        // Commands whose windows are not part of the program yet stay visible but disabled.
+        QVERIFY(!oculto("btnCadCliente"));
+        QVERIFY(!habilitado("btnCadCliente"));
+        QVERIFY(habilitado("btnCriarAtalho"));
+
+        // Status bar panels, left to right.
+        const QList<QLabel *> paineis = menu.barraStatus->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        QStringList textos;
+        for (QLabel *p : paineis)
+            textos << p->text();
+        QCOMPARE(textos.mid(0, 4), (QStringList{"Iniciando...", "5.58", "Usuário", "Não Logado"}));
+        QCOMPARE(menu.windowTitle(), QString("Sistema Nacional de Gerenciamento de Produtos Controlados - QUIVAREL v. 5.58"));
+        QVERIFY(QFileInfo(pasta.file("nfe/processadas")).isDir());
+        QVERIFY(QFileInfo(pasta.file("quivarel.seg")).exists());
+    }
+
+    void painelDeEsperaSegueOProgresso()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        ProgressCallback progresso = menu.progresso();
+        progresso("Recalculando estoque...", 3, 10);
+        QVERIFY(!menu.pnlInicializando->isHidden());
+        QCOMPARE(menu.lblMensagem->text(), QString("Recalculando estoque..."));
+        QCOMPARE(menu.progressBD->maximum(), 10);
+        QCOMPARE(menu.progressBD->value(), 3);
+        menu.AvancarProgresso();
+        QCOMPARE(menu.progressBD->value(), 4);
+        menu.escondeAguarde();
+        QVERIFY(menu.pnlInicializando->isHidden());
+    }
+
+    void ativarJanelaTrazAFilhaAberta()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        auto *janela = new QWidget;
+        janela->setObjectName("fCad_Cliente");
+        menu.abreFilha(janela);
+        QVERIFY(menu.AtivarJanela("FCADCLIENTE"));
+        QVERIFY(menu.AtivarJanela("fCad_Cliente"));
+        QVERIFY(!menu.AtivarJanela("fCad_Medico"));
+    }
+
+    void guardasDoDespacho()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        Usuario.NomPessoa = "Operador";
+        Usuario.CodCategoriaPessoa = "OPE";
+        menu.executaComando("btnCadResponsavelTecnico");
+        QVERIFY(dialogs.texts().contains(MenuLateral::MsgAcessoRestrito)
+                || dialogs.texts().contains("Acesso não permitido para este usuário!"));
+        dialogs.clear();
+        Usuario.CodCategoriaPessoa = "RET";
+        Estabelecimento.DatInventario = QDateTime();
+        menu.executaComando("btnRelBalancete");
+        QCOMPARE(dialogs.texts(), QStringList{MenuLateral::MsgInventarioNaoConfirmado});
+        dialogs.clear();
+        menu.executaComando("btnFazerCopiaRemota");
+        QCOMPARE(dialogs.texts(), QStringList{MenuLateral::MsgSemConexao});
+    }
+
+    void encerramento()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        bool copiou = false;
+        menu.fazerCopiaSeguranca = [&] { copiou = true; };
+
+        // A child window open: refused.
+        auto *janela = new QWidget;
+        janela->setObjectName("fCad_Cliente");
+        QMdiSubWindow *sub = menu.abreFilha(janela);
+        QVERIFY(!menu.close());
+        QCOMPARE(dialogs.texts(), QStringList{"Para encerrar com segurança, feche todos os formulários!"});
+
+        // "Não": stays, the transmission-status timer runs again.
+        sub->close();
+        QTRY_VERIFY(menu.mdiArea->subWindowList().isEmpty());
+        dialogs.clear();
+        dialogs.answerChoose(2);
+        menu.timerStatusTransmissao->stop();
+        QVERIFY(!menu.close());
+        QCOMPARE(dialogs.shown().last().caption, QString("Encerrar o Programa"));
+        QCOMPARE(dialogs.lastText(), QString("Deseja Encerrar o QUIVAREL ?"));
+        QVERIFY(menu.timerStatusTransmissao->isActive());
+
+        // "Sim" with data changed: the automatic backup runs.
+        Sistema.DadosAlterados = true;
+        dialogs.answerChoose(1);
+        QVERIFY(menu.close());
+        QVERIFY(menu.fechando());
+        QVERIFY(copiou);
+    }
+};
+
+QTEST_MAIN(TestMenu)
+#include "tst_menu.moc"
