@@ -1,5 +1,4 @@
-#include "app/Configuracao.h"
-#include "app/global.h"
+#include "app/windows/Programa.h"
 #include "app/windows/uMenu.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/QtDialogs.h"
@@ -14,10 +13,7 @@ int main(int argc, char *argv[])
 
     QtDialogs dialogs;
     Dialogs::setInstance(&dialogs);
-    RestauraGlobaisPadrao();
-    Configuracao::carregaServicos();
 
-    TfMenu menu;
-    menu.showMaximized();
+    const auto menu = IniciaPrograma();
     return app.exec();
 }

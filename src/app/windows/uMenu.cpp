@@ -1,15 +1,15 @@
 #include "app/windows/uMenu.h"
 
 #include "app/Configuracao.h"
-#if __has_include("app/Esquema.h")
 #include "app/Esquema.h"
-#define QUIVAREL_TEM_ESQUEMA 1
-#endif
 #include "app/Ferramentas.h"
 #include "app/FiltroExcecao.h"
 #include "app/Funcoes.h"
 #include "app/Permissoes.h"
 #include "app/global.h"
+#include "app/windows/uCad_Permissao.h"
+#include "app/windows/uForm_Modelo.h"
+#include "app/windows/uLogin.h"
 #include "app/windows/uTermo_Uso.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -100,6 +100,7 @@ TfMenu::~TfMenu()
 {
     ExceptionHandler::setHandler({});
     setMainCaptionAccess({}, {});
+    Tform_modelo::janelaPrincipal() = JanelaPrincipalInfo{};
     m_sequencia.fechaBanco();
     if (fMenu == this)
         fMenu = nullptr;
@@ -167,6 +168,11 @@ void TfMenu::FormCreate()
     setWindowTitle(m_caption);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
     setMainCaptionAccess([this] { return windowTitle(); }, [this](const QString &c) { setWindowTitle(c); });
+    JanelaPrincipalInfo &principal = Tform_modelo::janelaPrincipal();
+    principal.janela = this;
+    principal.areaMdi = mdiArea;
+    principal.larguraBarraLateral = [this] { return mxMenuLateral->isVisible() ? mxMenuLateral->width() : 0; };
+    principal.ocultarPainelNavegador = [this] { OcultarPainelNavegador(); };
 
     // Start-up keeps the side bar shut, on the movements header, until a user is logged in.
     abreGrupo(QStringLiteral("gpMovimentacao"));
@@ -412,6 +418,10 @@ void TfMenu::registraAcoes()
     m_acoes.insert(QStringLiteral("btnAnvisaSiteUploadXml"),
                    externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx")));
     m_acoes.insert(QStringLiteral("btnCriarAtalho"), [this] { criarAtalho(); });
+    m_acoes.insert(BotaoPermissaoAcesso, [this] {
+        auto *permissoes = new TfCad_Permissao(this);
+        permissoes->exec();
+    });
 }
 
 void TfMenu::executaComando(const QString &nome)
@@ -510,11 +520,7 @@ void TfMenu::reparaBancoDados()
 void TfMenu::atualizaBancoDados(Database &db)
 {
     mostraAguarde(QStringLiteral("Verificando o banco de dados..."));
-#ifdef QUIVAREL_TEM_ESQUEMA
     Esquema::atualiza(db);
-#else
-    Q_UNUSED(db)
-#endif
     escondeAguarde();
 }
 
@@ -528,7 +534,7 @@ void TfMenu::cadastraResponsavelTecnico() {}
 
 void TfMenu::cadastraOperador() {}
 
-void TfMenu::mostraLogin() {}
+void TfMenu::mostraLogin() { ExecutaLogin(this); }
 
 void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption)
 {
@@ -538,8 +544,6 @@ void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixo
 
 void TfMenu::aplicaPermissoesOperador()
 {
-    if (Database *db = Database::current())
-        ResolvePermissoesPendentes(*db);
     const PermissoesNegadas negadas = AplicarPermissoesUsuario(MenuLateral::paraPermissoes());
     for (const QString &nome : negadas.grupos)
         if (QWidget *w = componenteMenu(nome)) {

@@ -1,0 +1,66 @@
+#include "app/Esquema.h"
+#include "app/Inicializacao.h"
+#include "app/global.h"
+#include "app/windows/Programa.h"
+#include "app/windows/uMenu.h"
+#include "platform/Paths.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempPastaSistema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// Starts the program as its entry point does, on a fresh data folder, and answers the modal windows
+// the start-up opens: the test records which ones appeared, in order.
+class TestPrograma : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void primeiraExecucaoChegaAoCadastroDoEstabelecimento()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        QDir(pasta.path()).removeRecursively();   // nothing installed yet
+        if (!QFile::exists(Paths::join(Paths::pastaSistema(), "quivarel.dat"))) {
+            // A fresh installation makes the folder and the installed database.
+            QDir().mkpath(Paths::pastaSistema());
+            Esquema::criaBancoInstalado(Paths::join(Paths::pastaSistema(), "quivarel.dat"));
+        }
+        dialogs.answerChoose(1);   // the empty database: "Prosseguir"
+
+        QStringList janelas;
+        QTimer vigia;
+        vigia.setInterval(20);
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            janelas << modal->objectName();
+            if (auto *concordo = modal->findChild<QPushButton *>("btnConcordo"))
+                concordo->click();
+            else
+                modal->close();   // a forced register left without saving
+        });
+        vigia.start();
+
+        auto menu = IniciaPrograma();
+        QSignalSpy fim(menu.get(), &TfMenu::inicializacaoConcluida);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
+        vigia.stop();
+
+        QCOMPARE(janelas.value(0), QString("fTermo_Uso"));
+        QVERIFY(QFile::exists(Paths::join(Paths::pastaSistema(), Inicializacao::ArquivoTermoUso)));
+        QCOMPARE(dialogs.shown().value(0).caption, Inicializacao::TituloBancoVazio);
+        QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::SemEstabelecimento);
+        if (janelas.size() > 1)
+            QCOMPARE(janelas.at(1), QString("fCad_Estabelecimento"));
+        QVERIFY(!menu->isVisible());
+    }
+};
+
+QTEST_MAIN(TestPrograma)
+#include "tst_programa.moc"
