@@ -1,0 +1,185 @@
+#include "stock/LedgerDates.h"
+
+#include "app/global.h"
+
+#include <QStringList>
+
+namespace ledger {
+
+namespace {
+
+const LedgerDateRule *ruleOf(const QString &kind)
+{
+    for (const auto &rule : kLedgerDates)
+        if (kind.compare(QLatin1String(rule.kind), Qt::CaseInsensitive) == 0)
+            return &rule;
+    return nullptr;
+}
+
+// The ledger date of a note of NOTA_FISCAL alias `n`, as a CASE over the table above.
+QString noteDateExpression()
+{
+    QStringList byColumn[2]; // DAT_OPERACAO, DAT_NF
+    for (const auto &rule : kLedgerDates) {
+        if (QLatin1String(rule.table) != QLatin1String("NOTA_FISCAL"))
+            continue;
+        const bool operacao = QLatin1String(rule.column) == QLatin1String("DAT_OPERACAO");
+        byColumn[operacao ? 0 : 1] << QStringLiteral("'%1'").arg(QLatin1String(rule.kind));
+    }
+    // Codes not in the table count on DAT_NF, so only the DAT_OPERACAO codes need naming.
+    return QStringLiteral("(CASE WHEN n.COD_TIPO_OPERACAO_NF IN (%1) THEN n.DAT_OPERACAO "
+                          "ELSE n.DAT_NF END)")
+        .arg(byColumn[0].join(u','));
+}
+
+QString lossDateColumn()
+{
+    return QStringLiteral("l.") + QLatin1String(ruleOf(QStringLiteral("SPP"))->column);
+}
+
+QString monthStart(int index)
+{
+    return monthText(index) + QStringLiteral("-01");
+}
+
+// Appends the date conditions of the range and of the filter's month on `dateExpr`.
+void dateConditions(const QString &dateExpr, const Range &range, const LineFilter &filter,
+                    QStringList &where, QVariantList &params)
+{
+    where << dateExpr + QStringLiteral(" IS NOT NULL");
+    if (range.firstMonth >= 0) {
+        where << dateExpr + QStringLiteral(" >= ?");
+        params << monthStart(range.firstMonth);
+    }
+    if (filter.month >= 0) {
+        where << dateExpr + QStringLiteral(" >= ?") << dateExpr + QStringLiteral(" < ?");
+        params << monthStart(filter.month) << monthStart(filter.month + 1);
+    }
+}
+
+void itemConditions(const QString &productCol, const QString &batchCol, const LineFilter &filter,
+                    QStringList &where, QVariantList &params)
+{
+    where << batchCol + QStringLiteral(" IS NOT NULL") << batchCol + QStringLiteral(" <> ''");
+    if (filter.product > 0) {
+        where << productCol + QStringLiteral(" = ?");
+        params << filter.product;
+    }
+    if (!filter.batch.isNull()) {
+        where << batchCol + QStringLiteral(" = ?");
+        params << filter.batch;
+    }
+}
+
+} // namespace
+
+QString noteDateColumn(const QString &codTipoOperacao)
+{
+    const LedgerDateRule *rule = ruleOf(codTipoOperacao);
+    if (!rule || QLatin1String(rule->table) != QLatin1String("NOTA_FISCAL"))
+        return QStringLiteral("DAT_NF");
+    return QLatin1String(rule->column);
+}
+
+QDate noteLedgerDate(const QString &codTipoOperacao, const QDate &datNf, const QDate &datOperacao)
+{
+    return noteDateColumn(codTipoOperacao) == QLatin1String("DAT_OPERACAO") ? datOperacao : datNf;
+}
+
+int monthIndexFromText(const QString &yyyyMm)
+{
+    if (yyyyMm.size() < 7 || yyyyMm[4] != u'-')
+        return -1;
+    bool okYear = false, okMonth = false;
+    const int year = yyyyMm.left(4).toInt(&okYear);
+    const int month = yyyyMm.mid(5, 2).toInt(&okMonth);
+    if (!okYear || !okMonth || year < 1 || month < 1 || month > 12)
+        return -1;
+    return monthIndex(year, month);
+}
+
+QString monthText(int index)
+{
+    return QStringLiteral("%1-%2")
+        .arg(yearOf(index), 4, 10, QLatin1Char('0'))
+        .arg(monthOf(index), 2, 10, QLatin1Char('0'));
+}
+
+Range currentRange()
+{
+    Range range;
+    if (Estabelecimento.DatInventario.isValid()) {
+        range.active = true;
+        range.firstMonth = monthIndex(Estabelecimento.DatInventario.date());
+        range.inventoryMonth = range.firstMonth - 1;
+    } else if (Estabelecimento.SitDistribuidor) {
+        range.active = true;
+    }
+    return range;
+}
+
+Sql movementLines(const Range &range, const LineFilter &filter)
+{
+    // The three sources of ledger lines. `select` takes the month expression as %1 and ends where
+    // the conditions start; `date` empty means the inventory month.
+    struct Source
+    {
+        QString select;
+        QString alias;
+        QString batch;
+        QString quantity;
+        QString key;
+        qint64 keyValue;
+        QString date;
+    };
+    const Source sources[] = {
+        {QStringLiteral("SELECT v.SEQ_PRODUTO AS SEQ_PRODUTO, v.NUM_LOTE AS LOTE, %1 AS MES, "
+                        "v.QTD_PRODUTO AS QTD FROM INVENTARIO v"),
+         QStringLiteral("v"), QStringLiteral("NUM_LOTE"), QStringLiteral("QTD_PRODUTO"),
+         QStringLiteral("SEQ_INVENTARIO"), filter.inventory, QString()},
+        {QStringLiteral("SELECT i.SEQ_PRODUTO AS SEQ_PRODUTO, i.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, "
+                        "CASE WHEN substr(n.COD_TIPO_OPERACAO_NF, 1, 1) IN ('E', 'e') "
+                        "THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END AS QTD "
+                        "FROM NOTA_FISCAL_ITEM i "
+                        "JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
+                        "JOIN PRODUTO p ON p.SEQ_PRODUTO = i.SEQ_PRODUTO"),
+         QStringLiteral("i"), QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("QTD_PRODUTO"),
+         QStringLiteral("SEQ_NOTA_FISCAL"), filter.note, noteDateExpression()},
+        {QStringLiteral("SELECT l.SEQ_PRODUTO AS SEQ_PRODUTO, l.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, "
+                        "-l.QTD_PRODUTO_PERDA AS QTD FROM SAIDA_PRODUTO_PERDA l "
+                        "JOIN PRODUTO p ON p.SEQ_PRODUTO = l.SEQ_PRODUTO"),
+         QStringLiteral("l"), QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("QTD_PRODUTO_PERDA"),
+         QStringLiteral("SEQ_SAIDA_PRODUTO_PERDA"), filter.loss, lossDateColumn()},
+    };
+    const bool oneDocument = filter.note > 0 || filter.loss > 0 || filter.inventory > 0;
+
+    QStringList parts;
+    QVariantList params;
+    for (const Source &src : sources) {
+        if (!range.active || (oneDocument && src.keyValue <= 0))
+            continue;
+        const bool inventory = src.date.isEmpty();
+        if (inventory && (range.inventoryMonth < 0 || (filter.month >= 0 && filter.month != range.inventoryMonth)))
+            continue;
+        const QString a = src.alias + u'.';
+        QStringList where{a + src.quantity + QStringLiteral(" IS NOT NULL")};
+        QVariantList p;
+        if (inventory)
+            p << monthText(range.inventoryMonth);
+        itemConditions(a + QStringLiteral("SEQ_PRODUTO"), a + src.batch, filter, where, p);
+        if (src.keyValue > 0) {
+            where << a + src.key + QStringLiteral(" = ?");
+            p << src.keyValue;
+        }
+        if (!inventory)
+            dateConditions(src.date, range, filter, where, p);
+        parts << src.select.arg(inventory ? QStringLiteral("?") : QStringLiteral("substr(%1, 1, 7)").arg(src.date))
+                     + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        params << p;
+    }
+    if (parts.isEmpty())
+        return {QStringLiteral("SELECT 0 AS SEQ_PRODUTO, '' AS LOTE, '' AS MES, 0 AS QTD WHERE 0"), {}};
+    return {parts.join(QStringLiteral(" UNION ALL ")), params};
+}
+
+} // namespace ledger

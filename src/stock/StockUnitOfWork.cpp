@@ -1,0 +1,181 @@
+#include "stock/StockUnitOfWork.h"
+
+#include "stock/Estoque.h"
+
+#include <QMap>
+#include <QSqlQuery>
+#include <algorithm>
+
+InsufficientStock::InsufficientStock(QVector<Shortfall> shortfalls)
+    : Error(MsgEstoqueInsuficiente
+            + QString::number(shortfalls.isEmpty() ? 0 : shortfalls.first().available)),
+      m_shortfalls(std::move(shortfalls))
+{
+}
+
+StockUnitOfWork::StockUnitOfWork(Database &db) : m_db(db), m_range(ledger::currentRange())
+{
+    m_tx.emplace(m_db);
+}
+
+StockUnitOfWork::~StockUnitOfWork() = default;
+
+QVector<StockUnitOfWork::Line> StockUnitOfWork::lines(Document kind, qint64 key) const
+{
+    ledger::LineFilter filter;
+    switch (kind) {
+    case Document::Note: filter.note = key; break;
+    case Document::Loss: filter.loss = key; break;
+    case Document::Inventory: filter.inventory = key; break;
+    }
+    const ledger::Sql sql = ledger::movementLines(m_range, filter);
+    QSqlQuery q = m_db.exec(sql.text, sql.params);
+    QVector<Line> out;
+    while (q.next()) {
+        const int month = ledger::monthIndexFromText(q.value(2).toString());
+        if (month < 0)
+            continue;
+        out.append({q.value(0).toInt(), q.value(1).toString().toUpper(), month, q.value(3).toLongLong()});
+    }
+    return out;
+}
+
+bool StockUnitOfWork::isTracked(Document kind, qint64 key) const
+{
+    if (!m_tx)
+        throw Error(QStringLiteral("A unidade de trabalho do estoque já foi encerrada."));
+    return std::any_of(m_tracked.cbegin(), m_tracked.cend(),
+                       [&](const Tracked &t) { return t.kind == kind && t.key == key; });
+}
+
+void StockUnitOfWork::track(Document kind, qint64 key)
+{
+    // A document tracked twice keeps its first picture: its lines count once.
+    if (!isTracked(kind, key))
+        m_tracked.append({kind, key, lines(kind, key)});
+}
+
+void StockUnitOfWork::trackNew(Document kind, qint64 key)
+{
+    if (!isTracked(kind, key))
+        m_tracked.append({kind, key, {}});
+}
+
+void StockUnitOfWork::commit()
+{
+    if (!m_tx)
+        throw Error(QStringLiteral("A unidade de trabalho do estoque já foi encerrada."));
+    try {
+        book();
+        m_tx->commit();
+        m_tx.reset();
+    } catch (...) {
+        m_tx.reset(); // rolls the rows and the bookings back before the caller hears of it
+        throw;
+    }
+}
+
+void StockUnitOfWork::book()
+{
+    // What the unit changes, per batch and month: the ledger lines of the tracked documents before
+    // and after, added up.
+    struct Change
+    {
+        qint64 before = 0;
+        qint64 after = 0;
+        bool presentBefore = false;
+        bool presentAfter = false;
+        qint64 returned = 0;   // exits of the documents before the change, given back
+    };
+    struct Batch
+    {
+        int product = 0;
+        QString text;
+        QMap<int, Change> months;
+    };
+    QHash<QPair<int, QString>, Batch> batches;
+    auto changeOf = [&](const Line &l) -> Change & {
+        Batch &b = batches[{l.product, Database::fold(l.batch)}];
+        if (b.text.isEmpty()) {
+            b.product = l.product;
+            b.text = l.batch;
+        }
+        return b.months[l.month];
+    };
+    for (const Tracked &t : m_tracked) {
+        for (const Line &l : t.before) {
+            Change &c = changeOf(l);
+            c.before += l.quantity;
+            c.presentBefore = true;
+            if (l.quantity < 0)
+                c.returned -= l.quantity;
+        }
+        for (const Line &l : lines(t.kind, t.key)) {
+            Change &c = changeOf(l);
+            c.after += l.quantity;
+            c.presentAfter = true;
+        }
+    }
+
+    QVector<InsufficientStock::Shortfall> shortfalls;
+    for (const Batch &b : std::as_const(batches)) {
+        for (auto it = b.months.cbegin(); it != b.months.cend(); ++it) {
+            const Change &c = it.value();
+            if (c.presentAfter || c.after != c.before)
+                ledger::book(m_db, b.product, b.text, it.key(), int(c.after - c.before));
+        }
+        // A month whose last movement of the batch left it keeps no row, as the rebuild would write
+        // none: its balance is the month before's again.
+        for (auto it = b.months.cbegin(); it != b.months.cend(); ++it) {
+            if (it.value().presentAfter || !it.value().presentBefore)
+                continue;
+            ledger::LineFilter filter;
+            filter.product = b.product;
+            filter.batch = b.text;
+            filter.month = it.key();
+            const ledger::Sql others = ledger::movementLines(m_range, filter);
+            if (!m_db.scalar(QStringLiteral("SELECT 1 FROM (") + others.text + QStringLiteral(") LIMIT 1"),
+                             others.params)
+                     .isValid())
+                m_db.exec(QStringLiteral("DELETE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = ? "
+                                         "AND NUM_ANO = ? AND NUM_MES = ?"),
+                          {b.product, b.text, ledger::yearOf(it.key()), ledger::monthOf(it.key())});
+        }
+
+        // The check: no balance the unit lowers may end below zero, from the first lowered month on.
+        qint64 cumulative = 0;
+        int firstLowered = -1;
+        for (auto it = b.months.cbegin(); it != b.months.cend(); ++it) {
+            cumulative += it.value().after - it.value().before;
+            if (cumulative < 0 && firstLowered < 0)
+                firstLowered = it.key();
+        }
+        if (firstLowered < 0)
+            continue;
+        const int y = ledger::yearOf(firstLowered);
+        QSqlQuery rows = m_db.exec(
+            QStringLiteral("SELECT NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
+                           "AND NUM_LOTE = ? AND (NUM_ANO > ? OR (NUM_ANO = ? AND NUM_MES >= ?)) "
+                           "ORDER BY NUM_ANO, NUM_MES"),
+            {b.product, b.text, y, y, ledger::monthOf(firstLowered)});
+        while (rows.next()) {
+            const int month = ledger::monthIndex(rows.value(0).toInt(), rows.value(1).toInt());
+            qint64 delta = 0, returned = 0;
+            for (auto it = b.months.cbegin(); it != b.months.cend() && it.key() <= month; ++it) {
+                delta += it.value().after - it.value().before;
+                returned += it.value().returned;
+            }
+            const qint64 balance = rows.value(2).toLongLong();
+            if (delta < 0 && balance < 0) {
+                shortfalls.append({b.product, b.text, month, int(balance - delta + returned)});
+                break;
+            }
+        }
+    }
+    if (!shortfalls.isEmpty()) {
+        std::sort(shortfalls.begin(), shortfalls.end(), [](const auto &a, const auto &b) {
+            return std::tie(a.product, a.batch, a.month) < std::tie(b.product, b.batch, b.month);
+        });
+        throw InsufficientStock(shortfalls);
+    }
+}

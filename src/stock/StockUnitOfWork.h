@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+#include "stock/LedgerDates.h"
+
+#include <QHash>
+#include <QVector>
+#include <optional>
+
+// A stock exit (or a lowered entry) that some month's balance of a batch does not cover.
+class InsufficientStock : public Error
+{
+public:
+    struct Shortfall
+    {
+        int product = 0;
+        QString batch;
+        int month = 0;       // ledger::monthIndex of the first month that would go below zero
+        int available = 0;   // what the batch holds there for this document ("Estoque Atual")
+    };
+
+    explicit InsufficientStock(QVector<Shortfall> shortfalls);
+    const QVector<Shortfall> &shortfalls() const { return m_shortfalls; }
+
+private:
+    QVector<Shortfall> m_shortfalls;
+};
+
+// One unit of work over the books: the rows of one or more movement documents (a note with its
+// items, a loss, inventory rows), the stock check and every ledger booking they need commit together
+// or not at all.
+//
+//     StockUnitOfWork unit(db);
+//     unit.track(StockUnitOfWork::Document::Note, seqNota);   // before changing or deleting it
+//     ... write, edit or delete the note and its items ...
+//     unit.commit();
+//
+// A new document is tracked right after its first row was inserted (`trackNew`), or, for a note,
+// by `track` after its header and before its items. On commit the unit reads the ledger lines of
+// every tracked document again, books the difference month by month (an edit's reversal and new
+// quantity, a re-dating's out-and-in, a deletion's return), and refuses with InsufficientStock when
+// any month's balance of a batch it lowers would go below zero: the quantities of one batch in the
+// unit are added up, and every month from the exit on is checked. A refusal or any failure rolls the
+// whole unit back, rows included; so does leaving scope without commit().
+class StockUnitOfWork
+{
+public:
+    enum class Document { Note, Loss, Inventory };
+
+    explicit StockUnitOfWork(Database &db);
+    ~StockUnitOfWork();
+
+    StockUnitOfWork(const StockUnitOfWork &) = delete;
+    StockUnitOfWork &operator=(const StockUnitOfWork &) = delete;
+
+    void track(Document kind, qint64 key);
+    void trackNew(Document kind, qint64 key);
+    void commit();
+
+    Database &db() { return m_db; }
+
+private:
+    struct Line
+    {
+        int product = 0;
+        QString batch;   // upper case
+        int month = 0;
+        qint64 quantity = 0;
+    };
+    struct Tracked
+    {
+        Document kind;
+        qint64 key;
+        QVector<Line> before;
+    };
+
+    QVector<Line> lines(Document kind, qint64 key) const;
+    bool isTracked(Document kind, qint64 key) const;
+    void book();
+
+    Database &m_db;
+    std::optional<Transaction> m_tx;
+    ledger::Range m_range;
+    QVector<Tracked> m_tracked;
+};
