@@ -1,6 +1,7 @@
 #include "app/Configuracao.h"
 
 #include "app/global.h"
+#include "app/uWebServices.h"
 #include "platform/Paths.h"
 
 namespace Configuracao {
@@ -10,6 +11,9 @@ QString versaoRecalculoEstoque() { return VersaoSistema + QStringLiteral("-a"); 
 QString chaveHashPadrao() { return QStringLiteral("Q7V4R3L9K2M8P5X1"); }
 QString urlSitePadrao() { return QStringLiteral("https://www.quivarel.com.br/"); }
 QString marcadorSuportePadrao() { return QStringLiteral("quivarel.suporte"); }
+QString hostNacionalPadrao() { return QStringLiteral("www.quivarel.com.br"); }
+QString hostInternacionalPadrao() { return QStringLiteral("www.quivarel.com"); }
+QString urlRelayPadrao() { return QStringLiteral("http://www.quivarel.com.br/"); }
 
 QString arquivo()
 {
@@ -29,6 +33,7 @@ void carregaServicos()
     if (!url.endsWith(u'/'))
         url += u'/';
     Sistema.UrlSite = url;
+    CarregaConfiguracaoServicos();
 }
 
 } // namespace Configuracao

@@ -39,6 +39,13 @@ inline const QString KeyUrlSite = QStringLiteral("URL_SITE");
 inline const QString KeyChaveHash = QStringLiteral("CHAVE_HASH");
 inline const QString KeyMarcadorSuporte = QStringLiteral("MARCADOR_SUPORTE");
 inline const QString KeySenhaSuporte = QStringLiteral("SENHA_SUPORTE_HASH");
+// The maker's two domains (host, optionally with ":port"): the base address rotates among them over
+// http and https. The relay scripts live at their own fixed address.
+inline const QString KeyHostNacional = QStringLiteral("HOST_NACIONAL");
+inline const QString KeyHostInternacional = QStringLiteral("HOST_INTERNACIONAL");
+inline const QString KeyUrlRelay = QStringLiteral("URL_RELAY");
+// How long a call to the maker's services may wait for an answer, in milliseconds.
+inline const QString KeyTempoEsperaServicos = QStringLiteral("TEMPO_ESPERA_MS");
 
 // The login window's file: section fLogin, key login (the CPF last typed).
 inline const QString SecLogin = QStringLiteral("fLogin");
@@ -50,6 +57,9 @@ QString versaoRecalculoEstoque();
 QString chaveHashPadrao();
 QString urlSitePadrao();
 QString marcadorSuportePadrao();
+QString hostNacionalPadrao();
+QString hostInternacionalPadrao();
+QString urlRelayPadrao();
 
 // Full path of quivarel.ini (Sistema.PastaSistema, or the default data folder before start-up).
 QString arquivo();

@@ -1,6 +1,9 @@
 #include "app/Ferramentas.h"
 
+#include "app/Configuracao.h"
+#include "app/Funcoes.h"
 #include "app/global.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
@@ -116,6 +119,91 @@ QString CriaAtalhoDesktop(const QString &pastaDesktop, const QString &executavel
     QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return nome;
+}
+
+DestinoImportacaoInventario PerguntasImportarInventario()
+{
+    const QString titulo = QStringLiteral("Importação Inventário");
+    const QString tituloAviso = QStringLiteral("Importação do Inventário");
+    const QString atencao = QStringLiteral("<p style=\"color:#ff0000\">Atenção!</p>");
+    const int migrando = ExibeMensagem(
+        QStringLiteral("O seu estabelecimento está trocando de software e migrando para o QUIVAREL ?"), titulo, 680,
+        0, QStringLiteral("Sim"), QStringLiteral("Não, já sou cliente QUIVAREL"));
+    if (migrando == 0)
+        return DestinoImportacaoInventario::Nada;
+    if (migrando == 2) {
+        const int r = ExibeMensagem(
+            atencao
+                + QStringLiteral("<p>Caso você <b>POSSUA</b> alguma transmissão pendente de aceitação na Anvisa, "
+                                 "aguarde a conclusão dessa aceitação e faça posteriormente a importação do "
+                                 "inventário.</p><p>Caso você <b>NÃO POSSUA</b> movimentação pendente de aceitação, "
+                                 "prossiga agora com a importação do inventário no QUIVAREL.</p>"),
+            titulo, 680, 0, QStringLiteral("Prosseguir"), QStringLiteral("Aguardar o Aceite Anvisa"));
+        return r == 1 ? DestinoImportacaoInventario::Importar : DestinoImportacaoInventario::Manual;
+    }
+    const int pendente = ExibeMensagem(
+        QStringLiteral("Possui alguma movimentação pendente de transmissão ou aceitação, realizada no software "
+                       "anterior?"),
+        titulo, 730, 0,
+        QStringLiteral("Não, todas as movimentações foram transmitidas e aceitas. Quero importar agora."),
+        QStringLiteral("Sim, possuo movimentação pendente de TRANSMISSÃO para Anvisa."),
+        QStringLiteral("Sim, possuo movimentação pendente de ACEITAÇÃO da Anvisa"));
+    switch (pendente) {
+    case 1:
+        return DestinoImportacaoInventario::Importar;
+    case 2:
+        if (ExibeMensagem(
+                QStringLiteral("<p><b>Você tem DUAS opções:</b></p><p><ol><li><p>Importar o inventário agora e em "
+                               "seguida cadastrar no QUIVAREL as movimentações pendentes de transmissão existentes "
+                               "no software anterior;</p></li><li><p>Transmitir as movimentações pendentes no "
+                               "software anterior e <b>aguardar</b> a aceitação por parte da Anvisa.</p></li></ol>"
+                               "</p>"),
+                titulo, 730, 0, QStringLiteral("Selecionar a 1ª Opção"), QStringLiteral("Selecionar a 2ª Opção"))
+            == 1)
+            return DestinoImportacaoInventario::Importar;
+        ExibeMensagem(atencao
+                          + QStringLiteral("<p>Após a transmissão aguarde a aceitação por parte da Anvisa. <b>Somente "
+                                           "após essa aceitação</b>, faça a importação do inventário no "
+                                           "QUIVAREL.</p>"),
+                      tituloAviso, 0, 0, QStringLiteral("Ok, entendi!"), QString());
+        return DestinoImportacaoInventario::Manual;
+    case 3:
+        ExibeMensagem(atencao
+                          + QStringLiteral("<p>É necessário que a última transmissão esteja aceita.</p><p>Aguarde a "
+                                           "aceitação da Anvisa e faça a importação posteriormente.</p>"),
+                      tituloAviso, 0, 0, QStringLiteral("Ok, entendi! "), QString());
+        return DestinoImportacaoInventario::Manual;
+    default:
+        return DestinoImportacaoInventario::Nada;
+    }
+}
+
+QString enderecoManualImportacaoInventario()
+{
+    return Sistema.UrlSite + QStringLiteral("manual/doku.php?id=05-inventario:importar_inventario");
+}
+
+bool VerificarTransmissaoAutomatica(const std::function<void()> &validar)
+{
+    if (!Estabelecimento.DatInventario.isValid() && !Estabelecimento.SitDistribuidor)
+        return false;
+    const QDateTime agora = Clock::now();
+    IniFile ini = Configuracao::abre();
+    const QDateTime ultima = ini.readDateTime(Configuracao::SecTransmissao, Configuracao::KeyUltimaVerificacao);
+    if (ultima.isValid() && MilissegundosEntre(ultima, agora) <= 0)
+        return false;
+    ini.writeDateTime(Configuracao::SecTransmissao, Configuracao::KeyUltimaVerificacao, agora);
+    if (!Sistema.Online) {
+        Informa(QStringLiteral("Sem conexão com internet."), QStringLiteral("Informação"));
+        return false;
+    }
+    if (!VerificaConexaoWeb(QStringLiteral("https://sngpc.anvisa.gov.br/")) || !validar)
+        return false;
+    try {
+        validar();
+    } catch (...) {
+    }
+    return true;
 }
 
 } // namespace Ferramentas

@@ -25,4 +25,18 @@ QString nomeArquivoSeguro(const QString &nome);
 QString CriaAtalhoDesktop(const QString &pastaDesktop, const QString &executavel, const QString &nomeExe,
                           const QString &nomSigla);
 
+// The questions of "Importar Inventário (Anvisa)": whether the user's answers lead to the import,
+// to the on-line manual page on importing the inventory, or to nothing (a question closed).
+enum class DestinoImportacaoInventario { Importar, Manual, Nada };
+DestinoImportacaoInventario PerguntasImportarInventario();
+// The manual page shown when the answers do not lead to the import.
+QString enderecoManualImportacaoInventario();
+inline const QString TituloManualImportacaoInventario =
+    QStringLiteral("QUIVAREL - Importação do Inventántário Atual");
+
+// The automatic transmission-status check (timer after login): runs when the inventory date is set
+// or for a distributor, records the check in the settings and, on-line, calls `validar` (the
+// silent validation query). False when it did not get as far as calling it.
+bool VerificarTransmissaoAutomatica(const std::function<void()> &validar);
+
 } // namespace Ferramentas

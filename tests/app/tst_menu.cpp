@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QWheelEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -100,6 +102,33 @@ private slots:
         QVERIFY(menu.AtivarJanela("FCADCLIENTE"));
         QVERIFY(menu.AtivarJanela("fCad_Cliente"));
         QVERIFY(!menu.AtivarJanela("fCad_Medico"));
+    }
+
+    void rodaDoMouseViraSeta()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        menu.show();
+        auto *lista = new QListWidget;
+        lista->setObjectName("fLista");
+        lista->addItems({"a", "b", "c"});
+        menu.abreFilha(lista);
+        lista->setCurrentRow(0);
+        lista->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), lista);
+        auto roda = [&](int passo) {
+            QWheelEvent e(QPointF(5, 5), lista->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, passo), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(lista->viewport(), &e);
+        };
+        roda(-120);
+        QCOMPARE(lista->currentRow(), 1);
+        roda(-120);
+        QCOMPARE(lista->currentRow(), 2);
+        roda(120);
+        QCOMPARE(lista->currentRow(), 1);
+        menu.findChild<QMdiArea *>()->closeAllSubWindows();
     }
 
     void guardasDoDespacho()

@@ -155,10 +155,18 @@ private slots:
         if (!makeSelfSignedCertificate(cert, key))
             QSKIP("openssl is not available");
         FakeHttpServer server;
-        server.listenTls(cert, key);
+        server.acceptTls(cert, key);
         HttpClient http;
-        QCOMPARE(int(failureKind([&] { http.get(server.baseUrl()); })), int(NetError::Kind::Tls));
+        QCOMPARE(int(failureKind([&] { http.get(server.secureBaseUrl()); })), int(NetError::Kind::Tls));
         QCOMPARE(server.requestCount(), 0);
+
+        // Trusted as an authority, the same certificate passes; plain http shares the port.
+        server.setDefaultReply(FakeHttpServer::ok("seguro", "text/plain"));
+        net::setCertificateAuthorities(cert);
+        const auto secure = http.get(server.secureBaseUrl());
+        net::setCertificateAuthorities(QString());
+        QCOMPARE(secure.body, QByteArray("seguro"));
+        QCOMPARE(http.get(server.baseUrl()).body, QByteArray("seguro"));
     }
 
     void rpcEnvelopeIsLatin1AndKeepsEveryCharacter()

@@ -4,7 +4,11 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 QString FakeHttpServer::Request::soapOperation() const
 {
@@ -19,19 +23,15 @@ FakeHttpServer::FakeHttpServer(QObject *parent) : QTcpServer(parent)
     listen(QHostAddress::LocalHost, 0);
 }
 
-bool FakeHttpServer::listenTls(const QString &certificatePath, const QString &keyPath)
+void FakeHttpServer::acceptTls(const QString &certificatePath, const QString &keyPath)
 {
     m_certificatePath = certificatePath;
     m_keyPath = keyPath;
-    return isListening();
 }
 
-QString FakeHttpServer::baseUrl() const
-{
-    return QStringLiteral("%1://127.0.0.1:%2/")
-        .arg(m_certificatePath.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
-        .arg(serverPort());
-}
+QString FakeHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort()); }
+
+QString FakeHttpServer::secureBaseUrl() const { return QStringLiteral("https://127.0.0.1:%1/").arg(serverPort()); }
 
 FakeHttpServer::Reply FakeHttpServer::ok(const QByteArray &body, const QByteArray &contentType)
 {
@@ -65,8 +65,28 @@ FakeHttpServer::Reply FakeHttpServer::fixture(const QString &relativePath, int s
 
 void FakeHttpServer::incomingConnection(qintptr socketDescriptor)
 {
-    QTcpSocket *socket = nullptr;
     if (m_certificatePath.isEmpty()) {
+        adopt(socketDescriptor, false);
+        return;
+    }
+    // Look at the first byte without taking it: 0x16 opens a TLS handshake.
+    auto *notifier = new QSocketNotifier(socketDescriptor, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, notifier, socketDescriptor] {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        char first = 0;
+        const ssize_t n = ::recv(int(socketDescriptor), &first, 1, MSG_PEEK);
+        if (n == 1)
+            adopt(socketDescriptor, first == 0x16);
+        else
+            ::close(int(socketDescriptor));
+    });
+}
+
+void FakeHttpServer::adopt(qintptr socketDescriptor, bool tls)
+{
+    QTcpSocket *socket = nullptr;
+    if (!tls) {
         socket = new QTcpSocket(this);
         socket->setSocketDescriptor(socketDescriptor);
     } else {
@@ -78,7 +98,6 @@ void FakeHttpServer::incomingConnection(qintptr socketDescriptor)
             ssl->setLocalCertificate(QSslCertificate(cert.readAll()));
             ssl->setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
         }
-        connect(ssl, &QSslSocket::sslErrors, ssl, [ssl] { ssl->abort(); });
         ssl->startServerEncryption();
         socket = ssl;
     }
@@ -110,6 +129,7 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
     if (buffer.size() < headerEnd + 4 + length)
         return;
     request.body = buffer.mid(headerEnd + 4, length);
+    request.tls = qobject_cast<QSslSocket *>(socket) != nullptr;
     buffer.clear();
     m_requests.append(request);
 

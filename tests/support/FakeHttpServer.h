@@ -10,7 +10,8 @@
 
 // A scripted HTTP/SOAP server on 127.0.0.1 for tests: records every request and answers from a
 // queue of scripted replies (then from a default reply), optionally after a delay, or drops the
-// connection. Optionally speaks TLS with a given certificate (to prove that clients refuse it).
+// connection. Given a certificate, it also speaks TLS on the same port (a connection that starts
+// with a TLS handshake is answered over TLS), so http and https addresses can share one server.
 class FakeHttpServer : public QTcpServer
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
         QByteArray path;              // with the query
         QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
+        bool tls = false;             // arrived over TLS
         QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
         // The SOAP operation named by the SOAPAction header (the part after "#" or the last "/").
         QString soapOperation() const;
@@ -34,11 +36,12 @@ public:
     };
 
     explicit FakeHttpServer(QObject *parent = nullptr);
-    // Listens with TLS, presenting the given certificate and key (PEM files).
-    bool listenTls(const QString &certificatePath, const QString &keyPath);
+    // Answers TLS connections too, presenting the given certificate and key (PEM files).
+    void acceptTls(const QString &certificatePath, const QString &keyPath);
 
-    // "http://127.0.0.1:<port>/" (or https when listening with TLS).
+    // "http://127.0.0.1:<port>/" and "https://127.0.0.1:<port>/".
     QString baseUrl() const;
+    QString secureBaseUrl() const;
     quint16 serverPort() const { return QTcpServer::serverPort(); }
 
     void enqueue(const Reply &reply) { m_queue.enqueue(reply); }
@@ -59,6 +62,7 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    void adopt(qintptr socketDescriptor, bool tls);
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Reply &reply);
 

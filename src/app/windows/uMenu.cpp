@@ -17,12 +17,19 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 
+#if __has_include("stock/Estoque.h")
+#include "stock/Estoque.h"
+#define QUIVAREL_TEM_ESTOQUE 1
+#endif
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -98,6 +105,7 @@ TfMenu::TfMenu(QWidget *parent) : QMainWindow(parent), m_sequencia(*this)
 
 TfMenu::~TfMenu()
 {
+    qApp->removeEventFilter(this);
     ExceptionHandler::setHandler({});
     setMainCaptionAccess({}, {});
     Tform_modelo::janelaPrincipal() = JanelaPrincipalInfo{};
@@ -113,6 +121,7 @@ void TfMenu::FormCreate()
     m_fechando = false;
     m_logado = false;
     ExceptionHandler::setHandler(&FiltroExcecao::trata);
+    qApp->installEventFilter(this);
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlPrincipal"));
@@ -393,6 +402,10 @@ void TfMenu::registraAcoes()
         return [endereco] { Dialogs::instance().openExternally(endereco); };
     };
     m_acoes.insert(QStringLiteral("bntSair"), [this] { close(); });
+    m_acoes.insert(BotaoPermissaoAcesso, [this] {
+        if (AcessoResponsavelTecnico(true))
+            (new TfCad_Permissao(this))->exec();
+    });
     m_acoes.insert(QStringLiteral("gpManualSistema"),
                    [this] { AbrirPaginaWeb(Sistema.UrlSite + QStringLiteral("site/"),
                                            QStringLiteral("QUIVAREL - Manual On-Line")); });
@@ -418,10 +431,10 @@ void TfMenu::registraAcoes()
     m_acoes.insert(QStringLiteral("btnAnvisaSiteUploadXml"),
                    externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx")));
     m_acoes.insert(QStringLiteral("btnCriarAtalho"), [this] { criarAtalho(); });
-    m_acoes.insert(BotaoPermissaoAcesso, [this] {
-        auto *permissoes = new TfCad_Permissao(this);
-        permissoes->exec();
-    });
+#ifdef QUIVAREL_TEM_ESTOQUE
+    m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
+    m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });
+#endif
 }
 
 void TfMenu::executaComando(const QString &nome)
@@ -584,9 +597,9 @@ void TfMenu::timerStatusTransmissaoTimer()
     timerStatusTransmissao->stop();
     if (Estabelecimento.SitDistribuidor)
         return;
-    if (Sistema.Online && verificarTransmissaoAutomatica) {
+    if (Sistema.Online) {
         try {
-            verificarTransmissaoAutomatica();
+            Ferramentas::VerificarTransmissaoAutomatica(verificarTransmissaoAutomatica);
         } catch (...) {
         }
     }
@@ -758,8 +771,9 @@ ProgressCallback TfMenu::progresso()
     };
 }
 
-void TfMenu::mostraAlerta(const QString &mensagem, const QString &titulo)
+void TfMenu::mostraAlerta(const QString &mensagem, const QString &titulo, const QColor &cor)
 {
+    popAlertMessage->setStyleSheet(QStringLiteral("color: %1;").arg(cor.isValid() ? cor.name() : QStringLiteral("navy")));
     popAlertTitle->setText(titulo);
     popAlertMessage->setText(mensagem);
     posicionaPaineis();
@@ -776,6 +790,22 @@ void TfMenu::posicionaPaineis()
     popAlert->move(area.right() - popAlert->width() - 8, area.bottom() - popAlert->height() - 8);
 }
 
+bool TfMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
+        QWidget *foco = QApplication::focusWidget();
+        if (foco && foco->window() == static_cast<QWidget *>(watched)->window()) {
+            const int tecla = static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 ? Qt::Key_Up : Qt::Key_Down;
+            QKeyEvent pressiona(QEvent::KeyPress, tecla, Qt::NoModifier);
+            QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier);
+            QCoreApplication::sendEvent(foco, &pressiona);
+            QCoreApplication::sendEvent(foco, &solta);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TfMenu::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -784,9 +814,42 @@ void TfMenu::resizeEvent(QResizeEvent *event)
 
 // ---- Tools --------------------------------------------------------------------------------------
 
-void TfMenu::recalcularEstoque() {}
+void TfMenu::recalcularEstoque()
+{
+#ifdef QUIVAREL_TEM_ESTOQUE
+    setEnabled(false);
+    try {
+        RecalculaEstoque(0, progresso());
+        Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao,
+                                         Configuracao::versaoRecalculoEstoque());
+        escondeAguarde();
+        setEnabled(true);
+        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
+                                    QStringLiteral("Fim da atualização do estoque"));
+    } catch (...) {
+        escondeAguarde();
+        setEnabled(true);
+        throw;
+    }
+#endif
+}
 
-void TfMenu::apagarInventario() {}
+void TfMenu::apagarInventario()
+{
+#ifdef QUIVAREL_TEM_ESTOQUE
+    Database *db = Database::current();
+    if (!db)
+        return;
+    try {
+        Ferramentas::ApagarInventario(*db, [this] { RecalculaEstoque(0, progresso()); });
+    } catch (...) {
+        escondeAguarde();
+        throw;
+    }
+    escondeAguarde();
+    Informa(QStringLiteral("Inventário foi apagado!"), QStringLiteral("Informação"));
+#endif
+}
 
 void TfMenu::criarAtalho()
 {

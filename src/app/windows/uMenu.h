@@ -4,6 +4,7 @@
 #include "app/MenuLateral.h"
 #include "platform/Progress.h"
 
+#include <QColor>
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
@@ -78,7 +79,9 @@ public:
     ProgressCallback progresso();
 
     // The pop-up alert (the silent validation reports through it).
-    void mostraAlerta(const QString &mensagem, const QString &titulo = QStringLiteral("Mensagem"));
+    // A valid `cor` colours the message; the next alert is navy again.
+    void mostraAlerta(const QString &mensagem, const QString &titulo = QStringLiteral("Mensagem"),
+                      const QColor &cor = {});
 
     void AtualizarStatusEstabelecimento();
     void TarefasAposConexao();
@@ -104,6 +107,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Wheel turns of the whole application reach the focused control as arrow keys.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Start-up handlers.

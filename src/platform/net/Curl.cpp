@@ -25,6 +25,9 @@ CurlEasy::CurlEasy(const TransferControl &control) : m_control(control)
     // Certificates are always verified, whatever the server.
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    m_authorities = certificateAuthorities().toLocal8Bit();
+    if (!m_authorities.isEmpty())
+        set(CURLOPT_CAINFO, m_authorities.constData());
     set(CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, control.connectTimeoutMs)));
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &CurlEasy::onProgress);

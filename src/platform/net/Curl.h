@@ -59,6 +59,7 @@ private:
     QList<QByteArray> m_headerLines;
     QString m_localError;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray m_authorities;
 
     // Progress shared between the transfer's thread and the caller's.
     std::atomic<qint64> m_done{0};

@@ -6,8 +6,26 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace net {
+
+namespace {
+QString g_authorities;
+std::mutex g_authoritiesLock;
+} // namespace
+
+void setCertificateAuthorities(const QString &pemFile)
+{
+    std::lock_guard guard(g_authoritiesLock);
+    g_authorities = pemFile;
+}
+
+QString certificateAuthorities()
+{
+    std::lock_guard guard(g_authoritiesLock);
+    return g_authorities;
+}
 
 bool onMainThread()
 {

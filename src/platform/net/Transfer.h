@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
@@ -41,6 +42,11 @@ struct TransferControl
 // milliseconds meanwhile. On any other thread `work` simply runs. Exceptions of `work` reach the
 // caller.
 void runResponsive(const std::function<void()> &work, const std::function<void()> &poll = {});
+
+// Replaces the system's certificate authorities by the ones in `pemFile` (the tests' own
+// authority); empty goes back to the system's. Verification itself is never switched off.
+void setCertificateAuthorities(const QString &pemFile);
+QString certificateAuthorities();
 
 // True on the thread of the application's windows (the main thread).
 bool onMainThread();
