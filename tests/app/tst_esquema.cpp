@@ -1,8 +1,12 @@
 #include "app/Esquema.h"
+#include "app/Instalacao.h"
+#include "app/global.h"
+#include "app/uDmQuivarel.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "support/FixtureDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QSqlDriver>
@@ -156,6 +160,8 @@ const QList<QPair<QString, QString>> kViews = {
     {"vw_estoque_atual", "SEQ_PRODUTO NUM_LOTE NUM_ANO NUM_MES QTD_ESTOQUE"},
     {"vw_rel_001", "DATA SEQ_PRODUTO DES_PRODUTO DES_APRESENTACAO QUANTIDADE OPERACAO NUM_REG_MIN_SAUDE"},
     {"vw_zzz", "COD_UF SIG_UF NOM_UF"},
+    {"vw_login", "NUM_PESSOA NUM_CPF_CNPJ NOM_PESSOA DES_EMAIL DES_SENHA_OPERADOR COD_CATEGORIA_PESSOA COD_UF"},
+    {"vw_Operador", "NUM_PESSOA NUM_CPF_CNPJ NOM_PESSOA COD_UF"},
 };
 
 } // namespace
@@ -363,6 +369,267 @@ private slots:
         db().exec(QStringLiteral("PRAGMA user_version = %1").arg(Esquema::versaoMaisRecente() + 1));
         QVERIFY_THROWS_EXCEPTION(Error, Esquema::atualiza(db()));
         QCOMPARE(db().scalar("SELECT count(*) FROM UF").toInt(), 27);
+    }
+
+    // "+" joins to null when a part is null; "&" counts a null part as empty.
+    void viewsComNulos()
+    {
+        auto orgao = [&](const QVariantMap &extra) {
+            const int p = m_fx->pessoa("CLI", "Comprador", "12345678909", extra);
+            return db().scalar("SELECT ORGAO_EMISSOR FROM VW_CLIENTE WHERE NUM_PESSOA = ?", {p});
+        };
+        QCOMPARE(orgao({{"DES_SIGLA_ORGAO_EMISSOR", "SSP"}, {"COD_UF_ORGAO_EMISSOR", 35}}).toString(),
+                 QString("SSP/SP"));
+        QVERIFY(orgao({{"DES_SIGLA_ORGAO_EMISSOR", "SSP"}}).isNull());
+        QVERIFY(orgao({{"COD_UF_ORGAO_EMISSOR", 35}}).isNull());
+
+        db().exec("INSERT INTO TIPO_RECEITUARIO (SEQ_TIPO_RECEITUARIO) VALUES (9)");
+        auto receituario = [&](const QVariant &tipo) {
+            const int n = m_fx->nota("SPV", 0, QDate(2024, 3, 1), {}, {{"SEQ_TIPO_RECEITUARIO", tipo}});
+            return db().scalar("SELECT DES_TIPO_RECEITUARIO FROM vw_saida_venda WHERE SEQ_NOTA_FISCAL = ?", {n});
+        };
+        QCOMPARE(receituario(2).toString(), QString("2-Notificação de Receita B (Notificação Azul)"));
+        QCOMPARE(receituario(9).toString(), QString("9-"));
+        QCOMPARE(receituario(QVariant()).toString(), QString("-"));
+
+        const int semSigla = m_fx->pessoa("LAB", "Laboratório Sem Sigla Ltda", "11111111000191");
+        const int comSigla = m_fx->pessoa("LAB", "Laboratório Com Sigla Ltda", "22222222000191",
+                                          {{"NOM_SIGLA", "LCS"}});
+        auto laboratorio = [&](const QVariant &lab, const QVariant &apresentacao) {
+            const int p = m_fx->produto("Remédio", {}, "1",
+                                        {{"NUM_PESSOA_LABORATORIO", lab}, {"DES_APRESENTACAO", apresentacao}});
+            QSqlQuery q = db().exec("SELECT NOM_LABORATORIO, PRODUTO_APRESENTACAO, DES_CLASSE_TERAPEUTICA "
+                                    "FROM vw_produto WHERE SEQ_PRODUTO = ?", {p});
+            q.next();
+            return QVariantList{q.value(0), q.value(1), q.value(2)};
+        };
+        QCOMPARE(laboratorio(comSigla, "CX 10")[0].toString(), QString("LCS"));
+        QCOMPARE(laboratorio(semSigla, "CX 10")[0].toString(), QString("Laboratório Sem Sigla Ltda"));
+        const QVariantList semLab = laboratorio(QVariant(), QVariant());
+        QVERIFY(semLab[0].isNull());
+        QVERIFY(semLab[1].isNull());
+        QCOMPARE(semLab[2].toString(), QString("Antimicrobiano"));
+        QCOMPARE(laboratorio(QVariant(), "CX 10")[1].toString(), QString("Remédio CX 10"));
+    }
+
+    void estoqueAtualUmaLinhaPorLote()
+    {
+        const int p = m_fx->produto("Remédio");
+        m_fx->estoque(p, "L1", 2023, 11, 5);
+        m_fx->estoque(p, "L1", 2023, 12, 7);
+        m_fx->estoque(p, "L1", 2024, 1, 3);
+        m_fx->estoque(p, "L2", 2023, 12, 9);
+        QSqlQuery q = db().exec("SELECT NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM vw_estoque_atual "
+                                "WHERE SEQ_PRODUTO = ? ORDER BY NUM_LOTE", {p});
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1 %2-%3 %4").arg(q.value(0).toString()).arg(q.value(1).toInt())
+                        .arg(q.value(2).toInt()).arg(q.value(3).toInt());
+        QCOMPARE(rows, QStringList({"L1 2024-1 3", "L2 2023-12 9"}));
+    }
+
+    void inventarioUmaLinhaPorProdutoELote_data()
+    {
+        QTest::addColumn<QString>("segundoLote");
+        QTest::addColumn<bool>("mesmoProduto");
+        QTest::addColumn<bool>("recusado");
+        QTest::newRow("mesmo lote") << "AB12" << true << true;
+        QTest::newRow("lote em minúsculas") << "ab12" << true << true;
+        QTest::newRow("outro lote") << "AB13" << true << false;
+        QTest::newRow("outro produto") << "AB12" << false << false;
+    }
+    void inventarioUmaLinhaPorProdutoELote()
+    {
+        QFETCH(QString, segundoLote);
+        QFETCH(bool, mesmoProduto);
+        QFETCH(bool, recusado);
+        const int p1 = m_fx->produto("Um");
+        const int p2 = m_fx->produto("Dois");
+        m_fx->inventario(p1, "AB12", 10);
+        try {
+            m_fx->inventario(mesmoProduto ? p1 : p2, segundoLote, 5);
+            QVERIFY(!recusado);
+        } catch (const DbError &e) {
+            QVERIFY(recusado);
+            QCOMPARE(e.kind(), DbError::Kind::DuplicateKey);
+        }
+        QCOMPARE(db().scalar("SELECT count(*) FROM INVENTARIO").toInt(), recusado ? 1 : 2);
+    }
+
+    // Deleting a person or product that movements name is refused; a header takes its items along;
+    // a deleted laboratory leaves its products without one.
+    void exclusoesERelacoes()
+    {
+        const int fornecedor = m_fx->pessoa("FOR", "Distribuidora", "33333333000191");
+        const int produto = m_fx->produto("Remédio");
+        m_fx->perda(produto, "L1", 2, QDate(2024, 2, 1), 10, {{"NUM_PESSOA", fornecedor}, {"NUM_NF", "77"}});
+        auto refusedDelete = [&](const QString &sql, const QVariant &key) {
+            try {
+                db().exec(sql, {key});
+            } catch (const DbError &e) {
+                return e.kind() == DbError::Kind::ForeignKey;
+            }
+            return false;
+        };
+        QVERIFY(refusedDelete("DELETE FROM PESSOA WHERE NUM_PESSOA = ?", fornecedor));
+        QCOMPARE(db().scalar("SELECT count(*) FROM SAIDA_PRODUTO_PERDA").toInt(), 1);
+
+        const int prescritor = m_fx->pessoa("MED", "Dra. Ana");
+        const int nota = m_fx->nota("SPV", prescritor, QDate(2024, 2, 2));
+        m_fx->item(nota, produto, "L1", 1);
+        QVERIFY(refusedDelete("DELETE FROM PESSOA WHERE NUM_PESSOA = ?", prescritor));
+        m_fx->inventario(produto, "L9", 1);
+        QVERIFY(refusedDelete("DELETE FROM PRODUTO WHERE SEQ_PRODUTO = ?", produto));
+        db().exec("UPDATE PESSOA SET NUM_PESSOA = 900 WHERE NUM_PESSOA = ?", {prescritor});
+        QCOMPARE(db().scalar("SELECT NUM_PESSOA FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = ?", {nota}).toInt(), 900);
+
+        db().exec("DELETE FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = ?", {nota});
+        QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL_ITEM").toInt(), 0);
+
+        const int lab = m_fx->pessoa("LAB", "Laboratório");
+        const int comLab = m_fx->produto("Outro", {}, "2", {{"NUM_PESSOA_LABORATORIO", lab}});
+        db().exec("DELETE FROM PESSOA WHERE NUM_PESSOA = ?", {lab});
+        QVERIFY(db().scalar("SELECT NUM_PESSOA_LABORATORIO FROM PRODUTO WHERE SEQ_PRODUTO = ?", {comLab}).isNull());
+    }
+
+    void transmissaoGuardaQualquerEndereco()
+    {
+        const QString ipv6 = "2001:0db8:85a3:0000:0000:8a2e:0370:7334";
+        for (const QString &ip : {QString("200.201.202.203"), ipv6}) {
+            const int t = m_fx->transmissao(QDate(2024, 1, 1), QDate(2024, 1, 31), "M", {{"NUM_IP_CLIENTE", ip}});
+            QCOMPARE(db().scalar("SELECT NUM_IP_CLIENTE FROM TRANSMISSAO WHERE SEQ_TRANSMISSAO = ?", {t}).toString(), ip);
+        }
+        QCOMPARE(db().scalar("SELECT TIP_TRANSMISSAO FROM TRANSMISSAO LIMIT 1").toString(), QString("M"));
+    }
+
+    void estabelecimentoPelaView()
+    {
+        const int est = m_fx->estabelecimento();
+        QSqlQuery q = db().exec("SELECT NOM_MUNICIPIO, COD_UF, SIG_UF FROM VW_ESTABELECIMENTO");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString(), QString("São Paulo35SP"));
+        db().exec("UPDATE VW_ESTABELECIMENTO SET DAT_INVENTARIO = ?", {QDate(2024, 5, 6)});
+        QCOMPARE(db().scalar("SELECT DAT_INVENTARIO FROM PESSOA WHERE NUM_PESSOA = ?", {est}).toString(),
+                 QString("2024-05-06"));
+        QCOMPARE(db().scalar("SELECT NOM_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?", {est}).toString(),
+                 QString("Farmácia Modelo Ltda"));
+    }
+
+    void instalacaoNova()
+    {
+        TempPastaSistema pasta;
+        QVERIFY(QDir(pasta.path()).removeRecursively());
+        QVERIFY(Instalacao::instalaSeNecessario());
+        QCOMPARE(QFile::permissions(pasta.path()) & 0x0077, QFile::Permissions());
+        const QString banco = pasta.file("quivarel.dat");
+        QCOMPARE(QFile::permissions(banco) & 0x0077, QFile::Permissions());
+        {
+            auto novo = Database::open(banco);
+            QCOMPARE(novo->scalar("PRAGMA user_version").toInt(), Esquema::versaoMaisRecente());
+            QCOMPARE(novo->scalar("SELECT count(*) FROM MUNICIPIO").toInt(), 5571);
+            novo->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NOM_PESSOA) VALUES ('OPE', 'Fulano')");
+        }
+        QVERIFY(!Instalacao::instalaSeNecessario());
+        QCOMPARE(Database::open(banco)->scalar("SELECT count(*) FROM PESSOA").toInt(), 1);
+    }
+
+    // A quivarel.dat that is not a database is reported by type and left exactly as it was.
+    void bancoInvalidoNuncaESobrescrito_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::newRow("texto") << QByteArray("isto não é um banco de dados\n");
+        QByteArray corrompido("SQLite format 3");
+        corrompido.append('\0').append(QByteArray(4080, '\x7f'));
+        QTest::newRow("cabeçalho corrompido") << corrompido;
+    }
+    void bancoInvalidoNuncaESobrescrito()
+    {
+        QFETCH(QByteArray, conteudo);
+        TempPastaSistema pasta;
+        const QString banco = pasta.file("quivarel.dat");
+        {
+            QFile f(banco);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo);
+        }
+        QVERIFY(!Instalacao::instalaSeNecessario());
+        try {
+            Database::open(banco);
+            QFAIL("opened a file that is not a database");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::NotADatabase);
+        }
+        QFile f(banco);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), conteudo);
+    }
+
+    void localizar_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("achado");   // NOM_PESSOA of the current row; empty: not found
+        QTest::newRow("prefixo do CPF") << "NUM_CPF_CNPJ" << "987" << "Bruno";
+        QTest::newRow("CPF completo") << "NUM_CPF_CNPJ" << "12345678909" << "Ana";
+        QTest::newRow("CPF de outra categoria") << "NUM_CPF_CNPJ" << "55566677788" << "";
+        QTest::newRow("CPF ausente") << "NUM_CPF_CNPJ" << "99" << "";
+        QTest::newRow("maiúsculas importam") << "NOM_PESSOA" << "bru" << "";
+        QTest::newRow("nome") << "NOM_PESSOA" << "Bru" << "Bruno";
+        QTest::newRow("campo inexistente") << "XYZ" << "1" << "";
+    }
+    void localizar()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, valor);
+        QFETCH(QString, achado);
+        m_fx->pessoa("OPE", "Bruno", "98765432100");
+        m_fx->pessoa("RET", "Ana", "12345678909");
+        m_fx->pessoa("CLI", "Carla", "55566677788");
+        TDmQuivarel dm;
+        QCOMPARE(TDmQuivarel::instance(), &dm);
+        QCOMPARE(dm.Localizar(dm.vw_login, campo, valor), !achado.isEmpty());
+        QVERIFY(dm.vw_login.isOpen());
+        if (!achado.isEmpty())
+            QCOMPARE(dm.vw_login.fieldByName("NOM_PESSOA").toString(), achado);
+    }
+
+    void localizarNuncaFalhaEmErro()
+    {
+        TDmQuivarel dm;
+        Query quebrada("SELECT * FROM TABELA_INEXISTENTE");
+        QVERIFY(!dm.Localizar(quebrada, "NUM_CPF_CNPJ", "1"));
+        Database::setCurrent(nullptr);
+        QVERIFY(!dm.Localizar(dm.vw_Operador, "NUM_CPF_CNPJ", "1"));
+        Database::setCurrent(&db());
+    }
+
+    void consultasDoModulo()
+    {
+        TDmQuivarel dm;
+        QCOMPARE(dm.memClasseTerapeutica.size(), 3);
+        QCOMPARE(dm.memClasseTerapeutica[2].des_tipo_classe_terapeutica, QString("Medicamento Controlado"));
+        dm.vw_laboratorio.open(db());
+        QVERIFY(dm.vw_laboratorio.isEmpty());
+
+        m_fx->pessoa("LAB", "Zeta Farma", {}, {{"NOM_SIGLA", "ZF"}});
+        m_fx->pessoa("LAB", "alfa laboratórios");
+        m_fx->pessoa("OPE", "Operador", "98765432100", {{"COD_MUNICIPIO", 3304557}});
+        m_fx->pessoa("CLI", "Cliente", "12345678909", {{"COD_MUNICIPIO", 3304557}});
+        dm.vw_laboratorio.open(db());
+        QStringList labs;
+        for (int r = 0; r < dm.vw_laboratorio.recordCount(); ++r)
+            labs << dm.vw_laboratorio.value(r, "NUM_PESSOA_LABORATORIO").toString() + u' '
+                        + dm.vw_laboratorio.value(r, "NOM_PESSOA_LABORATORIO").toString();
+        QCOMPARE(labs.size(), 3);
+        QCOMPARE(labs[0], QString("0 -- Todos --"));
+        QVERIFY(labs[1].endsWith(" alfa laboratórios"));
+        QVERIFY(labs[2].endsWith(" ZF"));
+
+        QVERIFY(dm.Localizar(dm.vw_Operador, "NUM_CPF_CNPJ", "98765432100"));
+        QCOMPARE(dm.vw_Operador.fieldByName("COD_UF").toInt(), 33);
+        dm.vw_cliente.open(db());
+        QCOMPARE(dm.vw_cliente.recordCount(), 1);
+        QCOMPARE(dm.vw_cliente.fieldByName("SIG_UF").toString(), QString("RJ"));
     }
 };
 
