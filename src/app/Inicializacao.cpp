@@ -350,7 +350,9 @@ Desfecho Sequencia::timerLogin()
     }
 
     m_portas.habilitaMenu(false);
-    const QString contaLogin = QStringLiteral("select count(*) from vw_login");
+    // The persons of vw_login: those who can log in.
+    const QString contaLogin =
+        QStringLiteral("select count(*) from PESSOA where COD_CATEGORIA_PESSOA in ('OPE', 'RET')");
     if (conta(contaLogin) == 0) {
         m_portas.cadastraOperador();
         if (conta(contaLogin) == 0)

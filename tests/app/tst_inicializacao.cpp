@@ -20,9 +20,8 @@ void criaEsquemaMinimo(Database &db)
         "create table if not exists PESSOA (NUM_PESSOA integer primary key, COD_CATEGORIA_PESSOA text,\n"
         "  NUM_CPF_CNPJ text, NOM_PESSOA text, NOM_SIGLA text, SIT_DISTRIBUIDOR text);\n"
         "create view if not exists vw_estabelecimento as select * from PESSOA where COD_CATEGORIA_PESSOA = 'EST';\n"
-        "create view if not exists vw_responsavel_tecnico as select * from PESSOA where COD_CATEGORIA_PESSOA = 'RET';\n"
-        "create view if not exists vw_login as select * from PESSOA\n"
-        "  where COD_CATEGORIA_PESSOA in ('OPE', 'RET') and NUM_CPF_CNPJ is not null;\n"
+        "create view if not exists vw_responsavel_tecnico as select * from PESSOA\n"
+        "  where COD_CATEGORIA_PESSOA in ('RET', 'RT?');\n"
         "create table if not exists INVENTARIO (SEQ_INVENTARIO integer primary key);\n"));
 }
 
@@ -50,7 +49,7 @@ public:
     bool gravaEstabelecimento = true;
     bool distribuidor = false;
     bool gravaResponsavel = true;
-    QVariant cpfResponsavel = QStringLiteral("11144477735");
+    QString categoriaResponsavel = QStringLiteral("RET");
     bool gravaOperador = true;
     bool loginEntra = true;
     QString categoriaLogin = QStringLiteral("RET");
@@ -96,7 +95,7 @@ public:
     {
         chamadas << "cadResponsavel";
         if (gravaResponsavel)
-            inserePessoa("RET", cpfResponsavel);
+            inserePessoa(categoriaResponsavel, QStringLiteral("11144477735"));
     }
     void cadastraOperador() override
     {
@@ -383,7 +382,7 @@ private slots:
         portas.distribuidor = cenario == "distribuidor";
         portas.gravaResponsavel = cenario != "sem-responsavel";
         if (cenario == "sem-usuario") {
-            portas.cpfResponsavel = QVariant();
+            portas.categoriaResponsavel = QStringLiteral("RT?");   // a responsible who cannot log in
             portas.gravaOperador = false;
         }
         portas.loginEntra = cenario != "login-fechado";

@@ -1,6 +1,9 @@
 #include "app/MenuLateral.h"
 #include "app/global.h"
 #include "app/windows/uMenu.h"
+#include "app/Configuracao.h"
+#include "platform/db/Database.h"
+#include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
 
@@ -149,6 +152,36 @@ private slots:
         dialogs.clear();
         menu.executaComando("btnFazerCopiaRemota");
         QCOMPARE(dialogs.texts(), QStringList{MenuLateral::MsgSemConexao});
+    }
+
+    void ferramentasDoEstoque()
+    {
+        FixtureDb fx;
+        ScriptedDialogs dialogs;
+        DadosEstabelecimento dados;
+        dados.datInventario = QDate(2026, 1, 31);
+        fx.estabelecimento(dados);
+        fx.inventario(fx.produto("Clonazepam 2mg"), "L1", 10);
+        TfMenu menu;
+        Usuario.NomPessoa = "Farmacêutica";
+        Usuario.CodCategoriaPessoa = "RET";
+
+        dialogs.answerConfirm(true);
+        menu.executaComando("btnRecalcularEstoque");
+        QCOMPARE(dialogs.texts(), (QStringList{"Confirma o recalculo do estoque?", "Fim da atualização do estoque"}));
+        QCOMPARE(Configuracao::abre().readString("SISTEMA", "RECALCULAR_ESTOQUE_VERSAO"), QString("5.58-a"));
+        QVERIFY(menu.isEnabled());
+        QVERIFY(menu.pnlInicializando->isHidden());
+        QCOMPARE(fx.db().scalar("select QTD_ESTOQUE from ESTOQUE").toInt(), 10);
+
+        dialogs.clear();
+        dialogs.answerConfirm(true);
+        dialogs.answerConfirm(true);
+        menu.executaComando("btnApagarInventario");
+        QCOMPARE(dialogs.lastText(), QString("Inventário foi apagado!"));
+        QCOMPARE(fx.db().scalar("select count(*) from INVENTARIO").toInt(), 0);
+        QVERIFY(!Estabelecimento.DatInventario.isValid());
+        QCOMPARE(Estabelecimento.DatInventarioAntiga.date(), QDate(2026, 1, 31));
     }
 
     void encerramento()

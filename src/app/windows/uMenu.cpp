@@ -17,10 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 
-#if __has_include("stock/Estoque.h")
 #include "stock/Estoque.h"
-#define QUIVAREL_TEM_ESTOQUE 1
-#endif
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -259,7 +256,7 @@ void TfMenu::montaStatus()
         auto *rotulo = new QLabel(texto, barraStatus);
         rotulo->setObjectName(QString::fromLatin1(nome));
         if (largura > 0)
-            rotulo->setFixedWidth(largura);
+            rotulo->setMinimumWidth(largura);
         rotulo->setAlignment(centro ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
         rotulo->setFrameShape(QFrame::StyledPanel);
         barraStatus->addWidget(rotulo, largura > 0 ? 0 : 1);
@@ -431,10 +428,8 @@ void TfMenu::registraAcoes()
     m_acoes.insert(QStringLiteral("btnAnvisaSiteUploadXml"),
                    externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx")));
     m_acoes.insert(QStringLiteral("btnCriarAtalho"), [this] { criarAtalho(); });
-#ifdef QUIVAREL_TEM_ESTOQUE
     m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
     m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });
-#endif
 }
 
 void TfMenu::executaComando(const QString &nome)
@@ -816,7 +811,6 @@ void TfMenu::resizeEvent(QResizeEvent *event)
 
 void TfMenu::recalcularEstoque()
 {
-#ifdef QUIVAREL_TEM_ESTOQUE
     setEnabled(false);
     try {
         RecalculaEstoque(0, progresso());
@@ -831,12 +825,10 @@ void TfMenu::recalcularEstoque()
         setEnabled(true);
         throw;
     }
-#endif
 }
 
 void TfMenu::apagarInventario()
 {
-#ifdef QUIVAREL_TEM_ESTOQUE
     Database *db = Database::current();
     if (!db)
         return;
@@ -848,7 +840,6 @@ void TfMenu::apagarInventario()
     }
     escondeAguarde();
     Informa(QStringLiteral("Inventário foi apagado!"), QStringLiteral("Informação"));
-#endif
 }
 
 void TfMenu::criarAtalho()
