@@ -35,7 +35,7 @@ tmp="$here/RESULTS.md.tmp"
   echo
   describe
   for exe in "$build"/bench/bench_*; do
-    [ -x "$exe" ] || continue
+    [ -f "$exe" ] && [ -x "$exe" ] || continue
     name="$(basename "$exe")"
     echo
     echo "## $name"

@@ -161,6 +161,24 @@ private slots:
         QVERIFY(VerificaEstoque(m_prodA, QStringLiteral("L1"), 5, 0, false, QDate(2024, 6, 1).startOfDay()));
     }
 
+    void currentStockViewGivesTheLatestRowOfEachBatch()
+    {
+        m_fx->estoque(m_prodA, QStringLiteral("L1"), 2023, 12, 9);
+        m_fx->estoque(m_prodA, QStringLiteral("L1"), 2024, 1, 4);
+        m_fx->estoque(m_prodA, QStringLiteral("L2"), 2022, 11, 7);
+        m_fx->estoque(m_prodA, QStringLiteral("L2"), 2022, 3, 1);
+        m_fx->estoque(m_prodB, QStringLiteral("L1"), 2024, 2, 0);
+        QStringList rows;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE "
+                                               "FROM VW_ESTOQUE_ATUAL WHERE SEQ_PRODUTO = ? ORDER BY NUM_LOTE"),
+                                {m_prodA});
+        while (q.next())
+            rows << row(q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(),
+                        q.value(4).toInt());
+        QCOMPARE(rows, QStringList({row(m_prodA, "L1", 2024, 1, 4), row(m_prodA, "L2", 2022, 11, 7)}));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM vw_estoque_atual")).toInt(), 3);
+    }
+
     void rebuildFromInventoryNotesAndLosses()
     {
         Estabelecimento.DatInventario = QDate(2024, 1, 10).startOfDay();
