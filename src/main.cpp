@@ -1,7 +1,4 @@
-#include "app/Instalacao.h"
-#include "app/uDmQuivarel.h"
 #include "app/windows/Programa.h"
-#include "app/windows/uMenu.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/widgets/QtDialogs.h"
@@ -17,15 +14,12 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Dialogs::setInstance(&dialogs);
 
-    // First start on this machine: create the data folder and the installed database.
+    Programa programa;
     try {
-        Instalacao::instalaSeNecessario();
+        programa = IniciaPrograma();
     } catch (const Error &e) {
         dialogs.message(Dialogs::Icon::Error, QStringLiteral("QUIVAREL"), e.message());
         return 1;
     }
-    TDmQuivarel dmQuivarel;
-
-    const auto menu = IniciaPrograma();
     return app.exec();
 }

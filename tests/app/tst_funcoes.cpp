@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/PintaLinhaGrid.h"
+#include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
 
@@ -565,6 +566,135 @@ private slots:
             for (int y = 0; y < image.height() && !found; ++y)
                 found = image.pixelColor(x, y) == text;
         QVERIFY(found);
+    }
+    void establishmentLoader()
+    {
+        FixtureDb fx;
+        RestauraGlobaisPadrao();
+        Sistema.PastaSistema = fx.pasta().path();
+        DadosEstabelecimento d;
+        d.distribuidor = true;
+        d.datInventario = QDate(2024, 5, 10);
+        fx.estabelecimento(d, {{"DES_LOGRADOURO", " Rua das Flores "}, {"DES_NUMERO", "10"},
+                               {"DES_COMPLEMENTO", ""}, {"DES_BAIRRO", " Centro"},
+                               {"NUM_FONE", "1133334444"}, {"NUM_FAX", "1133335555"},
+                               {"DES_EMAIL", "contato@modelo.com.br"},
+                               {"DAT_INVENTARIO_ANTIGA", QDate(2023, 1, 2)}});
+        RestauraGlobaisPadrao();
+        QString caption = "QUIVAREL";
+        setMainCaptionAccess([&caption] { return caption; }, [&caption](const QString &c) { caption = c; });
+
+        CarregaDadosEstabelecimento();
+        const TEstabelecimento &e = Estabelecimento;
+        QCOMPARE(e.NumCpfCnpj, QString("11222333000181"));
+        QCOMPARE(e.NomPessoa, QString("Farmácia Modelo Ltda"));
+        QCOMPARE(e.NomFantasia, QString("Farmácia Modelo"));
+        QCOMPARE(e.NomSigla, QString("MODELO"));
+        QCOMPARE(e.CodMunicipio, 3550308);
+        QCOMPARE(e.CodUf, 35);
+        QCOMPARE(e.NomMunicipio.isEmpty(), false);
+        QCOMPARE(e.SigUf, QString("SP"));
+        QCOMPARE(e.Endereco, QString("Rua das Flores 10 Centro"));
+        QCOMPARE(e.NumFone, QString("1133334444"));
+        QCOMPARE(e.NumFax, QString("1133335555"));
+        QCOMPARE(e.DesEmail, QString("contato@modelo.com.br"));
+        QCOMPARE(e.DatInventario.date(), QDate(2024, 5, 10));
+        QCOMPARE(e.DatInventarioAntiga.date(), QDate(2023, 1, 2));
+        QVERIFY(e.SitDistribuidor);
+        QVERIFY(!e.SitInventarioAceito);  // confirmed but never sent
+        QCOMPARE(caption, QString("QUIVAREL/d1.1"));
+        CarregaDadosEstabelecimento();
+        QCOMPARE(caption, QString("QUIVAREL/d1.1"));  // marked once
+        setMainCaptionAccess({}, {});
+    }
+
+    void invalidInventoryDateIsCleared()
+    {
+        FixtureDb fx;
+        fx.estabelecimento({}, {{"DAT_INVENTARIO", "1899-01-01"}});
+        CarregaDadosEstabelecimento();
+        QVERIFY(!Estabelecimento.DatInventario.isValid());
+        QVERIFY(fx.db().scalar("select DAT_INVENTARIO from PESSOA where COD_CATEGORIA_PESSOA = 'EST'").isNull());
+        QVERIFY(!Estabelecimento.SitInventarioAceito);
+    }
+
+    void inventoryAccepted_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QStringList>("inventorySendings");  // SIT_ACEITO of each, in order
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("confirmed, never sent") << true << QStringList{} << false;
+        QTest::newRow("confirmed, accepted") << true << QStringList{"S"} << true;
+        QTest::newRow("confirmed, last refused") << true << QStringList{"S", "N"} << false;
+        QTest::newRow("confirmed, last accepted") << true << QStringList{"N", "S"} << true;
+        QTest::newRow("confirmed, last unanswered") << true << QStringList{"S", ""} << false;
+        QTest::newRow("not confirmed, accepted sending") << false << QStringList{"S"} << false;
+    }
+    void inventoryAccepted()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(QStringList, inventorySendings);
+        QFETCH(bool, accepted);
+        FixtureDb fx;
+        DadosEstabelecimento d;
+        if (confirmed)
+            d.datInventario = QDate(2024, 5, 10);
+        fx.estabelecimento(d);
+        // A later accepted movement period does not count.
+        for (const QString &sit : inventorySendings)
+            fx.transmissao(QDate(2024, 5, 10), QDate(2024, 5, 10), "I",
+                           {{"SIT_ACEITO", sit.isEmpty() ? QVariant() : QVariant(sit)}});
+        fx.transmissao(QDate(2024, 6, 1), QDate(2024, 6, 30), "M", {{"SIT_ACEITO", "S"}});
+        CarregaDadosEstabelecimento();
+        QCOMPARE(Estabelecimento.SitInventarioAceito, accepted);
+    }
+
+    void transmissionDates()
+    {
+        FixtureDb fx;
+        fx.estabelecimento();
+        Estabelecimento.DatUltimaTransmissao = QDateTime(QDate(2000, 1, 1), QTime());
+        CarregaDatasTransmissao();
+        QVERIFY(!Estabelecimento.DatUltimaTransmissao.isValid());
+        QVERIFY(!Estabelecimento.DatUltimaTransmissaoAceita.isValid());
+
+        fx.transmissao(QDate(2024, 5, 1), QDate(2024, 5, 31), "M", {{"SIT_ACEITO", "S"}});
+        fx.transmissao(QDate(2024, 7, 1), QDate(2024, 7, 31), "M", {{"SIT_ACEITO", "N"}});
+        fx.transmissao(QDate(2024, 6, 1), QDate(2024, 6, 30), "M", {{"SIT_ACEITO", "S"}});
+        CarregaDatasTransmissao();
+        QCOMPARE(Estabelecimento.DatUltimaTransmissao.date(), QDate(2024, 7, 31));
+        QCOMPARE(Estabelecimento.DatUltimaTransmissaoAceita.date(), QDate(2024, 6, 30));
+    }
+
+    void initialInventory_data()
+    {
+        QTest::addColumn<bool>("distributor");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("pharmacy, confirmed") << false << true << 1 << true;
+        QTest::newRow("pharmacy, not confirmed") << false << false << 0 << false;
+        QTest::newRow("distributor, confirmed") << true << true << 1 << true;
+        QTest::newRow("distributor, nothing to confirm") << true << false << 0 << true;
+        QTest::newRow("distributor, one row unconfirmed") << true << false << 1 << false;
+    }
+    void initialInventory()
+    {
+        QFETCH(bool, distributor);
+        QFETCH(bool, confirmed);
+        QFETCH(int, rows);
+        QFETCH(bool, result);
+        FixtureDb fx;
+        DadosEstabelecimento d;
+        d.distribuidor = distributor;
+        if (confirmed)
+            d.datInventario = QDate(2024, 5, 10);
+        fx.estabelecimento(d);
+        const int produto = fx.produto("Produto A", "1.0023.0081.002-0");
+        for (int i = 0; i < rows; ++i)
+            fx.inventario(produto, QString("L%1").arg(i), 10);
+        CarregaDadosEstabelecimento();
+        QCOMPARE(VerificaInventarioInicial(), result);
     }
 };
 

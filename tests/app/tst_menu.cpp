@@ -3,6 +3,7 @@
 #include "app/windows/uMenu.h"
 #include "app/Configuracao.h"
 #include "platform/db/Database.h"
+#include "app/uThreadPing.h"
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
@@ -20,12 +21,42 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
 
 class TestMenu : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The connectivity thread never leaves this machine in tests.
+        TThreadPing::setFuncaoPing([this](const net::Cancellation &) { return m_online.load(); });
+        TThreadPing::setIntervaloMs(50);
+    }
+
+    void conexaoPublicaEDisparaTarefas()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        Usuario.NomPessoa = "Farmacêutica";
+        m_online = false;
+        menu.conectividade()->inicia();
+        QTRY_COMPARE(menu.pnlConexao->text(), QString("Off-line"));
+        QVERIFY(menu.pnlConexao->styleSheet().contains("red"));
+        QVERIFY(!Configuracao::abre().valueExists("ULTIMA_VEZ", "VERSAO"));
+        m_online = true;
+        QTRY_COMPARE(menu.pnlConexao->text(), QString("On-line"));
+        QVERIFY(menu.pnlConexao->styleSheet().contains("green"));
+        QVERIFY(Sistema.Online);
+        // The post-connection tasks ran once: the news of this version are marked as shown and the
+        // status check becomes visible.
+        QTRY_COMPARE(Configuracao::abre().readString("ULTIMA_VEZ", "VERSAO"), QString("5.58"));
+        QVERIFY(!menu.findChild<QWidget *>("btnVerificarStatusTransmissao")->isHidden());
+        menu.conectividade()->encerra();
+    }
+
     void menuLateralMostraCadaComandoNoSeuLugar()
     {
         TempPastaSistema pasta;
@@ -217,6 +248,9 @@ private slots:
         QVERIFY(menu.fechando());
         QVERIFY(copiou);
     }
+
+private:
+    std::atomic<bool> m_online{false};
 };
 
 QTEST_MAIN(TestMenu)

@@ -1,6 +1,7 @@
-#include "app/Esquema.h"
 #include "app/Inicializacao.h"
 #include "app/global.h"
+#include "app/uDmQuivarel.h"
+#include "app/uThreadPing.h"
 #include "app/windows/Programa.h"
 #include "app/windows/uMenu.h"
 #include "platform/Paths.h"
@@ -20,16 +21,17 @@ class TestPrograma : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The connectivity thread never leaves this machine in tests.
+        TThreadPing::setFuncaoPing([](const net::Cancellation &) { return false; });
+    }
+
     void primeiraExecucaoChegaAoCadastroDoEstabelecimento()
     {
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
         QDir(pasta.path()).removeRecursively();   // nothing installed yet
-        if (!QFile::exists(Paths::join(Paths::pastaSistema(), "quivarel.dat"))) {
-            // A fresh installation makes the folder and the installed database.
-            QDir().mkpath(Paths::pastaSistema());
-            Esquema::criaBancoInstalado(Paths::join(Paths::pastaSistema(), "quivarel.dat"));
-        }
         dialogs.answerChoose(1);   // the empty database: "Prosseguir"
 
         QStringList janelas;
@@ -47,8 +49,10 @@ private slots:
         });
         vigia.start();
 
-        auto menu = IniciaPrograma();
-        QSignalSpy fim(menu.get(), &TfMenu::inicializacaoConcluida);
+        Programa programa = IniciaPrograma();
+        TfMenu *menu = programa.menu.get();
+        QVERIFY(QFile::exists(Paths::join(Paths::pastaSistema(), "quivarel.dat")));
+        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
         QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
         vigia.stop();
 

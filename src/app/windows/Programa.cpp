@@ -1,14 +1,26 @@
 #include "app/windows/Programa.h"
 
 #include "app/Configuracao.h"
+#include "app/Instalacao.h"
 #include "app/global.h"
+#include "app/uDmQuivarel.h"
+#include "app/uWebServices.h"
 #include "app/windows/uMenu.h"
 
-std::unique_ptr<TfMenu> IniciaPrograma()
+Programa::Programa() = default;
+Programa::Programa(Programa &&) noexcept = default;
+Programa &Programa::operator=(Programa &&) noexcept = default;
+Programa::~Programa() = default;
+
+Programa IniciaPrograma()
 {
+    Instalacao::instalaSeNecessario();
     RestauraGlobaisPadrao();
     Configuracao::carregaServicos();
-    auto menu = std::make_unique<TfMenu>();
-    menu->showMaximized();
-    return menu;
+    CarregaConfiguracaoServicos();
+    Programa programa;
+    programa.dmQuivarel = std::make_unique<TDmQuivarel>();
+    programa.menu = std::make_unique<TfMenu>();
+    programa.menu->showMaximized();
+    return programa;
 }

@@ -7,6 +7,8 @@
 #include "app/Funcoes.h"
 #include "app/Permissoes.h"
 #include "app/global.h"
+#include "app/uThreadPing.h"
+#include "app/uWebServices.h"
 #include "app/windows/uCad_Permissao.h"
 #include "app/windows/uForm_Modelo.h"
 #include "app/windows/uLogin.h"
@@ -103,6 +105,8 @@ TfMenu::TfMenu(QWidget *parent) : QMainWindow(parent), m_sequencia(*this)
 TfMenu::~TfMenu()
 {
     qApp->removeEventFilter(this);
+    m_conectividade->encerra();
+    DefineJanelaServicos({});
     ExceptionHandler::setHandler({});
     setMainCaptionAccess({}, {});
     Tform_modelo::janelaPrincipal() = JanelaPrincipalInfo{};
@@ -183,6 +187,15 @@ void TfMenu::FormCreate()
     // Start-up keeps the side bar shut, on the movements header, until a user is logged in.
     abreGrupo(QStringLiteral("gpMovimentacao"));
     habilitaMenu(false);
+
+    m_conectividade = new ConnectivityMonitor(this);
+    connect(m_conectividade, &ConnectivityMonitor::statusAlterado, this,
+            [this](const QString &, bool conectado) { defineConexao(conectado); });
+    connect(m_conectividade, &ConnectivityMonitor::tarefasAposConexao, this,
+            protegido([this] { TarefasAposConexao(); }));
+    DefineJanelaServicos({[this](const QString &mensagem) { mostraAguarde(mensagem); },
+                          [this] { escondeAguarde(); },
+                          [this](const QString &texto) { pnlConexao->setText(texto); }});
 
     m_sequencia.criacao(Paths::pastaSistema());
     try {
@@ -428,6 +441,7 @@ void TfMenu::registraAcoes()
     m_acoes.insert(QStringLiteral("btnAnvisaSiteUploadXml"),
                    externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx")));
     m_acoes.insert(QStringLiteral("btnCriarAtalho"), [this] { criarAtalho(); });
+    m_acoes.insert(QStringLiteral("btnVerificarConexaoWeb"), [this] { m_conectividade->verificarInternet(); });
     m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
     m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });
 }
@@ -491,6 +505,7 @@ void TfMenu::encerraPrograma(Desfecho desfecho)
     m_encerrando = true;
     timerLogin->stop();
     timerStatusTransmissao->stop();
+    m_conectividade->encerra();
     m_sequencia.fechaBanco();
     emit inicializacaoConcluida(desfecho);
     close();
@@ -532,9 +547,9 @@ void TfMenu::atualizaBancoDados(Database &db)
     escondeAguarde();
 }
 
-void TfMenu::iniciaConectividade() {}
+void TfMenu::iniciaConectividade() { m_conectividade->inicia(); }
 
-void TfMenu::suspendeConectividade(bool suspender) { Q_UNUSED(suspender) }
+void TfMenu::suspendeConectividade(bool suspender) { m_conectividade->suspende(suspender); }
 
 void TfMenu::cadastraEstabelecimento() {}
 
@@ -635,6 +650,8 @@ void TfMenu::defineConexao(bool conectado)
 
 void TfMenu::TarefasAposConexao()
 {
+    if (Usuario.NomPessoa.isEmpty() || m_encerrando)
+        return;
     if (m_tarefas.executa(*this) == Desfecho::AtualizacaoInstalando) {
         m_fechando = true;
         encerraPrograma(Desfecho::AtualizacaoInstalando);
@@ -661,7 +678,7 @@ void TfMenu::mostraVerificarStatusTransmissao()
     aplicaModoMenu();
 }
 
-void TfMenu::executaSqlRemoto() {}
+void TfMenu::executaSqlRemoto() { ExecutaSqlRemoto(Estabelecimento.NumCpfCnpj); }
 
 // ---- Guards -------------------------------------------------------------------------------------
 
@@ -876,6 +893,7 @@ void TfMenu::closeEvent(QCloseEvent *event)
             return;
         }
         m_sequencia.fechaBanco();
+        m_conectividade->encerra();
         m_fechando = true;
         m_encerrando = true;
         if (Sistema.DadosAlterados && !Sistema.PastaBkp.isEmpty() && fazerCopiaSeguranca)

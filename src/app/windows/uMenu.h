@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class ConnectivityMonitor;
 class QFrame;
 class QLabel;
 class QMdiArea;
@@ -87,6 +88,7 @@ public:
     void TarefasAposConexao();
     // Connectivity result handed over by the connectivity thread (on the main thread).
     void defineConexao(bool online);
+    ConnectivityMonitor *conectividade() const { return m_conectividade; }
     void btnCadInventarioClick();
     // Runs a side-bar command by its component name, through its guards.
     void executaComando(const QString &nome);
@@ -172,6 +174,7 @@ private:
     bool confirma(const QString &texto) override;
 
     Inicializacao::Sequencia m_sequencia;
+    ConnectivityMonitor *m_conectividade = nullptr;
     Inicializacao::TarefasAposConexao m_tarefas;
     Inicializacao::Desfecho m_desfecho = Inicializacao::Desfecho::Pronto;
     QHash<QString, std::function<void()>> m_acoes;       // command name -> action
