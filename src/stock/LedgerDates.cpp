@@ -81,11 +81,6 @@ QString noteDateColumn(const QString &codTipoOperacao)
     return QLatin1String(rule->column);
 }
 
-QDate noteLedgerDate(const QString &codTipoOperacao, const QDate &datNf, const QDate &datOperacao)
-{
-    return noteDateColumn(codTipoOperacao) == QLatin1String("DAT_OPERACAO") ? datOperacao : datNf;
-}
-
 int monthIndexFromText(const QString &yyyyMm)
 {
     if (yyyyMm.size() < 7 || yyyyMm[4] != u'-')

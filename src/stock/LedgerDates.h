@@ -31,10 +31,9 @@ inline constexpr LedgerDateRule kLedgerDates[] = {
     {"EPI", "INVENTARIO", ""},                     // inventory: the month before the inventory date
 };
 
-// Column of NOTA_FISCAL that dates a note of the given operation code in the ledger.
+// Column of NOTA_FISCAL that dates a note of the given operation code in the ledger (what a movement
+// window remembers to tell a re-dating).
 QString noteDateColumn(const QString &codTipoOperacao);
-// Date of a note in the ledger, from its two dates.
-QDate noteLedgerDate(const QString &codTipoOperacao, const QDate &datNf, const QDate &datOperacao);
 
 // A month as one number (year * 12 + month - 1), so months compare and step as integers.
 inline int monthIndex(int year, int month) { return year * 12 + month - 1; }

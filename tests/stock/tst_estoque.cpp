@@ -238,12 +238,14 @@ private slots:
         QTest::newRow("venda") << "SPV" << 3 << -1;
         QTest::newRow("transferencia saida") << "SPT" << 3 << -1;
         QTest::newRow("devolucao") << "SPD" << 4 << -1;
+        QTest::newRow("codigo desconhecido") << "SPX" << 3 << -1;
     }
     void ledgerDatePerKind()
     {
         QFETCH(QString, kind);
         QFETCH(int, month);
         QFETCH(int, sign);
+        QCOMPARE(ledger::noteDateColumn(kind), month == 4 ? QStringLiteral("DAT_OPERACAO") : QStringLiteral("DAT_NF"));
         m_fx->estoque(m_prodA, QStringLiteral("L1"), 2024, 1, 50);
         note(kind, QDate(2024, 3, 28), QDate(2024, 4, 2), {{m_prodA, QStringLiteral("L1"), 5}});
         const QStringList expected{row(m_prodA, "L1", 2024, 1, 50), row(m_prodA, "L1", 2024, month, 50 + sign * 5)};
