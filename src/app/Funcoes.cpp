@@ -29,7 +29,7 @@ void MostraErro(const QString &mensagem)
 {
     if (Sistema.ModoAdministrador) {
         // The support trace: failing to write it is reported, not swallowed.
-        QFile trace(Paths::join(Sistema.PastaSistema, NomeArquivoTraceErro));
+        QFile trace(Paths::join(programFolder(), NomeArquivoTraceErro));
         if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate)
             || trace.write(mensagem.toUtf8()) < 0 || !trace.flush())
             throw Error(QStringLiteral("Não foi possível gravar o arquivo ") + trace.fileName()
@@ -597,6 +597,11 @@ bool EstaOnline() { return Sistema.Online; }
 
 // ---- Files and system ---------------------------------------------------------------------------
 
+QString programFolder()
+{
+    return Sistema.PastaSistema.isEmpty() ? Paths::pastaSistema() : Sistema.PastaSistema;
+}
+
 qint64 TamanhoArquivo(const QString &caminho)
 {
     const QFileInfo info(caminho);
@@ -661,7 +666,7 @@ bool VerificaPastaGravavel(const QString &pasta, const QString &mensagem, bool m
     if (!mensagem.isEmpty())
         MostraErro(mensagem);
     else if (mostraPadrao)
-        MostraErro(QStringLiteral("A pasta de trabalho ") + Sistema.PastaSistema
+        MostraErro(QStringLiteral("A pasta de trabalho ") + programFolder()
                    + QStringLiteral(" não está disponível para gravação.") + QStringLiteral("\n\r")
                    + QStringLiteral("Consulte o administrador de rede!"));
     return false;
@@ -669,7 +674,7 @@ bool VerificaPastaGravavel(const QString &pasta, const QString &mensagem, bool m
 
 bool PastaTrabalhoGravavel()
 {
-    const QString caminho = Paths::join(Sistema.PastaSistema, QStringLiteral("iswriteble.tmp"));
+    const QString caminho = Paths::join(programFolder(), QStringLiteral("iswriteble.tmp"));
     QFile arquivo(caminho);
     const bool gravou = arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.flush();
     arquivo.close();

@@ -23,7 +23,7 @@ void MostraErro(const QString &mensagem);
 // Question "Confirmação" with Sim/Não, "Não" the default; true only for "Sim".
 bool Confirma(const QString &mensagem);
 // Information box with the given caption and one OK button.
-void Informa(const QString &mensagem, const QString &caption);
+void Informa(const QString &mensagem, const QString &caption = QStringLiteral("Informação"));
 // The HTML message box: 1 Sim, 2 Não, 3 Talvez, 0 closed otherwise. A Não or Talvez caption that is
 // empty (or only blanks) hides that button; Sim is always shown. Width, height, glyphs and layout
 // are presentation hints of the box.
@@ -111,6 +111,8 @@ QString captionForEstablishment(const QString &caption, bool distribuidor);
 
 // ---- Files and system -----------------------------------------------------------------------------
 
+// PastaSistema (with a trailing "/"), also before start-up has set it.
+QString programFolder();
 qint64 TamanhoArquivo(const QString &caminho);
 QString TamanhoArquivoTexto(const QString &caminho);
 // The whole file; raises Error when it cannot be read.

@@ -2,7 +2,6 @@
 
 #include "app/Funcoes.h"
 
-#include "app/global.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 
@@ -83,8 +82,7 @@ bool PasswordHash::verify(const QString &password, const QString &stored)
 
 QString SecretBox::keyFilePath()
 {
-    const QString pasta = Sistema.PastaSistema.isEmpty() ? Paths::pastaSistema() : Sistema.PastaSistema;
-    return Paths::join(pasta, KeyFileName);
+    return Paths::join(programFolder(), KeyFileName);
 }
 
 QString SecretBox::seal(const QString &secret)
