@@ -9,6 +9,7 @@
 #include "support/TempPastaSistema.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
@@ -44,8 +45,10 @@ private slots:
             janelas << modal->objectName();
             if (auto *concordo = modal->findChild<QPushButton *>("btnConcordo"))
                 concordo->click();
+            else if (auto *dialogo = qobject_cast<QDialog *>(modal))
+                dialogo->done(QDialog::Rejected);   // a forced register left without saving
             else
-                modal->close();   // a forced register left without saving
+                modal->close();
         });
         vigia.start();
 
@@ -60,8 +63,9 @@ private slots:
         QVERIFY(QFile::exists(Paths::join(Paths::pastaSistema(), Inicializacao::ArquivoTermoUso)));
         QCOMPARE(dialogs.shown().value(0).caption, Inicializacao::TituloBancoVazio);
         QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::SemEstabelecimento);
-        if (janelas.size() > 1)
-            QCOMPARE(janelas.at(1), QString("fCad_Estabelecimento"));
+#if __has_include("app/windows/uCad_Estabelecimento.h")
+        QCOMPARE(janelas.value(1), QString("fCad_Estabelecimento"));
+#endif
         QVERIFY(!menu->isVisible());
     }
 };

@@ -21,6 +21,15 @@
 
 #include "stock/Estoque.h"
 
+// The person registers come with the login and registers piece of the program.
+#if __has_include("app/windows/uCad_Estabelecimento.h") && __has_include("app/windows/uCad_Responsavel_Tecnico.h") \
+    && __has_include("app/windows/uCad_Operador.h")
+#include "app/windows/uCad_Estabelecimento.h"
+#include "app/windows/uCad_Operador.h"
+#include "app/windows/uCad_Responsavel_Tecnico.h"
+#define QUIVAREL_TEM_CADASTROS_PESSOAS 1
+#endif
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,6 +42,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -91,6 +101,20 @@ QBrush fundoDoDia(const QDate &hoje)
     }
     return QBrush(cores[indice]);
 }
+
+#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
+// Opens a register: forced ones modal (closing themselves after the first save), the others as
+// child windows of the work area.
+template <typename Janela>
+void abreCadastro(QWidget *pai, bool forcado, bool novo, const QString &titulo, const QString &lista,
+                  const QString &foco)
+{
+    auto *janela = new Janela(pai);
+    janela->NovoAoMostrar = novo;
+    janela->FecharAoGravar = forcado;
+    janela->Abrir(titulo, QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"), lista, forcado, foco);
+}
+#endif
 
 } // namespace
 
@@ -441,6 +465,20 @@ void TfMenu::registraAcoes()
     m_acoes.insert(QStringLiteral("btnAnvisaSiteUploadXml"),
                    externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx")));
     m_acoes.insert(QStringLiteral("btnCriarAtalho"), [this] { criarAtalho(); });
+#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
+    m_acoes.insert(QStringLiteral("btnCadResponsavelTecnico"), [this] {
+        abreCadastro<TfCad_Responsavel_Tecnico>(this, false, false, QStringLiteral("Responsável Técnico"),
+                                                QStringLiteral("vw_responsavel_tecnico"), QStringLiteral("fldCpf"));
+    });
+    m_acoes.insert(QStringLiteral("btnCadOperador"), [this] {
+        abreCadastro<TfCad_Operador>(this, false, false, QStringLiteral("Operadorores"), QStringLiteral("PESSOA"),
+                                     QStringLiteral("fldCpf"));
+    });
+    m_acoes.insert(QStringLiteral("btnCadEstabelecimento"), [this] {
+        abreCadastro<TfCad_Estabelecimento>(this, false, false, QStringLiteral("Estabelecimento"),
+                                            QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
+    });
+#endif
     m_acoes.insert(QStringLiteral("btnVerificarConexaoWeb"), [this] { m_conectividade->verificarInternet(); });
     m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
     m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });
@@ -522,21 +560,24 @@ void TfMenu::habilitaMenu(bool habilitar)
 
 void TfMenu::mostraTermoUso()
 {
-    TfTermo_Uso termo(this);
-    termo.exec();
+    QPointer<TfTermo_Uso> termo = new TfTermo_Uso(this);
+    termo->exec();
+    if (termo)
+        termo->deleteLater();
 }
 
 bool TfMenu::restauraCopiaSeguranca(const QString &arquivo)
 {
-    Q_UNUSED(arquivo)
-    // The restore of a backup archive comes with the backups; until then nothing is restored.
-    return false;
+    return restaurarCopiaSeguranca && restaurarCopiaSeguranca(arquivo);
 }
 
 void TfMenu::reparaBancoDados()
 {
-    // A file that is not a database cannot be repaired here: it is kept for support under its own
-    // name and the user is told.
+    if (repararBancoDados) {
+        repararBancoDados();
+        return;
+    }
+    // Without the repair the file stays as it is, under its own name, for the support.
     MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados."));
 }
 
@@ -551,11 +592,29 @@ void TfMenu::iniciaConectividade() { m_conectividade->inicia(); }
 
 void TfMenu::suspendeConectividade(bool suspender) { m_conectividade->suspende(suspender); }
 
-void TfMenu::cadastraEstabelecimento() {}
+void TfMenu::cadastraEstabelecimento()
+{
+#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
+    abreCadastro<TfCad_Estabelecimento>(this, true, true, QStringLiteral("Estabelecimento"),
+                                        QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
+#endif
+}
 
-void TfMenu::cadastraResponsavelTecnico() {}
+void TfMenu::cadastraResponsavelTecnico()
+{
+#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
+    abreCadastro<TfCad_Responsavel_Tecnico>(this, true, false, QStringLiteral("Responsável Técnico"),
+                                            QStringLiteral("vw_responsavel_tecnico"), QStringLiteral("fldCpf"));
+#endif
+}
 
-void TfMenu::cadastraOperador() {}
+void TfMenu::cadastraOperador()
+{
+#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
+    abreCadastro<TfCad_Operador>(this, true, true, QStringLiteral("Operador"), QStringLiteral("PESSOA"),
+                                 QStringLiteral("fldCpf"));
+#endif
+}
 
 void TfMenu::mostraLogin() { ExecutaLogin(this); }
 

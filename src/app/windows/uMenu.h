@@ -99,6 +99,10 @@ public:
 
     // Hooks that later pieces of the program fill.
     std::function<void()> fazerCopiaSeguranca;            // the automatic backup at exit
+    // Restores a backup archive over the database (start-up offers); true when restored.
+    std::function<bool(const QString &arquivo)> restaurarCopiaSeguranca;
+    // Repairs a database file the engine does not recognise.
+    std::function<void()> repararBancoDados;
     std::function<void()> verificarTransmissaoAutomatica; // the silent validation query
 
 signals:

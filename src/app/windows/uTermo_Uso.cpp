@@ -6,20 +6,13 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/Paths.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QLayout>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-// A slot body that ignores the signal's arguments and hands any exception to the application handler.
-template <typename F>
-auto protegido(F f)
-{
-    return guarded([f](auto &&...) { f(); });
-}
-} // namespace
 
 QString TfTermo_Uso::textoTermo()
 {
@@ -39,14 +32,14 @@ QString TfTermo_Uso::textoTermo()
         "6. Ao clicar em \"Concordo\" você declara ter lido e aceito estas condições.");
 }
 
-TfTermo_Uso::TfTermo_Uso(QWidget *parent) : QDialog(parent)
+TfTermo_Uso::TfTermo_Uso(QWidget *parent) : Tform_modelo(parent, QStringLiteral("fTermo_Uso"))
 {
-    setObjectName(QStringLiteral("fTermo_Uso"));
     setWindowTitle(QStringLiteral("Termo de Uso"));
+    setTitulo(QStringLiteral("Termo de Uso"));
     setModal(true);
-    resize(620, 460);
+    resize(640, 480);
 
-    m_texto = new QTextBrowser(this);
+    m_texto = new QTextBrowser(pnlDados);
     m_texto->setObjectName(QStringLiteral("memTermo"));
     m_texto->setReadOnly(true);
     m_texto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -56,21 +49,19 @@ TfTermo_Uso::TfTermo_Uso(QWidget *parent) : QDialog(parent)
     QTextBlockFormat justificado;
     justificado.setAlignment(Qt::AlignJustify);
     cursor.mergeBlockFormat(justificado);
-
-    auto *concordo = new QPushButton(QStringLiteral("Concordo"), this);
-    concordo->setObjectName(QStringLiteral("btnConcordo"));
-    auto *naoConcordo = new QPushButton(QStringLiteral("NÃO Concordo"), this);
-    naoConcordo->setObjectName(QStringLiteral("btnNaoConcordo"));
-    connect(concordo, &QPushButton::clicked, this, protegido([this] { btnConcordoClick(); }));
-    connect(naoConcordo, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(concordo);
-    botoes->addWidget(naoConcordo);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(pnlDados);
     layout->addWidget(m_texto);
-    layout->addLayout(botoes);
+
+    // The two answers take the place of "Sair" in the button band.
+    btnSair->hide();
+    auto *concordo = new QPushButton(QStringLiteral("Concordo"), pnlBotoes);
+    concordo->setObjectName(QStringLiteral("btnConcordo"));
+    auto *naoConcordo = new QPushButton(QStringLiteral("NÃO Concordo"), pnlBotoes);
+    naoConcordo->setObjectName(QStringLiteral("btnNaoConcordo"));
+    connect(concordo, &QPushButton::clicked, this, guarded([this](bool) { btnConcordoClick(); }));
+    connect(naoConcordo, &QPushButton::clicked, this, &QDialog::reject);
+    pnlBotoes->layout()->addWidget(concordo);
+    pnlBotoes->layout()->addWidget(naoConcordo);
 }
 
 void TfTermo_Uso::btnConcordoClick()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "app/windows/uForm_Modelo.h"
 
 class QTextBrowser;
 
 // The terms-of-use window: "Concordo" keeps the text shown in sngpc_termo_uso.dat in the program
 // folder (the acceptance the start-up looks for); "NÃO Concordo" closes without it.
-class TfTermo_Uso : public QDialog
+class TfTermo_Uso : public Tform_modelo
 {
     Q_OBJECT
 
