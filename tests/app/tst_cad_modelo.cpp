@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
@@ -363,6 +364,26 @@ private slots:
         QCOMPARE(dialogs.lastText(), MsgJaTransmitido);
         QCOMPARE(conta(), 1);
         w->close();
+    }
+
+    void opensAsAChildOfTheMainWindow()
+    {
+        ScriptedDialogs dialogs;
+        QWidget principal;
+        principal.resize(1000, 700);
+        auto *area = new QMdiArea(&principal);
+        area->resize(800, 600);
+        Tform_modelo::janelaPrincipal().janela = &principal;
+        Tform_modelo::janelaPrincipal().areaMdi = area;
+        principal.show();
+        QPointer<TfCad_Teste> w = new TfCad_Teste;
+        w->Abrir("Cadastro de Clientes", "PESSOA", "NUM_PESSOA", "", false, "fldNome");
+        QVERIFY(w->isMdiChild());
+        QCOMPARE(area->subWindowList().size(), 1);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(w.isNull());
+        QTRY_COMPARE(area->subWindowList().size(), 0);
+        Tform_modelo::janelaPrincipal() = {};
     }
 
     void administratorSavesDespiteTheRules()

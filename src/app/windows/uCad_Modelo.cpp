@@ -173,7 +173,10 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
     };
     gridePesquisa->setModel(modeloPesquisa);
 
-    qryEdicao->afterOpen = [](Dataset &d) { FormatarCamposDataSet(d); };
+    qryEdicao->afterOpen = [this](Dataset &d) {
+        FormatarCamposDataSet(d);
+        Transmitido = false;   // a record just read has not been checked yet
+    };
     qryPesquisa->afterOpen = [](Dataset &d) { FormatarCamposDataSet(d); };
     qryEdicao->onNewRecord = [this](Dataset &d) { qryEdicaoNewRecord(d); };
     qryEdicao->beforePost = [this](Dataset &d) { qryEdicaoBeforePost(d); };
@@ -482,6 +485,8 @@ bool TfCad_Modelo::ValidaCamposObrigatorios(QWidget *container)
             continue;
         semErro([&] {
             QWidget *controle = rotulo->buddy();
+            if (!qobject_cast<QLineEdit *>(controle) && !qobject_cast<QComboBox *>(controle))
+                return;
             FieldBinder *b = FieldBinder::binderOf(controle);
             const QString campo = FieldBinder::dataFieldOf(controle);
             if (!b || !b->dataset()->hasField(campo))
