@@ -66,6 +66,20 @@ QString nomeAfastado()
     return nome;
 }
 
+// Renames a database file together with its journal files (a journal left beside another file
+// would be replayed into it).
+bool renomeiaBanco(const QString &de, const QString &para)
+{
+    if (!QFile::rename(de, para))
+        return false;
+    for (const QString &sufixo : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        QFile::remove(para + sufixo);
+        if (QFile::exists(de + sufixo))
+            QFile::rename(de + sufixo, para + sufixo);
+    }
+    return true;
+}
+
 bool abreComoBanco(const QString &caminho)
 {
     try {
@@ -209,7 +223,7 @@ void Sequencia::trataCopiaAnterior(const QString &caminho)
     if (QFile::exists(caminho))
         QFile::remove(anterior);
     else
-        QFile::rename(anterior, caminho);
+        renomeiaBanco(anterior, caminho);
 }
 
 bool Sequencia::restauraDaConfiguracao()
@@ -248,8 +262,8 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
     // The file is not a database. An interrupted repair leaves the good file as "_" + name: when
     // that one opens, it takes the place of the broken file, which is set aside.
     const QString trabalho = arquivoNaPasta(u'_' + Sistema.ArquivoBanco);
-    if (QFile::exists(trabalho) && abreComoBanco(trabalho) && QFile::rename(caminho, nomeAfastado())
-        && QFile::rename(trabalho, caminho)) {
+    if (QFile::exists(trabalho) && abreComoBanco(trabalho) && renomeiaBanco(caminho, nomeAfastado())
+        && renomeiaBanco(trabalho, caminho)) {
         try {
             m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
             Database::setCurrent(m_banco.get());
@@ -273,7 +287,7 @@ Desfecho Sequencia::timerLogin()
     // A database of an older installation under the old extension takes the current name.
     const QString antigo = arquivoNaPasta(QFileInfo(Sistema.ArquivoBanco).completeBaseName() + QStringLiteral(".mdb"));
     if (QFile::exists(antigo) && !QFile::exists(caminho))
-        QFile::rename(antigo, caminho);
+        renomeiaBanco(antigo, caminho);
     trataCopiaAnterior(caminho);
 
     if (!QFile::exists(caminho)) {

@@ -75,7 +75,7 @@ std::vector<Grupo> montaGrupos()
     std::vector<Grupo> g;
 
     {
-        Comando permissao = botao("btnCad_Permissao_Acesso", QStringLiteral("Permissão de Acesso"));
+        Comando permissao = botao("btnCad_Permissao_Acesso", QStringLiteral("Permissão de Acesso"), V::NaoOperador);
         permissao.permissao = false;
         g.push_back(grupo("gpCadastroPessoa", QStringLiteral("Cadastro de Pessoas"), 0, {
             botao("btnCadResponsavelTecnico", QStringLiteral("Responsável Técnico"), V::Sempre,
@@ -259,6 +259,7 @@ bool visivel(Visibilidade visibilidade, const Modo &modo)
     case V::SoSuporte: return modo.suporte;
     case V::SoCnpjConfigurado: return modo.cnpjImportacao;
     case V::AposConexao: return modo.aposConexao;
+    case V::NaoOperador: return !modo.operador;
     }
     return false;
 }

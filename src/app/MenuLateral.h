@@ -20,7 +20,8 @@ enum class Visibilidade {
     SoDistribuidor,     // distributors only
     SoSuporte,          // support mode only (the SQL console)
     SoCnpjConfigurado,  // the JSON movement import: establishments whose CNPJ has the configured root
-    AposConexao         // shown after the first connection or the transmission-status timer
+    AposConexao,        // shown after the first connection or the transmission-status timer
+    NaoOperador         // hidden while an operator is logged in (the permission window)
 };
 
 // A check made before a command acts, in the order listed for the command.
@@ -79,6 +80,7 @@ struct Modo
     bool suporte = false;
     bool cnpjImportacao = false;  // the establishment's CNPJ has the configured root
     bool aposConexao = false;     // "Verificar Status Transmissão" was made visible
+    bool operador = false;        // an operator is logged in
 };
 bool visivel(Visibilidade visibilidade, const Modo &modo);
 

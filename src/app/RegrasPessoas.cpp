@@ -2,7 +2,9 @@
 
 #include "app/Funcoes.h"
 #include "app/Segredos.h"
+#include "app/uWebServices.h"
 #include "platform/Errors.h"
+#include "platform/net/Soap.h"
 #include "platform/db/Database.h"
 
 #include <QSqlQuery>
@@ -147,4 +149,15 @@ QStringList DadosEmpresaParaEnvio(const QString &cnpjEstabelecimento, const QVar
                               "NOM_SIGLA"})
         dados << registro.value(QString::fromLatin1(campo)).toString();
     return dados;
+}
+
+void EnviaDadosEmpresa(const QStringList &dados)
+{
+    QList<soap::Value> itens;
+    for (const QString &valor : dados)
+        itens << soap::Value::string(QStringLiteral("item"), valor);
+    soap::Service servico(UrlSiteAtual() + QStringLiteral("webservice/quivarelwsdl.php"),
+                          QStringLiteral("urn:quivarelwsdl"), soap::Style::RpcEncoded);
+    servico.call(QStringLiteral("setDadosEmpressa"),
+                 {soap::Value::structure(QStringLiteral("arrayDadosEmpressa"), QStringLiteral("SOAP-ENC:Array"), itens)});
 }

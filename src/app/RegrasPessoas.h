@@ -89,3 +89,6 @@ DescricaoMunicipio DescreveMunicipio(Database &db, const QVariant &codMunicipio)
 // CNPJ of the reloaded establishment, then the saved row's name, address, CEP, phones, e-mail,
 // municipality code, trade name and short name.
 QStringList DadosEmpresaParaEnvio(const QString &cnpjEstabelecimento, const QVariantMap &registro);
+// Calls setDadosEmpressa of the maker's second service with those values (an array of texts).
+// Throws on any failure: no answer, an HTTP error or a SOAP fault.
+void EnviaDadosEmpresa(const QStringList &dados);

@@ -334,6 +334,18 @@ quivarelWSPortTypePtr GetquivarelWSPortType(bool useWSDL, const QString &addr, q
     return client;
 }
 
+soap::Service ServicoQUIVAREL()
+{
+    Estado &e = estado();
+    std::lock_guard guard(e.lock);
+    sincroniza(e);
+    const QString base = e.url.isEmpty() ? variante(QStringLiteral("http"), e.hostNacional) : e.url;
+    soap::Service servico(base + CaminhoQuivarelWsdl, NamespaceQuivarelWsdl, soap::Style::RpcEncoded);
+    servico.http().control().connectTimeoutMs = qMin(e.tempoEsperaMs, 15000);
+    servico.http().control().idleTimeoutMs = e.tempoEsperaMs;
+    return servico;
+}
+
 // ---- Base address ---------------------------------------------------------------------------------
 
 QString UrlNacionalHttp()

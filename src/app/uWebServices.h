@@ -213,6 +213,14 @@ using quivarelWSPortTypePtr = std::shared_ptr<quivarelWSPortType>;
 quivarelWSPortTypePtr GetquivarelWSPortType(bool useWSDL = false, const QString &addr = QString(),
                                             quivarelWSPortTypePtr client = nullptr);
 
+// The second service (service QUIVAREL, port QUIVARELPort, namespace "urn:quivarelwsdl",
+// ISO-8859-1 rpc/encoded): the main window's client "HR", at the base address +
+// "webservice/quivarelwsdl.php". Its operations (setDadosEmpressa, getDadosCRM) are called by the
+// windows that need them.
+inline const QString NamespaceQuivarelWsdl = QStringLiteral("urn:quivarelwsdl");
+inline const QString CaminhoQuivarelWsdl = QStringLiteral("webservice/quivarelwsdl.php");
+soap::Service ServicoQUIVAREL();
+
 // ---- Base address ---------------------------------------------------------------------------------
 
 // The four variants of the base address, in the order the ping visits them after failures.

@@ -4,8 +4,10 @@
 #include "app/RegrasPessoas.h"
 #include "app/Segredos.h"
 #include "app/global.h"
+#include "app/uWebServices.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FakeHttpServer.h"
 #include "support/FixtureDb.h"
 
 #include <QFile>
@@ -454,6 +456,35 @@ private slots:
         QCOMPARE(DadosEmpresaParaEnvio("11222333000181", r),
                  QStringList({"11222333000181", "Razão", "Rua", "1", "", "Centro", "74000000", "", "", "",
                               "5208707", "Fantasia", "FS"}));
+    }
+
+    void makerServiceReceivesTheEstablishment()
+    {
+        FakeHttpServer servidor;
+        IniFile ini = Configuracao::abre();
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional,
+                        QString("127.0.0.1:%1").arg(servidor.serverPort()));
+        ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 3000);
+        Configuracao::carregaServicos();
+        CarregaConfiguracaoServicos();
+        servidor.enqueue(FakeHttpServer::ok(
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><SOAP-ENV:Envelope "
+            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+            "<ns1:setDadosEmpressaResponse xmlns:ns1=\"urn:quivarelwsdl\"><return>ok</return>"
+            "</ns1:setDadosEmpressaResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>"));
+        EnviaDadosEmpresa({"11222333000181", "Razão & Cia", "5208707"});
+        QCOMPARE(servidor.requestCount(), 1);
+        const FakeHttpServer::Request r = servidor.requests().first();
+        QVERIFY(r.path.endsWith("webservice/quivarelwsdl.php"));
+        QCOMPARE(r.soapOperation(), QString("setDadosEmpressa"));
+        const QString corpo = QString::fromLatin1(r.body);
+        QVERIFY(corpo.indexOf("11222333000181") < corpo.indexOf("Raz\u00e3o &amp; Cia"));
+        QVERIFY(corpo.indexOf("Raz\u00e3o &amp; Cia") < corpo.indexOf("5208707"));
+
+        servidor.enqueue(FakeHttpServer::dropped());
+        QVERIFY_THROWS_EXCEPTION(std::exception, EnviaDadosEmpresa({"x"}));
+        ReiniciaServicos();
     }
 };
 

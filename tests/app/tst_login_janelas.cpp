@@ -1,15 +1,22 @@
 #include "app/Login.h"
 #include "app/Segredos.h"
 #include "app/global.h"
+#include "app/Inicializacao.h"
+#include "app/MenuLateral.h"
 #include "app/Permissoes.h"
 #include "app/windows/uCad_Permissao.h"
 #include "app/windows/uLocalizarMunicipio.h"
+#include "app/windows/Programa.h"
 #include "app/windows/uLogin.h"
+#include "app/windows/uMenu.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
 #include "support/FixtureDb.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QTimer>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -160,6 +167,54 @@ private slots:
         QTest::keyClick(p.edtPesquisa, Qt::Key_Return);
         QCOMPARE(p.Resultado, 1);
         QVERIFY(!p.isVisible());
+    }
+
+    void operatorLogsInAndSeesOnlyWhatIsAllowed()
+    {
+        ScriptedDialogs dialogs;
+        DadosEstabelecimento distribuidor;
+        distribuidor.distribuidor = true;        // no inventory question after the login
+        m_fx->estabelecimento(distribuidor);
+        m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        QFile termo(m_fx->pasta().file(Inicializacao::ArquivoTermoUso));
+        QVERIFY(termo.open(QIODevice::WriteOnly));
+        termo.close();
+        TabelaModulos t = MontarTabelaPermissoes(MenuLateral::paraPermissoes());
+        t.localiza("btnanvisanoticias")->SitOperador = false;
+        t.localiza("gpcadastroproduto")->SitOperador = false;
+        t.pendente = false;
+        t.grava(Sistema.ArquivoPermissao);
+
+        QStringList janelas;
+        QTimer vigia;
+        vigia.setInterval(20);
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            auto *login = qobject_cast<TfLogin *>(QApplication::activeModalWidget());
+            if (!login || !login->isVisible())
+                return;
+            janelas << login->objectName();
+            login->edtCpf->setText("22222222222");
+            login->edtSenha->setText("abc");
+            login->btnEntrar->click();
+        });
+        vigia.start();
+        Programa programa = IniciaPrograma();
+        TfMenu *menu = programa.menu.get();
+        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
+        vigia.stop();
+
+        QCOMPARE(janelas, QStringList{"fLogin"});
+        QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::Pronto);
+        QCOMPARE(Usuario.CodCategoriaPessoa, QString("OPE"));
+        QVERIFY(menu->componenteMenu("btnCriarAtalho")->isEnabled());
+        QVERIFY(!menu->componenteMenu("btnAnvisaNoticias")->isEnabled());
+        QVERIFY(!menu->componenteMenu("gpCadastroProduto")->isEnabled());
+        QVERIFY(!menu->componenteMenu("btnCad_Permissao_Acesso")->isVisibleTo(menu->mxMenuLateral));
+        // Refused also when the command is run some other way.
+        dialogs.clear();
+        menu->executaComando("btnAnvisaNoticias");
+        QCOMPARE(dialogs.texts(), QStringList{MsgAcessoNegado});
     }
 };
 

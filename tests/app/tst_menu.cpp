@@ -3,6 +3,7 @@
 #include "app/windows/uMenu.h"
 #include "app/Configuracao.h"
 #include "platform/db/Database.h"
+#include "app/Permissoes.h"
 #include "app/uThreadPing.h"
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
@@ -213,6 +214,33 @@ private slots:
         QCOMPARE(fx.db().scalar("select count(*) from INVENTARIO").toInt(), 0);
         QVERIFY(!Estabelecimento.DatInventario.isValid());
         QCOMPARE(Estabelecimento.DatInventarioAntiga.date(), QDate(2026, 1, 31));
+    }
+
+    void permissoesDoOperador()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        TabelaModulos tabela = TabelaModulos::carrega(ArquivoPermissao());
+        tabela.pendente = false;
+        tabela.localiza("btncriaratalho")->SitOperador = false;
+        tabela.localiza("gpnoticias")->SitOperador = false;
+        tabela.grava(ArquivoPermissao());
+        Usuario.NomPessoa = "Operador";
+        Usuario.NumCpfCnpj = "11144477735";
+        Usuario.CodCategoriaPessoa = "OPE";
+        menu.aplicaPermissoesOperador();
+        auto habilitado = [&](const char *nome) {
+            return !menu.findChild<QWidget *>(nome)->testAttribute(Qt::WA_ForceDisabled);
+        };
+        QVERIFY(!habilitado("btnCriarAtalho"));
+        QVERIFY(!habilitado("gpNoticias"));
+        QVERIFY(!habilitado("btnAnvisaNoticias"));
+        QVERIFY(habilitado("btnVerificarConexaoWeb"));
+        QVERIFY(habilitado("bntSair"));
+        QVERIFY(menu.findChild<QWidget *>("btnCad_Permissao_Acesso")->isHidden());
+        menu.executaComando("btnCriarAtalho");
+        QCOMPARE(dialogs.texts(), QStringList{"Acesso não permitido para este usuário!"});
     }
 
     void encerramento()

@@ -346,6 +346,20 @@ private slots:
                                         "<num_versao xsi:type=\"xsd:string\">5.58</num_versao>"));
     }
 
+    void secondServiceSharesTheBaseAddress()
+    {
+        m_nacional->enqueue(FakeHttpServer::ok(
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="
+            "\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><ns1:getDadosCRMResponse xmlns:ns1="
+            "\"urn:quivarelwsdl\"><return>Jo\xe3o</return></ns1:getDadosCRMResponse></SOAP-ENV:Body>"
+            "</SOAP-ENV:Envelope>"));
+        soap::Service hr = ServicoQUIVAREL();
+        const soap::Node r = hr.call("getDadosCRM", {soap::Value::string("cnpj", "12345678000190")});
+        QCOMPARE(r.first().text, QString("Jo\u00e3o"));
+        QCOMPARE(ultimo().path, QByteArray("/webservice/quivarelwsdl.php"));
+        QCOMPARE(ultimo().header("SOAPAction"), QByteArray("\"urn:quivarelwsdl#getDadosCRM\""));
+    }
+
     // ---- Support SQL ----
 
     void supportSqlRunsReportsAndStopsAtACriticalFailure()

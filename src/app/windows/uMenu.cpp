@@ -410,20 +410,19 @@ void TfMenu::abreGrupo(const QString &nome)
 void TfMenu::aplicaModoMenu()
 {
     m_modo.suporte = Sistema.ModoAdministrador;
+    auto permitido = [](const QString &nome) { return Usuario.NomPessoa.isEmpty() || ComandoPermitido(nome); };
     for (const MenuLateral::Grupo &g : MenuLateral::grupos()) {
-        if (QWidget *w = componenteMenu(g.nome))
+        if (QWidget *w = componenteMenu(g.nome)) {
             w->setVisible(MenuLateral::visivel(g.visibilidade, m_modo));
+            w->setEnabled(permitido(g.nome) && (!g.ehComando || m_acoes.contains(g.nome)));
+        }
         for (const MenuLateral::Comando &c : g.botoes) {
             QWidget *w = componenteMenu(c.nome);
             if (!w)
                 continue;
             w->setVisible(MenuLateral::visivel(c.visibilidade, m_modo));
-            const bool permitido = !m_logado || ComandoPermitido(c.nome);
-            w->setEnabled(c.habilitado && permitido && (c.semAcao || m_acoes.contains(c.nome)));
+            w->setEnabled(c.habilitado && permitido(c.nome) && (c.semAcao || m_acoes.contains(c.nome)));
         }
-        if (g.ehComando)
-            if (QWidget *w = componenteMenu(g.nome))
-                w->setEnabled(m_acoes.contains(g.nome));
     }
 }
 
@@ -626,17 +625,13 @@ void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixo
 
 void TfMenu::aplicaPermissoesOperador()
 {
+    // Denied headers show their caption in silver; what is denied is disabled by aplicaModoMenu.
     const PermissoesNegadas negadas = AplicarPermissoesUsuario(MenuLateral::paraPermissoes());
     for (const QString &nome : negadas.grupos)
-        if (QWidget *w = componenteMenu(nome)) {
-            w->setEnabled(false);
-            w->setStyleSheet(w->styleSheet() + QStringLiteral(" QPushButton { color: silver; }"));
-        }
-    for (const QString &nome : negadas.botoes)
         if (QWidget *w = componenteMenu(nome))
-            w->setEnabled(false);
-    if (QWidget *w = componenteMenu(BotaoPermissaoAcesso))
-        w->hide();
+            w->setStyleSheet(w->styleSheet() + QStringLiteral(" QPushButton { color: silver; }"));
+    m_modo.operador = true;
+    aplicaModoMenu();
 }
 
 void TfMenu::importaListaProdutos() {}

@@ -90,6 +90,8 @@ public:
     void defineConexao(bool online);
     ConnectivityMonitor *conectividade() const { return m_conectividade; }
     void btnCadInventarioClick();
+    // After an operator's login: what the permission table denies is disabled.
+    void aplicaPermissoesOperador() override;
     // Runs a side-bar command by its component name, through its guards.
     void executaComando(const QString &nome);
 
@@ -152,7 +154,6 @@ private:
     void mostraLogin() override;
     void atualizarStatusEstabelecimento() override { AtualizarStatusEstabelecimento(); }
     void defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption) override;
-    void aplicaPermissoesOperador() override;
     void importaListaProdutos() override;
     void abreInventario() override;
     void mostraImportarMovimentacao(bool visivel) override;
