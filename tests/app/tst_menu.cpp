@@ -2,6 +2,7 @@
 #include "app/global.h"
 #include "app/windows/uMenu.h"
 #include "app/Configuracao.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "app/Permissoes.h"
 #include "app/uThreadPing.h"
@@ -107,6 +108,20 @@ private slots:
         QCOMPARE(menu.windowTitle(), QString("Sistema Nacional de Gerenciamento de Produtos Controlados - QUIVAREL v. 5.58"));
         QVERIFY(QFileInfo(pasta.file("nfe/processadas")).isDir());
         QVERIFY(QFileInfo(pasta.file("quivarel.seg")).exists());
+    }
+
+    void filtroDeExcecoesInstalado()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        guarded([] { throw DbError(DbError::Kind::DuplicateKey, "UNIQUE constraint failed"); })();
+        guarded([] { throw Abort(); })();
+        guarded([] { throw std::runtime_error("Erro no provedor"); })();
+        QCOMPARE(dialogs.shown().size(), 2);
+        QCOMPARE(dialogs.shown().at(0).caption, QString("Erro"));
+        QCOMPARE(dialogs.shown().at(0).text, QString("Já Cadastrado"));
+        QVERIFY(dialogs.shown().at(1).text.startsWith("Atenção.\n\r\n\rForam encontradas inconsistências"));
     }
 
     void painelDeEsperaSegueOProgresso()

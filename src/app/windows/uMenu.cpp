@@ -619,7 +619,9 @@ void TfMenu::mostraLogin() { ExecutaLogin(this); }
 
 void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption)
 {
-    QGuiApplication::setApplicationDisplayName(tituloAplicacao);
+    // Kept as the application's title; the display name stays "QUIVAREL" so the platform does not
+    // append it again to every window caption.
+    qApp->setProperty("tituloAplicacao", tituloAplicacao);
     setWindowTitle(windowTitle() + sufixoCaption);
 }
 
