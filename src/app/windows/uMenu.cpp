@@ -30,6 +30,7 @@
 #define QUIVAREL_TEM_CADASTROS_PESSOAS 1
 #endif
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -198,8 +199,7 @@ void TfMenu::FormCreate()
     OcultarPainelNavegador();
     pnlInicializando->raise();
 
-    m_caption = CaptionPrincipal;
-    setWindowTitle(m_caption);
+    setWindowTitle(CaptionPrincipal);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
     setMainCaptionAccess([this] { return windowTitle(); }, [this](const QString &c) { setWindowTitle(c); });
     JanelaPrincipalInfo &principal = Tform_modelo::janelaPrincipal();
@@ -402,7 +402,6 @@ QWidget *TfMenu::componenteMenu(const QString &nome) const
 
 void TfMenu::abreGrupo(const QString &nome)
 {
-    m_grupoAberto = nome;
     for (auto it = m_paineisGrupo.cbegin(); it != m_paineisGrupo.cend(); ++it)
         it.value()->setVisible(it.key() == nome);
 }
@@ -807,7 +806,6 @@ void TfMenu::AbrirPaginaWeb(const QString &endereco, const QString &titulo, cons
 void TfMenu::mostraAguarde(const QString &mensagem, int total)
 {
     lblMensagem->setText(mensagem);
-    m_passosProgresso = 0;
     progressBD->setVisible(total > 0);
     progressBD->setRange(0, qMax(total, 1));
     progressBD->setValue(0);
@@ -861,8 +859,9 @@ void TfMenu::posicionaPaineis()
 bool TfMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
+        // Grids and lists move their current row; elsewhere the wheel scrolls as usual.
         QWidget *foco = QApplication::focusWidget();
-        if (foco && foco->window() == static_cast<QWidget *>(watched)->window()) {
+        if (qobject_cast<QAbstractItemView *>(foco) && foco->window() == static_cast<QWidget *>(watched)->window()) {
             const int tecla = static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 ? Qt::Key_Up : Qt::Key_Down;
             QKeyEvent pressiona(QEvent::KeyPress, tecla, Qt::NoModifier);
             QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier);

@@ -115,7 +115,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    // Wheel turns of the whole application reach the focused control as arrow keys.
+    // Wheel turns of the whole application reach a focused grid or list as arrow keys.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -186,13 +186,10 @@ private:
     QHash<QString, QWidget *> m_componentes;             // lower-case component name -> widget
     QHash<QString, QWidget *> m_paineisGrupo;            // header name -> its button list
     MenuLateral::Modo m_modo;
-    QString m_caption;
-    QString m_grupoAberto;
     bool m_fechando = false;
     bool m_logado = false;
     bool m_encerrando = false;
     bool m_mostrado = false;
-    int m_passosProgresso = 0;
 };
 
 // The one main window (set while it exists).
