@@ -88,8 +88,7 @@ void carregaSemente(Database &db, const QString &table)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(h));
-        throw DbError(DbError::classify(sqlite3_extended_errcode(h), message), message,
-                      QString::fromUtf8(sql));
+        throw DbError::fromDriver(sqlite3_extended_errcode(h), message, QString::fromUtf8(sql));
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
     for (qsizetype l = 1; l < lines.size(); ++l) {
@@ -107,8 +106,8 @@ void carregaSemente(Database &db, const QString &table)
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(h));
-            throw DbError(DbError::classify(sqlite3_extended_errcode(h), message),
-                          QStringLiteral("%1 (%2, linha %3)").arg(message, table).arg(l + 1));
+            throw DbError::fromDriver(sqlite3_extended_errcode(h),
+                                      QStringLiteral("%1 (%2, linha %3)").arg(message, table).arg(l + 1));
         }
         sqlite3_reset(stmt);
     }

@@ -452,6 +452,7 @@ private slots:
         } catch (const DbError &e) {
             QVERIFY(recusado);
             QCOMPARE(e.kind(), DbError::Kind::DuplicateKey);
+            QVERIFY(e.message().contains("valores duplicados"));
         }
         QCOMPARE(db().scalar("SELECT count(*) FROM INVENTARIO").toInt(), recusado ? 1 : 2);
     }

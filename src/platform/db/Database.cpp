@@ -200,10 +200,19 @@ DbError::Kind DbError::classify(int code, const QString &text)
     return Kind::Other;
 }
 
+DbError DbError::fromDriver(int sqliteCode, const QString &text, const QString &sql)
+{
+    const Kind kind = classify(sqliteCode, text);
+    // Callers that only see the text look for "duplicados" in a refused duplicate.
+    if (kind == Kind::DuplicateKey)
+        return DbError(kind, QStringLiteral("O registro não foi gravado porque criaria valores duplicados "
+                                            "(%1).").arg(text), sql);
+    return DbError(kind, text, sql);
+}
+
 DbError DbError::fromSqlError(const QSqlError &error, const QString &sql)
 {
-    const QString text = error.text();
-    return DbError(classify(error.nativeErrorCode().toInt(), text), text, sql);
+    return fromDriver(error.nativeErrorCode().toInt(), error.text(), sql);
 }
 
 Database::Database(const QString &path, const QString &connectionName)
@@ -329,7 +338,7 @@ void Database::execScript(const QString &script)
     if (rc != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : QString::number(rc);
         sqlite3_free(message);
-        throw DbError(DbError::classify(sqlite3_extended_errcode(handle), text), text, script);
+        throw DbError::fromDriver(sqlite3_extended_errcode(handle), text, script);
     }
 }
 

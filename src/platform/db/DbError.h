@@ -27,6 +27,9 @@ public:
 
     // Builds the typed error from a driver error (SQLite extended result codes, then the text).
     static DbError fromSqlError(const QSqlError &error, const QString &sql = {});
+    // From an SQLite extended result code and its text; a refused duplicate gets a Portuguese
+    // text that names "valores duplicados".
+    static DbError fromDriver(int sqliteCode, const QString &text, const QString &sql = {});
     static Kind classify(int sqliteCode, const QString &text);
 
 private:
