@@ -155,7 +155,7 @@ void Dataset::open()
 {
     if (isOpen())
         close();
-    QSqlQuery q = database().exec(m_sql, m_params);
+    QSqlQuery q = m_positional.isEmpty() ? database().exec(m_sql, m_params) : database().exec(m_sql, m_positional);
     readFields(q.record());
     while (q.next()) {
         QVariantList row;
@@ -169,6 +169,7 @@ void Dataset::open()
     setState(State::Browse);
     if (afterOpen)
         afterOpen(*this);
+    emit rowsChanged();
     scrolled();
 }
 
@@ -181,8 +182,10 @@ void Dataset::close()
     m_eof = true;
     m_modified = false;
     setState(State::Inactive);
-    if (wasOpen)
+    if (wasOpen) {
+        emit rowsChanged();
         emit recordChanged();
+    }
 }
 
 void Dataset::refresh()
@@ -332,8 +335,16 @@ QVariant Dataset::oldValue(const QString &name) const
 
 QString Dataset::displayText(const QString &name) const
 {
-    const Field &f = field(name);
-    const QVariant v = fieldByName(name);
+    return format(field(name), fieldByName(name));
+}
+
+QString Dataset::displayText(int row, const QString &name) const
+{
+    return format(field(name), value(row, name));
+}
+
+QString Dataset::format(const Field &f, const QVariant &v) const
+{
     if (v.isNull())
         return {};
     switch (f.type) {
@@ -503,6 +514,7 @@ void Dataset::post()
         m_buffer = readTableRow(key);
         m_rows << m_buffer;
         m_row = int(m_rows.size()) - 1;
+        emit rowsChanged();
     } else {
         QStringList sets;
         QVariantList values;
@@ -525,6 +537,7 @@ void Dataset::post()
                                              "ele pode ter sido excluído."));
         }
         m_rows[m_row] = readTableRow(key);
+        emit rowsChanged();
     }
     m_buffer.clear();
     m_modified = false;
@@ -564,5 +577,6 @@ void Dataset::deleteRecord()
         m_row = std::max(0, int(m_rows.size()) - 1);
     m_eof = m_rows.isEmpty();
     setState(State::Browse);
+    emit rowsChanged();
     scrolled();
 }

@@ -47,7 +47,14 @@ public:
     const QString &sql() const { return m_sql; }
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
-    void clearParams() { m_params.clear(); }
+    // Positional values for "?" marks; when set they are used instead of the named ones.
+    void setPositionalParams(const QVariantList &values) { m_positional = values; }
+    const QVariantList &positionalParams() const { return m_positional; }
+    void clearParams()
+    {
+        m_params.clear();
+        m_positional.clear();
+    }
     // The table written by Post and Delete and its key column. Without one the dataset is read-only.
     void setUpdateTable(const QString &table, const QString &keyField);
     const QString &updateTable() const { return m_table; }
@@ -92,6 +99,7 @@ public:
     QVariant oldValue(const QString &name) const;
     // The value shown to the user: dates dd/mm/yyyy, numbers with their display format.
     QString displayText(const QString &name) const;
+    QString displayText(int row, const QString &name) const;
     // Sets a field of the record being edited; converts the value to the field's type (an empty
     // text becomes null for numbers and dates). Outside Insert/Edit it throws Error.
     void setFieldValue(const QString &name, const QVariant &value);
@@ -117,6 +125,8 @@ signals:
     // Post is about to write: bound editors hand over what is still being typed.
     void aboutToPost();
     void stateChanged();
+    // Rows were read, added or removed (open, close, an inserting post, delete).
+    void rowsChanged();
     // The current record changed: scrolled, reopened, cancelled or posted.
     void recordChanged();
     // One field of the current record received a value.
@@ -128,10 +138,12 @@ private:
     void scrolled();
     QVariantList readTableRow(const QVariant &key);
     const QVariantList &current() const;
+    QString format(const Field &f, const QVariant &v) const;
 
     Database *m_db = nullptr;
     QString m_sql;
     QVariantMap m_params;
+    QVariantList m_positional;
     QString m_table;
     QString m_key;
     State m_state = State::Inactive;
