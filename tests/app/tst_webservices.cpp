@@ -408,6 +408,16 @@ private slots:
         QCOMPARE(m_nacional->requestCount(), 2);
         QVERIFY(m_dialogs->lastText().startsWith("Não foi possível informar ao servidor do QUIVAREL o resultado do "
                                                  "comando remoto 901."));
+
+        // In support mode the administrator is asked first; "Não" runs nothing.
+        Sistema.ModoAdministrador = true;
+        m_db->exec("UPDATE PRODUTO SET DES_PRODUTO = 'ORIGINAL'");
+        m_nacional->clearRequests();
+        m_nacional->enqueue(FakeHttpServer::fixture("servicos/getSqlRemoto_1.xml"));
+        ExecutaSqlRemoto("12345678000190");
+        QCOMPARE(m_dialogs->shown().last().kind, QString("confirm"));
+        QCOMPARE(m_db->scalar("SELECT DES_PRODUTO FROM PRODUTO").toString(), QString("ORIGINAL"));
+        QCOMPARE(m_nacional->requestCount(), 1);
     }
 
     void supportSqlNeedsVerifiedHttps()

@@ -167,6 +167,18 @@ private slots:
         net::setCertificateAuthorities(QString());
         QCOMPARE(secure.body, QByteArray("seguro"));
         QCOMPARE(http.get(server.baseUrl()).body, QByteArray("seguro"));
+
+        // A secure request never follows a redirect to plain http.
+        FakeHttpServer::Reply toPlain;
+        toPlain.status = 302;
+        toPlain.headers = {{"Location", server.baseUrl().toUtf8() + "aberto"}};
+        server.enqueue(toPlain);
+        net::setCertificateAuthorities(cert);
+        const int requestsBefore = server.requestCount();
+        const NetError::Kind refused = failureKind([&] { http.get(server.secureBaseUrl() + "senha"); });
+        net::setCertificateAuthorities(QString());
+        QCOMPARE(int(refused), int(NetError::Kind::Protocol));
+        QCOMPARE(server.requestCount(), requestsBefore + 1);
     }
 
     void rpcEnvelopeIsLatin1AndKeepsEveryCharacter()

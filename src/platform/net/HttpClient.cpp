@@ -3,7 +3,6 @@
 #include "platform/net/Curl.h"
 #include "platform/net/NetError.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
