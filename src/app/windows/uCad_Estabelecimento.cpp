@@ -1,0 +1,216 @@
+#include "app/windows/uCad_Estabelecimento.h"
+
+#include "app/Funcoes.h"
+#include "app/RegrasPessoas.h"
+#include "app/global.h"
+#include "app/windows/CampoMunicipio.h"
+#include "app/windows/EditoresCadastro.h"
+#include "app/windows/uMenu.h"
+#include "platform/Dialogs.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/db/Dataset.h"
+#include "platform/widgets/FieldBinder.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+QLabel *titulo(QWidget *pai, const QString &texto)
+{
+    auto *l = new QLabel(texto, pai);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
+    : TfCad_Modelo(parent, QStringLiteral("fCad_Estabelecimento"))
+{
+    FieldBinder *b = binder();
+    QWidget *aba = abaEdicao;
+    auto edit = [&](const QString &nome, const QString &campo, int max = 0, const QString &mascara = {}) {
+        auto *e = new QLineEdit(aba);
+        e->setObjectName(nome);
+        if (max > 0)
+            e->setMaxLength(max);
+        b->bind(e, campo, mascara);
+        return e;
+    };
+    fldRazaoSocial = edit(QStringLiteral("fldRazaoSocial"), QStringLiteral("NOM_PESSOA"), 100);
+    fldCnpj = edit(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, QStringLiteral("99.999.999/9999-99;0; "));
+    fldNomFantasia = edit(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"));
+    fldSigla = edit(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"));
+    fldLogradouro = edit(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"));
+    fldNumero = edit(QStringLiteral("fldNumero"), QStringLiteral("DES_NUMERO"), 10);
+    fldComplemento = edit(QStringLiteral("fldComplemento"), QStringLiteral("DES_COMPLEMENTO"), 10);
+    fldBairro = edit(QStringLiteral("fldBairro"), QStringLiteral("DES_BAIRRO"));
+    fldCep = edit(QStringLiteral("fldCep"), QStringLiteral("NUM_CEP"), 0, QStringLiteral("99.999-999;0; "));
+    fldFone = edit(QStringLiteral("fldFone"), QStringLiteral("NUM_FONE"));
+    fldFax = edit(QStringLiteral("fldFax"), QStringLiteral("NUM_FAX"));
+    fldEmail = edit(QStringLiteral("fldEmail"), QStringLiteral("DES_EMAIL"));
+    DigitaMinusculas(fldEmail);
+    municipio = new CampoMunicipio(b, aba, fldFone);
+    // Distributor mode is not changed here: the box stays hidden.
+    chkDistribuidor = new QCheckBox(QStringLiteral("Utilizar o QUIVAREL como Distribuidor ?"), aba);
+    chkDistribuidor->setObjectName(QStringLiteral("chkDistribuidor"));
+    b->bind(chkDistribuidor, QStringLiteral("SIT_DISTRIBUIDOR"));
+    chkDistribuidor->hide();
+    lblAtualizando = new QLabel(MsgAtualizandoBanco, aba);
+    lblAtualizando->setObjectName(QStringLiteral("lblAtualizando"));
+    lblAtualizando->hide();
+
+    auto *g = new QGridLayout(aba);
+    int linha = 0;
+    g->addWidget(titulo(aba, QStringLiteral("Dados Cadastrais")), linha++, 0, 1, 4);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("CNPJ"), fldCnpj, true), linha, 0);
+    g->addWidget(fldCnpj, linha, 1);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Sigla"), fldSigla), linha, 2);
+    g->addWidget(fldSigla, linha++, 3);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Razão Social"), fldRazaoSocial, true), linha, 0);
+    g->addWidget(fldRazaoSocial, linha++, 1, 1, 3);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Nome Fantasia"), fldNomFantasia, true), linha, 0);
+    g->addWidget(fldNomFantasia, linha++, 1, 1, 3);
+    g->addWidget(titulo(aba, QStringLiteral("Endereço")), linha++, 0, 1, 4);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Logradouro (Rua, Avenida, etc)"), fldLogradouro, true), linha, 0);
+    g->addWidget(fldLogradouro, linha++, 1, 1, 3);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Número"), fldNumero, true), linha, 0);
+    g->addWidget(fldNumero, linha, 1);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Complemento"), fldComplemento), linha, 2);
+    g->addWidget(fldComplemento, linha++, 3);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Bairro/Setor/Vila"), fldBairro, true), linha, 0);
+    g->addWidget(fldBairro, linha, 1);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Cep"), fldCep, true), linha, 2);
+    g->addWidget(fldCep, linha++, 3);
+    MarcaObrigatorio(municipio->lblUf, municipio->fldCodMunicipio);
+    MarcaObrigatorio(municipio->lblMunicipio, municipio->fldCodMunicipio);
+    g->addWidget(municipio->lblUf, linha, 0);
+    g->addWidget(municipio->fldUf, linha, 1);
+    g->addWidget(municipio->lblMunicipio, linha, 2);
+    g->addWidget(municipio->fldMunicipio, linha, 3);
+    g->addWidget(municipio->btnPesquisarMunicipio, linha++, 4);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Telefone"), fldFone, true), linha, 0);
+    g->addWidget(fldFone, linha, 1);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("Fax"), fldFax), linha, 2);
+    g->addWidget(fldFax, linha++, 3);
+    g->addWidget(RotuloCampo(aba, QStringLiteral("E-mail"), fldEmail), linha, 0);
+    g->addWidget(fldEmail, linha++, 1, 1, 3);
+    g->addWidget(chkDistribuidor, linha++, 0, 1, 4);
+    g->addWidget(lblAtualizando, linha++, 0, 1, 4);
+    g->setRowStretch(linha, 1);
+
+    ColunasPesquisa = {{QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CPF"), 140},
+                       {QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 400}};
+
+    // The establishment cannot be deleted.
+    actExcluir->setVisible(false);
+    btnExcluir->hide();
+    fldCnpj->installEventFilter(this);
+}
+
+void TfCad_Estabelecimento::FormShow()
+{
+    TfCad_Modelo::FormShow();
+    if (qryPesquisa->isOpen())
+        btnNovo->setVisible(qryPesquisa->isEmpty());
+}
+
+void TfCad_Estabelecimento::actNovoExecute()
+{
+    if (EstabelecimentoCadastrado(qryGeral->database())) {
+        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), MsgUmEstabelecimento);
+        MudaAba(abaPesquisa);
+        actPesquisarExecute();
+        return;
+    }
+    fldCnpj->setEnabled(true);
+    TfCad_Modelo::actNovoExecute();
+}
+
+void TfCad_Estabelecimento::qryEdicaoNewRecord(Dataset &ds)
+{
+    TfCad_Modelo::qryEdicaoNewRecord(ds);
+    ds.setFieldValue(QStringLiteral("COD_CATEGORIA_PESSOA"), CategoriaEstabelecimento);
+    ds.setFieldValue(QStringLiteral("SIT_DISTRIBUIDOR"), QStringLiteral("N"));
+}
+
+void TfCad_Estabelecimento::actAlterarExecute()
+{
+    TfCad_Modelo::actAlterarExecute();
+    // The CNPJ is fixed after the first save.
+    fldCnpj->setEnabled(false);
+}
+
+bool TfCad_Estabelecimento::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == fldCnpj && event->type() == QEvent::FocusOut && qryEdicao->isEditing() && fldCnpj->isEnabled()) {
+        const auto razao = static_cast<QFocusEvent *>(event)->reason();
+        if (razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason || razao == Qt::MouseFocusReason) {
+            binder()->commit();
+            if (!ValidaCPFCNPJ(qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString())) {
+                Informa(MsgCnpjInvalido, QStringLiteral("Informação"));
+                fldCnpj->setFocus();
+            }
+        }
+    }
+    return TfCad_Modelo::eventFilter(watched, event);
+}
+
+bool TfCad_Estabelecimento::actGravarExecute()
+{
+    if (!qryEdicao->isEditing())
+        return false;
+    binder()->commit();
+    const QString mensagem = ValidaGravacaoEstabelecimento(qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
+                                                           fldCep->displayText());
+    if (!mensagem.isEmpty()) {
+        Informa(mensagem, QStringLiteral("Informação"));
+        (mensagem == MsgCnpjInvalido ? fldCnpj : fldCep)->setFocus();
+        return false;
+    }
+    const bool gravou = TfCad_Modelo::actGravarExecute();
+    if (gravou)
+        CarregaDadosEstabelecimento();
+    return gravou;
+}
+
+void TfCad_Estabelecimento::qryEdicaoAfterPost(Dataset &ds)
+{
+    TfCad_Modelo::qryEdicaoAfterPost(ds);
+    lblAtualizando->show();
+    repaint();
+    // The row is saved: nothing from here on may undo it.
+    try {
+        if (fMenu)
+            fMenu->AtualizarStatusEstabelecimento();
+        else
+            CarregaDadosEstabelecimento();
+        informaDadosRemotos();
+    } catch (...) {
+        ExceptionHandler::handle(std::current_exception());
+    }
+    lblAtualizando->hide();
+}
+
+void TfCad_Estabelecimento::informaDadosRemotos()
+{
+    if (Sistema.ModoAdministrador || !VerificaConexaoWeb(Sistema.UrlSite))
+        return;
+    QVariantMap registro;
+    for (const QString &campo : qryEdicao->fieldNames())
+        registro.insert(campo.toUpper(), qryEdicao->fieldByName(campo));
+    const QStringList dados = DadosEmpresaParaEnvio(Estabelecimento.NumCpfCnpj, registro);
+    try {
+        EnviaDadosEmpresa(dados);
+    } catch (...) {
+        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), MsgFalhaAtualizarRemoto);
+    }
+}

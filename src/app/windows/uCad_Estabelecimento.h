@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/windows/uCad_Modelo.h"
+
+
+class CampoMunicipio;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+// The establishment register: the one PESSOA row of category EST. It cannot be deleted, a second
+// one cannot be created, and every save reloads the establishment and reports it to the maker.
+class TfCad_Estabelecimento : public TfCad_Modelo
+{
+    Q_OBJECT
+
+public:
+    explicit TfCad_Estabelecimento(QWidget *parent = nullptr);
+
+    QLineEdit *fldRazaoSocial = nullptr;
+    QLineEdit *fldCnpj = nullptr;
+    QLineEdit *fldNomFantasia = nullptr;
+    QLineEdit *fldSigla = nullptr;
+    QLineEdit *fldLogradouro = nullptr;
+    QLineEdit *fldNumero = nullptr;
+    QLineEdit *fldComplemento = nullptr;
+    QLineEdit *fldBairro = nullptr;
+    QLineEdit *fldCep = nullptr;
+    QLineEdit *fldFone = nullptr;
+    QLineEdit *fldFax = nullptr;
+    QLineEdit *fldEmail = nullptr;
+    QCheckBox *chkDistribuidor = nullptr;
+    QLabel *lblAtualizando = nullptr;
+    CampoMunicipio *municipio = nullptr;
+
+    void actNovoExecute() override;
+    bool actGravarExecute() override;
+    void actAlterarExecute() override;
+
+protected:
+    void FormShow() override;
+    void qryEdicaoNewRecord(Dataset &ds) override;
+    void qryEdicaoAfterPost(Dataset &ds) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void informaDadosRemotos();
+};

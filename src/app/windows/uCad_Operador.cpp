@@ -1,0 +1,56 @@
+#include "app/windows/uCad_Operador.h"
+
+#include "app/RegrasPessoas.h"
+#include "app/global.h"
+#include "platform/db/Dataset.h"
+#include "platform/widgets/FieldBinder.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+TfCad_Operador::TfCad_Operador(QWidget *parent)
+    : TfCad_PessoaLogin(parent, QStringLiteral("fCad_Operador"), CategoriaOperador)
+{
+    fldNumDocumento = new QLineEdit(abaEdicao);
+    fldNumDocumento->setObjectName(QStringLiteral("fldNumDocumento"));
+    binder()->bind(fldNumDocumento, QStringLiteral("NUM_DOCUMENTO"));
+    cbxTipoDocumento = lookup(QStringLiteral("cbxTipoDocumento"), QStringLiteral("SEQ_TIPO_DOCUMENTO"),
+                              QStringLiteral("SELECT SEQ_TIPO_DOCUMENTO, DES_TIPO_DOCUMENTO FROM vw_tipo_documento"),
+                              QStringLiteral("SEQ_TIPO_DOCUMENTO"), QStringLiteral("DES_TIPO_DOCUMENTO"));
+    cbxUfEmissor = lookup(QStringLiteral("cbxUfEmissor"), QStringLiteral("COD_UF_ORGAO_EMISSOR"),
+                          QStringLiteral("SELECT COD_UF, SIG_UF FROM vw_uf ORDER BY SIG_UF"), QStringLiteral("COD_UF"),
+                          QStringLiteral("SIG_UF"));
+    cbxSiglaEmissor = lookup(QStringLiteral("cbxSiglaEmissor"), QStringLiteral("DES_SIGLA_ORGAO_EMISSOR"),
+                             QStringLiteral("SELECT SIG_ORGAO_EMISSOR, SIG_ORGAO_EMISSOR AS SIGLA FROM ORGAO_EXPEDITOR "
+                                            "ORDER BY SIG_ORGAO_EMISSOR"),
+                             QStringLiteral("SIG_ORGAO_EMISSOR"), QStringLiteral("SIGLA"));
+
+    int l = proximaLinha();
+    grade()->addWidget(rotulo(QStringLiteral("Nº Documento"), fldNumDocumento), l, 0);
+    grade()->addWidget(fldNumDocumento, l, 1);
+    grade()->addWidget(rotulo(QStringLiteral("Tipo do Documento"), cbxTipoDocumento), l, 2);
+    grade()->addWidget(cbxTipoDocumento, l, 3);
+    l = proximaLinha();
+    grade()->addWidget(rotulo(QStringLiteral("Estado Emissor"), cbxUfEmissor), l, 0);
+    grade()->addWidget(cbxUfEmissor, l, 1);
+    grade()->addWidget(rotulo(QStringLiteral("Sigla Emissor"), cbxSiglaEmissor), l, 2);
+    grade()->addWidget(cbxSiglaEmissor, l, 3);
+    grade()->setRowStretch(proximaLinha(), 1);
+
+    FiltroPesquisa = QStringLiteral("COD_CATEGORIA_PESSOA='OPE'");
+    OrdemPesquisa = QStringLiteral("NOM_PESSOA");
+    m_padroesNovo = {{QStringLiteral("COD_MUNICIPIO"), Estabelecimento.CodMunicipio}};
+}
+
+void TfCad_Operador::qryEdicaoNewRecord(Dataset &ds)
+{
+    TfCad_PessoaLogin::qryEdicaoNewRecord(ds);
+    ds.setFieldValue(QStringLiteral("SEQ_TIPO_DOCUMENTO"), 2);
+    ds.setFieldValue(QStringLiteral("DES_SIGLA_ORGAO_EMISSOR"), QStringLiteral("SSP"));
+    if (Estabelecimento.CodMunicipio > 0) {
+        ds.setFieldValue(QStringLiteral("COD_UF_ORGAO_EMISSOR"), Estabelecimento.CodUf);
+        ds.setFieldValue(QStringLiteral("COD_MUNICIPIO"), Estabelecimento.CodMunicipio);
+    }
+}
