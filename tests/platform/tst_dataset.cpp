@@ -155,7 +155,7 @@ private slots:
 
     void editMaskTranslation_data()
     {
-        QTest::addColumn<QString>("delphi");
+        QTest::addColumn<QString>("classica");
         QTest::addColumn<QString>("qt");
         QTest::addColumn<bool>("saveLiterals");
         QTest::addColumn<QString>("typed");     // what Qt's line edit displays after typing
@@ -184,12 +184,12 @@ private slots:
     }
     void editMaskTranslation()
     {
-        QFETCH(QString, delphi);
+        QFETCH(QString, classica);
         QFETCH(QString, qt);
         QFETCH(bool, saveLiterals);
         QFETCH(QString, typed);
         QFETCH(QString, field);
-        const EditMask m = translateEditMask(delphi);
+        const EditMask m = translateEditMask(classica);
         QCOMPARE(m.inputMask, qt);
         QCOMPARE(m.saveLiterals, saveLiterals);
         QCOMPARE(m.fieldText(typed), field);
