@@ -366,6 +366,24 @@ private slots:
         w->close();
     }
 
+    void emptyAuxiliaryTablesAreNamedOnActivation()
+    {
+        ScriptedDialogs dialogs;
+        m_fx->db().exec("CREATE TABLE TB_VAZIA (COD INTEGER PRIMARY KEY, DES TEXT)");
+        QPointer<TfCad_Teste> w = new TfCad_Teste;
+        auto *combo = new QComboBox(w->abaEdicao);
+        w->binder()->bindLookup(combo, "COD_MUNICIPIO", {"qryVazia", "SELECT COD, DES FROM TB_VAZIA", "COD", "DES"});
+        auto *ignorado = new QComboBox(w->abaEdicao);
+        ignorado->setProperty("tag", 1);
+        w->binder()->bindLookup(ignorado, "COD_SEXO", {"tbOutra", "SELECT COD, DES FROM TB_VAZIA", "COD", "DES"});
+        w->Abrir("Cadastro de Clientes", "PESSOA", "NUM_PESSOA", "", false, "fldNome");
+        dialogs.clear();
+        QEvent ativa(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &ativa);
+        QCOMPARE(dialogs.texts(), QStringList{"E nescessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r1)Vazia"});
+        w->close();
+    }
+
     void opensAsAChildOfTheMainWindow()
     {
         ScriptedDialogs dialogs;

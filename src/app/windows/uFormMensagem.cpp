@@ -62,11 +62,8 @@ TformMensagem::TformMensagem(QWidget *parent) : QDialog(parent)
     wb1 = new QTextBrowser(this);
     wb1->setObjectName(QStringLiteral("wb1"));
     wb1->setOpenLinks(false);
-    wb1->setFrameShape(QFrame::NoFrame);
     wb1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     wb1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    wb1->setStyleSheet(QStringLiteral("QTextBrowser { background: #ffffff; font-size: 14px; "
-                                      "font-family: Verdana, Arial, Helvetica, sans-serif; }"));
     layoutJanela->addWidget(wb1, 1);
 
     pnl1 = new QFrame(this);
@@ -103,12 +100,28 @@ QString TformMensagem::montaHtml(const QString &mensagem)
            + texto + QStringLiteral("</td></tr></table>");
 }
 
+void TformMensagem::CarregarHtmlNavegador(QTextBrowser *navegador, const QString &html)
+{
+    if (navegador)
+        navegador->setHtml(html);
+}
+
+void TformMensagem::EstiloCorpoNavegador(QTextBrowser *navegador, int estilo)
+{
+    if (!navegador)
+        return;
+    navegador->setFrameShape(estilo == 0 ? QFrame::NoFrame : QFrame::StyledPanel);
+    navegador->setStyleSheet(QStringLiteral("QTextBrowser { background: #ffffff; font-size: 14px; "
+                                            "font-family: Verdana, Arial, Helvetica, sans-serif; }"));
+}
+
 int TformMensagem::Exibir(const QString &html, int width, int height, const QString &caption,
                           const QString &captionSim, const QString &captionNao,
                           const QString &captionTalvez, int glyphSim, int glyphNao, int glyphTalvez,
                           int layoutBotoes)
 {
-    wb1->setHtml(montaHtml(html));
+    CarregarHtmlNavegador(wb1, montaHtml(html));
+    EstiloCorpoNavegador(wb1, 0);
     btnSim->setText(captionSim);
     btnNao->setText(captionNao);
     btnTalvez->setText(captionTalvez);

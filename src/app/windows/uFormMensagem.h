@@ -27,6 +27,10 @@ public:
     // The page shown for a message: style, a full-size table cell and the text with its line
     // breaks ("\n\r") turned into "<br>".
     static QString montaHtml(const QString &mensagem);
+    // Loads an HTML text into a browser control.
+    static void CarregarHtmlNavegador(QTextBrowser *navegador, const QString &html);
+    // The body style of a loaded page: no border for style 0, white background, 14 px Verdana.
+    static void EstiloCorpoNavegador(QTextBrowser *navegador, int estilo);
 
     QTextBrowser *wb1 = nullptr;
     QFrame *pnl1 = nullptr;
