@@ -1,20 +1,30 @@
 #include "app/Login.h"
 #include "app/Segredos.h"
 #include "app/global.h"
+#include "app/Configuracao.h"
 #include "app/Inicializacao.h"
 #include "app/MenuLateral.h"
 #include "app/Permissoes.h"
+#include "app/RegrasPessoas.h"
 #include "app/windows/uCad_Permissao.h"
 #include "app/windows/uLocalizarMunicipio.h"
+#include "app/Esquema.h"
 #include "app/windows/Programa.h"
+#include "app/windows/uCad_Estabelecimento.h"
+#include "app/windows/uCad_Responsavel_Tecnico.h"
+#include "app/windows/uTermo_Uso.h"
+#include "platform/db/Dataset.h"
+#include "platform/Paths.h"
 #include "app/windows/uLogin.h"
 #include "app/windows/uMenu.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FakeHttpServer.h"
 #include "support/FixtureDb.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <QLabel>
@@ -185,6 +195,16 @@ private slots:
         t.pendente = false;
         t.grava(Sistema.ArquivoPermissao);
 
+        // The maker's services answer on this machine only.
+        FakeHttpServer servidor;
+        servidor.setDefaultReply(FakeHttpServer::dropped());
+        IniFile ini = Configuracao::abre();
+        const QString host = QString("127.0.0.1:%1").arg(servidor.serverPort());
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostInternacional, host);
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, servidor.baseUrl());
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
+
         QStringList janelas;
         QTimer vigia;
         vigia.setInterval(20);
@@ -215,6 +235,78 @@ private slots:
         dialogs.clear();
         menu->executaComando("btnAnvisaNoticias");
         QCOMPARE(dialogs.texts(), QStringList{MsgAcessoNegado});
+    }
+
+    void freshStartLeadsToTheLogin()
+    {
+        m_fx.reset();                              // a folder of its own, installed the way a first run is
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        QVERIFY(QDir().mkpath(Paths::pastaSistema()));
+        Esquema::criaBancoInstalado(Paths::join(Paths::pastaSistema(), "quivarel.dat"));
+        FakeHttpServer servidor;
+        servidor.setDefaultReply(FakeHttpServer::dropped());
+        {
+            IniFile ini = Configuracao::abre();
+            const QString host = QString("127.0.0.1:%1").arg(servidor.serverPort());
+            ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
+            ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostInternacional, host);
+            ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, servidor.baseUrl());
+            ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
+            ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 1000);
+        }
+        dialogs.answerChoose(1);                   // the empty database: "Prosseguir"
+
+        QStringList janelas;
+        QTimer vigia;
+        vigia.setInterval(20);
+        auto preenche = [](TfCad_Modelo *w, const QVariantMap &valores) {
+            for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+                w->qryEdicao->setFieldValue(it.key(), it.value());
+        };
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || (!janelas.isEmpty() && janelas.last() == modal->objectName()))
+                return;
+            janelas << modal->objectName();
+            if (auto *termo = modal->findChild<QPushButton *>("btnConcordo")) {
+                termo->click();
+            } else if (auto *est = qobject_cast<TfCad_Estabelecimento *>(modal)) {
+                preenche(est, {{"NUM_CPF_CNPJ", "11222333000181"}, {"NOM_PESSOA", "Farmácia Central Ltda"},
+                               {"NOM_FANTASIA", "Central"}, {"NOM_SIGLA", "FC"}, {"DES_LOGRADOURO", "Rua 1"},
+                               {"DES_NUMERO", "10"}, {"DES_BAIRRO", "Centro"}, {"NUM_CEP", "74000000"},
+                               {"NUM_FONE", "6232223333"}, {"COD_MUNICIPIO", 5208707}});
+                est->actGravarExecute();
+            } else if (auto *rt = qobject_cast<TfCad_Responsavel_Tecnico *>(modal)) {
+                rt->actNovoExecute();
+                preenche(rt, {{"NUM_CPF_CNPJ", "52998224725"}, {"NOM_PESSOA", "Farmacêutica"},
+                              {"DES_EMAIL", "rt@central.com.br"}, {"COD_UF_ORGAO_EMISSOR", 52},
+                              {"NUM_DOCUMENTO", "1234"}});
+                rt->fldSenha->setText("Segredo");
+                rt->edtConfirmaSenha->setText("segredo");
+                rt->actGravarExecute();
+            } else if (auto *login = qobject_cast<TfLogin *>(modal)) {
+                login->edtCpf->setText("52998224725");
+                login->edtSenha->setText("SEGREDO");
+                login->btnEntrar->click();
+            } else {
+                modal->close();
+            }
+        });
+        vigia.start();
+        Programa programa = IniciaPrograma();
+        TfMenu *menu = programa.menu.get();
+        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 15000);
+        vigia.stop();
+
+        QCOMPARE(janelas.mid(0, 4), QStringList({"fTermo_Uso", "fCad_Estabelecimento", "fCad_Responsavel_Tecnico", "fLogin"}));
+        QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::Pronto);
+        QCOMPARE(Usuario.NomPessoa, QString("Farmacêutica"));
+        QCOMPARE(Usuario.CodCategoriaPessoa, QString("RET"));
+        QCOMPARE(Estabelecimento.NumCpfCnpj, QString("11222333000181"));
+        // The report to the maker failed (the service drops every call); the establishment stays.
+        QVERIFY(dialogs.texts().contains(MsgFalhaAtualizarRemoto));
     }
 };
 
