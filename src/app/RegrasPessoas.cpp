@@ -156,8 +156,7 @@ void EnviaDadosEmpresa(const QStringList &dados)
     QList<soap::Value> itens;
     for (const QString &valor : dados)
         itens << soap::Value::string(QStringLiteral("item"), valor);
-    soap::Service servico(UrlSiteAtual() + QStringLiteral("webservice/quivarelwsdl.php"),
-                          QStringLiteral("urn:quivarelwsdl"), soap::Style::RpcEncoded);
+    soap::Service servico = ServicoQUIVAREL();
     servico.call(QStringLiteral("setDadosEmpressa"),
                  {soap::Value::structure(QStringLiteral("arrayDadosEmpressa"), QStringLiteral("SOAP-ENC:Array"), itens)});
 }

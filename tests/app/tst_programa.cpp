@@ -63,9 +63,7 @@ private slots:
         QVERIFY(QFile::exists(Paths::join(Paths::pastaSistema(), Inicializacao::ArquivoTermoUso)));
         QCOMPARE(dialogs.shown().value(0).caption, Inicializacao::TituloBancoVazio);
         QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::SemEstabelecimento);
-#if __has_include("app/windows/uCad_Estabelecimento.h")
         QCOMPARE(janelas.value(1), QString("fCad_Estabelecimento"));
-#endif
         QVERIFY(!menu->isVisible());
     }
 };

@@ -21,14 +21,9 @@
 
 #include "stock/Estoque.h"
 
-// The person registers come with the login and registers piece of the program.
-#if __has_include("app/windows/uCad_Estabelecimento.h") && __has_include("app/windows/uCad_Responsavel_Tecnico.h") \
-    && __has_include("app/windows/uCad_Operador.h")
 #include "app/windows/uCad_Estabelecimento.h"
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Responsavel_Tecnico.h"
-#define QUIVAREL_TEM_CADASTROS_PESSOAS 1
-#endif
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -103,7 +98,6 @@ QBrush fundoDoDia(const QDate &hoje)
     return QBrush(cores[indice]);
 }
 
-#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
 // Opens a register: forced ones modal (closing themselves after the first save), the others as
 // child windows of the work area.
 template <typename Janela>
@@ -115,7 +109,6 @@ void abreCadastro(QWidget *pai, bool forcado, bool novo, const QString &titulo, 
     janela->FecharAoGravar = forcado;
     janela->Abrir(titulo, QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"), lista, forcado, foco);
 }
-#endif
 
 } // namespace
 
@@ -463,7 +456,6 @@ void TfMenu::registraAcoes()
     m_acoes.insert(QStringLiteral("btnAnvisaSiteUploadXml"),
                    externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx")));
     m_acoes.insert(QStringLiteral("btnCriarAtalho"), [this] { criarAtalho(); });
-#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
     m_acoes.insert(QStringLiteral("btnCadResponsavelTecnico"), [this] {
         abreCadastro<TfCad_Responsavel_Tecnico>(this, false, false, QStringLiteral("Responsável Técnico"),
                                                 QStringLiteral("vw_responsavel_tecnico"), QStringLiteral("fldCpf"));
@@ -476,7 +468,6 @@ void TfMenu::registraAcoes()
         abreCadastro<TfCad_Estabelecimento>(this, false, false, QStringLiteral("Estabelecimento"),
                                             QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
     });
-#endif
     m_acoes.insert(QStringLiteral("btnVerificarConexaoWeb"), [this] { m_conectividade->verificarInternet(); });
     m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
     m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });
@@ -592,26 +583,20 @@ void TfMenu::suspendeConectividade(bool suspender) { m_conectividade->suspende(s
 
 void TfMenu::cadastraEstabelecimento()
 {
-#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
     abreCadastro<TfCad_Estabelecimento>(this, true, true, QStringLiteral("Estabelecimento"),
                                         QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
-#endif
 }
 
 void TfMenu::cadastraResponsavelTecnico()
 {
-#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
     abreCadastro<TfCad_Responsavel_Tecnico>(this, true, false, QStringLiteral("Responsável Técnico"),
                                             QStringLiteral("vw_responsavel_tecnico"), QStringLiteral("fldCpf"));
-#endif
 }
 
 void TfMenu::cadastraOperador()
 {
-#ifdef QUIVAREL_TEM_CADASTROS_PESSOAS
     abreCadastro<TfCad_Operador>(this, true, true, QStringLiteral("Operador"), QStringLiteral("PESSOA"),
                                  QStringLiteral("fldCpf"));
-#endif
 }
 
 void TfMenu::mostraLogin() { ExecutaLogin(this); }
