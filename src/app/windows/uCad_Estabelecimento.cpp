@@ -37,26 +37,18 @@ TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
 {
     FieldBinder *b = binder();
     QWidget *aba = abaEdicao;
-    auto edit = [&](const QString &nome, const QString &campo, int max = 0, const QString &mascara = {}) {
-        auto *e = new QLineEdit(aba);
-        e->setObjectName(nome);
-        if (max > 0)
-            e->setMaxLength(max);
-        b->bind(e, campo, mascara);
-        return e;
-    };
-    fldRazaoSocial = edit(QStringLiteral("fldRazaoSocial"), QStringLiteral("NOM_PESSOA"), 100);
-    fldCnpj = edit(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, QStringLiteral("99.999.999/9999-99;0; "));
-    fldNomFantasia = edit(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"));
-    fldSigla = edit(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"));
-    fldLogradouro = edit(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"));
-    fldNumero = edit(QStringLiteral("fldNumero"), QStringLiteral("DES_NUMERO"), 10);
-    fldComplemento = edit(QStringLiteral("fldComplemento"), QStringLiteral("DES_COMPLEMENTO"), 10);
-    fldBairro = edit(QStringLiteral("fldBairro"), QStringLiteral("DES_BAIRRO"));
-    fldCep = edit(QStringLiteral("fldCep"), QStringLiteral("NUM_CEP"), 0, QStringLiteral("99.999-999;0; "));
-    fldFone = edit(QStringLiteral("fldFone"), QStringLiteral("NUM_FONE"));
-    fldFax = edit(QStringLiteral("fldFax"), QStringLiteral("NUM_FAX"));
-    fldEmail = edit(QStringLiteral("fldEmail"), QStringLiteral("DES_EMAIL"));
+    fldRazaoSocial = campoTexto(QStringLiteral("fldRazaoSocial"), QStringLiteral("NOM_PESSOA"), 100);
+    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, QStringLiteral("99.999.999/9999-99;0; "));
+    fldNomFantasia = campoTexto(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"));
+    fldSigla = campoTexto(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"));
+    fldLogradouro = campoTexto(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"));
+    fldNumero = campoTexto(QStringLiteral("fldNumero"), QStringLiteral("DES_NUMERO"), 10);
+    fldComplemento = campoTexto(QStringLiteral("fldComplemento"), QStringLiteral("DES_COMPLEMENTO"), 10);
+    fldBairro = campoTexto(QStringLiteral("fldBairro"), QStringLiteral("DES_BAIRRO"));
+    fldCep = campoTexto(QStringLiteral("fldCep"), QStringLiteral("NUM_CEP"), 0, QStringLiteral("99.999-999;0; "));
+    fldFone = campoTexto(QStringLiteral("fldFone"), QStringLiteral("NUM_FONE"));
+    fldFax = campoTexto(QStringLiteral("fldFax"), QStringLiteral("NUM_FAX"));
+    fldEmail = campoTexto(QStringLiteral("fldEmail"), QStringLiteral("DES_EMAIL"));
     DigitaMinusculas(fldEmail);
     municipio = new CampoMunicipio(b, aba, fldFone);
     // Distributor mode is not changed here: the box stays hidden.

@@ -900,3 +900,15 @@ void TfCad_Modelo::closeEvent(QCloseEvent *event)
     }
     Tform_modelo::closeEvent(event);
 }
+
+QLineEdit *TfCad_Modelo::campoTexto(const QString &nome, const QString &campo, int maximo,
+                                    const QString &mascara)
+{
+    auto *e = new QLineEdit(abaEdicao);
+    e->setObjectName(nome);
+    if (maximo > 0)
+        e->setMaxLength(maximo);
+    if (!campo.isEmpty())
+        m_binder->bind(e, campo, mascara);
+    return e;
+}

@@ -8,6 +8,8 @@
 #include <QVector>
 #include <memory>
 
+class QLineEdit;
+
 class Dataset;
 class FieldBinder;
 class IniFile;
@@ -63,6 +65,10 @@ public:
     virtual void actPesquisarExecute(bool silencioso = false);
 
     FieldBinder *binder() const { return m_binder; }
+    // A line edit on the edit tab named `nome`, bound to `campo` (left unbound when empty), with an
+    // optional maximum length and edit mask.
+    QLineEdit *campoTexto(const QString &nome, const QString &campo, int maximo = 0,
+                          const QString &mascara = {});
 
     // Public fields.
     QString Titulo;

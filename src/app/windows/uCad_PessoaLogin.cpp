@@ -29,29 +29,20 @@ TfCad_PessoaLogin::TfCad_PessoaLogin(QWidget *parent, const QString &objectName,
 {
     FieldBinder *b = binder();
     QWidget *aba = abaEdicao;
-    auto edit = [&](const QString &nome, const QString &campo, int max = 0, const QString &mascara = {}) {
-        auto *e = new QLineEdit(aba);
-        e->setObjectName(nome);
-        if (max > 0)
-            e->setMaxLength(max);
-        if (!campo.isEmpty())
-            b->bind(e, campo, mascara);
-        return e;
-    };
-    fldCpf = edit(QStringLiteral("fldCpf"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCpf);
-    fldNome = edit(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 100);
-    fldLogradouro = edit(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"));
-    fldNumero = edit(QStringLiteral("fldNumero"), QStringLiteral("DES_NUMERO"), 10);
-    fldComplemento = edit(QStringLiteral("fldComplemento"), QStringLiteral("DES_COMPLEMENTO"), 10);
-    fldCep = edit(QStringLiteral("fldCep"), QStringLiteral("NUM_CEP"), 0, QStringLiteral("99.999-999;0; "));
-    fldCaixaPostal = edit(QStringLiteral("fldCaixaPostal"), QStringLiteral("NUM_CAIXA_POSTAL"));
-    fldFone = edit(QStringLiteral("fldFone"), QStringLiteral("NUM_FONE"));
-    fldFax = edit(QStringLiteral("fldFax"), QStringLiteral("NUM_FAX"));
-    fldEmail = edit(QStringLiteral("fldEmail"), QStringLiteral("DES_EMAIL"));
+    fldCpf = campoTexto(QStringLiteral("fldCpf"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCpf);
+    fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 100);
+    fldLogradouro = campoTexto(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"));
+    fldNumero = campoTexto(QStringLiteral("fldNumero"), QStringLiteral("DES_NUMERO"), 10);
+    fldComplemento = campoTexto(QStringLiteral("fldComplemento"), QStringLiteral("DES_COMPLEMENTO"), 10);
+    fldCep = campoTexto(QStringLiteral("fldCep"), QStringLiteral("NUM_CEP"), 0, QStringLiteral("99.999-999;0; "));
+    fldCaixaPostal = campoTexto(QStringLiteral("fldCaixaPostal"), QStringLiteral("NUM_CAIXA_POSTAL"));
+    fldFone = campoTexto(QStringLiteral("fldFone"), QStringLiteral("NUM_FONE"));
+    fldFax = campoTexto(QStringLiteral("fldFax"), QStringLiteral("NUM_FAX"));
+    fldEmail = campoTexto(QStringLiteral("fldEmail"), QStringLiteral("DES_EMAIL"));
     DigitaMinusculas(fldEmail);
     // The password is not a bound field: the stored value is a hash and is never shown.
-    fldSenha = edit(QStringLiteral("fldSenha"), QString(), 10);
-    edtConfirmaSenha = edit(QStringLiteral("edtConfirmaSenha"), QString(), 10);
+    fldSenha = campoTexto(QStringLiteral("fldSenha"), QString(), 10);
+    edtConfirmaSenha = campoTexto(QStringLiteral("edtConfirmaSenha"), QString(), 10);
     for (QLineEdit *e : {fldSenha, edtConfirmaSenha}) {
         e->setEchoMode(QLineEdit::Password);
         e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
