@@ -461,11 +461,7 @@ private slots:
     void makerServiceReceivesTheEstablishment()
     {
         FakeHttpServer servidor;
-        IniFile ini = Configuracao::abre();
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional,
-                        QString("127.0.0.1:%1").arg(servidor.serverPort()));
-        ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 3000);
+        servidor.apontaServicos(3000);
         Configuracao::carregaServicos();
         CarregaConfiguracaoServicos();
         servidor.enqueue(FakeHttpServer::ok(

@@ -77,11 +77,7 @@ private slots:
         m_dialogs = std::make_unique<ScriptedDialogs>();
         Tform_modelo::setLarguraTela(1280);
         m_servidor = std::make_unique<FakeHttpServer>();
-        IniFile ini = Configuracao::abre();
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, m_servidor->baseUrl());
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional,
-                        QString("127.0.0.1:%1").arg(m_servidor->serverPort()));
-        ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 3000);
+        m_servidor->apontaServicos(3000);
         Configuracao::carregaServicos();
         CarregaConfiguracaoServicos();
         m_servidor->setDefaultReply(FakeHttpServer::ok(

@@ -198,12 +198,7 @@ private slots:
         // The maker's services answer on this machine only.
         FakeHttpServer servidor;
         servidor.setDefaultReply(FakeHttpServer::dropped());
-        IniFile ini = Configuracao::abre();
-        const QString host = QString("127.0.0.1:%1").arg(servidor.serverPort());
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostInternacional, host);
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, servidor.baseUrl());
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
+        servidor.apontaServicos();
 
         QStringList janelas;
         QTimer vigia;
@@ -246,15 +241,7 @@ private slots:
         Esquema::criaBancoInstalado(Paths::join(Paths::pastaSistema(), "quivarel.dat"));
         FakeHttpServer servidor;
         servidor.setDefaultReply(FakeHttpServer::dropped());
-        {
-            IniFile ini = Configuracao::abre();
-            const QString host = QString("127.0.0.1:%1").arg(servidor.serverPort());
-            ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
-            ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostInternacional, host);
-            ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, servidor.baseUrl());
-            ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
-            ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 1000);
-        }
+        servidor.apontaServicos(1000);
         dialogs.answerChoose(1);                   // the empty database: "Prosseguir"
 
         QStringList janelas;

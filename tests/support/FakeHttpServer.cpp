@@ -1,5 +1,7 @@
 #include "support/FakeHttpServer.h"
 
+#include "app/Configuracao.h"
+
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -155,4 +157,16 @@ void FakeHttpServer::answer(QTcpSocket *socket, const Reply &reply)
     out += reply.body;
     socket->write(out);
     socket->disconnectFromHost();
+}
+
+void FakeHttpServer::apontaServicos(int esperaMs) const
+{
+    IniFile ini = Configuracao::abre();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(serverPort());
+    ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
+    ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostInternacional, host);
+    ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, baseUrl());
+    ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, baseUrl());
+    if (esperaMs > 0)
+        ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, esperaMs);
 }

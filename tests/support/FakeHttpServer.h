@@ -41,6 +41,9 @@ public:
 
     // "http://127.0.0.1:<port>/" and "https://127.0.0.1:<port>/".
     QString baseUrl() const;
+    // Points every address of the maker's services (both hosts, the relay and the site) at this
+    // server in the settings file; a positive `esperaMs` also sets the services' wait.
+    void apontaServicos(int esperaMs = 0) const;
     QString secureBaseUrl() const;
     quint16 serverPort() const { return QTcpServer::serverPort(); }
 
