@@ -26,7 +26,6 @@ const QString CaptionInformacao = QStringLiteral("Informação");
 TfCad_Medico::TfCad_Medico(QWidget *parent)
     : TfCad_PessoaCadastro(parent, QStringLiteral("fCad_Medico"), MsgReferenciadoVendas)
 {
-    fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 200);
     fldNumDocumento = campoTexto(QStringLiteral("fldNumDocumento"), QStringLiteral("NUM_DOCUMENTO"), 30);
     cbxSiglaEmissor = lookup(QStringLiteral("cbxSiglaEmissor"), QStringLiteral("DES_SIGLA_ORGAO_EMISSOR"),
                              QStringLiteral("SELECT SIG_ORGAO_EMISSOR, SIG_ORGAO_EMISSOR AS SIGLA FROM ORGAO_EXPEDITOR "
@@ -38,6 +37,8 @@ TfCad_Medico::TfCad_Medico(QWidget *parent)
                            QStringLiteral("SIG_UF"));
     btnPesquisarInternet = new QPushButton(QStringLiteral("Pesquisar na Internet"), abaEdicao);
     btnPesquisarInternet->setObjectName(QStringLiteral("btnPesquisarInternet"));
+    // Created in the order of the layout: the tab order.
+    fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 200);
 
     auto *g = new QGridLayout(abaEdicao);
     int l = 0;

@@ -115,8 +115,10 @@ QLineEdit *TfCad_PessoaCadastro::criterio(const QString &nome, const QString &te
     if (!mascara.isEmpty())
         e->setInputMask(translateEditMask(mascara).inputMask);
     l->setBuddy(e);
-    l->setGeometry(x, 20, largura, 16);
-    e->setGeometry(x, 38, largura, 22);
+    // Below the panel's heading, the box whole inside the panel.
+    pnlPesquisa->setFixedHeight(62);
+    l->setGeometry(x, 18, largura, 16);
+    e->setGeometry(x, 35, largura, 22);
     return e;
 }
 

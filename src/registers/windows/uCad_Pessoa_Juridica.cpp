@@ -24,15 +24,16 @@ const QString CaptionInformacao = QStringLiteral("Informação");
 TfCad_Pessoa_Juridica::TfCad_Pessoa_Juridica(QWidget *parent)
     : TfCad_PessoaCadastro(parent, QStringLiteral("fCad_Pessoa_Juridica"), MsgReferenciadoOperacoes, true)
 {
-    fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 200);
-    fldNomFantasia = campoTexto(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"), 200);
-    fldSigla = campoTexto(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"), 60);
-    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpjPessoa);
+    // Created in the order of the layout: the tab order.
     cbxCategoria = lookup(QStringLiteral("cbxCategoria"), QStringLiteral("COD_CATEGORIA_PESSOA"),
                           QStringLiteral("SELECT COD_CATEGORIA_PESSOA, DES_CATEGORIA_PESSOA FROM CATEGORIA_PESSOA "
                                          "WHERE TIP_PESSOA = 'J' AND COD_CATEGORIA_PESSOA <> 'EST' "
                                          "ORDER BY DES_CATEGORIA_PESSOA"),
                           QStringLiteral("COD_CATEGORIA_PESSOA"), QStringLiteral("DES_CATEGORIA_PESSOA"));
+    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpjPessoa);
+    fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 200);
+    fldNomFantasia = campoTexto(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"), 200);
+    fldSigla = campoTexto(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"), 60);
 
     auto *g = new QGridLayout(abaEdicao);
     int l = 0;
