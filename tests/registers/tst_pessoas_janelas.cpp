@@ -1,4 +1,5 @@
 #include "app/Configuracao.h"
+#include "app/Funcoes.h"
 #include "app/RegrasPessoas.h"
 #include "app/global.h"
 #include "app/uWebServices.h"
@@ -221,6 +222,10 @@ private slots:
         QCOMPARE(gravou, mensagem.isEmpty());
         if (gravou) {
             QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_CPF_CNPJ = ? AND COD_CATEGORIA_PESSOA = 'CLI'", {numero}), 1);
+            // The list shows the number with its punctuation.
+            w->actPesquisarExecute();
+            QVERIFY(w->qryPesquisa->locate("NUM_CPF_CNPJ", numero));
+            QCOMPARE(w->modeloPesquisa->index(w->qryPesquisa->recNo(), 2).data().toString(), FormataCPFCNPJ(numero));
             // Reopened, the type follows the record.
             w->EditarRegistro(w->qryEdicao->fieldByName("NUM_PESSOA"));
             w->actCancelarExecute();

@@ -91,6 +91,9 @@ TfCad_Cliente::TfCad_Cliente(QWidget *parent)
     ColunasPesquisa = {{QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 320},
                        {QStringLiteral("NUM_DOCUMENTO"), QStringLiteral("DOCUMENTO"), 120},
                        {QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CPF/CNPJ"), 140}};
+    modeloPesquisa->formataTexto = [](const QString &campo, const QString &texto) {
+        return campo.compare(QLatin1String("NUM_CPF_CNPJ"), Qt::CaseInsensitive) == 0 ? FormataCPFCNPJ(texto) : texto;
+    };
     m_padroesNovo = {{QStringLiteral("COD_MUNICIPIO"), Estabelecimento.CodMunicipio}};
 
     connect(rbPessoaFisica, &QRadioButton::clicked, this, guarded([this](bool) { TipoClick(false); }));
