@@ -237,6 +237,7 @@ private slots:
         m_fx.reset();                              // a folder of its own, installed the way a first run is
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
+        QVERIFY(QDir(pasta.configPath()).removeRecursively());   // a fresh account: no ~/.config yet
         QVERIFY(QDir().mkpath(Paths::pastaSistema()));
         Esquema::criaBancoInstalado(Paths::join(Paths::pastaSistema(), "quivarel.dat"));
         FakeHttpServer servidor;
@@ -292,6 +293,8 @@ private slots:
         QCOMPARE(Usuario.NomPessoa, QString("Farmacêutica"));
         QCOMPARE(Usuario.CodCategoriaPessoa, QString("RET"));
         QCOMPARE(Estabelecimento.NumCpfCnpj, QString("11222333000181"));
+        QCOMPARE(CpfLembrado(), QString("52998224725"));
+        QVERIFY(TempPastaSistema::soDoUsuario(pasta.configPath()));
         // The report to the maker failed (the service drops every call); the establishment stays.
         QVERIFY(dialogs.texts().contains(MsgFalhaAtualizarRemoto));
     }

@@ -1,6 +1,7 @@
 #include "platform/settings/IniFile.h"
 
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,10 @@ void IniFile::save() const
             text += e.key + u'=' + e.value + u'\n';
         text += u'\n';
     }
+    // A first start may find no configuration folder yet.
+    if (!Paths::criaPastaPrivada(QFileInfo(m_path).absolutePath()))
+        throw SettingsError(QStringLiteral("Não foi possível criar a pasta do arquivo de configuração %1.")
+                                .arg(m_path));
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         throw SettingsError(QStringLiteral("Não foi possível gravar o arquivo de configuração %1: %2")
