@@ -147,6 +147,43 @@ private slots:
         w->close();
     }
 
+    // A click anywhere into an empty masked editor types from its first position; a filled one keeps
+    // the position clicked.
+    void maskedEditorTakesTypingFromItsStart_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("digitado");
+        QTest::newRow("CNPJ") << "fldCnpj" << "11222333000181";
+        QTest::newRow("CEP") << "fldCep" << "74000000";
+    }
+    void maskedEditorTakesTypingFromItsStart()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, digitado);
+        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->actNovoExecute();
+        auto *edit = w->findChild<QLineEdit *>(editor);
+        const QPoint fim(edit->width() - 4, edit->height() / 2);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, fim);
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->cursorPosition(), 0);
+        QTest::keyClicks(edit, digitado);
+        QCOMPARE(edit->text().remove(QRegularExpression("[^0-9A-Z]")), digitado);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
+        QVERIFY(edit->cursorPosition() > 0);
+
+        // Entered by the keyboard while empty: the cursor goes to the start too.
+        edit->clear();
+        w->fldRazaoSocial->setFocus();
+        edit->setCursorPosition(edit->displayText().size());
+        edit->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(edit->cursorPosition(), 0);
+        w->actCancelarExecute();
+        w->close();
+    }
+
     void establishmentReportFailureKeepsTheRow_data()
     {
         QTest::addColumn<bool>("suporte");

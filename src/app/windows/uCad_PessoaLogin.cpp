@@ -100,7 +100,7 @@ TfCad_PessoaLogin::TfCad_PessoaLogin(QWidget *parent, const QString &objectName,
     auto *lblCpf = new QLabel(QStringLiteral("CPF"), pnlPesquisa);
     igNUM_CPF_CNPJ = new QLineEdit(pnlPesquisa);
     igNUM_CPF_CNPJ->setObjectName(QStringLiteral("igNUM_CPF_CNPJ"));
-    igNUM_CPF_CNPJ->setInputMask(translateEditMask(MascaraCpf).inputMask);
+    aplicaMascara(igNUM_CPF_CNPJ, translateEditMask(MascaraCpf).inputMask);
     lblCpf->setBuddy(igNUM_CPF_CNPJ);
     lblNome->setGeometry(8, 20, 200, 16);
     lkNOM_PESSOA->setGeometry(8, 38, 300, 22);
