@@ -81,6 +81,9 @@ void SubstituiTextoMemo(const QString &procurado, const QString &substituto, QSt
 
 // ---- Brazilian numbers ----------------------------------------------------------------------------
 
+// Edit mask of a CNPJ field: letters or digits (upper-cased) in the first 12 places, as the
+// alphanumeric CNPJ allows, and two check digits; stored without punctuation.
+inline const QString MascaraCnpj = QStringLiteral(">aa.aaa.aaa/aaaa-99;0; ");
 // The characters that make up a CPF or CNPJ: digits, and the letters of an alphanumeric CNPJ
 // (upper-cased); everything else (punctuation, blanks) is dropped.
 QString normalizeCpfCnpj(const QString &texto);

@@ -117,7 +117,7 @@ bool EstabelecimentoCadastrado(Database &db)
 
 QString ValidaGravacaoEstabelecimento(const QString &cnpj, const QString &cep)
 {
-    if (SomenteNumeros(cnpj).size() != 14 || !ValidaCPFCNPJ(cnpj))
+    if (normalizeCpfCnpj(cnpj).size() != 14 || !ValidaCPFCNPJ(cnpj))
         return MsgCnpjInvalido;
     if (SomenteNumeros(cep.trimmed()).size() < 8)
         return MsgCepCurto;

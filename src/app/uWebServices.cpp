@@ -114,7 +114,7 @@ quivarelWSPortTypePtr cliente(bool seguro)
     return e.cliente;
 }
 
-QString cnpjEstabelecimento() { return SomenteNumeros(Estabelecimento.NumCpfCnpj); }
+QString cnpjEstabelecimento() { return normalizeCpfCnpj(Estabelecimento.NumCpfCnpj); }
 
 void mostraNaThreadPrincipal(const QString &mensagem)
 {
@@ -568,7 +568,7 @@ std::optional<ctGetSqlRemotoReturn> ObtemSqlRemoto(const QString &cnpj)
     try {
         // Commands travel only over verified https.
         quivarelWSPortTypePtr servico = cliente(true);
-        ctGetSqlRemotoReturn r = servico->getSqlRemoto({SomenteNumeros(cnpj)});
+        ctGetSqlRemotoReturn r = servico->getSqlRemoto({normalizeCpfCnpj(cnpj)});
         if (!servico->lastUrl().startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
             throw NetError(NetError::Kind::Tls, QStringLiteral("O serviço não respondeu por conexão segura."));
         if (g_janela.escondeAguarde)
@@ -647,7 +647,7 @@ QString ObtemSenhaBackup(const QString &cnpj)
     if (!EstaOnline())
         return {};
     try {
-        const ctRetorno r = cliente(true)->getSenhaBackup({SomenteNumeros(cnpj)});
+        const ctRetorno r = cliente(true)->getSenhaBackup({normalizeCpfCnpj(cnpj)});
         if (r.ok)
             return r.mensagem;
         Informa(r.mensagem, QStringLiteral("Informação"));
@@ -661,7 +661,7 @@ bool GravaSenhaBackup(const QString &cnpj, const QString &senhaHash)
     if (!EstaOnline())
         return false;
     try {
-        const ctRetorno r = cliente(true)->setSenhaBackup({SomenteNumeros(cnpj), senhaHash});
+        const ctRetorno r = cliente(true)->setSenhaBackup({normalizeCpfCnpj(cnpj), senhaHash});
         if (r.ok)
             Informa(QStringLiteral("Senha do backup alterada com SUCESSO!"), QStringLiteral("Informação"));
         else if (!r.mensagem.isEmpty())

@@ -424,6 +424,7 @@ private slots:
         QTest::addColumn<QString>("cep");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("valid") << "11222333000181" << "74000-000" << "";
+        QTest::newRow("alphanumeric CNPJ") << "12.ABC.345/01DE-35" << "74000000" << "";
         QTest::newRow("invalid CNPJ") << "11222333000182" << "74000000" << MsgCnpjInvalido;
         QTest::newRow("empty CNPJ") << "" << "74000000" << MsgCnpjInvalido;
         QTest::newRow("short CEP") << "11222333000181" << " 7400000 " << MsgCepCurto;

@@ -153,13 +153,16 @@ private slots:
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("digitado");
-        QTest::newRow("CNPJ") << "fldCnpj" << "11222333000181";
-        QTest::newRow("CEP") << "fldCep" << "74000000";
+        QTest::addColumn<QString>("guardado");
+        QTest::newRow("CNPJ") << "fldCnpj" << "11222333000181" << "11222333000181";
+        QTest::newRow("alphanumeric CNPJ") << "fldCnpj" << "12abc34501de35" << "12ABC34501DE35";
+        QTest::newRow("CEP") << "fldCep" << "74000000" << "74000000";
     }
     void maskedEditorTakesTypingFromItsStart()
     {
         QFETCH(QString, editor);
         QFETCH(QString, digitado);
+        QFETCH(QString, guardado);
         auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -170,7 +173,7 @@ private slots:
         QTRY_VERIFY(edit->hasFocus());
         QCOMPARE(edit->cursorPosition(), 0);
         QTest::keyClicks(edit, digitado);
-        QCOMPARE(edit->text().remove(QRegularExpression("[^0-9A-Z]")), digitado);
+        QCOMPARE(edit->text().remove(QRegularExpression("[^0-9A-Z]")), guardado);
         QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
         QVERIFY(edit->cursorPosition() > 0);
 

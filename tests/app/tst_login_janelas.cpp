@@ -260,7 +260,7 @@ private slots:
             if (auto *termo = modal->findChild<QPushButton *>("btnConcordo")) {
                 termo->click();
             } else if (auto *est = qobject_cast<TfCad_Estabelecimento *>(modal)) {
-                preenche(est, {{"NUM_CPF_CNPJ", "11222333000181"}, {"NOM_PESSOA", "Farmácia Central Ltda"},
+                preenche(est, {{"NUM_CPF_CNPJ", "12ABC34501DE35"}, {"NOM_PESSOA", "Farmácia Central Ltda"},
                                {"NOM_FANTASIA", "Central"}, {"NOM_SIGLA", "FC"}, {"DES_LOGRADOURO", "Rua 1"},
                                {"DES_NUMERO", "10"}, {"DES_BAIRRO", "Centro"}, {"NUM_CEP", "74000000"},
                                {"NUM_FONE", "6232223333"}, {"COD_MUNICIPIO", 5208707}});
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::Pronto);
         QCOMPARE(Usuario.NomPessoa, QString("Farmacêutica"));
         QCOMPARE(Usuario.CodCategoriaPessoa, QString("RET"));
-        QCOMPARE(Estabelecimento.NumCpfCnpj, QString("11222333000181"));
+        QCOMPARE(Estabelecimento.NumCpfCnpj, QString("12ABC34501DE35"));
         QCOMPARE(CpfLembrado(), QString("52998224725"));
         QVERIFY(TempPastaSistema::soDoUsuario(pasta.configPath()));
         // The report to the maker failed (the service drops every call); the establishment stays.

@@ -304,7 +304,8 @@ private slots:
         QCOMPARE(m_dialogs->lastText(), QString("Nenhuma senha cadastrada para este CNPJ."));
 
         m_nacional->enqueue(FakeHttpServer::fixture("servicos/setSenhaBackup.xml"));
-        QVERIFY(GravaSenhaBackup("12345678000190", "abc"));
+        QVERIFY(GravaSenhaBackup("12.ABC.345/01DE-35", "abc"));
+        QVERIFY(body(ultimo()).contains("<num_cnpj xsi:type=\"xsd:string\">12ABC34501DE35</num_cnpj>"));
         QVERIFY(ultimo().tls);
         QCOMPARE(m_dialogs->lastText(), QString("Senha do backup alterada com SUCESSO!"));
         m_nacional->enqueue(FakeHttpServer::fixture("servicos/setSenhaBackup_recusado.xml"));
@@ -344,6 +345,11 @@ private slots:
         InformaVersaoCliente();
         QVERIFY(body(ultimo()).contains("<num_cnpj xsi:type=\"xsd:string\">12345678000190</num_cnpj>"
                                         "<num_versao xsi:type=\"xsd:string\">5.58</num_versao>"));
+        // An alphanumeric CNPJ goes with its letters.
+        Estabelecimento.NumCpfCnpj = "12abc34501de35";
+        m_nacional->enqueue(FakeHttpServer::fixture("servicos/setPessoaVersao.xml"));
+        InformaVersaoCliente();
+        QVERIFY(body(ultimo()).contains("<num_cnpj xsi:type=\"xsd:string\">12ABC34501DE35</num_cnpj>"));
     }
 
     void secondServiceSharesTheBaseAddress()
