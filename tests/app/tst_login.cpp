@@ -307,6 +307,34 @@ private slots:
         QCOMPARE(AnalisaCpfLogin(*m_db, "OPE", "2222222222", 0).tipo, AcaoCpf::Nenhuma);     // a prefix
     }
 
+    void technicalResponsibleKeptFromOperators_data()
+    {
+        QTest::addColumn<QString>("quem");        // OPE, RET or support mode
+        QTest::addColumn<bool>("outroRt");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("operator") << "OPE" << true << MsgSomenteResponsavelAltera;
+        QTest::newRow("operator, last one") << "OPE" << false << MsgSomenteResponsavelAltera;
+        QTest::newRow("technical responsible") << "RET" << true << "";
+        QTest::newRow("technical responsible, last one") << "RET" << false << MsgUltimoResponsavel;
+        QTest::newRow("support mode") << "SUP" << true << "";
+        QTest::newRow("support mode, last one") << "SUP" << false << MsgUltimoResponsavel;
+    }
+    void technicalResponsibleKeptFromOperators()
+    {
+        QFETCH(QString, quem);
+        QFETCH(bool, outroRt);
+        QFETCH(QString, mensagem);
+        const qint64 rt = pessoa("RET", "11111111111", "Farmacêutica", "senha1");
+        if (outroRt)
+            pessoa("RET", "52998224725", "Outra", "senha2");
+        pessoa("OPE", "22222222222", "Operador", "abc");
+        if (quem == "SUP")
+            AtivaUsuarioAdministrador();
+        else
+            loginComo(quem, quem == "OPE" ? "22222222222" : "52998224725");
+        QCOMPARE(RecusaMudancaResponsavel(*m_db, Usuario, rt), mensagem);
+    }
+
     void convertedPersonKeepsPassword_data()
     {
         QTest::addColumn<QString>("de");

@@ -256,6 +256,7 @@ private slots:
         QFETCH(QString, de);
         m_fx->estabelecimento();
         const int id = m_fx->pessoa(de, "Pessoa", "39053344705", {{"DES_SENHA_OPERADOR", PasswordHash::hash("minha")}});
+        m_fx->pessoa("RET", "Farmacêutica", "52998224725");
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
         TfCad_PessoaLogin *w = de == "OPE"
             ? static_cast<TfCad_PessoaLogin *>(abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf"))
@@ -278,6 +279,44 @@ private slots:
         QCOMPARE(m_fx->db().scalar("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?", {id}).toString(), para);
         QCOMPARE(EfetuaLogin(m_fx->db(), "39053344705", "Minha"), ResultadoLogin::Entrou);
         QCOMPARE(Usuario.CodCategoriaPessoa, para);
+        w->close();
+    }
+
+    // An operator cannot demote or delete the technical responsible, nor can anyone the last one.
+    void technicalResponsibleStaysOutOfOperatorsReach()
+    {
+        m_fx->estabelecimento();
+        const int rt = m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        m_fx->pessoa("OPE", "Eu", "11144477735", {{"DES_SENHA_OPERADOR", PasswordHash::hash("eu")}});
+        Usuario = TUsuario{"Eu", "11144477735", "OPE", {}};
+        auto *op = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        op->actNovoExecute();
+        preenche(op, {{"NUM_CPF_CNPJ", "52998224725"}});
+        m_dialogs->answerConfirm(true);
+        op->fldCpfExit();
+        QCOMPARE(m_dialogs->texts(), QStringList{MsgSomenteResponsavelAltera});   // told, never asked
+        QVERIFY(op->qryEdicao->fieldByName("NUM_CPF_CNPJ").isNull());
+        QVERIFY(!op->actGravarExecute());
+        op->actCancelarExecute();
+        // Opened by its key in the operator register, the row still is not saved as an operator's.
+        op->EditarRegistro(rt);
+        QVERIFY(!op->actGravarExecute());
+        QCOMPARE(m_dialogs->lastText(), MsgSomenteResponsavelAltera);
+        op->actCancelarExecute();
+        op->close();
+
+        auto *w = abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf");
+        w->EditarRegistro(rt);
+        w->actCancelarExecute();
+        m_dialogs->answerConfirm(true);
+        m_dialogs->answerConfirm(true);
+        w->actExcluirExecute();
+        QCOMPARE(m_dialogs->lastText(), MsgSomenteResponsavelAltera);
+        // Not even the technical responsible deletes the last one.
+        Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
+        w->actExcluirExecute();
+        QCOMPARE(m_dialogs->lastText(), MsgUltimoResponsavel);
+        QCOMPARE(conta("RET"), 1);
         w->close();
     }
 
