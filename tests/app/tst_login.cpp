@@ -151,11 +151,22 @@ private slots:
             pessoa("OPE", "22222222222", "Operador", "abc");
         QVERIFY(MontarTabelaPermissoes(menu()).pendente);
 
+        ScriptedDialogs dialogs;
         QCOMPARE(EfetuaLogin(*m_db, "11111111111", "segredo"), ResultadoLogin::Entrou);
         const TabelaModulos t = TabelaModulos::carrega(Sistema.ArquivoPermissao);
         QVERIFY(!t.pendente);
         for (const TModulo &m : t.linhas)
             QCOMPARE(m.SitOperador, !comOperador);
+        // Reset, not silently: the technical responsible is told, an operator learns why.
+        QCOMPARE(t.redefinida, comOperador);
+        QCOMPARE(AvisaPermissoesRedefinidas(), comOperador);
+        QCOMPARE(dialogs.texts(), comOperador ? QStringList{MsgPermissoesRedefinidas} : QStringList{});
+        if (comOperador) {
+            loginComo("OPE", "22222222222");
+            AplicarPermissoesUsuario(menu());
+            QVERIFY(!VerificaComandoPermitido("btnCadCliente"));
+            QCOMPARE(dialogs.lastText(), MsgPermissoesRedefinidasOperador);
+        }
     }
 
     // --- login ---

@@ -232,6 +232,50 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{MsgAcessoNegado});
     }
 
+    // The permission file went missing while operators exist: the technical responsible's next login
+    // says so and opens the permission window, which settles the table.
+    void lostPermissionsAreReviewedAtTheNextLogin()
+    {
+        ScriptedDialogs dialogs;
+        DadosEstabelecimento distribuidor;
+        distribuidor.distribuidor = true;        // no inventory question after the login
+        m_fx->estabelecimento(distribuidor);
+        m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        QFile termo(m_fx->pasta().file(Inicializacao::ArquivoTermoUso));
+        QVERIFY(termo.open(QIODevice::WriteOnly));
+        termo.close();
+        QFile::remove(m_fx->pasta().file(NomeArquivoPermissao));
+        FakeHttpServer servidor;
+        servidor.setDefaultReply(FakeHttpServer::dropped());
+        servidor.apontaServicos();
+
+        QStringList janelas;
+        QTimer vigia;
+        vigia.setInterval(20);
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || (!janelas.isEmpty() && janelas.last() == modal->objectName()))
+                return;
+            janelas << modal->objectName();
+            if (auto *login = qobject_cast<TfLogin *>(modal)) {
+                login->edtCpf->setText("52998224725");
+                login->edtSenha->setText("rt");
+                login->btnEntrar->click();
+            } else {
+                modal->close();
+            }
+        });
+        vigia.start();
+        Programa programa = IniciaPrograma();
+        QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
+        vigia.stop();
+
+        QCOMPARE(janelas.mid(0, 2), QStringList({"fLogin", "fCad_Permissao"}));
+        QVERIFY(dialogs.texts().contains(MsgPermissoesRedefinidas));
+        QTRY_VERIFY(!TabelaModulos::carrega(Sistema.ArquivoPermissao).redefinida);
+    }
+
     void freshStartLeadsToTheLogin()
     {
         m_fx.reset();                              // a folder of its own, installed the way a first run is

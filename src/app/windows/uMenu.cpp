@@ -599,7 +599,11 @@ void TfMenu::cadastraOperador()
                                  QStringLiteral("fldCpf"));
 }
 
-void TfMenu::mostraLogin() { ExecutaLogin(this); }
+void TfMenu::mostraLogin()
+{
+    if (ExecutaLogin(this) && AvisaPermissoesRedefinidas())
+        executaComando(BotaoPermissaoAcesso);
+}
 
 void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption)
 {
