@@ -6,6 +6,7 @@
 #include "app/global.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QUrl>
 #include <mutex>
 
 using soap::Node;
@@ -324,7 +326,11 @@ ctSetMensagemSuporteReturn quivarelWSPortType::setMensagemSuporte(const ctSetMen
 quivarelWSPortTypePtr GetquivarelWSPortType(bool useWSDL, const QString &addr, quivarelWSPortTypePtr client)
 {
     Q_UNUSED(useWSDL);
-    QString endereco = addr.isEmpty() ? UrlSiteAtual() + CaminhoQuivarelWS : addr;
+    const QString base = addr.isEmpty() ? UrlSiteAtual() : addr;
+    const QUrl url(base);
+    if (base.trimmed().isEmpty() || url.isRelative() || url.host().isEmpty())
+        throw Error(MsgEnderecoServicoInvalido.arg(base));
+    QString endereco = addr.isEmpty() ? base + CaminhoQuivarelWS : addr;
     if (endereco.endsWith(QLatin1String("?wsdl"), Qt::CaseInsensitive))
         endereco.chop(5);
     if (!client)
@@ -548,7 +554,7 @@ std::optional<ctGetBackupListaReturn> ObtemListaBackups(const QString &mes, cons
 {
     if (!EstaOnline())
         return std::nullopt;
-    ctGetBackupListaReturn r = cliente(false)->getBackupLista({cnpjEstabelecimento(), mes, ano, autenticado});
+    ctGetBackupListaReturn r = cliente(true)->getBackupLista({cnpjEstabelecimento(), mes, ano, autenticado});
     if (!r.mensagem.isEmpty())
         MostraErro(r.mensagem);
     return r;

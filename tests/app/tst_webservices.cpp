@@ -4,6 +4,7 @@
 #include "app/uWebServices.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/Errors.h"
 #include "platform/net/NetError.h"
 #include "support/FakeHttpServer.h"
 #include "support/LoopbackServers.h"
@@ -273,6 +274,7 @@ private slots:
         QCOMPARE(lista->aBackups.at(2).dat_backup, QString("01/11/2026 17:59:02"));
         QVERIFY(body(ultimo()).contains("<num_mes xsi:type=\"xsd:string\">11</num_mes><num_ano xsi:type=\"xsd:string\">"
                                         "2026</num_ano><sit_autenticado xsi:type=\"xsd:string\">S</sit_autenticado>"));
+        QVERIFY(ultimo().tls);   // the list of backups neither
         m_nacional->enqueue(FakeHttpServer::dropped());
         QVERIFY_THROWS_EXCEPTION(NetError, RegistraBackupServidor("c.zip"));
     }
@@ -337,6 +339,14 @@ private slots:
 
         m_nacional->enqueue(FakeHttpServer::fixture("servicos/setMensagemSuporte.xml"));
         QCOMPARE(EnviaMensagemServidor("c", "m", "N\u00e3o", "u", 1), QString("Mensagem recebida. Protocolo 5521."));
+    }
+
+    void clientNeedsAnAbsoluteAddress()
+    {
+        QVERIFY(GetquivarelWSPortType()->endpoint().startsWith(m_nacional->baseUrl()));
+        Sistema.UrlSite.clear();
+        QVERIFY_THROWS_EXCEPTION(Error, GetquivarelWSPortType());
+        QVERIFY_THROWS_EXCEPTION(Error, GetquivarelWSPortType(false, "quivarel/ws/server.php"));
     }
 
     void clientVersion()

@@ -775,14 +775,12 @@ void TfMenu::OcultarPainelNavegador()
 void TfMenu::AbrirPaginaWeb(const QString &endereco, const QString &titulo, const QString &falha)
 {
     Q_UNUSED(falha)
-    if (Sistema.ServicosRemotosIndisponiveis || !Sistema.Online)
-        return;
+    // ANVISA's pages and the manual are not the maker's services: they open whether or not the
+    // maker answers.
     if (pnlBrowser->isVisible() && wbMenu->property("endereco").toString().startsWith(endereco))
         return;
     OcultarPainelNavegador();
     lblTitulo->setText(titulo);
-    if (!VerificaConexaoWeb(endereco))
-        return;
     // Pages are shown by the desktop's browser; the panel keeps the title and the address.
     wbMenu->setProperty("endereco", endereco);
     wbMenu->setHtml(QStringLiteral("<p><b>%1</b></p><p><a href=\"%2\">%2</a></p>")
