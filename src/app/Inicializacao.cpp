@@ -33,7 +33,7 @@ QString preparaPasta(const QString &nome, const QString &finalidade, bool *criad
         *criada = false;
     if (QFileInfo(pasta).isDir())
         return pasta;
-    if (QDir().mkpath(pasta)) {
+    if (Paths::criaPastaPrivada(pasta)) {
         if (criada)
             *criada = true;
         return pasta;
@@ -42,15 +42,17 @@ QString preparaPasta(const QString &nome, const QString &finalidade, bool *criad
     return {};
 }
 
-// Read-only files of the program folder get their write permission back; errors are ignored.
+// The program folder and its files are the user's only (they hold personal data and the support
+// password's hash); read-only files get their write permission back. Errors are ignored.
 void liberaAtributos()
 {
+    QFile::setPermissions(Sistema.PastaSistema, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QStringList nomes{Sistema.ArquivoBanco, Sistema.NomeExe + QStringLiteral(".ini"),
                             ArquivoTermoUso, Sistema.NomeExe + QStringLiteral(".seg")};
     for (const QString &nome : nomes) {
         QFile f(arquivoNaPasta(nome));
-        if (f.exists() && !(f.permissions() & QFileDevice::WriteOwner))
-            f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+        if (f.exists())
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }
 
@@ -191,7 +193,7 @@ void Sequencia::criacao(const QString &pastaSistema)
         QStringLiteral("nfe"), QStringLiteral("Esta pasta é necessária para importação da nota fiscal eletrônica."),
         &nfeCriada);
     if (nfeCriada)
-        QDir().mkpath(Sistema.PastaNfe + QStringLiteral("processadas"));
+        Paths::criaPastaPrivada(Sistema.PastaNfe + QStringLiteral("processadas"));
     preparaPasta(QStringLiteral("xml"), QStringLiteral("Esta pasta é necessário para arquivar os aquivos XMLs das "
                                                        "transmissões realizadas."));
 }

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace Paths {
 
 QString pastaSistema()
@@ -34,6 +36,8 @@ QString join(const QString &folder, const QString &name)
         return name;
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
+
+void restringeArquivosNovos() { ::umask(S_IRWXG | S_IRWXO); }
 
 bool criaPastaPrivada(const QString &folder)
 {

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTimer>
 #include <QLabel>
@@ -339,6 +340,13 @@ private slots:
         QCOMPARE(Estabelecimento.NumCpfCnpj, QString("12ABC34501DE35"));
         QCOMPARE(CpfLembrado(), QString("52998224725"));
         QVERIFY(TempPastaSistema::soDoUsuario(pasta.configPath()));
+        // The data folder (made 0755 above) and everything the program wrote are the user's only.
+        QVERIFY(TempPastaSistema::soDoUsuario(Paths::pastaSistema()));
+        QDirIterator arquivos(Paths::pastaSistema(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (arquivos.hasNext()) {
+            const QString caminho = arquivos.next();
+            QVERIFY2(TempPastaSistema::soDoUsuario(caminho), qPrintable(caminho));
+        }
         // The report to the maker failed (the service drops every call); the establishment stays.
         QVERIFY(dialogs.texts().contains(MsgFalhaAtualizarRemoto));
     }
