@@ -3,6 +3,7 @@
 #include "app/Configuracao.h"
 #include "app/Funcoes.h"
 #include "app/MenuLateral.h"
+#include "app/Segredos.h"
 #include "app/global.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -166,6 +167,20 @@ bool marcadorSuportePresente()
     return QFileInfo(arquivoNaPasta(marcador)).isFile();
 }
 
+bool senhaSuporteConfere()
+{
+    const QString hash =
+        Configuracao::abre().readString(Configuracao::SecServicos, Configuracao::KeySenhaSuporte).trimmed();
+    const std::optional<QString> senha =
+        Dialogs::instance().inputText(TituloModoSuporte, QStringLiteral("Senha de suporte:"), {}, true);
+    if (!senha)
+        return false;
+    if (!hash.isEmpty() && PasswordHash::verify(*senha, hash))
+        return true;
+    informa(MsgSenhaSuporteInvalida);
+    return false;
+}
+
 Sequencia::Sequencia(Portas &portas) : m_portas(portas) {}
 
 Sequencia::~Sequencia() { fechaBanco(); }
@@ -312,7 +327,7 @@ Desfecho Sequencia::timerLogin()
     }
 
     if (marcadorSuportePresente())
-        Sistema.ModoAdministrador = true;
+        Sistema.ModoAdministrador = senhaSuporteConfere();
 
     const bool temPessoa = m_banco->tableExists(QStringLiteral("PESSOA"));
     if (!temPessoa

@@ -129,6 +129,12 @@ private:
 
 // The support mode: the marker file is present and a support password is configured.
 bool marcadorSuportePresente();
+inline const QString TituloModoSuporte = QStringLiteral("Modo Suporte");
+inline const QString MsgSenhaSuporteInvalida =
+    QStringLiteral("Senha de suporte inválida. O QUIVAREL continua no modo normal, com o login.");
+// Asks the support password and checks it against the configured hash; a wrong or cancelled one
+// (told) leaves support mode off.
+bool senhaSuporteConfere();
 
 // The tasks that run once when a connectivity check first reaches the maker's service while a
 // user is logged in.

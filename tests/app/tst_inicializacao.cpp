@@ -1,5 +1,6 @@
 #include "app/Configuracao.h"
 #include "app/Inicializacao.h"
+#include "app/Segredos.h"
 #include "app/global.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
@@ -423,16 +424,20 @@ private slots:
     {
         QTest::addColumn<bool>("marcador");
         QTest::addColumn<bool>("senhaConfigurada");
+        QTest::addColumn<QString>("digitada");   // empty: the question is cancelled
         QTest::addColumn<bool>("suporte");
-        QTest::newRow("marcador e senha") << true << true << true;
-        QTest::newRow("marcador sem senha configurada") << true << false << false;
-        QTest::newRow("sem marcador") << false << true << false;
+        QTest::newRow("marcador e senha certa") << true << true << " Suporte " << true;
+        QTest::newRow("marcador e senha errada") << true << true << "outra" << false;
+        QTest::newRow("marcador, pergunta cancelada") << true << true << "" << false;
+        QTest::newRow("marcador sem senha configurada") << true << false << "suporte" << false;
+        QTest::newRow("sem marcador") << false << true << "suporte" << false;
     }
 
     void modoSuporte()
     {
         QFETCH(bool, marcador);
         QFETCH(bool, senhaConfigurada);
+        QFETCH(QString, digitada);
         QFETCH(bool, suporte);
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
@@ -444,11 +449,17 @@ private slots:
         if (marcador)
             QFile(pasta.file(Configuracao::marcadorSuportePadrao())).open(QIODevice::WriteOnly);
         if (senhaConfigurada)
-            Configuracao::abre().writeString("SERVICOS", "SENHA_SUPORTE_HASH", "$argon2id$v=19$qualquer");
+            Configuracao::abre().writeString("SERVICOS", "SENHA_SUPORTE_HASH", PasswordHash::hash("suporte"));
+        dialogs.answerInput(digitada.isEmpty() ? std::nullopt : std::optional<QString>(digitada));
         dialogs.answerChoose(1);
         QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
         QCOMPARE(Sistema.ModoAdministrador, suporte);
         QCOMPARE(portas.chamadas.contains("login"), !suporte);
+        const bool perguntou = marcador && senhaConfigurada;
+        QCOMPARE(std::any_of(dialogs.shown().cbegin(), dialogs.shown().cend(),
+                             [](const ScriptedDialogs::Shown &s) { return s.kind == "input"; }),
+                 perguntou);
+        QCOMPARE(dialogs.texts().contains(MsgSenhaSuporteInvalida), perguntou && digitada == "outra");
         if (suporte) {
             QCOMPARE(Usuario.NomPessoa, QString("Adminstrador"));
             QCOMPARE(Usuario.NumCpfCnpj, QString("00000000000"));
