@@ -267,7 +267,6 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
     try {
         m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
         Database::setCurrent(m_banco.get());
-        return Desfecho::Pronto;
     } catch (const DbError &e) {
         if (e.kind() != DbError::Kind::NotADatabase) {
             // A lock held by another copy, a permission or an I/O error: the file is fine, so
@@ -275,6 +274,15 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
             MostraErro(msgBancoInacessivel(caminho, e.message()));
             return Desfecho::BancoInacessivel;
         }
+    }
+    if (m_banco) {
+        // A file that opens may still have lost or zeroed pages: found now, not in the books.
+        const QString problema = m_portas.verificaBancoDados(*m_banco);
+        if (problema.isEmpty())
+            return Desfecho::Pronto;
+        fechaBanco();
+        m_portas.reparaBancoDados(caminho, problema);
+        return Desfecho::BancoNaoReconhecido;
     }
     // The file is not a database. An interrupted repair leaves the good file as "_" + name: when
     // that one opens, it takes the place of the broken file, which is set aside.
@@ -288,7 +296,7 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
         } catch (const DbError &) {
         }
     }
-    m_portas.reparaBancoDados();
+    m_portas.reparaBancoDados(caminho, QStringLiteral("O arquivo não é um banco de dados reconhecido."));
     return Desfecho::BancoNaoReconhecido;
 }
 

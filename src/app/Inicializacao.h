@@ -69,8 +69,12 @@ public:
     virtual void mostraTermoUso() = 0;
     // Restores a backup archive over the database name; true when a database was restored.
     virtual bool restauraCopiaSeguranca(const QString &arquivo) = 0;
-    // Repairs a database file the engine does not recognise (the program ends afterwards).
-    virtual void reparaBancoDados() = 0;
+    // Repairs a database file that is not a database or is damaged inside (the program ends
+    // afterwards); `motivo` says what is wrong with `arquivo`.
+    virtual void reparaBancoDados(const QString &arquivo, const QString &motivo) = 0;
+    // SQLite's quick check of the open database (the window shows it in its waiting panel): empty
+    // when sound, else what is wrong.
+    virtual QString verificaBancoDados(Database &db) { return db.quickCheck(); }
     // Brings the open database to the current structure.
     virtual void atualizaBancoDados(Database &db) = 0;
 

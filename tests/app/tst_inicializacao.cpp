@@ -55,6 +55,7 @@ public:
     bool loginEntra = true;
     QString categoriaLogin = QStringLiteral("RET");
     bool falhaEstrutura = false;
+    QString motivoReparo;
     QString copiaRestaurada;   // a database file the restore copies into place; empty: restore fails
 
     void mostraTermoUso() override
@@ -75,7 +76,11 @@ public:
         QFile::remove(destino);
         return QFile::copy(copiaRestaurada, destino);
     }
-    void reparaBancoDados() override { chamadas << "repara"; }
+    void reparaBancoDados(const QString &, const QString &motivo) override
+    {
+        chamadas << "repara";
+        motivoReparo = motivo;
+    }
     void atualizaBancoDados(Database &db) override
     {
         chamadas << "estrutura";
@@ -274,6 +279,38 @@ private slots:
         dialogs.answerChoose(1);
         QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
         QVERIFY(QFile::exists(pasta.file("quivarel.dat")));
+    }
+
+    // The file opens, but pages inside it were lost: caught at the start, sent to the repair with
+    // the reason, and left as it was.
+    void bancoDanificadoPorDentro()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        {
+            auto db = Database::open(pasta.file("quivarel.dat"), Database::OpenMode::CreateIfMissing);
+            criaEsquemaMinimo(*db);
+            db->exec("create table DADOS (ID integer primary key, TEXTO text)");
+            for (int i = 0; i < 400; ++i)
+                db->exec("insert into DADOS (TEXTO) values (?)", {QString(120, QChar(u'a' + i % 26))});
+        }
+        QFile arquivo(pasta.file("quivarel.dat"));
+        QVERIFY(arquivo.size() > 10 * 4096);
+        QVERIFY(arquivo.open(QIODevice::ReadWrite));
+        QVERIFY(arquivo.seek(arquivo.size() - 3 * 4096));
+        arquivo.write(QByteArray(4096, '\0'));
+        arquivo.close();
+        const QByteArray danificado = [&] { arquivo.open(QIODevice::ReadOnly); return arquivo.readAll(); }();
+        arquivo.close();
+
+        QCOMPARE(seq.timerLogin(), Desfecho::BancoNaoReconhecido);
+        QCOMPARE(portas.chamadas, QStringList{"repara"});
+        QVERIFY(!portas.motivoReparo.isEmpty());
+        QVERIFY(arquivo.open(QIODevice::ReadOnly));
+        QCOMPARE(arquivo.readAll(), danificado);
     }
 
     void arquivoQueNaoEhBanco()

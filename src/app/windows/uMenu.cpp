@@ -560,14 +560,23 @@ bool TfMenu::restauraCopiaSeguranca(const QString &arquivo)
     return restaurarCopiaSeguranca && restaurarCopiaSeguranca(arquivo);
 }
 
-void TfMenu::reparaBancoDados()
+void TfMenu::reparaBancoDados(const QString &arquivo, const QString &motivo)
 {
     if (repararBancoDados) {
         repararBancoDados();
         return;
     }
     // Without the repair the file stays as it is, under its own name, for the support.
-    MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados."));
+    MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados.\n\rArquivo: ") + arquivo
+               + QStringLiteral("\n\rMotivo: ") + motivo);
+}
+
+QString TfMenu::verificaBancoDados(Database &db)
+{
+    mostraAguarde(QStringLiteral("Verificando a integridade do banco de dados..."));
+    const QString problema = db.quickCheck();
+    escondeAguarde();
+    return problema;
 }
 
 void TfMenu::atualizaBancoDados(Database &db)
