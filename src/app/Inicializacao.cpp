@@ -5,6 +5,7 @@
 #include "app/MenuLateral.h"
 #include "app/Segredos.h"
 #include "app/global.h"
+#include "app/uDmQuivarel.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -390,8 +391,7 @@ Desfecho Sequencia::timerLogin()
 
     m_portas.habilitaMenu(false);
     // The persons of vw_login: those who can log in.
-    const QString contaLogin =
-        QStringLiteral("select count(*) from PESSOA where COD_CATEGORIA_PESSOA in ('OPE', 'RET')");
+    const QString contaLogin = TDmQuivarel::SqlContaLogin;
     if (conta(contaLogin) == 0) {
         m_portas.cadastraOperador();
         if (conta(contaLogin) == 0)

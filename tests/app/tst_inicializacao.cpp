@@ -23,6 +23,7 @@ void criaEsquemaMinimo(Database &db)
         "create view if not exists vw_estabelecimento as select * from PESSOA where COD_CATEGORIA_PESSOA = 'EST';\n"
         "create view if not exists vw_responsavel_tecnico as select * from PESSOA\n"
         "  where COD_CATEGORIA_PESSOA in ('RET', 'RT?');\n"
+        "create view if not exists vw_login as select * from PESSOA where COD_CATEGORIA_PESSOA in ('OPE', 'RET');\n"
         "create table if not exists INVENTARIO (SEQ_INVENTARIO integer primary key);\n"));
 }
 
