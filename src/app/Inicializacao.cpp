@@ -182,6 +182,8 @@ bool senhaSuporteConfere()
     return false;
 }
 
+QString Portas::verificaBancoDados(Database &db) { return db.quickCheck(); }
+
 Sequencia::Sequencia(Portas &portas) : m_portas(portas) {}
 
 Sequencia::~Sequencia() { fechaBanco(); }

@@ -74,7 +74,7 @@ public:
     virtual void reparaBancoDados(const QString &arquivo, const QString &motivo) = 0;
     // SQLite's quick check of the open database (the window shows it in its waiting panel): empty
     // when sound, else what is wrong.
-    virtual QString verificaBancoDados(Database &db) { return db.quickCheck(); }
+    virtual QString verificaBancoDados(Database &db);
     // Brings the open database to the current structure.
     virtual void atualizaBancoDados(Database &db) = 0;
 
