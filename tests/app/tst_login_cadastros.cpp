@@ -372,6 +372,7 @@ private slots:
     {
         m_fx->estabelecimento();
         const int rt = m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        m_fx->pessoa("RET", "Substituta", "11144477735");   // not the last one: the question is asked
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
         auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
         w->actNovoExecute();

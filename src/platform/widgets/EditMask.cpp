@@ -64,8 +64,11 @@ void aplicaMascara(QLineEdit *edit, const QString &inputMask)
 {
     if (edit->inputMask() != inputMask)
         edit->setInputMask(inputMask);
-    if (!inputMask.isEmpty() && !edit->findChild<CursorNoInicio *>(QString(), Qt::FindDirectChildrenOnly))
+    static const char *const instalado = "quivarelCursorNoInicio";
+    if (!inputMask.isEmpty() && !edit->property(instalado).toBool()) {
+        edit->setProperty(instalado, true);
         edit->installEventFilter(new CursorNoInicio(edit));
+    }
 }
 
 EditMask translateEditMask(const QString &mask)
