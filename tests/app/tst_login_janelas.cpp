@@ -43,6 +43,18 @@ class TestLoginJanelas : public QObject
     std::unique_ptr<FixtureDb> m_fx;
     Database *m_db = nullptr;
 
+    // A distributor's installation (no inventory question after the login) with its technical
+    // responsible (password "rt") and the terms accepted.
+    void instalacaoPronta()
+    {
+        DadosEstabelecimento distribuidor;
+        distribuidor.distribuidor = true;
+        m_fx->estabelecimento(distribuidor);
+        m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        QFile termo(m_fx->pasta().file(Inicializacao::ArquivoTermoUso));
+        QVERIFY(termo.open(QIODevice::WriteOnly));
+    }
+
 private slots:
     void init()
     {
@@ -183,13 +195,7 @@ private slots:
     void operatorLogsInAndSeesOnlyWhatIsAllowed()
     {
         ScriptedDialogs dialogs;
-        DadosEstabelecimento distribuidor;
-        distribuidor.distribuidor = true;        // no inventory question after the login
-        m_fx->estabelecimento(distribuidor);
-        m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
-        QFile termo(m_fx->pasta().file(Inicializacao::ArquivoTermoUso));
-        QVERIFY(termo.open(QIODevice::WriteOnly));
-        termo.close();
+        instalacaoPronta();
         TabelaModulos t = MontarTabelaPermissoes(MenuLateral::paraPermissoes());
         t.localiza("btnanvisanoticias")->SitOperador = false;
         t.localiza("gpcadastroproduto")->SitOperador = false;
@@ -238,13 +244,7 @@ private slots:
     void lostPermissionsAreReviewedAtTheNextLogin()
     {
         ScriptedDialogs dialogs;
-        DadosEstabelecimento distribuidor;
-        distribuidor.distribuidor = true;        // no inventory question after the login
-        m_fx->estabelecimento(distribuidor);
-        m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
-        QFile termo(m_fx->pasta().file(Inicializacao::ArquivoTermoUso));
-        QVERIFY(termo.open(QIODevice::WriteOnly));
-        termo.close();
+        instalacaoPronta();
         QFile::remove(m_fx->pasta().file(NomeArquivoPermissao));
         FakeHttpServer servidor;
         servidor.setDefaultReply(FakeHttpServer::dropped());

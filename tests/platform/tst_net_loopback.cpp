@@ -16,6 +16,15 @@ QByteArray readFile(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+net::MailMessage mensagemCurta()
+{
+    net::MailMessage message;
+    message.from = "a@quivarel.test";
+    message.to = {"b@quivarel.test"};
+    message.subject = "x";
+    message.body = "y";
+    return message;
+}
 void writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
@@ -126,11 +135,7 @@ private slots:
         LoopbackSmtpServer server;
         if (!server.start(dir.filePath("mail"), "quivarel", "senhamail", cert, key))
             QFAIL(qPrintable("SMTP server did not start: " + server.error()));
-        net::MailMessage message;
-        message.from = "a@quivarel.test";
-        message.to = {"b@quivarel.test"};
-        message.subject = "x";
-        message.body = "y";
+        const net::MailMessage message = mensagemCurta();
         try {
             net::SmtpClient({"127.0.0.1", server.port(), "quivarel", "senhamail"}).send(message);
             QFAIL("an untrusted certificate must be refused");
@@ -191,11 +196,7 @@ private slots:
         LoopbackSmtpServer server;
         if (!server.start(mail.path(), "quivarel", "senhamail"))
             QFAIL(qPrintable("SMTP server did not start: " + server.error()));
-        net::MailMessage message;
-        message.from = "a@quivarel.test";
-        message.to = {"b@quivarel.test"};
-        message.subject = "x";
-        message.body = "y";
+        const net::MailMessage message = mensagemCurta();
         net::TlsPolicy::configure({}, true);
         try {
             net::SmtpClient({"127.0.0.1", server.port(), "quivarel", "senhamail"}).send(message);
