@@ -48,7 +48,8 @@ QString preparaPasta(const QString &nome, const QString &finalidade, bool *criad
 // password's hash); read-only files get their write permission back. Errors are ignored.
 void liberaAtributos()
 {
-    QFile::setPermissions(Sistema.PastaSistema, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(Sistema.PastaSistema,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QStringList nomes{Sistema.ArquivoBanco, Sistema.NomeExe + QStringLiteral(".ini"),
                             ArquivoTermoUso, Sistema.NomeExe + QStringLiteral(".seg")};
     for (const QString &nome : nomes) {

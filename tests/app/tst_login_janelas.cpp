@@ -342,7 +342,8 @@ private slots:
         QVERIFY(TempPastaSistema::soDoUsuario(pasta.configPath()));
         // The data folder (made 0755 above) and everything the program wrote are the user's only.
         QVERIFY(TempPastaSistema::soDoUsuario(Paths::pastaSistema()));
-        QDirIterator arquivos(Paths::pastaSistema(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator arquivos(Paths::pastaSistema(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                              QDirIterator::Subdirectories);
         while (arquivos.hasNext()) {
             const QString caminho = arquivos.next();
             QVERIFY2(TempPastaSistema::soDoUsuario(caminho), qPrintable(caminho));

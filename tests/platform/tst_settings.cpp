@@ -54,7 +54,8 @@ private slots:
     void handEditedFileKeepsEverythingElse()
     {
         const QString path = m_dir.filePath("hand.ini");
-        const QByteArray original = "; ajustado pelo t\xc3\xa9""cnico\r\n[SISTEMA]\r\nREADONLY=1\r\nlinha sem sentido\r\n"
+        const QByteArray original = "; ajustado pelo t\xc3\xa9""cnico\r\n[SISTEMA]\r\nREADONLY=1\r\n"
+                                    "linha sem sentido\r\n"
                                     "readonly=2\r\n\r\n[Outra]\r\nA=1\r\n\xff\xfe lixo\r\n[sistema]\r\nB=3\r\n";
         {
             QFile f(path);

@@ -198,7 +198,8 @@ QStringList IniFile::keys(const QString &section) const
 {
     QStringList names;
     for (const Line &l : m_lines)
-        if (!l.header && !l.key.isEmpty() && sameName(l.section, section) && !names.contains(l.key, Qt::CaseInsensitive))
+        if (!l.header && !l.key.isEmpty() && sameName(l.section, section)
+            && !names.contains(l.key, Qt::CaseInsensitive))
             names << l.key;
     return names;
 }
