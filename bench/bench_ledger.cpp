@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -169,6 +170,12 @@ int main(int argc, char **argv)
             }
         });
     }
+    // The start-up's integrity check of the whole file.
+    QVector<qint64> quickCheckRuns;
+    QString quickCheckResult;
+    for (int run = 0; run < 3; ++run)
+        quickCheckRuns << timed([&] { quickCheckResult = db->quickCheck(); });
+    const Stats quickCheck = stats(quickCheckRuns);
     const Stats booking = stats(bookingRuns), durable = stats(durableRuns), check = stats(checkRuns),
                 view = stats(viewRuns), viewProduct = stats(viewProductRuns);
 
@@ -213,6 +220,10 @@ int main(int argc, char **argv)
              .arg(verdict(view.median < 300)));
     line(QStringLiteral("| `VW_ESTOQUE_ATUAL` of one product with stock (median) | %1 ms | | |")
              .arg(fmt(viewProduct.median)));
+    line(QStringLiteral("| Start-up quick check (`PRAGMA quick_check`) of the %1 MB file | %2 ms%3 | | |")
+             .arg(QFileInfo(path).size() / (1024 * 1024))
+             .arg(fmt(quickCheck.min))
+             .arg(quickCheckResult.isEmpty() ? QString() : QStringLiteral(" (found: %1)").arg(quickCheckResult)));
     Database::setCurrent(nullptr);
     return 0;
 }

@@ -108,6 +108,10 @@ Condicao MontaCondicao(const QString &filtro, const QList<Criterio> &criterios, 
         if (!identificador.match(coluna).hasMatch())
             continue;
         const Tipo tipo = tipoDaColuna(coluna);
+        // CPF and CNPJ are stored bare: a criterion typed with punctuation still finds them.
+        const QString valor = coluna.compare(QLatin1String("NUM_CPF_CNPJ"), Qt::CaseInsensitive) == 0
+                                  ? normalizeCpfCnpj(c.valor)
+                                  : c.valor;
         QString condicao;
         QVariantList valores;
         // Comparisons of dates cover the whole day, whether the column holds dates or date-times.
@@ -134,14 +138,14 @@ Condicao MontaCondicao(const QString &filtro, const QList<Criterio> &criterios, 
             if (tipo == Tipo::Data)
                 return comparaData(op);
             condicao = QStringLiteral(" ( %1 %2 ?)").arg(coluna, op);
-            valores << (tipo == Tipo::Numero ? leNumero(c.valor, coluna) : QVariant(c.valor));
+            valores << (tipo == Tipo::Numero ? leNumero(valor, coluna) : QVariant(valor));
         };
         if (prefixo == u"lk") {
             condicao = QStringLiteral(" ( %1 like ?)").arg(coluna);
             if (coluna.compare(QLatin1String("NUM_NF"), Qt::CaseInsensitive) == 0)
                 valores << u'%' + RemoveZerosEsquerda(c.valor);
             else
-                valores << u'%' + c.valor + u'%';
+                valores << u'%' + valor + u'%';
         } else if (prefixo == u"ig") {
             compara(QStringLiteral("="));
         } else if (prefixo == u"di") {

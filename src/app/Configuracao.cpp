@@ -3,6 +3,7 @@
 #include "app/global.h"
 #include "app/uWebServices.h"
 #include "platform/Paths.h"
+#include "platform/net/TlsPolicy.h"
 
 namespace Configuracao {
 
@@ -33,6 +34,8 @@ void carregaServicos()
     if (!url.endsWith(u'/'))
         url += u'/';
     Sistema.UrlSite = url;
+    // The servers that offered TLS are remembered beside the other settings.
+    net::TlsPolicy::configure(arquivo(), ini.readBool(SecServicos, KeyExigeTls, false));
     CarregaConfiguracaoServicos();
 }
 

@@ -39,6 +39,8 @@ inline const QString KeyUrlSite = QStringLiteral("URL_SITE");
 inline const QString KeyChaveHash = QStringLiteral("CHAVE_HASH");
 inline const QString KeyMarcadorSuporte = QStringLiteral("MARCADOR_SUPORTE");
 inline const QString KeySenhaSuporte = QStringLiteral("SENHA_SUPORTE_HASH");
+// "1": FTP and SMTP never in clear text, even with a server that never offered TLS.
+inline const QString KeyExigeTls = QStringLiteral("EXIGE_TLS");
 // The maker's two domains (host, optionally with ":port"): the base address rotates among them over
 // http and https. The relay scripts live at their own fixed address.
 inline const QString KeyHostNacional = QStringLiteral("HOST_NACIONAL");

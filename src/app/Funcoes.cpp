@@ -699,17 +699,18 @@ QString RetornaIP()
 {
     // The machine's own IPv4 address on its network; the host name's address when the machine has
     // no network interface up (on Linux the host name usually resolves to a loopback address).
-    QString ip;
-    for (const QHostAddress &a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            ip = a.toString();
+    const QString ip = PrimeiroIPv4(QNetworkInterface::allAddresses());
     if (!ip.isEmpty())
         return ip;
-    const QHostInfo host = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress &a : host.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            ip = a.toString();
-    return ip;
+    return PrimeiroIPv4(QHostInfo::fromName(QHostInfo::localHostName()).addresses(), true);
+}
+
+QString PrimeiroIPv4(const QList<QHostAddress> &enderecos, bool aceitaLoopback)
+{
+    for (const QHostAddress &a : enderecos)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && (aceitaLoopback || !a.isLoopback()))
+            return a.toString();
+    return {};
 }
 
 QString connectionTypeFrom(const QString &routeTable, bool proxy)

@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class Dataset;
+class QHostAddress;
 
 // The shared routines every window uses: the standard message boxes, small value, text and date
 // routines, Brazilian numbers, record stamps, the loaders of the global records and a few file and
@@ -81,6 +83,9 @@ void SubstituiTextoMemo(const QString &procurado, const QString &substituto, QSt
 
 // ---- Brazilian numbers ----------------------------------------------------------------------------
 
+// Edit mask of a CNPJ field: letters or digits (upper-cased) in the first 12 places, as the
+// alphanumeric CNPJ allows, and two check digits; stored without punctuation.
+inline const QString MascaraCnpj = QStringLiteral(">aa.aaa.aaa/aaaa-99;0; ");
 // The characters that make up a CPF or CNPJ: digits, and the letters of an alphanumeric CNPJ
 // (upper-cased); everything else (punctuation, blanks) is dropped.
 QString normalizeCpfCnpj(const QString &texto);
@@ -124,6 +129,8 @@ bool PastaTrabalhoGravavel();
 QString UsuarioWindows();
 QString NomeComputador();
 QString RetornaIP();
+// The first IPv4 address of the list, loopback ones skipped unless accepted; empty when none.
+QString PrimeiroIPv4(const QList<QHostAddress> &enderecos, bool aceitaLoopback = false);
 // "" without a connection, else "WWW", "LAN", "MODEM" or "PROXY" (the later wins).
 QString TipoConexao();
 // The same from a kernel IPv4 route table (/proc/net/route) and whether a proxy is configured.

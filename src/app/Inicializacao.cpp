@@ -3,7 +3,9 @@
 #include "app/Configuracao.h"
 #include "app/Funcoes.h"
 #include "app/MenuLateral.h"
+#include "app/Segredos.h"
 #include "app/global.h"
+#include "app/uDmQuivarel.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -33,7 +35,7 @@ QString preparaPasta(const QString &nome, const QString &finalidade, bool *criad
         *criada = false;
     if (QFileInfo(pasta).isDir())
         return pasta;
-    if (QDir().mkpath(pasta)) {
+    if (Paths::criaPastaPrivada(pasta)) {
         if (criada)
             *criada = true;
         return pasta;
@@ -42,15 +44,18 @@ QString preparaPasta(const QString &nome, const QString &finalidade, bool *criad
     return {};
 }
 
-// Read-only files of the program folder get their write permission back; errors are ignored.
+// The program folder and its files are the user's only (they hold personal data and the support
+// password's hash); read-only files get their write permission back. Errors are ignored.
 void liberaAtributos()
 {
+    QFile::setPermissions(Sistema.PastaSistema,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QStringList nomes{Sistema.ArquivoBanco, Sistema.NomeExe + QStringLiteral(".ini"),
                             ArquivoTermoUso, Sistema.NomeExe + QStringLiteral(".seg")};
     for (const QString &nome : nomes) {
         QFile f(arquivoNaPasta(nome));
-        if (f.exists() && !(f.permissions() & QFileDevice::WriteOwner))
-            f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+        if (f.exists())
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }
 
@@ -164,6 +169,22 @@ bool marcadorSuportePresente()
     return QFileInfo(arquivoNaPasta(marcador)).isFile();
 }
 
+bool senhaSuporteConfere()
+{
+    const QString hash =
+        Configuracao::abre().readString(Configuracao::SecServicos, Configuracao::KeySenhaSuporte).trimmed();
+    const std::optional<QString> senha =
+        Dialogs::instance().inputText(TituloModoSuporte, QStringLiteral("Senha de suporte:"), {}, true);
+    if (!senha)
+        return false;
+    if (!hash.isEmpty() && PasswordHash::verify(*senha, hash))
+        return true;
+    informa(MsgSenhaSuporteInvalida);
+    return false;
+}
+
+QString Portas::verificaBancoDados(Database &db) { return db.quickCheck(); }
+
 Sequencia::Sequencia(Portas &portas) : m_portas(portas) {}
 
 Sequencia::~Sequencia() { fechaBanco(); }
@@ -191,7 +212,7 @@ void Sequencia::criacao(const QString &pastaSistema)
         QStringLiteral("nfe"), QStringLiteral("Esta pasta é necessária para importação da nota fiscal eletrônica."),
         &nfeCriada);
     if (nfeCriada)
-        QDir().mkpath(Sistema.PastaNfe + QStringLiteral("processadas"));
+        Paths::criaPastaPrivada(Sistema.PastaNfe + QStringLiteral("processadas"));
     preparaPasta(QStringLiteral("xml"), QStringLiteral("Esta pasta é necessário para arquivar os aquivos XMLs das "
                                                        "transmissões realizadas."));
 }
@@ -250,7 +271,6 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
     try {
         m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
         Database::setCurrent(m_banco.get());
-        return Desfecho::Pronto;
     } catch (const DbError &e) {
         if (e.kind() != DbError::Kind::NotADatabase) {
             // A lock held by another copy, a permission or an I/O error: the file is fine, so
@@ -258,6 +278,15 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
             MostraErro(msgBancoInacessivel(caminho, e.message()));
             return Desfecho::BancoInacessivel;
         }
+    }
+    if (m_banco) {
+        // A file that opens may still have lost or zeroed pages: found now, not in the books.
+        const QString problema = m_portas.verificaBancoDados(*m_banco);
+        if (problema.isEmpty())
+            return Desfecho::Pronto;
+        fechaBanco();
+        m_portas.reparaBancoDados(caminho, problema);
+        return Desfecho::BancoNaoReconhecido;
     }
     // The file is not a database. An interrupted repair leaves the good file as "_" + name: when
     // that one opens, it takes the place of the broken file, which is set aside.
@@ -271,7 +300,7 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
         } catch (const DbError &) {
         }
     }
-    m_portas.reparaBancoDados();
+    m_portas.reparaBancoDados(caminho, QStringLiteral("O arquivo não é um banco de dados reconhecido."));
     return Desfecho::BancoNaoReconhecido;
 }
 
@@ -310,7 +339,7 @@ Desfecho Sequencia::timerLogin()
     }
 
     if (marcadorSuportePresente())
-        Sistema.ModoAdministrador = true;
+        Sistema.ModoAdministrador = senhaSuporteConfere();
 
     const bool temPessoa = m_banco->tableExists(QStringLiteral("PESSOA"));
     if (!temPessoa
@@ -365,8 +394,7 @@ Desfecho Sequencia::timerLogin()
 
     m_portas.habilitaMenu(false);
     // The persons of vw_login: those who can log in.
-    const QString contaLogin =
-        QStringLiteral("select count(*) from PESSOA where COD_CATEGORIA_PESSOA in ('OPE', 'RET')");
+    const QString contaLogin = TDmQuivarel::SqlContaLogin;
     if (conta(contaLogin) == 0) {
         m_portas.cadastraOperador();
         if (conta(contaLogin) == 0)

@@ -69,8 +69,12 @@ public:
     virtual void mostraTermoUso() = 0;
     // Restores a backup archive over the database name; true when a database was restored.
     virtual bool restauraCopiaSeguranca(const QString &arquivo) = 0;
-    // Repairs a database file the engine does not recognise (the program ends afterwards).
-    virtual void reparaBancoDados() = 0;
+    // Repairs a database file that is not a database or is damaged inside (the program ends
+    // afterwards); `motivo` says what is wrong with `arquivo`.
+    virtual void reparaBancoDados(const QString &arquivo, const QString &motivo) = 0;
+    // SQLite's quick check of the open database (the window shows it in its waiting panel): empty
+    // when sound, else what is wrong.
+    virtual QString verificaBancoDados(Database &db);
     // Brings the open database to the current structure.
     virtual void atualizaBancoDados(Database &db) = 0;
 
@@ -129,6 +133,12 @@ private:
 
 // The support mode: the marker file is present and a support password is configured.
 bool marcadorSuportePresente();
+inline const QString TituloModoSuporte = QStringLiteral("Modo Suporte");
+inline const QString MsgSenhaSuporteInvalida =
+    QStringLiteral("Senha de suporte inválida. O QUIVAREL continua no modo normal, com o login.");
+// Asks the support password and checks it against the configured hash; a wrong or cancelled one
+// (told) leaves support mode off.
+bool senhaSuporteConfere();
 
 // The tasks that run once when a connectivity check first reaches the maker's service while a
 // user is logged in.

@@ -24,6 +24,7 @@ struct Sessao
     QString cpf;
     QString categoria;
     PermissoesNegadas negadas;
+    bool redefinida = false;   // the table was lost and awaits the technical responsible
 };
 Sessao s_sessao;
 
@@ -71,6 +72,7 @@ TabelaModulos TabelaModulos::carrega(const QString &arquivo)
         || raiz.value("versao").toInt() != VersaoArquivo || !raiz.value("modulos").isArray())
         throw Error(msgArquivoInvalido(arquivo));
     tabela.pendente = raiz.value("pendente").toBool();
+    tabela.redefinida = raiz.value("redefinida").toBool();
     for (const QJsonValue &v : raiz.value("modulos").toArray()) {
         const QJsonObject o = v.toObject();
         if (!o.value("NOM_BOTAO").isString())
@@ -103,6 +105,7 @@ void TabelaModulos::grava(const QString &arquivo) const
     const QJsonObject raiz{{"formato", FormatoArquivo},
                            {"versao", VersaoArquivo},
                            {"pendente", pendente},
+                           {"redefinida", redefinida},
                            {"modulos", modulos}};
     QSaveFile f(arquivo);
     const bool ok = f.open(QIODevice::WriteOnly)
@@ -198,11 +201,27 @@ void ResolvePermissoesPendentes(Database &db)
         return;
     const bool existemOperadores =
         db.scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'OPE'")).toInt() > 0;
-    if (existemOperadores)
+    if (existemOperadores) {
         for (TModulo &m : tabela.linhas)
             m.SitOperador = false;
+        tabela.redefinida = true;
+    }
     tabela.pendente = false;
     tabela.grava(arquivo);
+}
+
+bool AvisaPermissoesRedefinidas()
+{
+    if (Usuario.CodCategoriaPessoa != QLatin1String("RET"))
+        return false;
+    try {
+        if (!TabelaModulos::carrega(ArquivoPermissao()).redefinida)
+            return false;
+    } catch (const Error &) {
+        return false;
+    }
+    Informa(MsgPermissoesRedefinidas, QStringLiteral("Informação"));
+    return true;
 }
 
 bool AcessoResponsavelTecnico(bool mostraMensagem)
@@ -231,6 +250,7 @@ PermissoesNegadas AplicarPermissoesUsuario(const QVector<GrupoMenuLateral> &menu
             semTabela = true;
         }
     }
+    s_sessao.redefinida = semTabela || tabela.redefinida;
     for (const TModulo &m : tabela.linhas)
         if (!m.SitOperador)
             (m.cabecalho() ? negadas.grupos : negadas.botoes).insert(m.NomBotao);
@@ -262,6 +282,8 @@ bool VerificaComandoPermitido(const QString &nomeComponente)
 {
     if (ComandoPermitido(nomeComponente))
         return true;
-    Informa(MsgAcessoNegado, QStringLiteral("Informação"));
+    const bool redefinida = s_sessao.redefinida && s_sessao.categoria == Usuario.CodCategoriaPessoa
+                            && Usuario.CodCategoriaPessoa == QLatin1String("OPE");
+    Informa(redefinida ? MsgPermissoesRedefinidasOperador : MsgAcessoNegado, QStringLiteral("Informação"));
     return false;
 }

@@ -53,6 +53,12 @@ inline const QString BotaoPermissaoAcesso = QStringLiteral("btnCad_Permissao_Ace
 
 inline const QString MsgAcessoRestritoRT = QStringLiteral("Acesso Restrito a Responsável Técnico!");
 inline const QString MsgAcessoNegado = QStringLiteral("Acesso não permitido para este usuário!");
+inline const QString MsgPermissoesRedefinidas = QStringLiteral(
+    "O arquivo de permissões de acesso foi perdido ou danificado e as permissões foram redefinidas: "
+    "os operadores estão sem acesso a nenhuma opção.\n\rRevise agora as permissões de cada opção.");
+inline const QString MsgPermissoesRedefinidasOperador = QStringLiteral(
+    "Acesso não permitido: as permissões de acesso foram redefinidas e aguardam a revisão do "
+    "Responsável Técnico.");
 
 // memModulos: rows kept sorted by NUM_ORDEM.
 class TabelaModulos
@@ -62,6 +68,9 @@ public:
     // Set when the table was created without a saved file: whether operators already existed then
     // is decided at the next login (see ResolvePermissoesPendentes).
     bool pendente = false;
+    // Set when a lost table was settled by denying everything to the operators who existed: the
+    // technical responsible is told at the next login, and the permission window clears it.
+    bool redefinida = false;
 
     TModulo *localiza(const QString &nomBotao);
     const TModulo *localiza(const QString &nomBotao) const;
@@ -90,6 +99,10 @@ TabelaModulos MontarTabelaPermissoes(const QVector<GrupoMenuLateral> &menu);
 // settled. When operators already exist the table was lost rather than new, so operators get no
 // rights until a technical responsible grants them in the permission window.
 void ResolvePermissoesPendentes(Database &db);
+
+// After a technical responsible's login: when the table was reset, tells so and returns true (the
+// caller opens the permission window).
+bool AvisaPermissoesRedefinidas();
 
 // True for a technical responsible; otherwise, when asked, tells the user and returns false.
 bool AcessoResponsavelTecnico(bool mostraMensagem);

@@ -51,6 +51,17 @@ AcaoCpf AnalisaCpfLogin(Database &db, const QString &categoria, const QString &c
     return acao;
 }
 
+QString RecusaMudancaResponsavel(Database &db, const TUsuario &usuario, qint64 numPessoa)
+{
+    if (usuario.CodCategoriaPessoa != CategoriaResponsavelTecnico)
+        return MsgSomenteResponsavelAltera;
+    const int outros = db.scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = ? "
+                                                "AND NUM_PESSOA <> ?"),
+                                 {CategoriaResponsavelTecnico, numPessoa})
+                           .toInt();
+    return outros == 0 ? MsgUltimoResponsavel : QString();
+}
+
 QStringList CamposEnderecoCopiados()
 {
     return {QStringLiteral("NOM_PESSOA"), QStringLiteral("DES_LOGRADOURO"), QStringLiteral("DES_NUMERO"),
@@ -116,7 +127,7 @@ bool EstabelecimentoCadastrado(Database &db)
 
 QString ValidaGravacaoEstabelecimento(const QString &cnpj, const QString &cep)
 {
-    if (SomenteNumeros(cnpj).size() != 14 || !ValidaCPFCNPJ(cnpj))
+    if (normalizeCpfCnpj(cnpj).size() != 14 || !ValidaCPFCNPJ(cnpj))
         return MsgCnpjInvalido;
     if (SomenteNumeros(cep.trimmed()).size() < 8)
         return MsgCepCurto;

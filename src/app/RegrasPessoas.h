@@ -47,6 +47,16 @@ struct AcaoCpf
 // (0 for a new one). The CPF is compared exactly.
 AcaoCpf AnalisaCpfLogin(Database &db, const QString &categoria, const QString &cpf, qint64 numPessoaEditada);
 
+inline const QString MsgSomenteResponsavelAltera = QStringLiteral(
+    "Somente um Responsável Técnico pode converter em operador ou excluir o cadastro de um Responsável Técnico.");
+inline const QString MsgUltimoResponsavel = QStringLiteral(
+    "Este é o único Responsável Técnico cadastrado: ele não pode ser convertido em operador nem excluído.");
+
+// Why `usuario` may not turn the technical responsible `numPessoa` into an operator or delete that
+// row: only a technical responsible (support mode logs in as one) may, and never the last one, or
+// the next start would hand every right to whoever registers a new one. Empty when it may.
+QString RecusaMudancaResponsavel(Database &db, const TUsuario &usuario, qint64 numPessoa);
+
 // --- Address copy --------------------------------------------------------------------------------
 
 // Fields copied from another row of the same CPF (any category) that has an address.

@@ -30,6 +30,8 @@ public:
     Query vw_cliente;
     // Persons who log in (OPE and RET) with the state of their municipality; by name.
     Query vw_login;
+    // How many persons can log in: the start-up's count, over the same view.
+    inline static const QString SqlContaLogin = QStringLiteral("select count(*) from vw_login");
     // Operators (OPE) with the state of their municipality.
     Query vw_Operador;
     // Laboratories as (NUM_PESSOA_LABORATORIO, NOM_PESSOA_LABORATORIO): the short name when set,

@@ -6,6 +6,7 @@
 #include "app/global.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QUrl>
 #include <mutex>
 
 using soap::Node;
@@ -114,7 +116,7 @@ quivarelWSPortTypePtr cliente(bool seguro)
     return e.cliente;
 }
 
-QString cnpjEstabelecimento() { return SomenteNumeros(Estabelecimento.NumCpfCnpj); }
+QString cnpjEstabelecimento() { return normalizeCpfCnpj(Estabelecimento.NumCpfCnpj); }
 
 void mostraNaThreadPrincipal(const QString &mensagem)
 {
@@ -324,7 +326,11 @@ ctSetMensagemSuporteReturn quivarelWSPortType::setMensagemSuporte(const ctSetMen
 quivarelWSPortTypePtr GetquivarelWSPortType(bool useWSDL, const QString &addr, quivarelWSPortTypePtr client)
 {
     Q_UNUSED(useWSDL);
-    QString endereco = addr.isEmpty() ? UrlSiteAtual() + CaminhoQuivarelWS : addr;
+    const QString base = addr.isEmpty() ? UrlSiteAtual() : addr;
+    const QUrl url(base);
+    if (base.trimmed().isEmpty() || url.isRelative() || url.host().isEmpty())
+        throw Error(MsgEnderecoServicoInvalido.arg(base));
+    QString endereco = addr.isEmpty() ? base + CaminhoQuivarelWS : addr;
     if (endereco.endsWith(QLatin1String("?wsdl"), Qt::CaseInsensitive))
         endereco.chop(5);
     if (!client)
@@ -548,7 +554,7 @@ std::optional<ctGetBackupListaReturn> ObtemListaBackups(const QString &mes, cons
 {
     if (!EstaOnline())
         return std::nullopt;
-    ctGetBackupListaReturn r = cliente(false)->getBackupLista({cnpjEstabelecimento(), mes, ano, autenticado});
+    ctGetBackupListaReturn r = cliente(true)->getBackupLista({cnpjEstabelecimento(), mes, ano, autenticado});
     if (!r.mensagem.isEmpty())
         MostraErro(r.mensagem);
     return r;
@@ -568,7 +574,7 @@ std::optional<ctGetSqlRemotoReturn> ObtemSqlRemoto(const QString &cnpj)
     try {
         // Commands travel only over verified https.
         quivarelWSPortTypePtr servico = cliente(true);
-        ctGetSqlRemotoReturn r = servico->getSqlRemoto({SomenteNumeros(cnpj)});
+        ctGetSqlRemotoReturn r = servico->getSqlRemoto({normalizeCpfCnpj(cnpj)});
         if (!servico->lastUrl().startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
             throw NetError(NetError::Kind::Tls, QStringLiteral("O serviço não respondeu por conexão segura."));
         if (g_janela.escondeAguarde)
@@ -647,7 +653,7 @@ QString ObtemSenhaBackup(const QString &cnpj)
     if (!EstaOnline())
         return {};
     try {
-        const ctRetorno r = cliente(true)->getSenhaBackup({SomenteNumeros(cnpj)});
+        const ctRetorno r = cliente(true)->getSenhaBackup({normalizeCpfCnpj(cnpj)});
         if (r.ok)
             return r.mensagem;
         Informa(r.mensagem, QStringLiteral("Informação"));
@@ -661,7 +667,7 @@ bool GravaSenhaBackup(const QString &cnpj, const QString &senhaHash)
     if (!EstaOnline())
         return false;
     try {
-        const ctRetorno r = cliente(true)->setSenhaBackup({SomenteNumeros(cnpj), senhaHash});
+        const ctRetorno r = cliente(true)->setSenhaBackup({normalizeCpfCnpj(cnpj), senhaHash});
         if (r.ok)
             Informa(QStringLiteral("Senha do backup alterada com SUCESSO!"), QStringLiteral("Informação"));
         else if (!r.mensagem.isEmpty())

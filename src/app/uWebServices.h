@@ -210,6 +210,9 @@ using quivarelWSPortTypePtr = std::shared_ptr<quivarelWSPortType>;
 // Binds a client to the first service at `addr` (the service's address; empty: the first service
 // under the configured base address). The WSDL flag is accepted for the callers' sake: the
 // bindings are built in, so the description is never fetched. A given client is re-pointed.
+// An empty or relative address (no scheme and host) raises Error with this message.
+inline const QString MsgEnderecoServicoInvalido =
+    QStringLiteral("O endereço do serviço do QUIVAREL não está configurado ou é inválido: \"%1\".");
 quivarelWSPortTypePtr GetquivarelWSPortType(bool useWSDL = false, const QString &addr = QString(),
                                             quivarelWSPortTypePtr client = nullptr);
 

@@ -1,7 +1,11 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace Paths {
 
@@ -31,6 +35,22 @@ QString join(const QString &folder, const QString &name)
     if (folder.isEmpty())
         return name;
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+void restringeArquivosNovos() { ::umask(S_IRWXG | S_IRWXO); }
+
+bool criaPastaPrivada(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent == path || !criaPastaPrivada(parent))
+        return false;
+    if (!QDir().mkdir(path) && !QFileInfo(path).isDir())
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 } // namespace Paths

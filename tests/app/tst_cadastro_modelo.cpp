@@ -68,6 +68,8 @@ private slots:
         QTest::newRow("empty mask adds nothing") << "" << QStringList{"igDAT_NF=  /  /    "} << "" << QVariantList{};
         QTest::newRow("empty adds nothing") << "" << QStringList{"lkNOM_PESSOA="} << "" << QVariantList{};
         QTest::newRow("unknown prefix") << "" << QStringList{"xxNOM_PESSOA=a", "LKNOM_PESSOA=b"} << "" << QVariantList{};
+        QTest::newRow("alphanumeric CNPJ typed with punctuation")
+            << "" << QStringList{"igNUM_CPF_CNPJ=12.abc.345/01de-35"} << " ( NUM_CPF_CNPJ = ?)" << QVariantList{"12ABC34501DE35"};
         QTest::newRow("filter first, joined by and")
             << "COD_CATEGORIA_PESSOA = 'MED'" << QStringList{"lkNOM_PESSOA=ana", "igNUM_CPF_CNPJ=123"}
             << "COD_CATEGORIA_PESSOA = 'MED' and  ( NOM_PESSOA like ?) and  ( NUM_CPF_CNPJ = ?)"

@@ -512,6 +512,12 @@ private slots:
         QVERIFY(info.contains(") Registrado para: "));
         QVERIFY(info.contains(" Organização: "));
         QVERIFY(info.contains(" Processador:"));
+        // The first address that is not the loopback's, as the maker's messages expect.
+        QCOMPARE(PrimeiroIPv4({QHostAddress("127.0.0.1"), QHostAddress("::1"), QHostAddress("192.168.0.10"),
+                               QHostAddress("10.0.0.5")}),
+                 QString("192.168.0.10"));
+        QCOMPARE(PrimeiroIPv4({QHostAddress("127.0.0.1")}), QString());
+        QCOMPARE(PrimeiroIPv4({QHostAddress("::1"), QHostAddress("127.0.1.1")}, true), QString("127.0.1.1"));
         const QString ip = RetornaIP();
         QVERIFY2(ip.isEmpty() || QHostAddress(ip).protocol() == QAbstractSocket::IPv4Protocol, qPrintable(ip));
         const QString tipo = TipoConexao();

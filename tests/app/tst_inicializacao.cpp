@@ -1,5 +1,6 @@
 #include "app/Configuracao.h"
 #include "app/Inicializacao.h"
+#include "app/Segredos.h"
 #include "app/global.h"
 #include "platform/db/Database.h"
 #include "support/ScriptedDialogs.h"
@@ -22,6 +23,7 @@ void criaEsquemaMinimo(Database &db)
         "create view if not exists vw_estabelecimento as select * from PESSOA where COD_CATEGORIA_PESSOA = 'EST';\n"
         "create view if not exists vw_responsavel_tecnico as select * from PESSOA\n"
         "  where COD_CATEGORIA_PESSOA in ('RET', 'RT?');\n"
+        "create view if not exists vw_login as select * from PESSOA where COD_CATEGORIA_PESSOA in ('OPE', 'RET');\n"
         "create table if not exists INVENTARIO (SEQ_INVENTARIO integer primary key);\n"));
 }
 
@@ -54,6 +56,7 @@ public:
     bool loginEntra = true;
     QString categoriaLogin = QStringLiteral("RET");
     bool falhaEstrutura = false;
+    QString motivoReparo;
     QString copiaRestaurada;   // a database file the restore copies into place; empty: restore fails
 
     void mostraTermoUso() override
@@ -74,7 +77,11 @@ public:
         QFile::remove(destino);
         return QFile::copy(copiaRestaurada, destino);
     }
-    void reparaBancoDados() override { chamadas << "repara"; }
+    void reparaBancoDados(const QString &, const QString &motivo) override
+    {
+        chamadas << "repara";
+        motivoReparo = motivo;
+    }
     void atualizaBancoDados(Database &db) override
     {
         chamadas << "estrutura";
@@ -275,6 +282,38 @@ private slots:
         QVERIFY(QFile::exists(pasta.file("quivarel.dat")));
     }
 
+    // The file opens, but pages inside it were lost: caught at the start, sent to the repair with
+    // the reason, and left as it was.
+    void bancoDanificadoPorDentro()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        {
+            auto db = Database::open(pasta.file("quivarel.dat"), Database::OpenMode::CreateIfMissing);
+            criaEsquemaMinimo(*db);
+            db->exec("create table DADOS (ID integer primary key, TEXTO text)");
+            for (int i = 0; i < 400; ++i)
+                db->exec("insert into DADOS (TEXTO) values (?)", {QString(120, QChar(u'a' + i % 26))});
+        }
+        QFile arquivo(pasta.file("quivarel.dat"));
+        QVERIFY(arquivo.size() > 10 * 4096);
+        QVERIFY(arquivo.open(QIODevice::ReadWrite));
+        QVERIFY(arquivo.seek(arquivo.size() - 3 * 4096));
+        arquivo.write(QByteArray(4096, '\0'));
+        arquivo.close();
+        const QByteArray danificado = [&] { arquivo.open(QIODevice::ReadOnly); return arquivo.readAll(); }();
+        arquivo.close();
+
+        QCOMPARE(seq.timerLogin(), Desfecho::BancoNaoReconhecido);
+        QCOMPARE(portas.chamadas, QStringList{"repara"});
+        QVERIFY(!portas.motivoReparo.isEmpty());
+        QVERIFY(arquivo.open(QIODevice::ReadOnly));
+        QCOMPARE(arquivo.readAll(), danificado);
+    }
+
     void arquivoQueNaoEhBanco()
     {
         TempPastaSistema pasta;
@@ -423,16 +462,20 @@ private slots:
     {
         QTest::addColumn<bool>("marcador");
         QTest::addColumn<bool>("senhaConfigurada");
+        QTest::addColumn<QString>("digitada");   // empty: the question is cancelled
         QTest::addColumn<bool>("suporte");
-        QTest::newRow("marcador e senha") << true << true << true;
-        QTest::newRow("marcador sem senha configurada") << true << false << false;
-        QTest::newRow("sem marcador") << false << true << false;
+        QTest::newRow("marcador e senha certa") << true << true << " Suporte " << true;
+        QTest::newRow("marcador e senha errada") << true << true << "outra" << false;
+        QTest::newRow("marcador, pergunta cancelada") << true << true << "" << false;
+        QTest::newRow("marcador sem senha configurada") << true << false << "suporte" << false;
+        QTest::newRow("sem marcador") << false << true << "suporte" << false;
     }
 
     void modoSuporte()
     {
         QFETCH(bool, marcador);
         QFETCH(bool, senhaConfigurada);
+        QFETCH(QString, digitada);
         QFETCH(bool, suporte);
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
@@ -444,11 +487,17 @@ private slots:
         if (marcador)
             QFile(pasta.file(Configuracao::marcadorSuportePadrao())).open(QIODevice::WriteOnly);
         if (senhaConfigurada)
-            Configuracao::abre().writeString("SERVICOS", "SENHA_SUPORTE_HASH", "$argon2id$v=19$qualquer");
+            Configuracao::abre().writeString("SERVICOS", "SENHA_SUPORTE_HASH", PasswordHash::hash("suporte"));
+        dialogs.answerInput(digitada.isEmpty() ? std::nullopt : std::optional<QString>(digitada));
         dialogs.answerChoose(1);
         QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
         QCOMPARE(Sistema.ModoAdministrador, suporte);
         QCOMPARE(portas.chamadas.contains("login"), !suporte);
+        const bool perguntou = marcador && senhaConfigurada;
+        QCOMPARE(std::any_of(dialogs.shown().cbegin(), dialogs.shown().cend(),
+                             [](const ScriptedDialogs::Shown &s) { return s.kind == "input"; }),
+                 perguntou);
+        QCOMPARE(dialogs.texts().contains(MsgSenhaSuporteInvalida), perguntou && digitada == "outra");
         if (suporte) {
             QCOMPARE(Usuario.NomPessoa, QString("Adminstrador"));
             QCOMPARE(Usuario.NumCpfCnpj, QString("00000000000"));

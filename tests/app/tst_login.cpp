@@ -151,11 +151,22 @@ private slots:
             pessoa("OPE", "22222222222", "Operador", "abc");
         QVERIFY(MontarTabelaPermissoes(menu()).pendente);
 
+        ScriptedDialogs dialogs;
         QCOMPARE(EfetuaLogin(*m_db, "11111111111", "segredo"), ResultadoLogin::Entrou);
         const TabelaModulos t = TabelaModulos::carrega(Sistema.ArquivoPermissao);
         QVERIFY(!t.pendente);
         for (const TModulo &m : t.linhas)
             QCOMPARE(m.SitOperador, !comOperador);
+        // Reset, not silently: the technical responsible is told, an operator learns why.
+        QCOMPARE(t.redefinida, comOperador);
+        QCOMPARE(AvisaPermissoesRedefinidas(), comOperador);
+        QCOMPARE(dialogs.texts(), comOperador ? QStringList{MsgPermissoesRedefinidas} : QStringList{});
+        if (comOperador) {
+            loginComo("OPE", "22222222222");
+            AplicarPermissoesUsuario(menu());
+            QVERIFY(!VerificaComandoPermitido("btnCadCliente"));
+            QCOMPARE(dialogs.lastText(), MsgPermissoesRedefinidasOperador);
+        }
     }
 
     // --- login ---
@@ -307,6 +318,34 @@ private slots:
         QCOMPARE(AnalisaCpfLogin(*m_db, "OPE", "2222222222", 0).tipo, AcaoCpf::Nenhuma);     // a prefix
     }
 
+    void technicalResponsibleKeptFromOperators_data()
+    {
+        QTest::addColumn<QString>("quem");        // OPE, RET or support mode
+        QTest::addColumn<bool>("outroRt");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("operator") << "OPE" << true << MsgSomenteResponsavelAltera;
+        QTest::newRow("operator, last one") << "OPE" << false << MsgSomenteResponsavelAltera;
+        QTest::newRow("technical responsible") << "RET" << true << "";
+        QTest::newRow("technical responsible, last one") << "RET" << false << MsgUltimoResponsavel;
+        QTest::newRow("support mode") << "SUP" << true << "";
+        QTest::newRow("support mode, last one") << "SUP" << false << MsgUltimoResponsavel;
+    }
+    void technicalResponsibleKeptFromOperators()
+    {
+        QFETCH(QString, quem);
+        QFETCH(bool, outroRt);
+        QFETCH(QString, mensagem);
+        const qint64 rt = pessoa("RET", "11111111111", "Farmacêutica", "senha1");
+        if (outroRt)
+            pessoa("RET", "52998224725", "Outra", "senha2");
+        pessoa("OPE", "22222222222", "Operador", "abc");
+        if (quem == "SUP")
+            AtivaUsuarioAdministrador();
+        else
+            loginComo(quem, quem == "OPE" ? "22222222222" : "52998224725");
+        QCOMPARE(RecusaMudancaResponsavel(*m_db, Usuario, rt), mensagem);
+    }
+
     void convertedPersonKeepsPassword_data()
     {
         QTest::addColumn<QString>("de");
@@ -424,6 +463,7 @@ private slots:
         QTest::addColumn<QString>("cep");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("valid") << "11222333000181" << "74000-000" << "";
+        QTest::newRow("alphanumeric CNPJ") << "12.ABC.345/01DE-35" << "74000000" << "";
         QTest::newRow("invalid CNPJ") << "11222333000182" << "74000000" << MsgCnpjInvalido;
         QTest::newRow("empty CNPJ") << "" << "74000000" << MsgCnpjInvalido;
         QTest::newRow("short CEP") << "11222333000181" << " 7400000 " << MsgCepCurto;

@@ -147,6 +147,46 @@ private slots:
         w->close();
     }
 
+    // A click anywhere into an empty masked editor types from its first position; a filled one keeps
+    // the position clicked.
+    void maskedEditorTakesTypingFromItsStart_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("guardado");
+        QTest::newRow("CNPJ") << "fldCnpj" << "11222333000181" << "11222333000181";
+        QTest::newRow("alphanumeric CNPJ") << "fldCnpj" << "12abc34501de35" << "12ABC34501DE35";
+        QTest::newRow("CEP") << "fldCep" << "74000000" << "74000000";
+    }
+    void maskedEditorTakesTypingFromItsStart()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, digitado);
+        QFETCH(QString, guardado);
+        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->actNovoExecute();
+        auto *edit = w->findChild<QLineEdit *>(editor);
+        const QPoint fim(edit->width() - 4, edit->height() / 2);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, fim);
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->cursorPosition(), 0);
+        QTest::keyClicks(edit, digitado);
+        QCOMPARE(edit->text().remove(QRegularExpression("[^0-9A-Z]")), guardado);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
+        QVERIFY(edit->cursorPosition() > 0);
+
+        // Entered by the keyboard while empty: the cursor goes to the start too.
+        edit->clear();
+        w->fldRazaoSocial->setFocus();
+        edit->setCursorPosition(edit->displayText().size());
+        edit->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(edit->cursorPosition(), 0);
+        w->actCancelarExecute();
+        w->close();
+    }
+
     void establishmentReportFailureKeepsTheRow_data()
     {
         QTest::addColumn<bool>("suporte");
@@ -216,6 +256,7 @@ private slots:
         QFETCH(QString, de);
         m_fx->estabelecimento();
         const int id = m_fx->pessoa(de, "Pessoa", "39053344705", {{"DES_SENHA_OPERADOR", PasswordHash::hash("minha")}});
+        m_fx->pessoa("RET", "Farmacêutica", "52998224725");
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
         TfCad_PessoaLogin *w = de == "OPE"
             ? static_cast<TfCad_PessoaLogin *>(abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf"))
@@ -238,6 +279,44 @@ private slots:
         QCOMPARE(m_fx->db().scalar("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?", {id}).toString(), para);
         QCOMPARE(EfetuaLogin(m_fx->db(), "39053344705", "Minha"), ResultadoLogin::Entrou);
         QCOMPARE(Usuario.CodCategoriaPessoa, para);
+        w->close();
+    }
+
+    // An operator cannot demote or delete the technical responsible, nor can anyone the last one.
+    void technicalResponsibleStaysOutOfOperatorsReach()
+    {
+        m_fx->estabelecimento();
+        const int rt = m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        m_fx->pessoa("OPE", "Eu", "11144477735", {{"DES_SENHA_OPERADOR", PasswordHash::hash("eu")}});
+        Usuario = TUsuario{"Eu", "11144477735", "OPE", {}};
+        auto *op = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        op->actNovoExecute();
+        preenche(op, {{"NUM_CPF_CNPJ", "52998224725"}});
+        m_dialogs->answerConfirm(true);
+        op->fldCpfExit();
+        QCOMPARE(m_dialogs->texts(), QStringList{MsgSomenteResponsavelAltera});   // told, never asked
+        QVERIFY(op->qryEdicao->fieldByName("NUM_CPF_CNPJ").isNull());
+        QVERIFY(!op->actGravarExecute());
+        op->actCancelarExecute();
+        // Opened by its key in the operator register, the row still is not saved as an operator's.
+        op->EditarRegistro(rt);
+        QVERIFY(!op->actGravarExecute());
+        QCOMPARE(m_dialogs->lastText(), MsgSomenteResponsavelAltera);
+        op->actCancelarExecute();
+        op->close();
+
+        auto *w = abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf");
+        w->EditarRegistro(rt);
+        w->actCancelarExecute();
+        m_dialogs->answerConfirm(true);
+        m_dialogs->answerConfirm(true);
+        w->actExcluirExecute();
+        QCOMPARE(m_dialogs->lastText(), MsgSomenteResponsavelAltera);
+        // Not even the technical responsible deletes the last one.
+        Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
+        w->actExcluirExecute();
+        QCOMPARE(m_dialogs->lastText(), MsgUltimoResponsavel);
+        QCOMPARE(conta("RET"), 1);
         w->close();
     }
 
@@ -293,6 +372,7 @@ private slots:
     {
         m_fx->estabelecimento();
         const int rt = m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        m_fx->pessoa("RET", "Substituta", "11144477735");   // not the last one: the question is asked
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
         auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
         w->actNovoExecute();

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTimer>
 #include <QLabel>
@@ -41,6 +42,18 @@ class TestLoginJanelas : public QObject
 
     std::unique_ptr<FixtureDb> m_fx;
     Database *m_db = nullptr;
+
+    // A distributor's installation (no inventory question after the login) with its technical
+    // responsible (password "rt") and the terms accepted.
+    void instalacaoPronta()
+    {
+        DadosEstabelecimento distribuidor;
+        distribuidor.distribuidor = true;
+        m_fx->estabelecimento(distribuidor);
+        m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        QFile termo(m_fx->pasta().file(Inicializacao::ArquivoTermoUso));
+        QVERIFY(termo.open(QIODevice::WriteOnly));
+    }
 
 private slots:
     void init()
@@ -182,13 +195,7 @@ private slots:
     void operatorLogsInAndSeesOnlyWhatIsAllowed()
     {
         ScriptedDialogs dialogs;
-        DadosEstabelecimento distribuidor;
-        distribuidor.distribuidor = true;        // no inventory question after the login
-        m_fx->estabelecimento(distribuidor);
-        m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
-        QFile termo(m_fx->pasta().file(Inicializacao::ArquivoTermoUso));
-        QVERIFY(termo.open(QIODevice::WriteOnly));
-        termo.close();
+        instalacaoPronta();
         TabelaModulos t = MontarTabelaPermissoes(MenuLateral::paraPermissoes());
         t.localiza("btnanvisanoticias")->SitOperador = false;
         t.localiza("gpcadastroproduto")->SitOperador = false;
@@ -232,11 +239,50 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{MsgAcessoNegado});
     }
 
+    // The permission file went missing while operators exist: the technical responsible's next login
+    // says so and opens the permission window, which settles the table.
+    void lostPermissionsAreReviewedAtTheNextLogin()
+    {
+        ScriptedDialogs dialogs;
+        instalacaoPronta();
+        QFile::remove(m_fx->pasta().file(NomeArquivoPermissao));
+        FakeHttpServer servidor;
+        servidor.setDefaultReply(FakeHttpServer::dropped());
+        servidor.apontaServicos();
+
+        QStringList janelas;
+        QTimer vigia;
+        vigia.setInterval(20);
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || (!janelas.isEmpty() && janelas.last() == modal->objectName()))
+                return;
+            janelas << modal->objectName();
+            if (auto *login = qobject_cast<TfLogin *>(modal)) {
+                login->edtCpf->setText("52998224725");
+                login->edtSenha->setText("rt");
+                login->btnEntrar->click();
+            } else {
+                modal->close();
+            }
+        });
+        vigia.start();
+        Programa programa = IniciaPrograma();
+        QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
+        vigia.stop();
+
+        QCOMPARE(janelas.mid(0, 2), QStringList({"fLogin", "fCad_Permissao"}));
+        QVERIFY(dialogs.texts().contains(MsgPermissoesRedefinidas));
+        QTRY_VERIFY(!TabelaModulos::carrega(Sistema.ArquivoPermissao).redefinida);
+    }
+
     void freshStartLeadsToTheLogin()
     {
         m_fx.reset();                              // a folder of its own, installed the way a first run is
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
+        QVERIFY(QDir(pasta.configPath()).removeRecursively());   // a fresh account: no ~/.config yet
         QVERIFY(QDir().mkpath(Paths::pastaSistema()));
         Esquema::criaBancoInstalado(Paths::join(Paths::pastaSistema(), "quivarel.dat"));
         FakeHttpServer servidor;
@@ -259,7 +305,7 @@ private slots:
             if (auto *termo = modal->findChild<QPushButton *>("btnConcordo")) {
                 termo->click();
             } else if (auto *est = qobject_cast<TfCad_Estabelecimento *>(modal)) {
-                preenche(est, {{"NUM_CPF_CNPJ", "11222333000181"}, {"NOM_PESSOA", "Farmácia Central Ltda"},
+                preenche(est, {{"NUM_CPF_CNPJ", "12ABC34501DE35"}, {"NOM_PESSOA", "Farmácia Central Ltda"},
                                {"NOM_FANTASIA", "Central"}, {"NOM_SIGLA", "FC"}, {"DES_LOGRADOURO", "Rua 1"},
                                {"DES_NUMERO", "10"}, {"DES_BAIRRO", "Centro"}, {"NUM_CEP", "74000000"},
                                {"NUM_FONE", "6232223333"}, {"COD_MUNICIPIO", 5208707}});
@@ -291,7 +337,17 @@ private slots:
         QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::Pronto);
         QCOMPARE(Usuario.NomPessoa, QString("Farmacêutica"));
         QCOMPARE(Usuario.CodCategoriaPessoa, QString("RET"));
-        QCOMPARE(Estabelecimento.NumCpfCnpj, QString("11222333000181"));
+        QCOMPARE(Estabelecimento.NumCpfCnpj, QString("12ABC34501DE35"));
+        QCOMPARE(CpfLembrado(), QString("52998224725"));
+        QVERIFY(TempPastaSistema::soDoUsuario(pasta.configPath()));
+        // The data folder (made 0755 above) and everything the program wrote are the user's only.
+        QVERIFY(TempPastaSistema::soDoUsuario(Paths::pastaSistema()));
+        QDirIterator arquivos(Paths::pastaSistema(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                              QDirIterator::Subdirectories);
+        while (arquivos.hasNext()) {
+            const QString caminho = arquivos.next();
+            QVERIFY2(TempPastaSistema::soDoUsuario(caminho), qPrintable(caminho));
+        }
         // The report to the maker failed (the service drops every call); the establishment stays.
         QVERIFY(dialogs.texts().contains(MsgFalhaAtualizarRemoto));
     }

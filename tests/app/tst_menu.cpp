@@ -202,6 +202,27 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{MenuLateral::MsgSemConexao});
     }
 
+    // ANVISA's pages and the manual do not depend on the maker answering.
+    void paginasAbremSemOFabricante()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        Usuario.NomPessoa = "Farmacêutica";
+        Usuario.CodCategoriaPessoa = "RET";
+        Sistema.Online = false;
+        Sistema.ServicosRemotosIndisponiveis = true;
+        menu.executaComando("btnAnvisaNoticias");
+        menu.executaComando("gpManualSistema");
+        QStringList abertos;
+        for (const ScriptedDialogs::Shown &s : dialogs.shown())
+            if (s.kind == "external")
+                abertos << s.text;
+        QCOMPARE(abertos.size(), 2);
+        QVERIFY(abertos[0].contains("anvisa"));
+        QVERIFY(abertos[1].endsWith("site/"));
+    }
+
     void ferramentasDoEstoque()
     {
         FixtureDb fx;

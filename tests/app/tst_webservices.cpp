@@ -4,6 +4,7 @@
 #include "app/uWebServices.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/Errors.h"
 #include "platform/net/NetError.h"
 #include "support/FakeHttpServer.h"
 #include "support/LoopbackServers.h"
@@ -273,6 +274,7 @@ private slots:
         QCOMPARE(lista->aBackups.at(2).dat_backup, QString("01/11/2026 17:59:02"));
         QVERIFY(body(ultimo()).contains("<num_mes xsi:type=\"xsd:string\">11</num_mes><num_ano xsi:type=\"xsd:string\">"
                                         "2026</num_ano><sit_autenticado xsi:type=\"xsd:string\">S</sit_autenticado>"));
+        QVERIFY(ultimo().tls);   // the list of backups neither
         m_nacional->enqueue(FakeHttpServer::dropped());
         QVERIFY_THROWS_EXCEPTION(NetError, RegistraBackupServidor("c.zip"));
     }
@@ -304,7 +306,8 @@ private slots:
         QCOMPARE(m_dialogs->lastText(), QString("Nenhuma senha cadastrada para este CNPJ."));
 
         m_nacional->enqueue(FakeHttpServer::fixture("servicos/setSenhaBackup.xml"));
-        QVERIFY(GravaSenhaBackup("12345678000190", "abc"));
+        QVERIFY(GravaSenhaBackup("12.ABC.345/01DE-35", "abc"));
+        QVERIFY(body(ultimo()).contains("<num_cnpj xsi:type=\"xsd:string\">12ABC34501DE35</num_cnpj>"));
         QVERIFY(ultimo().tls);
         QCOMPARE(m_dialogs->lastText(), QString("Senha do backup alterada com SUCESSO!"));
         m_nacional->enqueue(FakeHttpServer::fixture("servicos/setSenhaBackup_recusado.xml"));
@@ -338,12 +341,25 @@ private slots:
         QCOMPARE(EnviaMensagemServidor("c", "m", "N\u00e3o", "u", 1), QString("Mensagem recebida. Protocolo 5521."));
     }
 
+    void clientNeedsAnAbsoluteAddress()
+    {
+        QVERIFY(GetquivarelWSPortType()->endpoint().startsWith(m_nacional->baseUrl()));
+        Sistema.UrlSite.clear();
+        QVERIFY_THROWS_EXCEPTION(Error, GetquivarelWSPortType());
+        QVERIFY_THROWS_EXCEPTION(Error, GetquivarelWSPortType(false, "quivarel/ws/server.php"));
+    }
+
     void clientVersion()
     {
         m_nacional->enqueue(FakeHttpServer::fixture("servicos/setPessoaVersao.xml"));
         InformaVersaoCliente();
         QVERIFY(body(ultimo()).contains("<num_cnpj xsi:type=\"xsd:string\">12345678000190</num_cnpj>"
                                         "<num_versao xsi:type=\"xsd:string\">5.58</num_versao>"));
+        // An alphanumeric CNPJ goes with its letters.
+        Estabelecimento.NumCpfCnpj = "12abc34501de35";
+        m_nacional->enqueue(FakeHttpServer::fixture("servicos/setPessoaVersao.xml"));
+        InformaVersaoCliente();
+        QVERIFY(body(ultimo()).contains("<num_cnpj xsi:type=\"xsd:string\">12ABC34501DE35</num_cnpj>"));
     }
 
     void secondServiceSharesTheBaseAddress()

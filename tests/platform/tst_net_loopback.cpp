@@ -1,18 +1,29 @@
 #include "platform/net/FtpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/net/SmtpClient.h"
+#include "platform/net/TlsPolicy.h"
 #include "support/LoopbackServers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <curl/curl.h>
 
 namespace {
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+net::MailMessage mensagemCurta()
+{
+    net::MailMessage message;
+    message.from = "a@quivarel.test";
+    message.to = {"b@quivarel.test"};
+    message.subject = "x";
+    message.body = "y";
+    return message;
 }
 void writeFile(const QString &path, const QByteArray &data)
 {
@@ -124,11 +135,7 @@ private slots:
         LoopbackSmtpServer server;
         if (!server.start(dir.filePath("mail"), "quivarel", "senhamail", cert, key))
             QFAIL(qPrintable("SMTP server did not start: " + server.error()));
-        net::MailMessage message;
-        message.from = "a@quivarel.test";
-        message.to = {"b@quivarel.test"};
-        message.subject = "x";
-        message.body = "y";
+        const net::MailMessage message = mensagemCurta();
         try {
             net::SmtpClient({"127.0.0.1", server.port(), "quivarel", "senhamail"}).send(message);
             QFAIL("an untrusted certificate must be refused");
@@ -136,6 +143,69 @@ private slots:
             QCOMPARE(e.kind(), NetError::Kind::Tls);
         }
         QVERIFY(QDir(dir.filePath("mail")).entryList(QDir::Files).isEmpty());
+    }
+
+    // Clear text only for a server that never offered TLS, and never when the setting requires TLS.
+    void tlsPolicy_data()
+    {
+        QTest::addColumn<bool>("exige");
+        QTest::addColumn<bool>("ofereceuAntes");
+        QTest::addColumn<bool>("claro");   // clear text allowed
+        QTest::newRow("never offered") << false << false << true;
+        QTest::newRow("offered before: stripped on the way") << false << true << false;
+        QTest::newRow("required by setting") << true << false << false;
+    }
+    void tlsPolicy()
+    {
+        QFETCH(bool, exige);
+        QFETCH(bool, ofereceuAntes);
+        QFETCH(bool, claro);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("quivarel.ini");
+        net::TlsPolicy::configure(ini, exige);
+        const QString servidor = "smtp://mail.exemplo.test:587";
+        QList<long> niveis;
+        bool ofereceTls = ofereceuAntes;
+        auto tentativa = [&](long nivel) {
+            niveis << nivel;
+            if (nivel == long(CURLUSESSL_ALL) && !ofereceTls)
+                throw NetError(NetError::Kind::TlsNotOffered, "sem TLS");
+        };
+        if (ofereceuAntes) {
+            net::TlsPolicy::run(servidor, tentativa);
+            QVERIFY(net::TlsPolicy::remembered(servidor));
+            ofereceTls = false;
+            niveis.clear();
+        }
+        try {
+            net::TlsPolicy::run(servidor, tentativa);
+            QVERIFY(claro);
+            QCOMPARE(niveis, (QList<long>{long(CURLUSESSL_ALL), long(CURLUSESSL_NONE)}));
+        } catch (const NetError &e) {
+            QVERIFY(!claro);
+            QCOMPARE(e.kind(), NetError::Kind::TlsNotOffered);
+            QCOMPARE(niveis, QList<long>{long(CURLUSESSL_ALL)});
+        }
+        QVERIFY(!net::TlsPolicy::remembered("smtp://outro.exemplo.test:587"));
+        net::TlsPolicy::configure({}, false);
+    }
+
+    void smtpRequiredTlsRefusesAPlainServer()
+    {
+        QTemporaryDir mail;
+        LoopbackSmtpServer server;
+        if (!server.start(mail.path(), "quivarel", "senhamail"))
+            QFAIL(qPrintable("SMTP server did not start: " + server.error()));
+        const net::MailMessage message = mensagemCurta();
+        net::TlsPolicy::configure({}, true);
+        try {
+            net::SmtpClient({"127.0.0.1", server.port(), "quivarel", "senhamail"}).send(message);
+            QFAIL("a server without TLS must be refused when TLS is required");
+        } catch (const NetError &e) {
+            QCOMPARE(e.kind(), NetError::Kind::TlsNotOffered);
+        }
+        net::TlsPolicy::configure({}, false);
+        QVERIFY(QDir(mail.path()).entryList(QDir::Files).isEmpty());
     }
 
     void headerInjectionIsRefused()

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,6 +47,52 @@ private slots:
         QCOMPARE(IniFile(path).keys("SISTEMA"), QStringList{"ReadOnly"});
         again.eraseSection("x");
         QVERIFY(!IniFile(path).sectionExists("X"));
+    }
+
+    // A write changes its key's line only: comments, unknown lines, repeated keys and bytes that are
+    // not text stay as they were.
+    void handEditedFileKeepsEverythingElse()
+    {
+        const QString path = m_dir.filePath("hand.ini");
+        const QByteArray original = "; ajustado pelo t\xc3\xa9""cnico\r\n[SISTEMA]\r\nREADONLY=1\r\n"
+                                    "linha sem sentido\r\n"
+                                    "readonly=2\r\n\r\n[Outra]\r\nA=1\r\n\xff\xfe lixo\r\n[sistema]\r\nB=3\r\n";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(original);
+        }
+        IniFile ini(path);
+        QCOMPARE(ini.readInteger("Sistema", "ReadOnly"), 1);   // the first one
+        QCOMPARE(ini.readInteger("SISTEMA", "B"), 3);          // a repeated section adds its keys
+        ini.writeBool("Sistema", "READONLY", false);
+        QByteArray esperado = original;
+        esperado.replace("READONLY=1", "READONLY=0");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), esperado);
+        f.close();
+        ini.writeString("SISTEMA", "NOVA", "x");
+        esperado.replace("readonly=2\r\n", "readonly=2\r\nNOVA=x\r\n");
+        ini.writeString("Nova Secao", "C", "1");
+        esperado += "\r\n[Nova Secao]\r\nC=1\r\n";
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), esperado);
+        QCOMPARE(IniFile(path).readString("sistema", "nova"), QString("x"));
+    }
+
+    // Settings hold the support password's hash: private file, missing folders created private.
+    void writtenPrivatelyIntoMissingFolders()
+    {
+        const QString path = m_dir.filePath("novo/config/a.ini");
+        IniFile ini(path);
+        ini.writeString("A", "B", "C");
+        const auto outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        for (const QString &p : {path, m_dir.filePath("novo/config"), m_dir.filePath("novo")}) {
+            QVERIFY2(QFileInfo::exists(p), qPrintable(p));
+            QVERIFY2(!(QFile::permissions(p) & outros), qPrintable(p));
+        }
     }
 
     void unreadableOrReadOnlyFileIsReported()

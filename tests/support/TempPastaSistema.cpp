@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 TempPastaSistema::TempPastaSistema()
     : m_oldHome(qgetenv("QUIVAREL_HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
@@ -33,3 +34,10 @@ TempPastaSistema::~TempPastaSistema()
 QString TempPastaSistema::path() const { return m_dir.path() + QStringLiteral("/home/"); }
 QString TempPastaSistema::file(const QString &name) const { return path() + name; }
 QString TempPastaSistema::configPath() const { return m_dir.path() + QStringLiteral("/config/"); }
+
+bool TempPastaSistema::soDoUsuario(const QString &path)
+{
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                           | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & outros);
+}

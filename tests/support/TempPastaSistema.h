@@ -18,6 +18,8 @@ public:
     QString file(const QString &name) const;
     // The folder that stands for $XDG_CONFIG_HOME.
     QString configPath() const;
+    // True when no one but the user may read, write or enter `path`.
+    static bool soDoUsuario(const QString &path);
 
 private:
     QTemporaryDir m_dir;

@@ -6,6 +6,7 @@
 #include "app/uDmQuivarel.h"
 #include "app/uWebServices.h"
 #include "app/windows/uMenu.h"
+#include "platform/Paths.h"
 
 Programa::Programa() = default;
 Programa::Programa(Programa &&) noexcept = default;
@@ -14,6 +15,7 @@ Programa::~Programa() = default;
 
 Programa IniciaPrograma()
 {
+    Paths::restringeArquivosNovos();
     Instalacao::instalaSeNecessario();
     RestauraGlobaisPadrao();
     Configuracao::carregaServicos();

@@ -685,7 +685,7 @@ void TfCad_Modelo::qryEdicaoBeforePost(Dataset &ds)
     AtualizaDatasRegistro(ds);
     semErro([&] {
         if (ds.hasField(QStringLiteral("NUM_CPF_CNPJ"))
-            && SomenteNumeros(ds.fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString()).isEmpty())
+            && normalizeCpfCnpj(ds.fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString()).isEmpty())
             ds.setFieldValue(QStringLiteral("NUM_CPF_CNPJ"), QVariant());
     });
 }

@@ -156,5 +156,6 @@ void TfCad_Permissao::gravaTabela()
         return;
     // Saved by a technical responsible: the table is settled.
     memModulos.pendente = false;
+    memModulos.redefinida = false;
     memModulos.grava(ArquivoPermissao());
 }

@@ -100,7 +100,7 @@ TfCad_PessoaLogin::TfCad_PessoaLogin(QWidget *parent, const QString &objectName,
     auto *lblCpf = new QLabel(QStringLiteral("CPF"), pnlPesquisa);
     igNUM_CPF_CNPJ = new QLineEdit(pnlPesquisa);
     igNUM_CPF_CNPJ->setObjectName(QStringLiteral("igNUM_CPF_CNPJ"));
-    igNUM_CPF_CNPJ->setInputMask(translateEditMask(MascaraCpf).inputMask);
+    aplicaMascara(igNUM_CPF_CNPJ, translateEditMask(MascaraCpf).inputMask);
     lblCpf->setBuddy(igNUM_CPF_CNPJ);
     lblNome->setGeometry(8, 20, 200, 16);
     lkNOM_PESSOA->setGeometry(8, 38, 300, 22);
@@ -180,11 +180,41 @@ void TfCad_PessoaLogin::fldCpfExit()
         Informa(acao.mensagem, CaptionInformacao);
         qryEdicao->cancel();
         EditarRegistro(acao.numPessoa);
-    } else if (acao.tipo == AcaoCpf::PerguntarConversao && Confirma(acao.mensagem)) {
-        // Saved in this register, the same row changes category and keeps its password.
-        qryEdicao->cancel();
-        EditarRegistro(acao.numPessoa);
+    } else if (acao.tipo == AcaoCpf::PerguntarConversao) {
+        const QString recusa = Categoria == CategoriaResponsavelTecnico
+                                   ? QString()
+                                   : RecusaMudancaResponsavel(qryEdicao->database(), Usuario, acao.numPessoa);
+        if (!recusa.isEmpty()) {
+            Informa(recusa, CaptionInformacao);
+            qryEdicao->setFieldValue(QStringLiteral("NUM_CPF_CNPJ"), QVariant());
+            fldCpf->setFocus();
+        } else if (Confirma(acao.mensagem)) {
+            // Saved in this register, the same row changes category and keeps its password.
+            qryEdicao->cancel();
+            EditarRegistro(acao.numPessoa);
+        }
     }
+}
+
+QString TfCad_PessoaLogin::recusaResponsavel(bool excluindo) const
+{
+    const QString categoria = excluindo ? qryEdicao->fieldByName(QStringLiteral("COD_CATEGORIA_PESSOA")).toString()
+                                        : qryEdicao->oldValue(QStringLiteral("COD_CATEGORIA_PESSOA")).toString();
+    if (categoria != CategoriaResponsavelTecnico || (!excluindo && Categoria == CategoriaResponsavelTecnico)
+        || qryEdicao->state() == Dataset::State::Insert)
+        return {};
+    return RecusaMudancaResponsavel(qryEdicao->database(), Usuario,
+                                    qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong());
+}
+
+void TfCad_PessoaLogin::actExcluirExecute()
+{
+    const QString recusa = recusaResponsavel(true);
+    if (!recusa.isEmpty()) {
+        Informa(recusa, CaptionInformacao);
+        return;
+    }
+    TfCad_Modelo::actExcluirExecute();
 }
 
 void TfCad_PessoaLogin::fldNomeEnter()
@@ -218,6 +248,11 @@ bool TfCad_PessoaLogin::actGravarExecute()
                         qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong())
             .tipo != AcaoCpf::Nenhuma) {
         fldCpfExit();
+        return false;
+    }
+    // A technical responsible's row saved here as an operator's: checked again at the save.
+    if (const QString recusa = recusaResponsavel(false); !recusa.isEmpty()) {
+        Informa(recusa, CaptionInformacao);
         return false;
     }
     try {

@@ -42,6 +42,8 @@ public:
     void actNovoExecute() override;
     bool actGravarExecute() override;
     void actAlterarExecute() override;
+    // A technical responsible's row is deleted only by a technical responsible, and never the last.
+    void actExcluirExecute() override;
 
     // Leaving the CPF editor: validation, then the same CPF elsewhere.
     void fldCpfExit();
@@ -59,6 +61,9 @@ protected:
     // Whether the logged-in user may type a new password for the record being edited.
     virtual bool podeAlterarSenha() const;
     void habilitaSenha(bool habilitar);
+    // Why the row being edited, a technical responsible's, may not be deleted (`excluindo`) or saved
+    // as this register's operator; empty when it may.
+    QString recusaResponsavel(bool excluindo) const;
 
     void qryEdicaoBeforePost(Dataset &ds) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -45,7 +45,7 @@ TfLogin::TfLogin(QWidget *parent)
 
     edtCpf = new QLineEdit(this);
     edtCpf->setObjectName(QStringLiteral("edtCpf"));
-    edtCpf->setInputMask(m_mascara.inputMask);
+    aplicaMascara(edtCpf, m_mascara.inputMask);
     edtCpf->setMaxLength(14);
     edtSenha = new QLineEdit(this);
     edtSenha->setObjectName(QStringLiteral("edtSenha"));

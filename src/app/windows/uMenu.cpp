@@ -568,14 +568,23 @@ bool TfMenu::restauraCopiaSeguranca(const QString &arquivo)
     return restaurarCopiaSeguranca && restaurarCopiaSeguranca(arquivo);
 }
 
-void TfMenu::reparaBancoDados()
+void TfMenu::reparaBancoDados(const QString &arquivo, const QString &motivo)
 {
     if (repararBancoDados) {
         repararBancoDados();
         return;
     }
     // Without the repair the file stays as it is, under its own name, for the support.
-    MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados."));
+    MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados.\n\rArquivo: ") + arquivo
+               + QStringLiteral("\n\rMotivo: ") + motivo);
+}
+
+QString TfMenu::verificaBancoDados(Database &db)
+{
+    mostraAguarde(QStringLiteral("Verificando a integridade do banco de dados..."));
+    const QString problema = db.quickCheck();
+    escondeAguarde();
+    return problema;
 }
 
 void TfMenu::atualizaBancoDados(Database &db)
@@ -607,7 +616,11 @@ void TfMenu::cadastraOperador()
                                  QStringLiteral("fldCpf"));
 }
 
-void TfMenu::mostraLogin() { ExecutaLogin(this); }
+void TfMenu::mostraLogin()
+{
+    if (ExecutaLogin(this) && AvisaPermissoesRedefinidas())
+        executaComando(BotaoPermissaoAcesso);
+}
 
 void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption)
 {
@@ -779,14 +792,12 @@ void TfMenu::OcultarPainelNavegador()
 void TfMenu::AbrirPaginaWeb(const QString &endereco, const QString &titulo, const QString &falha)
 {
     Q_UNUSED(falha)
-    if (Sistema.ServicosRemotosIndisponiveis || !Sistema.Online)
-        return;
+    // ANVISA's pages and the manual are not the maker's services: they open whether or not the
+    // maker answers.
     if (pnlBrowser->isVisible() && wbMenu->property("endereco").toString().startsWith(endereco))
         return;
     OcultarPainelNavegador();
     lblTitulo->setText(titulo);
-    if (!VerificaConexaoWeb(endereco))
-        return;
     // Pages are shown by the desktop's browser; the panel keeps the title and the address.
     wbMenu->setProperty("endereco", endereco);
     wbMenu->setHtml(QStringLiteral("<p><b>%1</b></p><p><a href=\"%2\">%2</a></p>")

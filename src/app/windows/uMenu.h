@@ -143,7 +143,8 @@ private:
     // Inicializacao::Portas
     void mostraTermoUso() override;
     bool restauraCopiaSeguranca(const QString &arquivo) override;
-    void reparaBancoDados() override;
+    void reparaBancoDados(const QString &arquivo, const QString &motivo) override;
+    QString verificaBancoDados(Database &db) override;
     void atualizaBancoDados(Database &db) override;
     void iniciaConectividade() override;
     void suspendeConectividade(bool suspender) override;

@@ -351,6 +351,21 @@ bool Database::tableExists(const QString &name)
            > 0;
 }
 
+QString Database::quickCheck()
+{
+    QStringList problemas;
+    try {
+        QSqlQuery q = exec(QStringLiteral("PRAGMA quick_check(20)"));
+        while (q.next())
+            problemas << q.value(0).toString();
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    if (problemas == QStringList{QStringLiteral("ok")})
+        return {};
+    return problemas.isEmpty() ? QStringLiteral("a verificação não retornou resultado") : problemas.join(u'\n');
+}
+
 Database *Database::current() { return g_current; }
 void Database::setCurrent(Database *db) { g_current = db; }
 

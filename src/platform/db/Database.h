@@ -40,6 +40,9 @@ public:
     // Runs a script of several statements separated by ";" at line ends (migrations).
     void execScript(const QString &script);
     bool tableExists(const QString &name);
+    // SQLite's quick check of the whole file (pages, records, indexes' order): empty when the file
+    // is sound, else what is wrong with it. A file damaged inside still opens; this finds it.
+    QString quickCheck();
 
     bool inTransaction() const { return m_depth > 0; }
     int transactionDepth() const { return m_depth; }

@@ -175,10 +175,13 @@ void CurlEasy::raise(CURLcode code, const QString &peer) const
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_USE_SSL_FAILED:
         throw NetError(Kind::Tls,
                        QStringLiteral("A conexão segura com %1 foi recusada: o certificado do servidor não "
                                       "é válido ou não é confiável.\n\r%2")
+                           .arg(peer, detail));
+    case CURLE_USE_SSL_FAILED:
+        throw NetError(Kind::TlsNotOffered,
+                       QStringLiteral("O servidor %1 não ofereceu conexão segura (TLS), exigida para ele.\n\r%2")
                            .arg(peer, detail));
     case CURLE_LOGIN_DENIED:
     case CURLE_AUTH_ERROR:

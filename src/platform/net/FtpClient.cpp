@@ -2,6 +2,7 @@
 
 #include "platform/net/Curl.h"
 #include "platform/net/NetError.h"
+#include "platform/net/TlsPolicy.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -10,12 +11,12 @@
 namespace net {
 
 namespace {
-void prepare(CurlEasy &curl, const FtpAccount &account, const QByteArray &url)
+void prepare(CurlEasy &curl, const FtpAccount &account, const QByteArray &url, long useSsl)
 {
     curl.set(CURLOPT_URL, url.constData());
     curl.set(CURLOPT_PROTOCOLS_STR, "ftp");
-    // TLS when the server offers it; the certificate is verified like any other.
-    curl.set(CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // TLS as the policy says; the certificate is verified like any other.
+    curl.set(CURLOPT_USE_SSL, useSsl);
     curl.set(CURLOPT_FTP_USE_EPSV, 1L); // passive (EPSV, then PASV)
     curl.set(CURLOPT_TRANSFERTEXT, 0L);
     const QByteArray user = account.user.toUtf8();
@@ -38,21 +39,28 @@ QByteArray FtpClient::address(const QString &remotePath) const
     return url.toEncoded();
 }
 
+void FtpClient::run(const QString &remotePath, const std::function<void(CurlEasy &)> &setup)
+{
+    const QString server = QStringLiteral("ftp://%1:%2").arg(m_account.host).arg(m_account.port);
+    TlsPolicy::run(server, [&](long useSsl) {
+        CurlEasy curl(m_control);
+        prepare(curl, m_account, address(remotePath), useSsl);
+        setup(curl);
+        curl.perform(m_account.host);
+    });
+}
+
 void FtpClient::connectToHost()
 {
-    CurlEasy curl(m_control);
-    prepare(curl, m_account, address(QString()));
-    curl.set(CURLOPT_NOBODY, 1L);
-    curl.perform(m_account.host);
+    run(QString(), [](CurlEasy &curl) { curl.set(CURLOPT_NOBODY, 1L); });
 }
 
 void FtpClient::makeDirectory(const QString &remotePath)
 {
-    CurlEasy curl(m_control);
-    prepare(curl, m_account, address(QString()));
-    curl.set(CURLOPT_NOBODY, 1L);
-    curl.setList(CURLOPT_QUOTE, {QByteArray("MKD ") + remotePath.toUtf8()});
-    curl.perform(m_account.host);
+    run(QString(), [&](CurlEasy &curl) {
+        curl.set(CURLOPT_NOBODY, 1L);
+        curl.setList(CURLOPT_QUOTE, {QByteArray("MKD ") + remotePath.toUtf8()});
+    });
 }
 
 void FtpClient::upload(const QString &localPath, const QString &remotePath, bool append)
@@ -61,20 +69,20 @@ void FtpClient::upload(const QString &localPath, const QString &remotePath, bool
     if (!file.open(QIODevice::ReadOnly))
         throw NetError(NetError::Kind::File,
                        QStringLiteral("Não foi possível ler o arquivo %1.\n\r%2").arg(localPath, file.errorString()));
-    CurlEasy curl(m_control);
-    prepare(curl, m_account, address(remotePath));
-    curl.set(CURLOPT_UPLOAD, 1L);
-    curl.set(CURLOPT_APPEND, append ? 1L : 0L);
-    curl.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    curl.setSource([&](char *buffer, size_t size) -> size_t {
-        const qint64 read = file.read(buffer, qint64(size));
-        if (read < 0) {
-            curl.setLocalError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(localPath));
-            return CURL_READFUNC_ABORT;
-        }
-        return size_t(read);
+    run(remotePath, [&](CurlEasy &curl) {
+        file.seek(0);
+        curl.set(CURLOPT_UPLOAD, 1L);
+        curl.set(CURLOPT_APPEND, append ? 1L : 0L);
+        curl.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+        curl.setSource([&](char *buffer, size_t size) -> size_t {
+            const qint64 read = file.read(buffer, qint64(size));
+            if (read < 0) {
+                curl.setLocalError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(localPath));
+                return CURL_READFUNC_ABORT;
+            }
+            return size_t(read);
+        });
     });
-    curl.perform(m_account.host);
 }
 
 void FtpClient::download(const QString &remotePath, const QString &localPath)
@@ -83,15 +91,14 @@ void FtpClient::download(const QString &remotePath, const QString &localPath)
     if (!file.open(QIODevice::WriteOnly))
         throw NetError(NetError::Kind::File,
                        QStringLiteral("Não foi possível gravar o arquivo %1.\n\r%2").arg(localPath, file.errorString()));
-    CurlEasy curl(m_control);
-    prepare(curl, m_account, address(remotePath));
-    curl.setSink([&](const char *data, size_t size) {
-        if (file.write(data, qint64(size)) == qint64(size))
-            return true;
-        curl.setLocalError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(localPath));
-        return false;
+    run(remotePath, [&](CurlEasy &curl) {
+        curl.setSink([&](const char *data, size_t size) {
+            if (file.write(data, qint64(size)) == qint64(size))
+                return true;
+            curl.setLocalError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(localPath));
+            return false;
+        });
     });
-    curl.perform(m_account.host);
     if (!file.commit())
         throw NetError(NetError::Kind::File,
                        QStringLiteral("Não foi possível gravar o arquivo %1.\n\r%2").arg(localPath, file.errorString()));
@@ -102,15 +109,15 @@ QStringList FtpClient::list(const QString &remoteFolder)
     QString folder = remoteFolder;
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
-    CurlEasy curl(m_control);
-    prepare(curl, m_account, address(folder));
-    curl.set(CURLOPT_DIRLISTONLY, 1L);
     QByteArray listing;
-    curl.setSink([&](const char *data, size_t size) {
-        listing.append(data, qsizetype(size));
-        return true;
+    run(folder, [&](CurlEasy &curl) {
+        curl.set(CURLOPT_DIRLISTONLY, 1L);
+        listing.clear();
+        curl.setSink([&](const char *data, size_t size) {
+            listing.append(data, qsizetype(size));
+            return true;
+        });
     });
-    curl.perform(m_account.host);
     QStringList names;
     for (const QByteArray &line : listing.split('\n')) {
         const QString name = QString::fromUtf8(line.trimmed());

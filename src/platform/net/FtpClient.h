@@ -4,8 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace net {
+
+class CurlEasy;
 
 struct FtpAccount
 {
@@ -15,8 +18,8 @@ struct FtpAccount
     QString password;
 };
 
-// An FTP client over libcurl: passive mode, binary transfers, login on every command. When the
-// server offers TLS (AUTH TLS) it is used, with the certificate verified. Remote paths are relative
+// An FTP client over libcurl: passive mode, binary transfers, login on every command. TLS (AUTH TLS)
+// follows net::TlsPolicy, with the certificate verified. Remote paths are relative
 // to the account's home folder. Calls from the main thread keep the windows responsive and can be
 // cancelled through control().cancellation; control().progress reports the bytes of a transfer.
 class FtpClient
@@ -41,6 +44,9 @@ public:
 
 private:
     QByteArray address(const QString &remotePath) const;
+    // One command on `remotePath`, under the TLS policy (a server that offers no TLS may be asked
+    // again in clear text): `setup` adds the command's options to a fresh transfer.
+    void run(const QString &remotePath, const std::function<void(CurlEasy &)> &setup);
 
     FtpAccount m_account;
     TransferControl m_control;

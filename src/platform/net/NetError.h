@@ -12,6 +12,7 @@ public:
         Timeout,    // no answer within the time allowed
         Cancelled,  // the user (or the program) cancelled the transfer
         Tls,        // the server's certificate was refused or TLS failed
+        TlsNotOffered, // the server offers no TLS where it is required
         Login,      // the server refused the user name or password
         Http,       // the server answered with an error status
         Protocol,   // the server answered something we cannot use

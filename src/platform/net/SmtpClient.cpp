@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/net/Curl.h"
 #include "platform/net/NetError.h"
+#include "platform/net/TlsPolicy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,26 +107,29 @@ void SmtpClient::send(const MailMessage &message)
     const QByteArray user = m_account.user.toUtf8();
     const QByteArray password = m_account.password.toUtf8();
 
-    CurlEasy curl(m_control);
-    curl.set(CURLOPT_URL, address.constData());
-    curl.set(CURLOPT_PROTOCOLS_STR, "smtp");
-    curl.set(CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    if (!m_account.user.isEmpty()) {
-        curl.set(CURLOPT_USERNAME, user.constData());
-        curl.set(CURLOPT_PASSWORD, password.constData());
-    }
-    curl.set(CURLOPT_MAIL_FROM, from.constData());
-    curl.setList(CURLOPT_MAIL_RCPT, recipients);
-    curl.set(CURLOPT_UPLOAD, 1L);
-    curl.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
-    qsizetype sent = 0;
-    curl.setSource([&](char *buffer, size_t size) -> size_t {
-        const qsizetype n = qMin(qsizetype(size), data.size() - sent);
-        memcpy(buffer, data.constData() + sent, size_t(n));
-        sent += n;
-        return size_t(n);
+    const QString server = QStringLiteral("smtp://%1:%2").arg(m_account.host).arg(m_account.port);
+    TlsPolicy::run(server, [&](long useSsl) {
+        CurlEasy curl(m_control);
+        curl.set(CURLOPT_URL, address.constData());
+        curl.set(CURLOPT_PROTOCOLS_STR, "smtp");
+        curl.set(CURLOPT_USE_SSL, useSsl);
+        if (!m_account.user.isEmpty()) {
+            curl.set(CURLOPT_USERNAME, user.constData());
+            curl.set(CURLOPT_PASSWORD, password.constData());
+        }
+        curl.set(CURLOPT_MAIL_FROM, from.constData());
+        curl.setList(CURLOPT_MAIL_RCPT, recipients);
+        curl.set(CURLOPT_UPLOAD, 1L);
+        curl.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
+        qsizetype sent = 0;
+        curl.setSource([&](char *buffer, size_t size) -> size_t {
+            const qsizetype n = qMin(qsizetype(size), data.size() - sent);
+            memcpy(buffer, data.constData() + sent, size_t(n));
+            sent += n;
+            return size_t(n);
+        });
+        curl.perform(m_account.host);
     });
-    curl.perform(m_account.host);
 }
 
 } // namespace net

@@ -35,7 +35,7 @@ struct MailMessage
     QList<MailAttachment> attachments;
 };
 
-// An SMTP client over libcurl: EHLO, STARTTLS when the server offers it (certificate verified),
+// An SMTP client over libcurl: EHLO, STARTTLS as net::TlsPolicy says (certificate verified),
 // authentication when the account has a user, then one message. Calls from the main thread keep
 // the windows responsive and can be cancelled through control().cancellation.
 class SmtpClient

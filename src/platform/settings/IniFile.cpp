@@ -1,6 +1,7 @@
 #include "platform/settings/IniFile.h"
 
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,87 +19,94 @@ IniFile::IniFile(const QString &path) : m_path(path)
     load();
 }
 
+IniFile::Line IniFile::parse(const QByteArray &raw, const QString &section)
+{
+    Line line{raw, section, false, {}, {}};
+    const QString t = QString::fromUtf8(raw).trimmed();
+    if (t.startsWith(u'[') && t.endsWith(u']')) {
+        line.header = true;
+        line.section = t.mid(1, t.size() - 2).trimmed();
+        return line;
+    }
+    const qsizetype eq = t.indexOf(u'=');
+    if (section.isNull() || t.startsWith(u';') || eq <= 0)
+        return line;
+    line.key = t.left(eq).trimmed();
+    line.value = t.mid(eq + 1).trimmed();
+    return line;
+}
+
 void IniFile::load()
 {
-    m_sections.clear();
+    m_lines.clear();
     QFile file(m_path);
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
                                 .arg(m_path, file.errorString()));
-    const QString text = QString::fromUtf8(file.readAll());
-    Section *current = nullptr;
-    const QStringList lines = text.split(u'\n');
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = findSection(name);
-            if (!current) {
-                m_sections.append(Section{name, {}});
-                current = &m_sections.last();
-            }
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        bool found = false;
-        for (const Entry &e : current->entries)
-            found = found || sameName(e.key, key);
-        if (!found) // the first occurrence of a key wins, as with the profile functions
-            current->entries.append(Entry{key, value});
+    QByteArray text = file.readAll();
+    m_crlf = text.contains("\r\n");
+    if (text.endsWith('\n'))
+        text.chop(1);
+    if (text.isEmpty())
+        return;
+    QString section;   // null: before the first header
+    for (QByteArray raw : text.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const Line line = parse(raw, section);
+        if (line.header)
+            section = line.section;
+        m_lines.append(line);
     }
 }
 
 void IniFile::save() const
 {
-    QString text;
-    for (const Section &s : m_sections) {
-        text += u'[' + s.name + QStringLiteral("]\n");
-        for (const Entry &e : s.entries)
-            text += e.key + u'=' + e.value + u'\n';
-        text += u'\n';
-    }
+    QByteArray text;
+    const QByteArray fim = m_crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    for (const Line &l : m_lines)
+        text += l.raw + fim;
+    // A first start may find no configuration folder yet.
+    if (!Paths::criaPastaPrivada(QFileInfo(m_path).absolutePath()))
+        throw SettingsError(QStringLiteral("Não foi possível criar a pasta do arquivo de configuração %1.")
+                                .arg(m_path));
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text) < 0 || !file.commit())
         throw SettingsError(QStringLiteral("Não foi possível gravar o arquivo de configuração %1: %2")
                                 .arg(m_path, file.errorString()));
 }
 
-const IniFile::Section *IniFile::findSection(const QString &name) const
+qsizetype IniFile::findKey(const QString &section, const QString &key) const
 {
-    for (const Section &s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line &l = m_lines[i];
+        if (!l.header && !l.key.isEmpty() && sameName(l.section, section) && sameName(l.key, key))
+            return i;
+    }
+    return -1;
 }
 
-IniFile::Section *IniFile::findSection(const QString &name)
+qsizetype IniFile::sectionEnd(const QString &section) const
 {
-    return const_cast<Section *>(std::as_const(*this).findSection(name));
-}
-
-const IniFile::Entry *IniFile::findEntry(const QString &section, const QString &key) const
-{
-    const Section *s = findSection(section);
-    if (!s)
-        return nullptr;
-    for (const Entry &e : s->entries)
-        if (sameName(e.key, key))
-            return &e;
-    return nullptr;
+    qsizetype i = 0;
+    while (i < m_lines.size() && !(m_lines[i].header && sameName(m_lines[i].section, section)))
+        ++i;
+    if (i == m_lines.size())
+        return -1;
+    qsizetype fim = ++i;
+    for (; i < m_lines.size() && !m_lines[i].header; ++i)
+        if (!m_lines[i].raw.trimmed().isEmpty())
+            fim = i + 1;
+    return fim;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
-    const Entry *e = findEntry(section, key);
-    return e ? e->value : def;
+    const qsizetype i = findKey(section, key);
+    return i < 0 ? def : m_lines[i].value;
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const
@@ -133,21 +141,23 @@ QDateTime IniFile::readDateTime(const QString &section, const QString &key, cons
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    Section *s = findSection(section);
-    if (!s) {
-        m_sections.append(Section{section, {}});
-        s = &m_sections.last();
-    }
     QString clean = value;
     clean.replace(u'\n', u' ').replace(u'\r', u' ');
-    bool found = false;
-    for (Entry &e : s->entries)
-        if (sameName(e.key, key)) {
-            e.value = clean;
-            found = true;
+    const qsizetype i = findKey(section, key);
+    if (i >= 0) {
+        Line &l = m_lines[i];   // that line only, its key spelt as it was
+        l.value = clean.trimmed();
+        l.raw = (l.key + u'=' + clean).toUtf8();
+    } else {
+        qsizetype fim = sectionEnd(section);
+        if (fim < 0) {
+            if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
+                m_lines.append(parse({}, m_lines.last().section));
+            m_lines.append(parse((u'[' + section + u']').toUtf8(), QString()));
+            fim = m_lines.size();
         }
-    if (!found)
-        s->entries.append(Entry{key, clean});
+        m_lines.insert(fim, parse((key + u'=' + clean).toUtf8(), m_lines[fim - 1].section));
+    }
     save();
 }
 
@@ -171,41 +181,42 @@ void IniFile::writeDateTime(const QString &section, const QString &key, const QD
     writeString(section, key, value.isValid() ? value.toString(kDateTimeFormat) : QString());
 }
 
-bool IniFile::sectionExists(const QString &section) const { return findSection(section) != nullptr; }
+bool IniFile::sectionExists(const QString &section) const { return sectionEnd(section) >= 0; }
 
-bool IniFile::valueExists(const QString &section, const QString &key) const
-{
-    return findEntry(section, key) != nullptr;
-}
+bool IniFile::valueExists(const QString &section, const QString &key) const { return findKey(section, key) >= 0; }
 
 QStringList IniFile::sections() const
 {
     QStringList names;
-    for (const Section &s : m_sections)
-        names << s.name;
+    for (const Line &l : m_lines)
+        if (l.header && !names.contains(l.section, Qt::CaseInsensitive))
+            names << l.section;
     return names;
 }
 
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList names;
-    if (const Section *s = findSection(section))
-        for (const Entry &e : s->entries)
-            names << e.key;
+    for (const Line &l : m_lines)
+        if (!l.header && !l.key.isEmpty() && sameName(l.section, section)
+            && !names.contains(l.key, Qt::CaseInsensitive))
+            names << l.key;
     return names;
 }
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
-    Section *s = findSection(section);
-    if (!s)
+    const qsizetype i = findKey(section, key);
+    if (i < 0)
         return;
-    s->entries.removeIf([&](const Entry &e) { return sameName(e.key, key); });
+    m_lines.remove(i);
     save();
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    m_sections.removeIf([&](const Section &s) { return sameName(s.name, section); });
+    if (!sectionExists(section))
+        return;
+    m_lines.removeIf([&](const Line &l) { return !l.section.isNull() && sameName(l.section, section); });
     save();
 }

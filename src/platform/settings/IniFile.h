@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -9,7 +10,8 @@
 // An INI settings file with the semantics of the Windows profile functions: sections and keys are
 // found without regard to case, values are plain text (no quoting or escaping), booleans are
 // "0"/"1", and a missing file, section or key yields the caller's default. Every write goes to disk
-// at once (atomically); a file that exists but cannot be read, or cannot be written, raises
+// at once (atomically, readable by the user only, creating missing folders); a write changes the
+// line of its key only. A file that exists but cannot be read, or cannot be written, raises
 // SettingsError instead of being silently ignored.
 class IniFile
 {
@@ -39,15 +41,26 @@ public:
     void eraseSection(const QString &section);
 
 private:
-    struct Entry { QString key; QString value; };
-    struct Section { QString name; QVector<Entry> entries; };
+    // The file is kept as its lines, so that a write changes the line of its key only: comments,
+    // lines the reader does not understand and repeated keys stay as they were.
+    struct Line
+    {
+        QByteArray raw;    // as read, so a line nobody wrote is saved byte for byte
+        QString section;   // the section the line belongs to (for a header, its own name)
+        bool header = false;
+        QString key;       // empty unless "key=value" inside a section
+        QString value;
+    };
 
     void load();
     void save() const;
-    const Section *findSection(const QString &name) const;
-    Section *findSection(const QString &name);
-    const Entry *findEntry(const QString &section, const QString &key) const;
+    static Line parse(const QByteArray &raw, const QString &section);
+    // Index of the line that gives the key's value (the first one), or -1.
+    qsizetype findKey(const QString &section, const QString &key) const;
+    // Index after the last non-blank line of the section's first occurrence, or -1.
+    qsizetype sectionEnd(const QString &section) const;
 
     QString m_path;
-    QVector<Section> m_sections;
+    QVector<Line> m_lines;
+    bool m_crlf = false;
 };

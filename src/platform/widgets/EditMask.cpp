@@ -1,12 +1,75 @@
 #include "platform/widgets/EditMask.h"
 
+#include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+
 namespace {
 // Characters with a meaning in a Qt input mask: written as literals they need a backslash.
 bool isQtMaskChar(QChar c)
 {
     return QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}").contains(c);
 }
+// Nothing typed yet: the text holds the mask's separators only.
+bool semDigitacao(const QLineEdit *edit)
+{
+    for (const QChar c : edit->text())
+        if (c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+class CursorNoInicio : public QObject
+{
+public:
+    explicit CursorNoInicio(QLineEdit *edit) : QObject(edit), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_edit || m_edit->inputMask().isEmpty() || !semDigitacao(m_edit))
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+                return false;
+            if (!m_edit->hasFocus())
+                m_edit->setFocus(Qt::MouseFocusReason);
+            m_edit->deselect();
+            m_edit->setCursorPosition(0);
+            return true;   // the click would put the cursor where it landed
+        case QEvent::FocusIn:
+            // After the editor's own handling, which may select or place the cursor.
+            QTimer::singleShot(0, m_edit, [edit = m_edit] {
+                if (edit->hasFocus() && semDigitacao(edit)) {
+                    edit->deselect();
+                    edit->setCursorPosition(0);
+                }
+            });
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QLineEdit *m_edit;
+};
+
 } // namespace
+
+void aplicaMascara(QLineEdit *edit, const QString &inputMask)
+{
+    if (edit->inputMask() != inputMask)
+        edit->setInputMask(inputMask);
+    static const char *const instalado = "quivarelCursorNoInicio";
+    if (!inputMask.isEmpty() && !edit->property(instalado).toBool()) {
+        edit->setProperty(instalado, true);
+        edit->installEventFilter(new CursorNoInicio(edit));
+    }
+}
 
 EditMask translateEditMask(const QString &mask)
 {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QLineEdit;
+
 // Edit masks as the windows declare them, in the classic notation "mask;save-literals;blank"
 // ("0" a required digit, "9" an optional one, "L"/"l" letters, "A"/"a" letters or digits,
 // "C"/"c" any character, "#" digit or sign, ">"/"<" upper/lower case, "!" blanks to the left,
@@ -22,3 +24,8 @@ struct EditMask
 };
 
 EditMask translateEditMask(const QString &mask);
+
+// Sets a Qt input mask on an editor. While nothing is typed in it, the editor takes the cursor to
+// its first position when it gains the focus (by mouse or keyboard) or is clicked, so the digits
+// typed fill the mask from its start; a filled editor keeps the position clicked.
+void aplicaMascara(QLineEdit *edit, const QString &inputMask);

@@ -235,8 +235,7 @@ void FieldBinder::applyMask(Binding &b)
             mask = DateMask;
     }
     b.editMask = translateEditMask(mask);
-    if (edit->inputMask() != b.editMask.inputMask)
-        edit->setInputMask(b.editMask.inputMask);
+    aplicaMascara(edit, b.editMask.inputMask);
 }
 
 void FieldBinder::show(Binding &b)
