@@ -44,13 +44,6 @@ class TestLoginCadastros : public QObject
         return itens;
     }
 
-    template <typename Janela> Janela *abre(const QString &titulo, const QString &lista, const QString &foco)
-    {
-        auto *w = new Janela;
-        w->Abrir(titulo, "PESSOA", "NUM_PESSOA", lista, false, foco);
-        return w;
-    }
-
     static void preenche(TfCad_Modelo *w, const QVariantMap &valores)
     {
         for (auto it = valores.cbegin(); it != valores.cend(); ++it)
@@ -110,7 +103,7 @@ private slots:
         QFETCH(QString, campo);
         QFETCH(QString, valor);
         QFETCH(QString, mensagem);
-        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
         QVERIFY(!w->btnExcluir->isVisible());
         w->actNovoExecute();
         QCOMPARE(w->qryEdicao->fieldByName("COD_CATEGORIA_PESSOA").toString(), QString("EST"));
@@ -158,7 +151,7 @@ private slots:
         QFETCH(bool, suporte);
         Sistema.ModoAdministrador = suporte;
         m_servidor->setDefaultReply(FakeHttpServer::dropped());
-        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
         w->actNovoExecute();
         QCOMPARE(w->municipio->fldMunicipio->text().isEmpty(), false);
         preenche(w, estabelecimentoValido());
@@ -172,7 +165,7 @@ private slots:
     void recordWithoutMunicipalityShowsQuestionMarks()
     {
         m_fx->estabelecimento({}, {{"COD_MUNICIPIO", QVariant()}});
-        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
         w->EditarRegistro(m_fx->db().scalar("SELECT NUM_PESSOA FROM PESSOA").toInt());
         QCOMPARE(w->municipio->fldMunicipio->text(), QString("???"));
         QCOMPARE(w->municipio->fldUf->text(), QString("??"));
@@ -186,7 +179,7 @@ private slots:
     {
         m_fx->estabelecimento();
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
-        auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *w = TfCad_Operador::Abre(nullptr);
         w->actNovoExecute();
         QCOMPARE(w->qryEdicao->fieldByName("SEQ_TIPO_DOCUMENTO").toInt(), 2);
         QCOMPARE(w->qryEdicao->fieldByName("DES_SIGLA_ORGAO_EMISSOR").toString(), QString("SSP"));
@@ -218,8 +211,8 @@ private slots:
         const int id = m_fx->pessoa(de, "Pessoa", "39053344705", {{"DES_SENHA_OPERADOR", PasswordHash::hash("minha")}});
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
         TfCad_PessoaLogin *w = de == "OPE"
-            ? static_cast<TfCad_PessoaLogin *>(abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf"))
-            : abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+            ? static_cast<TfCad_PessoaLogin *>(TfCad_Responsavel_Tecnico::Abre(nullptr))
+            : TfCad_Operador::Abre(nullptr);
         const QString para = de == "OPE" ? "RET" : "OPE";
         w->actNovoExecute();
         preenche(w, {{"NUM_CPF_CNPJ", "39053344705"}});
@@ -247,7 +240,7 @@ private slots:
         const int eu = m_fx->pessoa("OPE", "Eu", "11144477735", {{"DES_SENHA_OPERADOR", PasswordHash::hash("eu")}});
         const int outro = m_fx->pessoa("OPE", "Outro", "12345678909", {{"DES_SENHA_OPERADOR", PasswordHash::hash("outro")}});
         Usuario = TUsuario{"Eu", "11144477735", "OPE", {}};
-        auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *w = TfCad_Operador::Abre(nullptr);
 
         w->EditarRegistro(outro);
         QVERIFY(!w->fldSenha->isEnabled());
@@ -276,7 +269,7 @@ private slots:
         m_fx->pessoa("CLI", "Cliente Antigo", "98765432100",
                      {{"DES_LOGRADOURO", "Rua A"}, {"DES_NUMERO", "5"}, {"NUM_CEP", "74000000"},
                       {"DES_EMAIL", "cli@x.com"}, {"COD_MUNICIPIO", 5208707}, {"DES_BAIRRO", "Setor Sul"}});
-        auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *w = TfCad_Operador::Abre(nullptr);
         w->actNovoExecute();
         preenche(w, {{"NUM_CPF_CNPJ", "98765432100"}, {"NUM_FONE", "6211112222"}});
         w->fldNomeEnter();
@@ -294,7 +287,7 @@ private slots:
         m_fx->estabelecimento();
         const int rt = m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
-        auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *w = TfCad_Operador::Abre(nullptr);
         w->actNovoExecute();
         preenche(w, {{"NUM_CPF_CNPJ", "52998224725"}, {"NOM_PESSOA", "Outra"}});
         w->fldSenha->setText("x");
@@ -310,7 +303,7 @@ private slots:
 
     void invalidCpfIsCleared()
     {
-        auto *w = abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf");
+        auto *w = TfCad_Responsavel_Tecnico::Abre(nullptr);
         w->actNovoExecute();
         preenche(w, {{"NUM_CPF_CNPJ", "11111111112"}});
         w->fldCpfExit();

@@ -16,6 +16,8 @@ class TfCad_Estabelecimento : public TfCad_Modelo
 
 public:
     explicit TfCad_Estabelecimento(QWidget *parent = nullptr);
+    // Opens the register from the side bar, or forced by the start-up (modal; null is answered).
+    static TfCad_Estabelecimento *Abre(QWidget *pai, bool forcado = false);
 
     QLineEdit *fldRazaoSocial = nullptr;
     QLineEdit *fldCnpj = nullptr;
