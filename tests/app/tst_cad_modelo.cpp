@@ -8,6 +8,7 @@
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/TColorEdit.h"
 #include "support/FixtureDb.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QAction>
@@ -289,14 +290,15 @@ private slots:
         ScriptedDialogs dialogs;
         QPointer<TfCad_Teste> w = new TfCad_Teste;
         Dataset::State estado = Dataset::State::Inactive;
-        QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(w && w->isVisible());
-            estado = w->qryEdicao->state();
-            QTest::keyClick(w->fldNome, Qt::Key_Escape);
+        ModalDriver janelas;
+        janelas.on<TfCad_Teste>("fCad_Teste", [&](TfCad_Teste *t) {
+            estado = t->qryEdicao->state();
+            QTest::keyClick(t->fldNome, Qt::Key_Escape);
         });
         w->Abrir("Cadastro de Clientes", "PESSOA", "NUM_PESSOA", "", true, "fldNome");
         QCOMPARE(estado, Dataset::State::Insert);
         QTRY_VERIFY(w.isNull());
+        QCOMPARE(janelas.seen(), QStringList{"fCad_Teste"});
         QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toInt(), 0);
     }
 

@@ -149,11 +149,11 @@ private slots:
 
     void selfSignedCertificateIsRefused()
     {
-        QTemporaryDir dir;
-        const QString cert = dir.filePath("cert.pem");
-        const QString key = dir.filePath("key.pem");
-        if (!makeSelfSignedCertificate(cert, key))
+        TestCertificate certificado;
+        if (!certificado.ok())
             QSKIP("openssl is not available");
+        const QString cert = certificado.certificate();
+        const QString key = certificado.key();
         FakeHttpServer server;
         server.acceptTls(cert, key);
         HttpClient http;

@@ -2,25 +2,12 @@
 #include "platform/net/NetError.h"
 #include "platform/net/SmtpClient.h"
 #include "support/LoopbackServers.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-} // namespace
 
 class TestNetLoopback : public QObject
 {
@@ -115,11 +102,12 @@ private slots:
 
     void smtpUsesOfferedTlsAndRefusesAnUntrustedCertificate()
     {
-        QTemporaryDir dir;
-        const QString cert = dir.filePath("cert.pem");
-        const QString key = dir.filePath("key.pem");
-        if (!makeSelfSignedCertificate(cert, key))
+        TestCertificate certificado;
+        if (!certificado.ok())
             QSKIP("openssl is not available");
+        const QString cert = certificado.certificate();
+        const QString key = certificado.key();
+        QTemporaryDir dir;
         QDir(dir.path()).mkdir("mail");
         LoopbackSmtpServer server;
         if (!server.start(dir.filePath("mail"), "quivarel", "senhamail", cert, key))
