@@ -30,12 +30,12 @@ private slots:
     {
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
-        QDir(pasta.path()).removeRecursively();   // nothing installed yet
-        dialogs.answerChoose(1);   // the empty database: "Prosseguir"
+        QDir(pasta.path()).removeRecursively(); // nothing installed yet
+        dialogs.answerChoose(1);                // the empty database: "Prosseguir"
 
         ModalDriver janelas;
         janelas.on("fTermo_Uso", ModalDriver::click("btnConcordo"));
-        janelas.on("fCad_Estabelecimento", ModalDriver::reject());   // a forced register left without saving
+        janelas.on("fCad_Estabelecimento", ModalDriver::reject()); // a forced register left without saving
 
         Programa programa = IniciaPrograma();
         TfMenu *menu = programa.menu.get();

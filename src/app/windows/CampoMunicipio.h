@@ -27,7 +27,7 @@ public:
     QLabel *lblMunicipio = nullptr;
     QLineEdit *fldUf = nullptr;
     QLineEdit *fldMunicipio = nullptr;
-    QLineEdit *fldCodMunicipio = nullptr;   // hidden, bound to COD_MUNICIPIO
+    QLineEdit *fldCodMunicipio = nullptr; // hidden, bound to COD_MUNICIPIO
     QPushButton *btnPesquisarMunicipio = nullptr;
     QPointer<QWidget> proximo;
 

@@ -71,7 +71,9 @@ Acoes acoes(TfMenu &menu)
 
         // Pages.
         {QStringLiteral("gpManualSistema"),
-         [m] { m->AbrirPaginaWeb(Sistema.UrlSite + QStringLiteral("site/"), QStringLiteral("QUIVAREL - Manual On-Line")); }},
+         [m] {
+             m->AbrirPaginaWeb(Sistema.UrlSite + QStringLiteral("site/"), QStringLiteral("QUIVAREL - Manual On-Line"));
+         }},
         {QStringLiteral("btnAnvisaNoticias"),
          pagina(menu, PortalAnvisa + QStringLiteral("anvisa/pt-br"), QStringLiteral("QUIVAREL - Notícias Anvisa"))},
         {QStringLiteral("btnAnvisaSngpc"), externo(SiteSngpc)},

@@ -22,7 +22,8 @@ TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
     : TfCad_Modelo(parent, QStringLiteral("fCad_Estabelecimento"))
 {
     fldRazaoSocial = campoTexto(QStringLiteral("fldRazaoSocial"), QStringLiteral("NOM_PESSOA"), 100);
-    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, QStringLiteral("99.999.999/9999-99;0; "));
+    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0,
+                         QStringLiteral("99.999.999/9999-99;0; "));
     fldNomFantasia = campoTexto(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"));
     fldSigla = campoTexto(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"));
     fldLogradouro = campoTexto(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"));
@@ -69,10 +70,10 @@ TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
 
 TfCad_Estabelecimento *TfCad_Estabelecimento::Abre(QWidget *pai, bool forcado)
 {
-    return abreCadastro<TfCad_Estabelecimento>(
-        pai, forcado,
-        {QStringLiteral("Estabelecimento"), QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"),
-         QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"), true});
+    return abreCadastro<TfCad_Estabelecimento>(pai, forcado,
+                                               {QStringLiteral("Estabelecimento"), QStringLiteral("PESSOA"),
+                                                QStringLiteral("NUM_PESSOA"), QStringLiteral("VW_ESTABELECIMENTO"),
+                                                QStringLiteral("fldCnpj"), true});
 }
 
 void TfCad_Estabelecimento::FormShow()
@@ -128,8 +129,8 @@ bool TfCad_Estabelecimento::actGravarExecute()
     if (!qryEdicao->isEditing())
         return false;
     binder()->commit();
-    const QString mensagem = ValidaGravacaoEstabelecimento(qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
-                                                           fldCep->displayText());
+    const QString mensagem = ValidaGravacaoEstabelecimento(
+        qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(), fldCep->displayText());
     if (!mensagem.isEmpty()) {
         Informa(mensagem, QStringLiteral("Informação"));
         (mensagem == MsgCnpjInvalido ? fldCnpj : fldCep)->setFocus();

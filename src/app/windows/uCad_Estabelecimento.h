@@ -2,7 +2,6 @@
 
 #include "app/windows/uCad_Modelo.h"
 
-
 class CampoMunicipio;
 class QCheckBox;
 class QLabel;

@@ -40,8 +40,7 @@ struct AberturaCadastro
         : titulo(std::move(titulo_)), tabela(std::move(tabela_)), campoChave(std::move(campoChave_)),
           lista(std::move(lista_)), foco(std::move(foco_)), novoQuandoForcado(novoQuandoForcado_),
           tituloForcado(std::move(tituloForcado_))
-    {
-    }
+    {}
 };
 
 // One caption and its editor on a row of a register's edit tab; a required field's caption is red.
@@ -54,8 +53,7 @@ struct CampoCadastro
     CampoCadastro() = default;
     CampoCadastro(QString rotulo_, QWidget *editor_, bool obrigatorio_ = false)
         : rotulo(std::move(rotulo_)), editor(editor_), obrigatorio(obrigatorio_)
-    {
-    }
+    {}
 };
 
 // The window every register and movement window is built on: one database row edited through
@@ -97,8 +95,8 @@ public:
 
     // Configures and shows the window: modal (returns when it closes) or as a child of the main
     // window's MDI area.
-    void Abrir(const QString &titulo, const QString &tabela, const QString &campoChave,
-               const QString &listaPesquisa, bool modal, const QString &nomeControleFoco = QString());
+    void Abrir(const QString &titulo, const QString &tabela, const QString &campoChave, const QString &listaPesquisa,
+               bool modal, const QString &nomeControleFoco = QString());
 
     // Replaces a query's text and opens it (`abrir`) or runs it as a command. Values are bound.
     void ExecutaSQL(Dataset &query, const QString &sql, bool abrir, const QVariantList &valores = {});
@@ -130,8 +128,7 @@ public:
     FieldBinder *binder() const { return m_binder; }
     // A line edit on the edit tab named `nome`, bound to `campo` (left unbound when empty), with an
     // optional maximum length and edit mask.
-    QLineEdit *campoTexto(const QString &nome, const QString &campo, int maximo = 0,
-                          const QString &mascara = {});
+    QLineEdit *campoTexto(const QString &nome, const QString &campo, int maximo = 0, const QString &mascara = {});
     // A lookup box on the edit tab named `nome`, bound to `campo`, listing `lista` of `sql` keyed
     // by `chave`.
     QComboBox *lookup(const QString &nome, const QString &campo, const QString &sql, const QString &chave,

@@ -135,10 +135,10 @@ void TfCad_PessoaLogin::fldNomeEnter()
     QVariantMap atuais;
     for (const QString &campo : CamposEnderecoCopiados())
         atuais.insert(campo, qryEdicao->fieldByName(campo));
-    const QVariantMap copia = EnderecoParaCopiar(
-        qryEdicao->database(), qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
-        qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong(), atuais,
-        qryEdicao->state() == Dataset::State::Insert ? m_padroesNovo : QVariantMap());
+    const QVariantMap copia =
+        EnderecoParaCopiar(qryEdicao->database(), qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
+                           qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong(), atuais,
+                           qryEdicao->state() == Dataset::State::Insert ? m_padroesNovo : QVariantMap());
     for (auto it = copia.cbegin(); it != copia.cend(); ++it)
         qryEdicao->setFieldValue(it.key(), it.value());
 }
@@ -154,9 +154,11 @@ bool TfCad_PessoaLogin::actGravarExecute()
         return false;
     }
     // A CPF saved without leaving its editor gets the same treatment: never a second row for it.
-    if (AnalisaCpfLogin(qryEdicao->database(), Categoria, qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
+    if (AnalisaCpfLogin(qryEdicao->database(), Categoria,
+                        qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
                         qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong())
-            .tipo != AcaoCpf::Nenhuma) {
+            .tipo
+        != AcaoCpf::Nenhuma) {
         fldCpfExit();
         return false;
     }
