@@ -7,7 +7,7 @@
 #include "app/Permissoes.h"
 #include "app/RegrasPessoas.h"
 #include "app/windows/uCad_Permissao.h"
-#include "app/windows/uLocalizarMunicipio.h"
+#include "registers/windows/uLocalizarMunicipio.h"
 #include "app/Esquema.h"
 #include "app/windows/Programa.h"
 #include "app/windows/uCad_Estabelecimento.h"

@@ -1,7 +1,7 @@
 #include "app/windows/CampoMunicipio.h"
 
 #include "app/RegrasPessoas.h"
-#include "app/windows/uLocalizarMunicipio.h"
+#include "registers/windows/uLocalizarMunicipio.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"

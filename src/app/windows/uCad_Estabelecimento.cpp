@@ -5,7 +5,6 @@
 #include "app/global.h"
 #include "app/windows/CampoMunicipio.h"
 #include "app/windows/EditoresCadastro.h"
-#include "app/windows/uMenu.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
@@ -74,6 +73,12 @@ TfCad_Estabelecimento *TfCad_Estabelecimento::Abre(QWidget *pai, bool forcado)
                                                {QStringLiteral("Estabelecimento"), QStringLiteral("PESSOA"),
                                                 QStringLiteral("NUM_PESSOA"), QStringLiteral("VW_ESTABELECIMENTO"),
                                                 QStringLiteral("fldCnpj"), true});
+}
+
+AvisosEstabelecimento &TfCad_Estabelecimento::avisos()
+{
+    static AvisosEstabelecimento a;
+    return a;
 }
 
 void TfCad_Estabelecimento::FormShow()
@@ -149,8 +154,8 @@ void TfCad_Estabelecimento::qryEdicaoAfterPost(Dataset &ds)
     repaint();
     // The row is saved: nothing from here on may undo it.
     try {
-        if (fMenu)
-            fMenu->AtualizarStatusEstabelecimento();
+        if (avisos().ouvido())
+            emit avisos().gravado();
         else
             CarregaDadosEstabelecimento();
         informaDadosRemotos();

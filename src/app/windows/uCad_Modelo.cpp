@@ -870,37 +870,32 @@ void TfCad_Modelo::aplicaLargurasColunas()
 
 bool TfCad_Modelo::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
-    auto disponivel = [this](QAction *a, QToolButton *b) { return a->isEnabled() && b->isVisibleTo(this); };
-    switch (key) {
-    case Qt::Key_F9:
-        if (disponivel(actNovo, btnNovo)) {
-            actNovo->trigger();
+    // Key -> the action it runs, while `guarda` is enabled and its button shown. F10 is used up even
+    // when nothing is saved; Esc cancels while editing and otherwise closes the window (base).
+    struct Tecla
+    {
+        int tecla;
+        QAction *acao;
+        QAction *guarda;
+        QToolButton *botao;
+        bool sempreConsumida;
+    };
+    const Tecla teclas[] = {
+        {Qt::Key_F9, actNovo, actNovo, btnNovo, false},
+        {Qt::Key_F10, actGravar, actGravar, btnGravar, true},
+        {Qt::Key_Escape, actCancelar, actGravar, btnGravar, false},
+        {Qt::Key_F11, actAlterar, actAlterar, btnAlterar, false},
+        {Qt::Key_F12, actPesquisar, actPesquisar, btnPesquisar, false},
+    };
+    for (const Tecla &t : teclas) {
+        if (t.tecla != key)
+            continue;
+        if (t.guarda->isEnabled() && t.botao->isVisibleTo(this)) {
+            t.acao->trigger();
             return true;
         }
-        break;
-    case Qt::Key_F10:
-        if (disponivel(actGravar, btnGravar))
-            actGravar->trigger();
-        return true;
-    case Qt::Key_Escape:
-        if (disponivel(actGravar, btnGravar)) {
-            actCancelar->trigger();
+        if (t.sempreConsumida)
             return true;
-        }
-        break;
-    case Qt::Key_F11:
-        if (disponivel(actAlterar, btnAlterar)) {
-            actAlterar->trigger();
-            return true;
-        }
-        break;
-    case Qt::Key_F12:
-        if (disponivel(actPesquisar, btnPesquisar)) {
-            actPesquisar->trigger();
-            return true;
-        }
-        break;
-    default:
         break;
     }
     return Tform_modelo::FormKeyUp(key, modifiers);

@@ -203,6 +203,8 @@ void TfMenu::FormCreate()
         ExceptionHandler::handle(std::current_exception());
     }
     m_acoes = Comandos::acoes(*this);
+    connect(&TfCad_Estabelecimento::avisos(), &AvisosEstabelecimento::gravado, this,
+            [this] { AtualizarStatusEstabelecimento(); });
     aplicaModoMenu();
 }
 
