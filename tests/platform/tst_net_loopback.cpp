@@ -105,12 +105,10 @@ private slots:
         TestCertificate certificado;
         if (!certificado.ok())
             QSKIP("openssl is not available");
-        const QString cert = certificado.certificate();
-        const QString key = certificado.key();
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("mail");
         LoopbackSmtpServer server;
-        if (!server.start(dir.filePath("mail"), "quivarel", "senhamail", cert, key))
+        if (!server.start(dir.filePath("mail"), "quivarel", "senhamail", certificado.certificate(), certificado.key()))
             QFAIL(qPrintable("SMTP server did not start: " + server.error()));
         net::MailMessage message;
         message.from = "a@quivarel.test";
