@@ -11,7 +11,6 @@
 
 class QComboBox;
 class QGridLayout;
-class QHBoxLayout;
 class QLineEdit;
 
 class Dataset;
