@@ -1,4 +1,5 @@
 #include "app/windows/Programa.h"
+#include "app/windows/uFormMensagem.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/widgets/QtDialogs.h"
@@ -11,7 +12,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("QUIVAREL"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
 
-    QtDialogs dialogs;
+    QtDialogs dialogs([](QWidget *parent, const QString &caption, const QString &html, const QStringList &buttons) {
+        TformMensagem box(parent);
+        return box.Exibir(html, 0, 0, caption, buttons.value(0), buttons.value(1), buttons.value(2));
+    });
     Dialogs::setInstance(&dialogs);
 
     Programa programa;

@@ -309,6 +309,16 @@ int Sequencia::conta(const QString &sql)
     return m_banco->scalar(sql).toInt();
 }
 
+bool Sequencia::forcaCadastro(const QString &sqlConta, bool fechaMenu, void (Portas::*cadastra)())
+{
+    if (conta(sqlConta) > 0)
+        return true;
+    if (fechaMenu)
+        m_portas.habilitaMenu(false);
+    (m_portas.*cadastra)();
+    return conta(sqlConta) > 0;
+}
+
 Desfecho Sequencia::timerLogin()
 {
     const QString caminho = arquivoNaPasta(Sistema.ArquivoBanco);
@@ -372,34 +382,22 @@ Desfecho Sequencia::timerLogin()
 
     m_portas.iniciaConectividade();
 
-    const QString contaEstabelecimento = QStringLiteral("select count(*) from vw_estabelecimento");
-    if (conta(contaEstabelecimento) == 0) {
-        m_portas.habilitaMenu(false);
-        m_portas.cadastraEstabelecimento();
-        if (conta(contaEstabelecimento) == 0)
-            return Desfecho::SemEstabelecimento;
-    }
+    if (!forcaCadastro(QStringLiteral("select count(*) from vw_estabelecimento"), true,
+                       &Portas::cadastraEstabelecimento))
+        return Desfecho::SemEstabelecimento;
 
     if (Sistema.ModoAdministrador)
         AtivaUsuarioAdministrador();
     m_portas.atualizarStatusEstabelecimento();
 
-    const QString contaResponsavel = QStringLiteral("select count(*) from vw_responsavel_tecnico");
-    if (conta(contaResponsavel) == 0) {
-        m_portas.habilitaMenu(false);
-        m_portas.cadastraResponsavelTecnico();
-        if (conta(contaResponsavel) == 0)
-            return Desfecho::SemResponsavelTecnico;
-    }
+    if (!forcaCadastro(QStringLiteral("select count(*) from vw_responsavel_tecnico"), true,
+                       &Portas::cadastraResponsavelTecnico))
+        return Desfecho::SemResponsavelTecnico;
 
     m_portas.habilitaMenu(false);
     // The persons of vw_login: those who can log in.
-    const QString contaLogin = TDmQuivarel::SqlContaLogin;
-    if (conta(contaLogin) == 0) {
-        m_portas.cadastraOperador();
-        if (conta(contaLogin) == 0)
-            return Desfecho::SemUsuario;
-    }
+    if (!forcaCadastro(TDmQuivarel::SqlContaLogin, false, &Portas::cadastraOperador))
+        return Desfecho::SemUsuario;
 
     if (!Estabelecimento.NumCpfCnpj.isEmpty())
         m_portas.defineTitulos(QStringLiteral("QUIVAREL em ") + Estabelecimento.NomSigla,

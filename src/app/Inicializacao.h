@@ -126,6 +126,9 @@ private:
     bool restauraDaConfiguracao();
     void trataCopiaAnterior(const QString &caminho);
     int conta(const QString &sql);
+    // A register the program cannot go on without: when `sqlConta` counts no row, the register is
+    // forced (the side bar shut first when `fechaMenu`); false when it still counts none.
+    bool forcaCadastro(const QString &sqlConta, bool fechaMenu, void (Portas::*cadastra)());
 
     Portas &m_portas;
     std::unique_ptr<Database> m_banco;

@@ -8,6 +8,7 @@
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/TColorEdit.h"
 #include "support/FixtureDb.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QAction>
@@ -149,7 +150,7 @@ private slots:
         QCOMPARE(dialogs.shown().last().icon, Dialogs::Icon::Error);
         QCOMPARE(QApplication::focusWidget(), w->fldNome);
 
-        digita(w->fldNome, "?");   // a field holding "?" counts as missing
+        digita(w->fldNome, "?"); // a field holding "?" counts as missing
         digita(w->fldCpf, "12345678909");
         QTest::keyClick(w, Qt::Key_F10);
         QCOMPARE(dialogs.lastText(), QString("Campo Obrigatório:\n\r1) Nome:\n\r"));
@@ -259,7 +260,8 @@ private slots:
         dialogs.answerConfirm(true);
         w->actExcluir->trigger();
         QCOMPARE(dialogs.lastText(), MsgConfirmaRestauracao);
-        QCOMPARE(m_fx->db().scalar("SELECT SIT_CANCELADO FROM PESSOA WHERE NOM_PESSOA = 'Bruno'").toString(), QString("N"));
+        QCOMPARE(m_fx->db().scalar("SELECT SIT_CANCELADO FROM PESSOA WHERE NOM_PESSOA = 'Bruno'").toString(),
+                 QString("N"));
         QCOMPARE(w->btnExcluir->text(), QString("Excluir"));
         QVERIFY(!w->sttExcluido->isVisible());
         w->close();
@@ -289,14 +291,15 @@ private slots:
         ScriptedDialogs dialogs;
         QPointer<TfCad_Teste> w = new TfCad_Teste;
         Dataset::State estado = Dataset::State::Inactive;
-        QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(w && w->isVisible());
-            estado = w->qryEdicao->state();
-            QTest::keyClick(w->fldNome, Qt::Key_Escape);
+        ModalDriver janelas;
+        janelas.on<TfCad_Teste>("fCad_Teste", [&](TfCad_Teste *t) {
+            estado = t->qryEdicao->state();
+            QTest::keyClick(t->fldNome, Qt::Key_Escape);
         });
         w->Abrir("Cadastro de Clientes", "PESSOA", "NUM_PESSOA", "", true, "fldNome");
         QCOMPARE(estado, Dataset::State::Insert);
         QTRY_VERIFY(w.isNull());
+        QCOMPARE(janelas.seen(), QStringList{"fCad_Teste"});
         QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toInt(), 0);
     }
 
@@ -329,8 +332,9 @@ private slots:
 
         digita(w->fldDatNf, "31/01/2024");
         QVERIFY(!w->actGravarExecute());
-        QCOMPARE(dialogs.lastText(),
-                 QString("A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/01/2024"));
+        QCOMPARE(
+            dialogs.lastText(),
+            QString("A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/01/2024"));
 
         // Inside a period sent and awaiting validation: asked; No keeps it unsaved.
         digita(w->fldDatNf, "15/02/2024");
@@ -380,7 +384,8 @@ private slots:
         dialogs.clear();
         QEvent ativa(QEvent::WindowActivate);
         QApplication::sendEvent(w, &ativa);
-        QCOMPARE(dialogs.texts(), QStringList{"E nescessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r1)Vazia"});
+        QCOMPARE(dialogs.texts(),
+                 QStringList{"E nescessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r1)Vazia"});
         w->close();
     }
 

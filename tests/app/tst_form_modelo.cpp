@@ -4,6 +4,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/TColorEdit.h"
+#include "support/ModalDriver.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -14,13 +15,10 @@
 #include <QtTest>
 
 namespace {
-// Runs `f` on the box once it is open.
-void quandoAberta(std::function<void(TformMensagem *)> f)
+// Runs `f` on the next message box the driver sees open.
+void quandoAberta(ModalDriver &janelas, std::function<void(TformMensagem *)> f)
 {
-    QTimer::singleShot(0, [f] {
-        QTRY_VERIFY(qobject_cast<TformMensagem *>(QApplication::activeModalWidget()));
-        f(qobject_cast<TformMensagem *>(QApplication::activeModalWidget()));
-    });
+    janelas.on<TformMensagem>(QStringLiteral("formMensagem"), f);
 }
 } // namespace
 
@@ -111,7 +109,8 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, answer);
         TformMensagem box;
-        quandoAberta([&](TformMensagem *b) {
+        ModalDriver janelas;
+        quandoAberta(janelas, [&](TformMensagem *b) {
             QCOMPARE(b->btnNao->isVisible(), !nao.isEmpty());
             QCOMPARE(b->btnTalvez->isVisible(), !talvez.isEmpty());
             if (action == "esc")
@@ -132,9 +131,10 @@ private slots:
 
     void messageBoxGrowsToItsTextUpTo600()
     {
+        ModalDriver janelas;
         TformMensagem curta;
         int alturaCurta = 0;
-        quandoAberta([&](TformMensagem *b) { alturaCurta = b->height(); b->btnSim->click(); });
+        quandoAberta(janelas, [&](TformMensagem *b) { alturaCurta = b->height(); b->btnSim->click(); });
         curta.Exibir("Uma linha", 500, 120, "Atenção", "Sim", "Não", "");
         QCOMPARE(alturaCurta, 120);
         QCOMPARE(curta.windowTitle(), QString("Atenção"));
@@ -145,7 +145,7 @@ private slots:
         TformMensagem alta;
         int altura = 0;
         QString html;
-        quandoAberta([&](TformMensagem *b) {
+        quandoAberta(janelas, [&](TformMensagem *b) {
             altura = b->height();
             html = b->wb1->toPlainText();
             b->btnSim->click();
@@ -158,9 +158,10 @@ private slots:
 
     void buttonsInARowOrAColumn()
     {
+        ModalDriver janelas;
         TformMensagem box;
         QRect sim, nao;
-        quandoAberta([&](TformMensagem *b) {
+        quandoAberta(janelas, [&](TformMensagem *b) {
             sim = b->btnSim->geometry();
             nao = b->btnNao->geometry();
             b->btnSim->click();
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(sim.right() + 2 + 1, nao.left());
 
         TformMensagem coluna;
-        quandoAberta([&](TformMensagem *b) {
+        quandoAberta(janelas, [&](TformMensagem *b) {
             sim = b->btnSim->geometry();
             nao = b->btnNao->geometry();
             b->btnSim->click();

@@ -8,6 +8,7 @@
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,13 +26,6 @@ namespace {
 QDateTime dt(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, mi, s));
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
 }
 } // namespace
 

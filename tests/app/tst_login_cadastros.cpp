@@ -44,27 +44,6 @@ class TestLoginCadastros : public QObject
         return itens;
     }
 
-    template <typename Janela> Janela *abre(const QString &titulo, const QString &lista, const QString &foco)
-    {
-        auto *w = new Janela;
-        w->Abrir(titulo, "PESSOA", "NUM_PESSOA", lista, false, foco);
-        return w;
-    }
-
-    static void preenche(TfCad_Modelo *w, const QVariantMap &valores)
-    {
-        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-            w->qryEdicao->setFieldValue(it.key(), it.value());
-    }
-
-    QVariantMap estabelecimentoValido() const
-    {
-        return {{"NUM_CPF_CNPJ", "11222333000181"}, {"NOM_PESSOA", "Farmácia Central Ltda"},
-                {"NOM_FANTASIA", "Central"}, {"NOM_SIGLA", "FC"}, {"DES_LOGRADOURO", "Rua 1"},
-                {"DES_NUMERO", "10"}, {"DES_BAIRRO", "Centro"}, {"NUM_CEP", "74000000"},
-                {"NUM_FONE", "6232223333"}, {"COD_MUNICIPIO", 5208707}};
-    }
-
     int conta(const QString &categoria)
     {
         return m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = ?", {categoria}).toInt();
@@ -110,15 +89,15 @@ private slots:
         QFETCH(QString, campo);
         QFETCH(QString, valor);
         QFETCH(QString, mensagem);
-        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
         QVERIFY(!w->btnExcluir->isVisible());
         w->actNovoExecute();
         QCOMPARE(w->qryEdicao->fieldByName("COD_CATEGORIA_PESSOA").toString(), QString("EST"));
         QCOMPARE(w->qryEdicao->fieldByName("SIT_DISTRIBUIDOR").toString(), QString("N"));
-        QVariantMap v = estabelecimentoValido();
+        QVariantMap v = FixtureDb::estabelecimentoValido();
         if (!campo.isEmpty())
             v.insert(campo, valor);
-        preenche(w, v);
+        FixtureDb::preenche(w, v);
         const bool gravou = w->actGravarExecute();
         QCOMPARE(gravou, mensagem.isEmpty());
         QCOMPARE(conta("EST"), gravou ? 1 : 0);
@@ -198,10 +177,10 @@ private slots:
         QFETCH(bool, suporte);
         Sistema.ModoAdministrador = suporte;
         m_servidor->setDefaultReply(FakeHttpServer::dropped());
-        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
         w->actNovoExecute();
         QCOMPARE(w->municipio->fldMunicipio->text().isEmpty(), false);
-        preenche(w, estabelecimentoValido());
+        FixtureDb::preenche(w, FixtureDb::estabelecimentoValido());
         QVERIFY(w->actGravarExecute());
         QCOMPARE(conta("EST"), 1);
         QCOMPARE(m_dialogs->texts().contains(MsgFalhaAtualizarRemoto), !suporte);
@@ -212,7 +191,7 @@ private slots:
     void recordWithoutMunicipalityShowsQuestionMarks()
     {
         m_fx->estabelecimento({}, {{"COD_MUNICIPIO", QVariant()}});
-        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
         w->EditarRegistro(m_fx->db().scalar("SELECT NUM_PESSOA FROM PESSOA").toInt());
         QCOMPARE(w->municipio->fldMunicipio->text(), QString("???"));
         QCOMPARE(w->municipio->fldUf->text(), QString("??"));
@@ -226,12 +205,12 @@ private slots:
     {
         m_fx->estabelecimento();
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
-        auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *w = TfCad_Operador::Abre(nullptr);
         w->actNovoExecute();
         QCOMPARE(w->qryEdicao->fieldByName("SEQ_TIPO_DOCUMENTO").toInt(), 2);
         QCOMPARE(w->qryEdicao->fieldByName("DES_SIGLA_ORGAO_EMISSOR").toString(), QString("SSP"));
         QCOMPARE(w->qryEdicao->fieldByName("COD_MUNICIPIO").toInt(), 3550308);
-        preenche(w, {{"NUM_CPF_CNPJ", "11144477735"}, {"NOM_PESSOA", "Operadora"}});
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", "11144477735"}, {"NOM_PESSOA", "Operadora"}});
         w->fldSenha->setText("Abc1");
         w->edtConfirmaSenha->setText("abc2");
         QVERIFY(!w->actGravarExecute());
@@ -259,11 +238,11 @@ private slots:
         m_fx->pessoa("RET", "Farmacêutica", "52998224725");
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
         TfCad_PessoaLogin *w = de == "OPE"
-            ? static_cast<TfCad_PessoaLogin *>(abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf"))
-            : abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+            ? static_cast<TfCad_PessoaLogin *>(TfCad_Responsavel_Tecnico::Abre(nullptr))
+            : TfCad_Operador::Abre(nullptr);
         const QString para = de == "OPE" ? "RET" : "OPE";
         w->actNovoExecute();
-        preenche(w, {{"NUM_CPF_CNPJ", "39053344705"}});
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", "39053344705"}});
         m_dialogs->answerConfirm(true);
         w->fldCpfExit();
         QCOMPARE(m_dialogs->shown().last().kind, QString("confirm"));
@@ -272,7 +251,7 @@ private slots:
         QVERIFY(w->qryEdicao->isEditing());
         QVERIFY(w->fldSenha->text().isEmpty());          // never the stored password
         if (para == "RET")
-            preenche(w, {{"COD_UF_ORGAO_EMISSOR", 52}, {"NUM_DOCUMENTO", "1234"}, {"DES_EMAIL", "p@x.com"},
+            FixtureDb::preenche(w, {{"COD_UF_ORGAO_EMISSOR", 52}, {"NUM_DOCUMENTO", "1234"}, {"DES_EMAIL", "p@x.com"},
                          {"COD_MUNICIPIO", 5208707}});
         QVERIFY(w->actGravarExecute());
         QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE NUM_CPF_CNPJ = '39053344705'").toInt(), 1);
@@ -326,11 +305,11 @@ private slots:
         const int eu = m_fx->pessoa("OPE", "Eu", "11144477735", {{"DES_SENHA_OPERADOR", PasswordHash::hash("eu")}});
         const int outro = m_fx->pessoa("OPE", "Outro", "12345678909", {{"DES_SENHA_OPERADOR", PasswordHash::hash("outro")}});
         Usuario = TUsuario{"Eu", "11144477735", "OPE", {}};
-        auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *w = TfCad_Operador::Abre(nullptr);
 
         w->EditarRegistro(outro);
         QVERIFY(!w->fldSenha->isEnabled());
-        preenche(w, {{"NUM_FONE", "62999990000"}});
+        FixtureDb::preenche(w, {{"NUM_FONE", "62999990000"}});
         QVERIFY(w->actGravarExecute());
         QCOMPARE(EfetuaLogin(m_fx->db(), "12345678909", "outro"), ResultadoLogin::Entrou);
 
@@ -355,9 +334,9 @@ private slots:
         m_fx->pessoa("CLI", "Cliente Antigo", "98765432100",
                      {{"DES_LOGRADOURO", "Rua A"}, {"DES_NUMERO", "5"}, {"NUM_CEP", "74000000"},
                       {"DES_EMAIL", "cli@x.com"}, {"COD_MUNICIPIO", 5208707}, {"DES_BAIRRO", "Setor Sul"}});
-        auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *w = TfCad_Operador::Abre(nullptr);
         w->actNovoExecute();
-        preenche(w, {{"NUM_CPF_CNPJ", "98765432100"}, {"NUM_FONE", "6211112222"}});
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", "98765432100"}, {"NUM_FONE", "6211112222"}});
         w->fldNomeEnter();
         QCOMPARE(w->qryEdicao->fieldByName("NOM_PESSOA").toString(), QString("Cliente Antigo"));
         QCOMPARE(w->qryEdicao->fieldByName("DES_LOGRADOURO").toString(), QString("Rua A"));
@@ -374,9 +353,9 @@ private slots:
         const int rt = m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
         m_fx->pessoa("RET", "Substituta", "11144477735");   // not the last one: the question is asked
         Usuario = TUsuario{"Farmacêutica", "52998224725", "RET", {}};
-        auto *w = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *w = TfCad_Operador::Abre(nullptr);
         w->actNovoExecute();
-        preenche(w, {{"NUM_CPF_CNPJ", "52998224725"}, {"NOM_PESSOA", "Outra"}});
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", "52998224725"}, {"NOM_PESSOA", "Outra"}});
         w->fldSenha->setText("x");
         w->edtConfirmaSenha->setText("x");
         // Saved at once, without leaving the CPF editor; the question is declined.
@@ -390,9 +369,9 @@ private slots:
 
     void invalidCpfIsCleared()
     {
-        auto *w = abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf");
+        auto *w = TfCad_Responsavel_Tecnico::Abre(nullptr);
         w->actNovoExecute();
-        preenche(w, {{"NUM_CPF_CNPJ", "11111111112"}});
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", "11111111112"}});
         w->fldCpfExit();
         QCOMPARE(m_dialogs->lastText(), MsgCpfInvalido);
         QVERIFY(w->qryEdicao->fieldByName("NUM_CPF_CNPJ").isNull());

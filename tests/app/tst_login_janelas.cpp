@@ -7,7 +7,7 @@
 #include "app/Permissoes.h"
 #include "app/RegrasPessoas.h"
 #include "app/windows/uCad_Permissao.h"
-#include "app/windows/uLocalizarMunicipio.h"
+#include "registers/windows/uLocalizarMunicipio.h"
 #include "app/Esquema.h"
 #include "app/windows/Programa.h"
 #include "app/windows/uCad_Estabelecimento.h"
@@ -21,6 +21,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/FakeHttpServer.h"
 #include "support/FixtureDb.h"
+#include "support/ModalDriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -207,26 +208,19 @@ private slots:
         servidor.setDefaultReply(FakeHttpServer::dropped());
         servidor.apontaServicos();
 
-        QStringList janelas;
-        QTimer vigia;
-        vigia.setInterval(20);
-        connect(&vigia, &QTimer::timeout, this, [&] {
-            auto *login = qobject_cast<TfLogin *>(QApplication::activeModalWidget());
-            if (!login || !login->isVisible())
-                return;
-            janelas << login->objectName();
+        ModalDriver janelas;
+        janelas.on<TfLogin>("fLogin", [](TfLogin *login) {
             login->edtCpf->setText("22222222222");
             login->edtSenha->setText("abc");
             login->btnEntrar->click();
         });
-        vigia.start();
         Programa programa = IniciaPrograma();
         TfMenu *menu = programa.menu.get();
         QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
         QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
-        vigia.stop();
+        janelas.stop();
 
-        QCOMPARE(janelas, QStringList{"fLogin"});
+        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
         QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::Pronto);
         QCOMPARE(Usuario.CodCategoriaPessoa, QString("OPE"));
         QVERIFY(menu->componenteMenu("btnCriarAtalho")->isEnabled());
@@ -290,50 +284,35 @@ private slots:
         servidor.apontaServicos(1000);
         dialogs.answerChoose(1);                   // the empty database: "Prosseguir"
 
-        QStringList janelas;
-        QTimer vigia;
-        vigia.setInterval(20);
-        auto preenche = [](TfCad_Modelo *w, const QVariantMap &valores) {
-            for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-                w->qryEdicao->setFieldValue(it.key(), it.value());
-        };
-        connect(&vigia, &QTimer::timeout, this, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || (!janelas.isEmpty() && janelas.last() == modal->objectName()))
-                return;
-            janelas << modal->objectName();
-            if (auto *termo = modal->findChild<QPushButton *>("btnConcordo")) {
-                termo->click();
-            } else if (auto *est = qobject_cast<TfCad_Estabelecimento *>(modal)) {
-                preenche(est, {{"NUM_CPF_CNPJ", "12ABC34501DE35"}, {"NOM_PESSOA", "Farmácia Central Ltda"},
-                               {"NOM_FANTASIA", "Central"}, {"NOM_SIGLA", "FC"}, {"DES_LOGRADOURO", "Rua 1"},
-                               {"DES_NUMERO", "10"}, {"DES_BAIRRO", "Centro"}, {"NUM_CEP", "74000000"},
-                               {"NUM_FONE", "6232223333"}, {"COD_MUNICIPIO", 5208707}});
-                est->actGravarExecute();
-            } else if (auto *rt = qobject_cast<TfCad_Responsavel_Tecnico *>(modal)) {
-                rt->actNovoExecute();
-                preenche(rt, {{"NUM_CPF_CNPJ", "52998224725"}, {"NOM_PESSOA", "Farmacêutica"},
-                              {"DES_EMAIL", "rt@central.com.br"}, {"COD_UF_ORGAO_EMISSOR", 52},
-                              {"NUM_DOCUMENTO", "1234"}});
-                rt->fldSenha->setText("Segredo");
-                rt->edtConfirmaSenha->setText("segredo");
-                rt->actGravarExecute();
-            } else if (auto *login = qobject_cast<TfLogin *>(modal)) {
-                login->edtCpf->setText("52998224725");
-                login->edtSenha->setText("SEGREDO");
-                login->btnEntrar->click();
-            } else {
-                modal->close();
-            }
+        ModalDriver janelas;
+        janelas.on("fTermo_Uso", ModalDriver::click("btnConcordo"));
+        janelas.on<TfCad_Estabelecimento>("fCad_Estabelecimento", [](TfCad_Estabelecimento *est) {
+            auto valores = FixtureDb::estabelecimentoValido();
+            valores["NUM_CPF_CNPJ"] = "12ABC34501DE35"; // an alphanumeric CNPJ goes through
+            FixtureDb::preenche(est, valores);
+            est->actGravarExecute();
         });
-        vigia.start();
+        janelas.on<TfCad_Responsavel_Tecnico>("fCad_Responsavel_Tecnico", [](TfCad_Responsavel_Tecnico *rt) {
+            rt->actNovoExecute();
+            FixtureDb::preenche(rt, {{"NUM_CPF_CNPJ", "52998224725"}, {"NOM_PESSOA", "Farmacêutica"},
+                                     {"DES_EMAIL", "rt@central.com.br"}, {"COD_UF_ORGAO_EMISSOR", 52},
+                                     {"NUM_DOCUMENTO", "1234"}});
+            rt->fldSenha->setText("Segredo");
+            rt->edtConfirmaSenha->setText("segredo");
+            rt->actGravarExecute();
+        });
+        janelas.on<TfLogin>("fLogin", [](TfLogin *login) {
+            login->edtCpf->setText("52998224725");
+            login->edtSenha->setText("SEGREDO");
+            login->btnEntrar->click();
+        });
         Programa programa = IniciaPrograma();
         TfMenu *menu = programa.menu.get();
         QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
         QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 15000);
-        vigia.stop();
+        janelas.stop();
 
-        QCOMPARE(janelas.mid(0, 4), QStringList({"fTermo_Uso", "fCad_Estabelecimento", "fCad_Responsavel_Tecnico", "fLogin"}));
+        QCOMPARE(janelas.seen().mid(0, 4), QStringList({"fTermo_Uso", "fCad_Estabelecimento", "fCad_Responsavel_Tecnico", "fLogin"}));
         QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::Pronto);
         QCOMPARE(Usuario.NomPessoa, QString("Farmacêutica"));
         QCOMPARE(Usuario.CodCategoriaPessoa, QString("RET"));

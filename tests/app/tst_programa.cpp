@@ -5,14 +5,12 @@
 #include "app/windows/Programa.h"
 #include "app/windows/uMenu.h"
 #include "platform/Paths.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
-#include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 // Starts the program as its entry point does, on a fresh data folder, and answers the modal windows
@@ -32,38 +30,25 @@ private slots:
     {
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
-        QDir(pasta.path()).removeRecursively();   // nothing installed yet
-        dialogs.answerChoose(1);   // the empty database: "Prosseguir"
+        QDir(pasta.path()).removeRecursively(); // nothing installed yet
+        dialogs.answerChoose(1);                // the empty database: "Prosseguir"
 
-        QStringList janelas;
-        QTimer vigia;
-        vigia.setInterval(20);
-        connect(&vigia, &QTimer::timeout, this, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            janelas << modal->objectName();
-            if (auto *concordo = modal->findChild<QPushButton *>("btnConcordo"))
-                concordo->click();
-            else if (auto *dialogo = qobject_cast<QDialog *>(modal))
-                dialogo->done(QDialog::Rejected);   // a forced register left without saving
-            else
-                modal->close();
-        });
-        vigia.start();
+        ModalDriver janelas;
+        janelas.on("fTermo_Uso", ModalDriver::click("btnConcordo"));
+        janelas.on("fCad_Estabelecimento", ModalDriver::reject()); // a forced register left without saving
 
         Programa programa = IniciaPrograma();
         TfMenu *menu = programa.menu.get();
         QVERIFY(QFile::exists(Paths::join(Paths::pastaSistema(), "quivarel.dat")));
         QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
         QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
-        vigia.stop();
+        janelas.stop();
 
-        QCOMPARE(janelas.value(0), QString("fTermo_Uso"));
+        QCOMPARE(janelas.seen().value(0), QString("fTermo_Uso"));
         QVERIFY(QFile::exists(Paths::join(Paths::pastaSistema(), Inicializacao::ArquivoTermoUso)));
         QCOMPARE(dialogs.shown().value(0).caption, Inicializacao::TituloBancoVazio);
         QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::SemEstabelecimento);
-        QCOMPARE(janelas.value(1), QString("fCad_Estabelecimento"));
+        QCOMPARE(janelas.seen().value(1), QString("fCad_Estabelecimento"));
         QVERIFY(!menu->isVisible());
     }
 };

@@ -26,7 +26,7 @@ QString body(const FakeHttpServer::Request &r) { return QString::fromLatin1(r.bo
 class TestWebServices : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_certs;
+    std::unique_ptr<TestCertificate> m_certs;
     bool m_tls = false;
     std::unique_ptr<TempPastaSistema> m_home;
     std::unique_ptr<Database> m_db;
@@ -52,9 +52,10 @@ class TestWebServices : public QObject
 private slots:
     void initTestCase()
     {
-        m_tls = makeSelfSignedCertificate(m_certs.filePath("cert.pem"), m_certs.filePath("key.pem"));
+        m_certs = std::make_unique<TestCertificate>();
+        m_tls = m_certs->ok();
         if (m_tls)
-            net::setCertificateAuthorities(m_certs.filePath("cert.pem"));
+            net::setCertificateAuthorities(m_certs->certificate());
         DefinePausasValidacao(0, 0);
     }
 
@@ -73,8 +74,8 @@ private slots:
         m_nacional = std::make_unique<FakeHttpServer>();
         m_internacional = std::make_unique<FakeHttpServer>();
         if (m_tls) {
-            m_nacional->acceptTls(m_certs.filePath("cert.pem"), m_certs.filePath("key.pem"));
-            m_internacional->acceptTls(m_certs.filePath("cert.pem"), m_certs.filePath("key.pem"));
+            m_nacional->acceptTls(m_certs->certificate(), m_certs->key());
+            m_internacional->acceptTls(m_certs->certificate(), m_certs->key());
         }
         m_dialogs = std::make_unique<ScriptedDialogs>();
         ReiniciaServicos();

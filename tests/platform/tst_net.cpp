@@ -149,20 +149,18 @@ private slots:
 
     void selfSignedCertificateIsRefused()
     {
-        QTemporaryDir dir;
-        const QString cert = dir.filePath("cert.pem");
-        const QString key = dir.filePath("key.pem");
-        if (!makeSelfSignedCertificate(cert, key))
+        TestCertificate certificado;
+        if (!certificado.ok())
             QSKIP("openssl is not available");
         FakeHttpServer server;
-        server.acceptTls(cert, key);
+        server.acceptTls(certificado.certificate(), certificado.key());
         HttpClient http;
         QCOMPARE(int(failureKind([&] { http.get(server.secureBaseUrl()); })), int(NetError::Kind::Tls));
         QCOMPARE(server.requestCount(), 0);
 
         // Trusted as an authority, the same certificate passes; plain http shares the port.
         server.setDefaultReply(FakeHttpServer::ok("seguro", "text/plain"));
-        net::setCertificateAuthorities(cert);
+        net::setCertificateAuthorities(certificado.certificate());
         const auto secure = http.get(server.secureBaseUrl());
         net::setCertificateAuthorities(QString());
         QCOMPARE(secure.body, QByteArray("seguro"));
@@ -173,7 +171,7 @@ private slots:
         toPlain.status = 302;
         toPlain.headers = {{"Location", server.baseUrl().toUtf8() + "aberto"}};
         server.enqueue(toPlain);
-        net::setCertificateAuthorities(cert);
+        net::setCertificateAuthorities(certificado.certificate());
         const int requestsBefore = server.requestCount();
         const NetError::Kind refused = failureKind([&] { http.get(server.secureBaseUrl() + "senha"); });
         net::setCertificateAuthorities(QString());

@@ -3,6 +3,7 @@
 #include "platform/net/SmtpClient.h"
 #include "platform/net/TlsPolicy.h"
 #include "support/LoopbackServers.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,6 @@
 #include <curl/curl.h>
 
 namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 net::MailMessage mensagemCurta()
 {
     net::MailMessage message;
@@ -24,12 +20,6 @@ net::MailMessage mensagemCurta()
     message.subject = "x";
     message.body = "y";
     return message;
-}
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 } // namespace
 
@@ -126,14 +116,13 @@ private slots:
 
     void smtpUsesOfferedTlsAndRefusesAnUntrustedCertificate()
     {
-        QTemporaryDir dir;
-        const QString cert = dir.filePath("cert.pem");
-        const QString key = dir.filePath("key.pem");
-        if (!makeSelfSignedCertificate(cert, key))
+        TestCertificate certificado;
+        if (!certificado.ok())
             QSKIP("openssl is not available");
+        QTemporaryDir dir;
         QDir(dir.path()).mkdir("mail");
         LoopbackSmtpServer server;
-        if (!server.start(dir.filePath("mail"), "quivarel", "senhamail", cert, key))
+        if (!server.start(dir.filePath("mail"), "quivarel", "senhamail", certificado.certificate(), certificado.key()))
             QFAIL(qPrintable("SMTP server did not start: " + server.error()));
         const net::MailMessage message = mensagemCurta();
         try {

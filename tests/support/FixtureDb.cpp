@@ -2,7 +2,9 @@
 
 #include "app/Esquema.h"
 #include "app/global.h"
+#include "app/windows/uCad_Modelo.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -193,4 +195,18 @@ int FixtureDb::transmissao(const QDate &inicio, const QDate &fim, const QString 
                           {"TIP_TRANSMISSAO", tipo},
                           {"DAT_INCLUSAO", kAgora}},
                          extra));
+}
+
+void FixtureDb::preenche(TfCad_Modelo *janela, const QVariantMap &valores)
+{
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        janela->qryEdicao->setFieldValue(it.key(), it.value());
+}
+
+QVariantMap FixtureDb::estabelecimentoValido()
+{
+    return {{"NUM_CPF_CNPJ", "11222333000181"}, {"NOM_PESSOA", "Farmácia Central Ltda"},
+            {"NOM_FANTASIA", "Central"}, {"NOM_SIGLA", "FC"}, {"DES_LOGRADOURO", "Rua 1"},
+            {"DES_NUMERO", "10"}, {"DES_BAIRRO", "Centro"}, {"NUM_CEP", "74000000"},
+            {"NUM_FONE", "6232223333"}, {"COD_MUNICIPIO", 5208707}};
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class Database;
+class TfCad_Modelo;
 
 // The establishment a fixture registers.
 struct DadosEstabelecimento
@@ -56,6 +57,11 @@ public:
     void estoque(int seqProduto, const QString &lote, int ano, int mes, int quantidade);
     int transmissao(const QDate &inicio, const QDate &fim, const QString &tipo = QStringLiteral("M"),
                     const QVariantMap &extra = {});
+
+    // Register windows: sets the edited record's fields (column -> value) as typing would leave them.
+    static void preenche(TfCad_Modelo *janela, const QVariantMap &valores);
+    // The fields of an establishment the establishment register accepts.
+    static QVariantMap estabelecimentoValido();
 
     // Inserts one row into `tabela` (names are checked to be plain identifiers); returns rowid.
     int insere(const QString &tabela, const QVariantMap &valores);

@@ -63,3 +63,5 @@ bool makeSelfSignedCertificate(const QString &certificatePath, const QString &ke
     return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit
         && openssl.exitCode() == 0 && QFile::exists(certificatePath);
 }
+
+TestCertificate::TestCertificate() : m_ok(m_dir.isValid() && makeSelfSignedCertificate(certificate(), key())) {}

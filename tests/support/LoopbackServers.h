@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // Real FTP and SMTP servers for the tests, from Debian's python3-pyftpdlib and python3-aiosmtpd,
 // run by Debian's own interpreter on 127.0.0.1 with a port of their choosing. They stop when the
@@ -43,3 +44,18 @@ public:
 // Writes a self-signed certificate for 127.0.0.1 and its key with openssl; false when openssl is
 // not there.
 bool makeSelfSignedCertificate(const QString &certificatePath, const QString &keyPath);
+
+// A self-signed certificate for 127.0.0.1 and its key in a temporary folder of their own, made
+// once per object. ok() is false when openssl is not there (the test skips then).
+class TestCertificate
+{
+public:
+    TestCertificate();
+    bool ok() const { return m_ok; }
+    QString certificate() const { return m_dir.filePath(QStringLiteral("cert.pem")); }
+    QString key() const { return m_dir.filePath(QStringLiteral("key.pem")); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};

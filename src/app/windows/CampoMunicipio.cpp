@@ -1,13 +1,16 @@
 #include "app/windows/CampoMunicipio.h"
 
 #include "app/RegrasPessoas.h"
-#include "app/windows/uLocalizarMunicipio.h"
+#include "registers/windows/uLocalizarMunicipio.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 
+#include "app/windows/uCad_Modelo.h"
+
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +53,19 @@ CampoMunicipio::CampoMunicipio(FieldBinder *binder, QWidget *pai, QWidget *proxi
                     atualiza();
             }));
     atualiza();
+}
+
+void CampoMunicipio::adicionaNaGrade(QGridLayout *grade, int linha, bool obrigatorio)
+{
+    if (obrigatorio) {
+        TfCad_Modelo::MarcaObrigatorio(lblUf, fldCodMunicipio);
+        TfCad_Modelo::MarcaObrigatorio(lblMunicipio, fldCodMunicipio);
+    }
+    grade->addWidget(lblUf, linha, 0);
+    grade->addWidget(fldUf, linha, 1);
+    grade->addWidget(lblMunicipio, linha, 2);
+    grade->addWidget(fldMunicipio, linha, 3);
+    grade->addWidget(btnPesquisarMunicipio, linha, 4);
 }
 
 void CampoMunicipio::atualiza()

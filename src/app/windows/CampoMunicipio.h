@@ -5,6 +5,7 @@
 
 class Dataset;
 class FieldBinder;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,9 +27,13 @@ public:
     QLabel *lblMunicipio = nullptr;
     QLineEdit *fldUf = nullptr;
     QLineEdit *fldMunicipio = nullptr;
-    QLineEdit *fldCodMunicipio = nullptr;   // hidden, bound to COD_MUNICIPIO
+    QLineEdit *fldCodMunicipio = nullptr; // hidden, bound to COD_MUNICIPIO
     QPushButton *btnPesquisarMunicipio = nullptr;
     QPointer<QWidget> proximo;
+
+    // Takes row `linha` of a register's four-column grid: state, municipality, then the button.
+    // `obrigatorio` marks both captions required.
+    void adicionaNaGrade(QGridLayout *grade, int linha, bool obrigatorio = false);
 
     // Shows the municipality and state of the current record.
     void atualiza();

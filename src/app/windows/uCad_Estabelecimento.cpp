@@ -5,7 +5,6 @@
 #include "app/global.h"
 #include "app/windows/CampoMunicipio.h"
 #include "app/windows/EditoresCadastro.h"
-#include "app/windows/uMenu.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
@@ -13,30 +12,14 @@
 
 #include <QCheckBox>
 #include <QFocusEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
-namespace {
-
-QLabel *titulo(QWidget *pai, const QString &texto)
-{
-    auto *l = new QLabel(texto, pai);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-} // namespace
-
 TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
     : TfCad_Modelo(parent, QStringLiteral("fCad_Estabelecimento"))
 {
-    FieldBinder *b = binder();
-    QWidget *aba = abaEdicao;
     fldRazaoSocial = campoTexto(QStringLiteral("fldRazaoSocial"), QStringLiteral("NOM_PESSOA"), 100);
     fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpj);
     fldNomFantasia = campoTexto(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"));
@@ -50,54 +33,29 @@ TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
     fldFax = campoTexto(QStringLiteral("fldFax"), QStringLiteral("NUM_FAX"));
     fldEmail = campoTexto(QStringLiteral("fldEmail"), QStringLiteral("DES_EMAIL"));
     DigitaMinusculas(fldEmail);
-    municipio = new CampoMunicipio(b, aba, fldFone);
+    municipio = new CampoMunicipio(binder(), abaEdicao, fldFone);
     // Distributor mode is not changed here: the box stays hidden.
-    chkDistribuidor = new QCheckBox(QStringLiteral("Utilizar o QUIVAREL como Distribuidor ?"), aba);
+    chkDistribuidor = new QCheckBox(QStringLiteral("Utilizar o QUIVAREL como Distribuidor ?"), abaEdicao);
     chkDistribuidor->setObjectName(QStringLiteral("chkDistribuidor"));
-    b->bind(chkDistribuidor, QStringLiteral("SIT_DISTRIBUIDOR"));
+    binder()->bind(chkDistribuidor, QStringLiteral("SIT_DISTRIBUIDOR"));
     chkDistribuidor->hide();
-    lblAtualizando = new QLabel(MsgAtualizandoBanco, aba);
+    lblAtualizando = new QLabel(MsgAtualizandoBanco, abaEdicao);
     lblAtualizando->setObjectName(QStringLiteral("lblAtualizando"));
     lblAtualizando->hide();
 
-    auto *g = new QGridLayout(aba);
-    int linha = 0;
-    g->addWidget(titulo(aba, QStringLiteral("Dados Cadastrais")), linha++, 0, 1, 4);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("CNPJ"), fldCnpj, true), linha, 0);
-    g->addWidget(fldCnpj, linha, 1);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Sigla"), fldSigla), linha, 2);
-    g->addWidget(fldSigla, linha++, 3);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Razão Social"), fldRazaoSocial, true), linha, 0);
-    g->addWidget(fldRazaoSocial, linha++, 1, 1, 3);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Nome Fantasia"), fldNomFantasia, true), linha, 0);
-    g->addWidget(fldNomFantasia, linha++, 1, 1, 3);
-    g->addWidget(titulo(aba, QStringLiteral("Endereço")), linha++, 0, 1, 4);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Logradouro (Rua, Avenida, etc)"), fldLogradouro, true), linha, 0);
-    g->addWidget(fldLogradouro, linha++, 1, 1, 3);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Número"), fldNumero, true), linha, 0);
-    g->addWidget(fldNumero, linha, 1);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Complemento"), fldComplemento), linha, 2);
-    g->addWidget(fldComplemento, linha++, 3);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Bairro/Setor/Vila"), fldBairro, true), linha, 0);
-    g->addWidget(fldBairro, linha, 1);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Cep"), fldCep, true), linha, 2);
-    g->addWidget(fldCep, linha++, 3);
-    MarcaObrigatorio(municipio->lblUf, municipio->fldCodMunicipio);
-    MarcaObrigatorio(municipio->lblMunicipio, municipio->fldCodMunicipio);
-    g->addWidget(municipio->lblUf, linha, 0);
-    g->addWidget(municipio->fldUf, linha, 1);
-    g->addWidget(municipio->lblMunicipio, linha, 2);
-    g->addWidget(municipio->fldMunicipio, linha, 3);
-    g->addWidget(municipio->btnPesquisarMunicipio, linha++, 4);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Telefone"), fldFone, true), linha, 0);
-    g->addWidget(fldFone, linha, 1);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Fax"), fldFax), linha, 2);
-    g->addWidget(fldFax, linha++, 3);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("E-mail"), fldEmail), linha, 0);
-    g->addWidget(fldEmail, linha++, 1, 1, 3);
-    g->addWidget(chkDistribuidor, linha++, 0, 1, 4);
-    g->addWidget(lblAtualizando, linha++, 0, 1, 4);
-    g->setRowStretch(linha, 1);
+    secao(QStringLiteral("Dados Cadastrais"));
+    linha({QStringLiteral("CNPJ"), fldCnpj, true}, {QStringLiteral("Sigla"), fldSigla});
+    linha({QStringLiteral("Razão Social"), fldRazaoSocial, true});
+    linha({QStringLiteral("Nome Fantasia"), fldNomFantasia, true});
+    secao(QStringLiteral("Endereço"));
+    linha({QStringLiteral("Logradouro (Rua, Avenida, etc)"), fldLogradouro, true});
+    linha({QStringLiteral("Número"), fldNumero, true}, {QStringLiteral("Complemento"), fldComplemento});
+    linha({QStringLiteral("Bairro/Setor/Vila"), fldBairro, true}, {QStringLiteral("Cep"), fldCep, true});
+    municipio->adicionaNaGrade(gradeEdicao(), novaLinha(), true);
+    linha({QStringLiteral("Telefone"), fldFone, true}, {QStringLiteral("Fax"), fldFax});
+    linha({QStringLiteral("E-mail"), fldEmail});
+    linha(chkDistribuidor);
+    linha(lblAtualizando);
 
     ColunasPesquisa = {{QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CPF"), 140},
                        {QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 400}};
@@ -106,6 +64,20 @@ TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
     actExcluir->setVisible(false);
     btnExcluir->hide();
     fldCnpj->installEventFilter(this);
+}
+
+TfCad_Estabelecimento *TfCad_Estabelecimento::Abre(QWidget *pai, bool forcado)
+{
+    return abreCadastro<TfCad_Estabelecimento>(pai, forcado,
+                                               {QStringLiteral("Estabelecimento"), QStringLiteral("PESSOA"),
+                                                QStringLiteral("NUM_PESSOA"), QStringLiteral("VW_ESTABELECIMENTO"),
+                                                QStringLiteral("fldCnpj"), true});
+}
+
+AvisosEstabelecimento &TfCad_Estabelecimento::avisos()
+{
+    static AvisosEstabelecimento a;
+    return a;
 }
 
 void TfCad_Estabelecimento::FormShow()
@@ -161,8 +133,8 @@ bool TfCad_Estabelecimento::actGravarExecute()
     if (!qryEdicao->isEditing())
         return false;
     binder()->commit();
-    const QString mensagem = ValidaGravacaoEstabelecimento(qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
-                                                           fldCep->displayText());
+    const QString mensagem = ValidaGravacaoEstabelecimento(
+        qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(), fldCep->displayText());
     if (!mensagem.isEmpty()) {
         Informa(mensagem, QStringLiteral("Informação"));
         (mensagem == MsgCnpjInvalido ? fldCnpj : fldCep)->setFocus();
@@ -181,8 +153,8 @@ void TfCad_Estabelecimento::qryEdicaoAfterPost(Dataset &ds)
     repaint();
     // The row is saved: nothing from here on may undo it.
     try {
-        if (fMenu)
-            fMenu->AtualizarStatusEstabelecimento();
+        if (avisos().ouvido())
+            emit avisos().gravado();
         else
             CarregaDadosEstabelecimento();
         informaDadosRemotos();

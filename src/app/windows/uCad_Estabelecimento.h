@@ -2,11 +2,25 @@
 
 #include "app/windows/uCad_Modelo.h"
 
+#include <QMetaMethod>
 
 class CampoMunicipio;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+
+// Tells whoever listens (the main window's status bar) that the establishment was saved.
+class AvisosEstabelecimento : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Whether anyone listens.
+    bool ouvido() const { return isSignalConnected(QMetaMethod::fromSignal(&AvisosEstabelecimento::gravado)); }
+
+signals:
+    void gravado();
+};
 
 // The establishment register: the one PESSOA row of category EST. It cannot be deleted, a second
 // one cannot be created, and every save reloads the establishment and reports it to the maker.
@@ -16,6 +30,8 @@ class TfCad_Estabelecimento : public TfCad_Modelo
 
 public:
     explicit TfCad_Estabelecimento(QWidget *parent = nullptr);
+    // Opens the register from the side bar, or forced by the start-up (modal; null is answered).
+    static TfCad_Estabelecimento *Abre(QWidget *pai, bool forcado = false);
 
     QLineEdit *fldRazaoSocial = nullptr;
     QLineEdit *fldCnpj = nullptr;
@@ -32,6 +48,10 @@ public:
     QCheckBox *chkDistribuidor = nullptr;
     QLabel *lblAtualizando = nullptr;
     CampoMunicipio *municipio = nullptr;
+
+    // Where the register announces every save of the establishment; without a listener it reloads
+    // the establishment data itself.
+    static AvisosEstabelecimento &avisos();
 
     void actNovoExecute() override;
     bool actGravarExecute() override;

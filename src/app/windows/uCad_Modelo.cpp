@@ -4,12 +4,14 @@
 #include "app/Configuracao.h"
 #include "app/Funcoes.h"
 #include "app/global.h"
+#include "app/windows/EditoresCadastro.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/settings/IniFile.h"
+#include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/PintaLinhaGrid.h"
 
@@ -21,6 +23,7 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,6 +59,9 @@ struct CursorEspera
     CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CursorEspera() { QApplication::restoreOverrideCursor(); }
 };
+
+// The criteria panel's least height (its title band included).
+constexpr int AlturaCriterios = 48;
 
 QDate dataDe(const QDateTime &dt) { return dt.isValid() ? dt.date() : QDate(); }
 
@@ -129,7 +135,7 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
     pesquisaLayout->setSpacing(0);
     pnlPesquisa = new QFrame(abaPesquisa);
     pnlPesquisa->setObjectName(QStringLiteral("pnlPesquisa"));
-    pnlPesquisa->setFixedHeight(48);
+    pnlPesquisa->setFixedHeight(AlturaCriterios);
     pnlPesquisa->setStyleSheet(QStringLiteral(
         "QFrame#pnlPesquisa { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #d7d9e2, stop:1 #ffffff); }"));
     auto *lblCriterios = new QLabel(QStringLiteral("Critérios de Pesquisa"), pnlPesquisa);
@@ -251,6 +257,14 @@ void TfCad_Modelo::Abrir(const QString &titulo, const QString &tabela, const QSt
     }
 }
 
+void TfCad_Modelo::AbreCom(const AberturaCadastro &a, bool forcado)
+{
+    NovoAoMostrar = forcado && a.novoQuandoForcado;
+    FecharAoGravar = forcado;
+    Abrir(forcado && !a.tituloForcado.isEmpty() ? a.tituloForcado : a.titulo, a.tabela, a.campoChave, a.lista,
+          forcado, a.foco);
+}
+
 void TfCad_Modelo::FormShow()
 {
     m_mostrando = true;
@@ -258,14 +272,19 @@ void TfCad_Modelo::FormShow()
     // What the descendant declared after construction is styled and sized now.
     FormatarControles(abaEdicao);
     FormatarControles(pnlPesquisa);
+    if (m_grade)
+        m_grade->setRowStretch(m_linha, 1);
     int criterios = 0;
     for (QWidget *w : pnlPesquisa->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (w->objectName() != u"lblCriteriosPesquisa")
             ++criterios;
-    if (criterios < 2)
+    if (criterios < 2) {
         pnlPesquisa->setFixedHeight(0);
-    else if (auto *cab = pnlPesquisa->findChild<QLabel *>(QStringLiteral("lblCriteriosPesquisa")))
-        cab->setGeometry(0, 0, std::max(pnlPesquisa->width(), 400), 16);
+    } else {
+        pnlPesquisa->setFixedHeight(std::max(AlturaCriterios, pnlPesquisa->layout()->sizeHint().height()));
+        if (auto *cab = pnlPesquisa->findChild<QLabel *>(QStringLiteral("lblCriteriosPesquisa")))
+            cab->setGeometry(0, 0, std::max(pnlPesquisa->width(), 400), 16);
+    }
     LeLarguraColunas();
     modeloPesquisa->setColunas(ColunasPesquisa);
     semErro([this] { AtualizaDatasTransmissao(); });
@@ -851,37 +870,32 @@ void TfCad_Modelo::aplicaLargurasColunas()
 
 bool TfCad_Modelo::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
-    auto disponivel = [this](QAction *a, QToolButton *b) { return a->isEnabled() && b->isVisibleTo(this); };
-    switch (key) {
-    case Qt::Key_F9:
-        if (disponivel(actNovo, btnNovo)) {
-            actNovo->trigger();
+    // Key -> the action it runs, while `guarda` is enabled and its button shown. F10 is used up even
+    // when nothing is saved; Esc cancels while editing and otherwise closes the window (base).
+    struct Tecla
+    {
+        int tecla;
+        QAction *acao;
+        QAction *guarda;
+        QToolButton *botao;
+        bool sempreConsumida;
+    };
+    const Tecla teclas[] = {
+        {Qt::Key_F9, actNovo, actNovo, btnNovo, false},
+        {Qt::Key_F10, actGravar, actGravar, btnGravar, true},
+        {Qt::Key_Escape, actCancelar, actGravar, btnGravar, false},
+        {Qt::Key_F11, actAlterar, actAlterar, btnAlterar, false},
+        {Qt::Key_F12, actPesquisar, actPesquisar, btnPesquisar, false},
+    };
+    for (const Tecla &t : teclas) {
+        if (t.tecla != key)
+            continue;
+        if (t.guarda->isEnabled() && t.botao->isVisibleTo(this)) {
+            t.acao->trigger();
             return true;
         }
-        break;
-    case Qt::Key_F10:
-        if (disponivel(actGravar, btnGravar))
-            actGravar->trigger();
-        return true;
-    case Qt::Key_Escape:
-        if (disponivel(actGravar, btnGravar)) {
-            actCancelar->trigger();
+        if (t.sempreConsumida)
             return true;
-        }
-        break;
-    case Qt::Key_F11:
-        if (disponivel(actAlterar, btnAlterar)) {
-            actAlterar->trigger();
-            return true;
-        }
-        break;
-    case Qt::Key_F12:
-        if (disponivel(actPesquisar, btnPesquisar)) {
-            actPesquisar->trigger();
-            return true;
-        }
-        break;
-    default:
         break;
     }
     return Tform_modelo::FormKeyUp(key, modifiers);
@@ -911,4 +925,90 @@ QLineEdit *TfCad_Modelo::campoTexto(const QString &nome, const QString &campo, i
     if (!campo.isEmpty())
         m_binder->bind(e, campo, mascara);
     return e;
+}
+
+QComboBox *TfCad_Modelo::lookup(const QString &nome, const QString &campo, const QString &sql, const QString &chave,
+                                const QString &lista)
+{
+    auto *c = new QComboBox(abaEdicao);
+    c->setObjectName(nome);
+    m_binder->bindLookup(c, campo, FieldBinder::Lookup{nome, sql, chave, lista, 15});
+    return c;
+}
+
+// ---- Layout of the edit tab and of the criteria ---------------------------------------------------
+
+QGridLayout *TfCad_Modelo::gradeEdicao()
+{
+    if (!m_grade)
+        m_grade = new QGridLayout(abaEdicao);
+    return m_grade;
+}
+
+int TfCad_Modelo::linha(const CampoCadastro &esquerda, const CampoCadastro &direita)
+{
+    QGridLayout *g = gradeEdicao();
+    const int l = novaLinha();
+    g->addWidget(RotuloCampo(abaEdicao, esquerda.rotulo, esquerda.editor, esquerda.obrigatorio), l, 0);
+    if (!direita.editor) {
+        g->addWidget(esquerda.editor, l, 1, 1, 3);
+        return l;
+    }
+    g->addWidget(esquerda.editor, l, 1);
+    g->addWidget(RotuloCampo(abaEdicao, direita.rotulo, direita.editor, direita.obrigatorio), l, 2);
+    g->addWidget(direita.editor, l, 3);
+    return l;
+}
+
+int TfCad_Modelo::linha(QWidget *largo)
+{
+    const int l = novaLinha();
+    gradeEdicao()->addWidget(largo, l, 0, 1, 4);
+    return l;
+}
+
+int TfCad_Modelo::secao(const QString &texto)
+{
+    auto *l = new QLabel(texto, abaEdicao);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return linha(l);
+}
+
+QLabel *TfCad_Modelo::rotuloDe(QWidget *editor) const
+{
+    for (QLabel *l : abaEdicao->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (l->buddy() == editor)
+            return l;
+    return nullptr;
+}
+
+QLineEdit *TfCad_Modelo::criterio(const QString &rotulo, const QString &nome, int largura, const QString &mascara)
+{
+    auto *e = new QLineEdit(pnlPesquisa);
+    e->setObjectName(nome);
+    if (!mascara.isEmpty())
+        aplicaMascara(e, translateEditMask(mascara).inputMask);
+    criterio(rotulo, e, largura);
+    return e;
+}
+
+void TfCad_Modelo::criterio(const QString &rotulo, QWidget *controle, int largura)
+{
+    // Caption over the editor; the criteria stay direct children of the panel, where the search
+    // finds them.
+    auto *l = new QLabel(rotulo, pnlPesquisa);
+    l->setBuddy(controle);
+    if (largura > 0)
+        controle->setFixedWidth(largura);
+    auto *coluna = new QVBoxLayout;
+    coluna->setSpacing(2);
+    coluna->addWidget(l);
+    coluna->addWidget(controle);
+    auto *criterios = static_cast<QHBoxLayout *>(pnlPesquisa->layout());
+    if (criterios->count() > 0 && criterios->itemAt(criterios->count() - 1)->spacerItem())
+        delete criterios->takeAt(criterios->count() - 1);
+    criterios->addLayout(coluna);
+    criterios->addStretch(1);
 }

@@ -3,19 +3,14 @@
 #include "app/RegrasPessoas.h"
 #include "app/global.h"
 #include "platform/db/Dataset.h"
-#include "platform/widgets/FieldBinder.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 
 TfCad_Operador::TfCad_Operador(QWidget *parent)
     : TfCad_PessoaLogin(parent, QStringLiteral("fCad_Operador"), CategoriaOperador)
 {
-    fldNumDocumento = new QLineEdit(abaEdicao);
-    fldNumDocumento->setObjectName(QStringLiteral("fldNumDocumento"));
-    binder()->bind(fldNumDocumento, QStringLiteral("NUM_DOCUMENTO"));
+    fldNumDocumento = campoTexto(QStringLiteral("fldNumDocumento"), QStringLiteral("NUM_DOCUMENTO"));
     cbxTipoDocumento = lookup(QStringLiteral("cbxTipoDocumento"), QStringLiteral("SEQ_TIPO_DOCUMENTO"),
                               QStringLiteral("SELECT SEQ_TIPO_DOCUMENTO, DES_TIPO_DOCUMENTO FROM vw_tipo_documento"),
                               QStringLiteral("SEQ_TIPO_DOCUMENTO"), QStringLiteral("DES_TIPO_DOCUMENTO"));
@@ -27,21 +22,20 @@ TfCad_Operador::TfCad_Operador(QWidget *parent)
                                             "ORDER BY SIG_ORGAO_EMISSOR"),
                              QStringLiteral("SIG_ORGAO_EMISSOR"), QStringLiteral("SIGLA"));
 
-    int l = proximaLinha();
-    grade()->addWidget(rotulo(QStringLiteral("Nº Documento"), fldNumDocumento), l, 0);
-    grade()->addWidget(fldNumDocumento, l, 1);
-    grade()->addWidget(rotulo(QStringLiteral("Tipo do Documento"), cbxTipoDocumento), l, 2);
-    grade()->addWidget(cbxTipoDocumento, l, 3);
-    l = proximaLinha();
-    grade()->addWidget(rotulo(QStringLiteral("Estado Emissor"), cbxUfEmissor), l, 0);
-    grade()->addWidget(cbxUfEmissor, l, 1);
-    grade()->addWidget(rotulo(QStringLiteral("Sigla Emissor"), cbxSiglaEmissor), l, 2);
-    grade()->addWidget(cbxSiglaEmissor, l, 3);
-    grade()->setRowStretch(proximaLinha(), 1);
+    linha({QStringLiteral("Nº Documento"), fldNumDocumento}, {QStringLiteral("Tipo do Documento"), cbxTipoDocumento});
+    linha({QStringLiteral("Estado Emissor"), cbxUfEmissor}, {QStringLiteral("Sigla Emissor"), cbxSiglaEmissor});
 
     FiltroPesquisa = QStringLiteral("COD_CATEGORIA_PESSOA='OPE'");
     OrdemPesquisa = QStringLiteral("NOM_PESSOA");
     m_padroesNovo = {{QStringLiteral("COD_MUNICIPIO"), Estabelecimento.CodMunicipio}};
+}
+
+TfCad_Operador *TfCad_Operador::Abre(QWidget *pai, bool forcado)
+{
+    return abreCadastro<TfCad_Operador>(pai, forcado,
+                                        {QStringLiteral("Operadorores"), QStringLiteral("PESSOA"),
+                                         QStringLiteral("NUM_PESSOA"), QStringLiteral("PESSOA"),
+                                         QStringLiteral("fldCpf"), true, QStringLiteral("Operador")});
 }
 
 void TfCad_Operador::qryEdicaoNewRecord(Dataset &ds)

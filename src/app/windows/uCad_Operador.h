@@ -12,6 +12,8 @@ class TfCad_Operador : public TfCad_PessoaLogin
 
 public:
     explicit TfCad_Operador(QWidget *parent = nullptr);
+    // Opens the register from the side bar, or forced by the start-up (modal; null is answered).
+    static TfCad_Operador *Abre(QWidget *pai, bool forcado = false);
 
     QLineEdit *fldNumDocumento = nullptr;
     QComboBox *cbxTipoDocumento = nullptr;

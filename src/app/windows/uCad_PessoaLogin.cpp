@@ -10,9 +10,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 
-#include <QComboBox>
 #include <QFocusEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,8 +25,6 @@ const QString MascaraCpf = QStringLiteral("999.999.999-99;0; ");
 TfCad_PessoaLogin::TfCad_PessoaLogin(QWidget *parent, const QString &objectName, const QString &categoria)
     : TfCad_Modelo(parent, objectName), Categoria(categoria)
 {
-    FieldBinder *b = binder();
-    QWidget *aba = abaEdicao;
     fldCpf = campoTexto(QStringLiteral("fldCpf"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCpf);
     fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 100);
     fldLogradouro = campoTexto(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"));
@@ -48,83 +44,27 @@ TfCad_PessoaLogin::TfCad_PessoaLogin(QWidget *parent, const QString &objectName,
         e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
         DigitaMinusculas(e);
     }
-    municipio = new CampoMunicipio(b, aba, fldFone);
+    municipio = new CampoMunicipio(binder(), abaEdicao, fldFone);
 
-    m_grade = new QGridLayout(aba);
-    int l = proximaLinha();
-    m_grade->addWidget(rotulo(QStringLiteral("CPF"), fldCpf, true), l, 0);
-    m_grade->addWidget(fldCpf, l, 1);
-    l = proximaLinha();
-    m_grade->addWidget(rotulo(QStringLiteral("Nome"), fldNome, true), l, 0);
-    m_grade->addWidget(fldNome, l, 1, 1, 3);
-    l = proximaLinha();
-    m_grade->addWidget(rotulo(QStringLiteral("Logradouro"), fldLogradouro), l, 0);
-    m_grade->addWidget(fldLogradouro, l, 1, 1, 3);
-    l = proximaLinha();
-    m_grade->addWidget(rotulo(QStringLiteral("Número"), fldNumero), l, 0);
-    m_grade->addWidget(fldNumero, l, 1);
-    m_grade->addWidget(rotulo(QStringLiteral("Complemento"), fldComplemento), l, 2);
-    m_grade->addWidget(fldComplemento, l, 3);
-    l = proximaLinha();
-    m_grade->addWidget(rotulo(QStringLiteral("Cep"), fldCep), l, 0);
-    m_grade->addWidget(fldCep, l, 1);
-    m_grade->addWidget(rotulo(QStringLiteral("Caixa Postal"), fldCaixaPostal), l, 2);
-    m_grade->addWidget(fldCaixaPostal, l, 3);
-    l = proximaLinha();
-    m_grade->addWidget(municipio->lblUf, l, 0);
-    m_grade->addWidget(municipio->fldUf, l, 1);
-    m_grade->addWidget(municipio->lblMunicipio, l, 2);
-    m_grade->addWidget(municipio->fldMunicipio, l, 3);
-    m_grade->addWidget(municipio->btnPesquisarMunicipio, l, 4);
-    l = proximaLinha();
-    m_grade->addWidget(rotulo(QStringLiteral("Telefone"), fldFone), l, 0);
-    m_grade->addWidget(fldFone, l, 1);
-    m_grade->addWidget(rotulo(QStringLiteral("Fax"), fldFax), l, 2);
-    m_grade->addWidget(fldFax, l, 3);
-    l = proximaLinha();
-    lblEmail = rotulo(QStringLiteral("E-mail"), fldEmail);
-    m_grade->addWidget(lblEmail, l, 0);
-    m_grade->addWidget(fldEmail, l, 1, 1, 3);
-    l = proximaLinha();
+    linha({QStringLiteral("CPF"), fldCpf, true});
+    linha({QStringLiteral("Nome"), fldNome, true});
+    linha({QStringLiteral("Logradouro"), fldLogradouro});
+    linha({QStringLiteral("Número"), fldNumero}, {QStringLiteral("Complemento"), fldComplemento});
+    linha({QStringLiteral("Cep"), fldCep}, {QStringLiteral("Caixa Postal"), fldCaixaPostal});
+    municipio->adicionaNaGrade(gradeEdicao(), novaLinha());
+    linha({QStringLiteral("Telefone"), fldFone}, {QStringLiteral("Fax"), fldFax});
+    linha({QStringLiteral("E-mail"), fldEmail});
+    lblEmail = rotuloDe(fldEmail);
     // Shown as required; the password itself is checked by the save (the field is not bound).
-    m_grade->addWidget(rotulo(QStringLiteral("Senha"), fldSenha, true), l, 0);
-    m_grade->addWidget(fldSenha, l, 1);
-    m_grade->addWidget(rotulo(QStringLiteral("Redigite a Senha"), edtConfirmaSenha), l, 2);
-    m_grade->addWidget(edtConfirmaSenha, l, 3);
+    linha({QStringLiteral("Senha"), fldSenha, true}, {QStringLiteral("Redigite a Senha"), edtConfirmaSenha});
 
-    // Search criteria.
-    auto *lblNome = new QLabel(QStringLiteral("Nome"), pnlPesquisa);
-    lkNOM_PESSOA = new QLineEdit(pnlPesquisa);
-    lkNOM_PESSOA->setObjectName(QStringLiteral("lkNOM_PESSOA"));
-    lblNome->setBuddy(lkNOM_PESSOA);
-    auto *lblCpf = new QLabel(QStringLiteral("CPF"), pnlPesquisa);
-    igNUM_CPF_CNPJ = new QLineEdit(pnlPesquisa);
-    igNUM_CPF_CNPJ->setObjectName(QStringLiteral("igNUM_CPF_CNPJ"));
-    aplicaMascara(igNUM_CPF_CNPJ, translateEditMask(MascaraCpf).inputMask);
-    lblCpf->setBuddy(igNUM_CPF_CNPJ);
-    lblNome->setGeometry(8, 20, 200, 16);
-    lkNOM_PESSOA->setGeometry(8, 38, 300, 22);
-    lblCpf->setGeometry(320, 20, 120, 16);
-    igNUM_CPF_CNPJ->setGeometry(320, 38, 130, 22);
+    lkNOM_PESSOA = criterio(QStringLiteral("Nome"), QStringLiteral("lkNOM_PESSOA"), 300);
+    igNUM_CPF_CNPJ = criterio(QStringLiteral("CPF"), QStringLiteral("igNUM_CPF_CNPJ"), 130, MascaraCpf);
     ColunasPesquisa = {{QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CPF"), 140},
                        {QStringLiteral("NOM_PESSOA"), QStringLiteral("Nome"), 400}};
 
     fldCpf->installEventFilter(this);
     fldNome->installEventFilter(this);
-}
-
-QLabel *TfCad_PessoaLogin::rotulo(const QString &texto, QWidget *campo, bool obrigatorio)
-{
-    return RotuloCampo(abaEdicao, texto, campo, obrigatorio);
-}
-
-QComboBox *TfCad_PessoaLogin::lookup(const QString &nome, const QString &campo, const QString &sql,
-                                     const QString &chave, const QString &lista)
-{
-    auto *c = new QComboBox(abaEdicao);
-    c->setObjectName(nome);
-    binder()->bindLookup(c, campo, FieldBinder::Lookup{nome, sql, chave, lista, 15});
-    return c;
 }
 
 void TfCad_PessoaLogin::actNovoExecute()
@@ -225,10 +165,10 @@ void TfCad_PessoaLogin::fldNomeEnter()
     QVariantMap atuais;
     for (const QString &campo : CamposEnderecoCopiados())
         atuais.insert(campo, qryEdicao->fieldByName(campo));
-    const QVariantMap copia = EnderecoParaCopiar(
-        qryEdicao->database(), qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
-        qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong(), atuais,
-        qryEdicao->state() == Dataset::State::Insert ? m_padroesNovo : QVariantMap());
+    const QVariantMap copia =
+        EnderecoParaCopiar(qryEdicao->database(), qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
+                           qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong(), atuais,
+                           qryEdicao->state() == Dataset::State::Insert ? m_padroesNovo : QVariantMap());
     for (auto it = copia.cbegin(); it != copia.cend(); ++it)
         qryEdicao->setFieldValue(it.key(), it.value());
 }
@@ -244,9 +184,11 @@ bool TfCad_PessoaLogin::actGravarExecute()
         return false;
     }
     // A CPF saved without leaving its editor gets the same treatment: never a second row for it.
-    if (AnalisaCpfLogin(qryEdicao->database(), Categoria, qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
+    if (AnalisaCpfLogin(qryEdicao->database(), Categoria,
+                        qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString(),
                         qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong())
-            .tipo != AcaoCpf::Nenhuma) {
+            .tipo
+        != AcaoCpf::Nenhuma) {
         fldCpfExit();
         return false;
     }

@@ -3,8 +3,6 @@
 #include "app/windows/uCad_Modelo.h"
 
 class CampoMunicipio;
-class QComboBox;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 
@@ -51,13 +49,6 @@ public:
     void fldNomeEnter();
 
 protected:
-    // The layout where descendants add their own editors, after the common ones.
-    QGridLayout *grade() const { return m_grade; }
-    int proximaLinha() { return m_linha++; }
-    QLabel *rotulo(const QString &texto, QWidget *campo, bool obrigatorio = false);
-    QComboBox *lookup(const QString &nome, const QString &campo, const QString &sql, const QString &chave,
-                      const QString &lista);
-
     // Whether the logged-in user may type a new password for the record being edited.
     virtual bool podeAlterarSenha() const;
     void habilitaSenha(bool habilitar);
@@ -72,7 +63,5 @@ protected:
     QVariantMap m_padroesNovo;
 
 private:
-    QGridLayout *m_grade = nullptr;
-    int m_linha = 0;
     QString m_senhaGravar;
 };

@@ -4,12 +4,9 @@
 #include "app/global.h"
 #include "app/windows/CampoMunicipio.h"
 #include "platform/db/Dataset.h"
-#include "platform/widgets/FieldBinder.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 
 TfCad_Responsavel_Tecnico::TfCad_Responsavel_Tecnico(QWidget *parent)
@@ -18,16 +15,8 @@ TfCad_Responsavel_Tecnico::TfCad_Responsavel_Tecnico(QWidget *parent)
     cbxCrfUf = lookup(QStringLiteral("cbxCrfUf"), QStringLiteral("COD_UF_ORGAO_EMISSOR"),
                       QStringLiteral("SELECT COD_UF, SIG_UF FROM VW_UF ORDER BY SIG_UF"), QStringLiteral("COD_UF"),
                       QStringLiteral("SIG_UF"));
-    fldNumCrf = new QLineEdit(abaEdicao);
-    fldNumCrf->setObjectName(QStringLiteral("fldNumCrf"));
-    binder()->bind(fldNumCrf, QStringLiteral("NUM_DOCUMENTO"));
-
-    const int l = proximaLinha();
-    grade()->addWidget(rotulo(QStringLiteral("CRF UF"), cbxCrfUf, true), l, 0);
-    grade()->addWidget(cbxCrfUf, l, 1);
-    grade()->addWidget(rotulo(QStringLiteral("Número do CRF"), fldNumCrf, true), l, 2);
-    grade()->addWidget(fldNumCrf, l, 3);
-    grade()->setRowStretch(proximaLinha(), 1);
+    fldNumCrf = campoTexto(QStringLiteral("fldNumCrf"), QStringLiteral("NUM_DOCUMENTO"));
+    linha({QStringLiteral("CRF UF"), cbxCrfUf, true}, {QStringLiteral("Número do CRF"), fldNumCrf, true});
     QWidget::setTabOrder(edtConfirmaSenha, cbxCrfUf);
     QWidget::setTabOrder(cbxCrfUf, fldNumCrf);
 
@@ -38,6 +27,14 @@ TfCad_Responsavel_Tecnico::TfCad_Responsavel_Tecnico(QWidget *parent)
 
     // In support mode a double click shows what is being typed.
     fldSenha->installEventFilter(this);
+}
+
+TfCad_Responsavel_Tecnico *TfCad_Responsavel_Tecnico::Abre(QWidget *pai, bool forcado)
+{
+    return abreCadastro<TfCad_Responsavel_Tecnico>(
+        pai, forcado,
+        {QStringLiteral("Responsável Técnico"), QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"),
+         QStringLiteral("vw_responsavel_tecnico"), QStringLiteral("fldCpf")});
 }
 
 void TfCad_Responsavel_Tecnico::actNovoExecute()

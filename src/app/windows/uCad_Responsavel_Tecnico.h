@@ -12,6 +12,8 @@ class TfCad_Responsavel_Tecnico : public TfCad_PessoaLogin
 
 public:
     explicit TfCad_Responsavel_Tecnico(QWidget *parent = nullptr);
+    // Opens the register from the side bar, or forced by the start-up (modal; null is answered).
+    static TfCad_Responsavel_Tecnico *Abre(QWidget *pai, bool forcado = false);
 
     QComboBox *cbxCrfUf = nullptr;
     QLineEdit *fldNumCrf = nullptr;

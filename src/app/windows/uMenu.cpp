@@ -9,7 +9,7 @@
 #include "app/global.h"
 #include "app/uThreadPing.h"
 #include "app/uWebServices.h"
-#include "app/windows/uCad_Permissao.h"
+#include "app/windows/Comandos.h"
 #include "app/windows/uForm_Modelo.h"
 #include "app/windows/uLogin.h"
 #include "app/windows/uTermo_Uso.h"
@@ -24,10 +24,6 @@
 #include "app/windows/uCad_Estabelecimento.h"
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Responsavel_Tecnico.h"
-#include "registers/windows/uCad_Cliente.h"
-#include "registers/windows/uCad_Laboratorio.h"
-#include "registers/windows/uCad_Medico.h"
-#include "registers/windows/uCad_Pessoa_Juridica.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -70,12 +66,6 @@ namespace {
 const QString CaptionPrincipal =
     QStringLiteral("Sistema Nacional de Gerenciamento de Produtos Controlados - QUIVAREL v. ") + VersaoSistema;
 
-// The addresses of ANVISA's pages the side bar opens.
-const QString PortalAnvisa = QStringLiteral("https://www.gov.br/");
-const QString SiteAnvisa = QStringLiteral("https://www.anvisa.gov.br/");
-const QString SiteSngpc = QStringLiteral("https://sngpc.anvisa.gov.br/");
-const QString SiteConsultasAnvisa = QStringLiteral("https://consultas.anvisa.gov.br/");
-
 QString rotuloWidget(const QString &rotulo)
 {
     QString r = rotulo;
@@ -100,18 +90,6 @@ QBrush fundoDoDia(const QDate &hoje)
     default: indice = 3; break;
     }
     return QBrush(cores[indice]);
-}
-
-// Opens a register: forced ones modal (closing themselves after the first save), the others as
-// child windows of the work area.
-template <typename Janela>
-void abreCadastro(QWidget *pai, bool forcado, bool novo, const QString &titulo, const QString &lista,
-                  const QString &foco)
-{
-    auto *janela = new Janela(pai);
-    janela->NovoAoMostrar = novo;
-    janela->FecharAoGravar = forcado;
-    janela->Abrir(titulo, QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"), lista, forcado, foco);
 }
 
 } // namespace
@@ -224,7 +202,9 @@ void TfMenu::FormCreate()
     } catch (...) {
         ExceptionHandler::handle(std::current_exception());
     }
-    registraAcoes();
+    m_acoes = Comandos::acoes(*this);
+    connect(&TfCad_Estabelecimento::avisos(), &AvisosEstabelecimento::gravado, this,
+            [this] { AtualizarStatusEstabelecimento(); });
     aplicaModoMenu();
 }
 
@@ -422,65 +402,6 @@ void TfMenu::aplicaModoMenu()
     }
 }
 
-void TfMenu::registraAcoes()
-{
-    auto pagina = [this](const QString &endereco, const QString &titulo) {
-        return [this, endereco, titulo] { AbrirPaginaWeb(endereco, titulo); };
-    };
-    auto externo = [](const QString &endereco) {
-        return [endereco] { Dialogs::instance().openExternally(endereco); };
-    };
-    m_acoes.insert(QStringLiteral("bntSair"), [this] { close(); });
-    m_acoes.insert(BotaoPermissaoAcesso, [this] {
-        if (AcessoResponsavelTecnico(true))
-            (new TfCad_Permissao(this))->exec();
-    });
-    m_acoes.insert(QStringLiteral("gpManualSistema"),
-                   [this] { AbrirPaginaWeb(Sistema.UrlSite + QStringLiteral("site/"),
-                                           QStringLiteral("QUIVAREL - Manual On-Line")); });
-    m_acoes.insert(QStringLiteral("btnTestarVelocidadeConexao"), [] {
-        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
-                                    QStringLiteral("Opção desativada devido alguns clientes estarem utilizando "
-                                                   "Internet Explorer 8."));
-    });
-    m_acoes.insert(QStringLiteral("btnAnvisaNoticias"),
-                   pagina(PortalAnvisa + QStringLiteral("anvisa/pt-br"), QStringLiteral("QUIVAREL - Notícias Anvisa")));
-    m_acoes.insert(QStringLiteral("btnAnvisaSngpc"), externo(SiteSngpc));
-    m_acoes.insert(QStringLiteral("btnAnvisaCheckList"),
-                   pagina(SiteAnvisa + QStringLiteral("hotsite/sngpc/checklist.htm"),
-                          QStringLiteral("QUIVAREL - Pré-Requisitos Para Acesso ao SNGCP")));
-    m_acoes.insert(QStringLiteral("btnAnvisaConsultarMedicamento"),
-                   pagina(SiteSngpc + QStringLiteral("consultaMedicamento/index.asp"),
-                          QStringLiteral("QUIVAREL - Consulta de Medicamentos Aceitos")));
-    m_acoes.insert(QStringLiteral("OutlookButton3"),
-                   pagina(SiteConsultasAnvisa + QStringLiteral("consulta-produtos-registrados"),
-                          QStringLiteral("QUIVAREL - Consulta Geral de Medicamentos")));
-    m_acoes.insert(QStringLiteral("btnAnvisaInformeTecnico"),
-                   [this] { abreInformesTecnicos(); });
-    m_acoes.insert(QStringLiteral("btnAnvisaSiteUploadXml"),
-                   externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx")));
-    m_acoes.insert(QStringLiteral("btnCriarAtalho"), [this] { criarAtalho(); });
-    m_acoes.insert(QStringLiteral("btnCadResponsavelTecnico"), [this] {
-        abreCadastro<TfCad_Responsavel_Tecnico>(this, false, false, QStringLiteral("Responsável Técnico"),
-                                                QStringLiteral("vw_responsavel_tecnico"), QStringLiteral("fldCpf"));
-    });
-    m_acoes.insert(QStringLiteral("btnCadOperador"), [this] {
-        abreCadastro<TfCad_Operador>(this, false, false, QStringLiteral("Operadorores"), QStringLiteral("PESSOA"),
-                                     QStringLiteral("fldCpf"));
-    });
-    m_acoes.insert(QStringLiteral("btnCadEstabelecimento"), [this] {
-        abreCadastro<TfCad_Estabelecimento>(this, false, false, QStringLiteral("Estabelecimento"),
-                                            QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
-    });
-    m_acoes.insert(QStringLiteral("btnCadMedico"), [this] { TfCad_Medico::Abre(this); });
-    m_acoes.insert(QStringLiteral("btnCadCliente"), [this] { TfCad_Cliente::Abre(this); });
-    m_acoes.insert(QStringLiteral("btnCadFornecedor_Filial"), [this] { TfCad_Pessoa_Juridica::Abre(this); });
-    m_acoes.insert(QStringLiteral("btnCadLaboratorio"), [this] { TfCad_Laboratorio::Abre(this); });
-    m_acoes.insert(QStringLiteral("btnVerificarConexaoWeb"), [this] { m_conectividade->verificarInternet(); });
-    m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
-    m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });
-}
-
 void TfMenu::executaComando(const QString &nome)
 {
     const MenuLateral::Comando *comando = MenuLateral::comando(nome);
@@ -598,23 +519,11 @@ void TfMenu::iniciaConectividade() { m_conectividade->inicia(); }
 
 void TfMenu::suspendeConectividade(bool suspender) { m_conectividade->suspende(suspender); }
 
-void TfMenu::cadastraEstabelecimento()
-{
-    abreCadastro<TfCad_Estabelecimento>(this, true, true, QStringLiteral("Estabelecimento"),
-                                        QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
-}
+void TfMenu::cadastraEstabelecimento() { TfCad_Estabelecimento::Abre(this, true); }
 
-void TfMenu::cadastraResponsavelTecnico()
-{
-    abreCadastro<TfCad_Responsavel_Tecnico>(this, true, false, QStringLiteral("Responsável Técnico"),
-                                            QStringLiteral("vw_responsavel_tecnico"), QStringLiteral("fldCpf"));
-}
+void TfMenu::cadastraResponsavelTecnico() { TfCad_Responsavel_Tecnico::Abre(this, true); }
 
-void TfMenu::cadastraOperador()
-{
-    abreCadastro<TfCad_Operador>(this, true, true, QStringLiteral("Operador"), QStringLiteral("PESSOA"),
-                                 QStringLiteral("fldCpf"));
-}
+void TfMenu::cadastraOperador() { TfCad_Operador::Abre(this, true); }
 
 void TfMenu::mostraLogin()
 {
@@ -729,8 +638,8 @@ bool TfMenu::haJanelasAbertas() { return !mdiArea->subWindowList().isEmpty(); }
 
 void TfMenu::abreInformesTecnicos()
 {
-    AbrirPaginaWeb(PortalAnvisa + QStringLiteral("anvisa/pt-br/assuntos/fiscalizacao-e-monitoramento/sngpc"),
-                   QStringLiteral("QUIVAREL - Consulta Informes Técnicos"));
+    if (const auto acao = m_acoes.value(QStringLiteral("btnAnvisaInformeTecnico")))
+        acao();
 }
 
 void TfMenu::mostraVerificarStatusTransmissao()

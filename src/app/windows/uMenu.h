@@ -95,6 +95,11 @@ public:
     // Runs a side-bar command by its component name, through its guards.
     void executaComando(const QString &nome);
 
+    // Tools the side bar runs.
+    void recalcularEstoque();
+    void apagarInventario();
+    void criarAtalho();
+
     bool fechando() const { return m_fechando; }
     bool logado() const { return m_logado; }
     Inicializacao::Desfecho desfecho() const { return m_desfecho; }
@@ -130,15 +135,9 @@ private:
     void montaMenuLateral(QVBoxLayout *layout);
     void montaStatus();
     void montaPaineis(QWidget *area);
-    void registraAcoes();
     void abreGrupo(const QString &nome);
     void aplicaModoMenu();
     void posicionaPaineis();
-
-    // Tools.
-    void recalcularEstoque();
-    void apagarInventario();
-    void criarAtalho();
 
     // Inicializacao::Portas
     void mostraTermoUso() override;
@@ -183,7 +182,7 @@ private:
     ConnectivityMonitor *m_conectividade = nullptr;
     Inicializacao::TarefasAposConexao m_tarefas;
     Inicializacao::Desfecho m_desfecho = Inicializacao::Desfecho::Pronto;
-    QHash<QString, std::function<void()>> m_acoes;       // command name -> action
+    QHash<QString, std::function<void()>> m_acoes;       // command name -> action (Comandos.cpp)
     QHash<QString, QWidget *> m_componentes;             // lower-case component name -> widget
     QHash<QString, QWidget *> m_paineisGrupo;            // header name -> its button list
     MenuLateral::Modo m_modo;

@@ -1,7 +1,6 @@
 #include "platform/widgets/QtDialogs.h"
 
-#include "app/windows/uFormMensagem.h"
-
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -49,17 +48,26 @@ bool QtDialogs::confirm(const QString &caption, const QString &text)
 
 int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons)
 {
-    TformMensagem box(parentWindow());
-    return box.Exibir(html, 0, 0, caption, buttons.value(0), buttons.value(1), buttons.value(2));
+    if (m_escolha)
+        return m_escolha(parentWindow(), caption, html, buttons);
+    QMessageBox box(parentWindow());
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::RichText);
+    box.setText(html);
+    QList<QAbstractButton *> botoes; // by position; a blank caption has no button
+    for (const QString &b : buttons)
+        botoes << (b.trimmed().isEmpty() ? nullptr : box.addButton(b, QMessageBox::ActionRole));
+    box.exec();
+    const int i = box.clickedButton() ? int(botoes.indexOf(box.clickedButton())) : -1;
+    return i < 0 ? 0 : i + 1;
 }
 
-std::optional<QString> QtDialogs::inputText(const QString &caption, const QString &label,
-                                            const QString &initial, bool secret)
+std::optional<QString> QtDialogs::inputText(const QString &caption, const QString &label, const QString &initial,
+                                            bool secret)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(parentWindow(), caption, label,
-                                               secret ? QLineEdit::Password : QLineEdit::Normal,
-                                               initial, &ok);
+                                               secret ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -77,7 +85,6 @@ QString QtDialogs::saveFileName(const QString &caption, const QString &dir, cons
 
 bool QtDialogs::openExternally(const QString &pathOrUrl)
 {
-    const QUrl url = pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl)
-                                                               : QUrl::fromLocalFile(pathOrUrl);
+    const QUrl url = pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
     return QDesktopServices::openUrl(url);
 }

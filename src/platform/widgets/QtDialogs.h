@@ -2,16 +2,29 @@
 
 #include "platform/Dialogs.h"
 
+#include <functional>
+
+class QWidget;
+
 // Dialogs shown with Qt widgets, buttons in Portuguese.
 class QtDialogs : public Dialogs
 {
 public:
+    // The program's own box for choose() (HTML text, up to three buttons; 1, 2, 3 for the button
+    // pressed, 0 when closed otherwise). Without one a plain message box asks.
+    using Escolha =
+        std::function<int(QWidget *parent, const QString &caption, const QString &html, const QStringList &buttons)>;
+    explicit QtDialogs(Escolha escolha = {}) : m_escolha(std::move(escolha)) {}
+
     void message(Icon icon, const QString &caption, const QString &text) override;
     bool confirm(const QString &caption, const QString &text) override;
     int choose(const QString &caption, const QString &html, const QStringList &buttons) override;
-    std::optional<QString> inputText(const QString &caption, const QString &label,
-                                     const QString &initial, bool secret) override;
+    std::optional<QString> inputText(const QString &caption, const QString &label, const QString &initial,
+                                     bool secret) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
     bool openExternally(const QString &pathOrUrl) override;
+
+private:
+    Escolha m_escolha;
 };

@@ -1,4 +1,4 @@
-#include "app/windows/uLocalizarMunicipio.h"
+#include "registers/windows/uLocalizarMunicipio.h"
 
 #include "app/global.h"
 #include "platform/ExceptionHandler.h"
