@@ -142,7 +142,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(QString, digitado);
         QFETCH(QString, guardado);
-        auto *w = abre<TfCad_Estabelecimento>("Estabelecimento", "VW_ESTABELECIMENTO", "fldCnpj");
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->actNovoExecute();
@@ -268,9 +268,9 @@ private slots:
         const int rt = m_fx->pessoa("RET", "Farmacêutica", "52998224725", {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
         m_fx->pessoa("OPE", "Eu", "11144477735", {{"DES_SENHA_OPERADOR", PasswordHash::hash("eu")}});
         Usuario = TUsuario{"Eu", "11144477735", "OPE", {}};
-        auto *op = abre<TfCad_Operador>("Operadorores", "PESSOA", "fldCpf");
+        auto *op = TfCad_Operador::Abre(nullptr);
         op->actNovoExecute();
-        preenche(op, {{"NUM_CPF_CNPJ", "52998224725"}});
+        FixtureDb::preenche(op, {{"NUM_CPF_CNPJ", "52998224725"}});
         m_dialogs->answerConfirm(true);
         op->fldCpfExit();
         QCOMPARE(m_dialogs->texts(), QStringList{MsgSomenteResponsavelAltera});   // told, never asked
@@ -284,7 +284,7 @@ private slots:
         op->actCancelarExecute();
         op->close();
 
-        auto *w = abre<TfCad_Responsavel_Tecnico>("Responsável Técnico", "vw_responsavel_tecnico", "fldCpf");
+        auto *w = TfCad_Responsavel_Tecnico::Abre(nullptr);
         w->EditarRegistro(rt);
         w->actCancelarExecute();
         m_dialogs->answerConfirm(true);
