@@ -574,8 +574,7 @@ void TfCad_Modelo::qryEdicaoNewRecord(Dataset &ds)
 
 void TfCad_Modelo::actAlterarExecute()
 {
-    const bool podeAlterarTransmitido = CodigoMovimento == u"EPC" || CodigoMovimento == u"EPT" || CodigoMovimento == u"EPI";
-    if (RegistroTransmitido() && !podeAlterarTransmitido)
+    if (RegistroTransmitido() && !PodeAlterarTransmitido(CodigoMovimento))
         return;
     MudaAba(abaEdicao);
     qryEdicao->edit();
