@@ -524,14 +524,31 @@ private slots:
 
     void supportModeTracesTheStatements()
     {
+        struct Restore
+        {
+            bool modo = Sistema.ModoAdministrador;
+            QString pasta = Sistema.PastaSistema;
+            ~Restore()
+            {
+                Sistema.ModoAdministrador = modo;
+                Sistema.PastaSistema = pasta;
+            }
+        } restore;
         Sistema.ModoAdministrador = true;
         Sistema.PastaSistema = m_fx->pasta().path();
+        m_fx->nota(QStringLiteral("EPC"), m_fornecedor, QDate(2024, 1, 2));
         VerificaEstoque(m_prodA, QStringLiteral("L1"), 1, 0, false);
         AtualizaEstoque(mov("E", m_prodA, "L1", 1, QDate(2024, 3, 1)));
+        EstoqueAtual(mov("E", m_prodA, "L2", 1, QDate(2024, 3, 1)));
         RecalculaEstoque(0);
-        for (const char *file : {"a-sql-chk-estoque-atual.sql", "a-sql-atualizar-estoque.sql",
-                                 "a-sql-recalcular-estoque-movimentacoes.sql"})
+        m_dialogs->answerConfirm(false);
+        ContaMovimentacoesAnteriores(QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+        ExcluiMovimentacoesAnteriores(true, QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+        for (const char *file : {"a-sql-chk-estoque-atual.sql", "a-sql-estoque-atual.sql", "a-sql-atualizar-estoque.sql",
+                                 "a-sql-recalcular-estoque-movimentacoes.sql", "a.sql", "b.sql", "c.sql", "d.sql",
+                                 "e.sql", "f.sql", "g.sql"})
             QVERIFY2(QFile::exists(m_fx->pasta().file(QLatin1String(file))), file);
+        QVERIFY(QFile(m_fx->pasta().file(QStringLiteral("g.sql"))).size() > 0);
     }
 };
 

@@ -603,9 +603,10 @@ void TfMenu::mostraLogin() { ExecutaLogin(this); }
 
 void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption)
 {
-    // Kept as the application's title; the display name stays "QUIVAREL" so the platform does not
-    // append it again to every window caption.
+    // The application's title is what the desktop shows for the minimised program (the task bar's
+    // text); the display name stays "QUIVAREL" so the platform does not append it to every caption.
     qApp->setProperty("tituloAplicacao", tituloAplicacao);
+    setWindowIconText(tituloAplicacao);
     setWindowTitle(windowTitle() + sufixoCaption);
 }
 
