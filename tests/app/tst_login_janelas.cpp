@@ -18,6 +18,7 @@
 #include "app/windows/uLogin.h"
 #include "app/windows/uMenu.h"
 #include "platform/db/Database.h"
+#include "platform/widgets/PintaLinhaGrid.h"
 #include "support/ScriptedDialogs.h"
 #include "support/FakeHttpServer.h"
 #include "support/FixtureDb.h"
@@ -156,6 +157,7 @@ private slots:
         QCOMPARE(p.CodMunicipio(), 5208707);
         // Names sorted without regard to accents; a letter searches from the start of the name.
         QCOMPARE(p.grdMunicipios->item(0, 0)->text(), QString("Abadia de Goiás"));
+        QVERIFY(qobject_cast<PintaLinhaGrid *>(p.grdMunicipios->itemDelegate())); // focused cell yellow, blue text
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         p.edtPesquisa->setFocus();

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "app/Permissoes.h"
 #include "app/uThreadPing.h"
+#include "stock/Estoque.h"
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
@@ -139,6 +140,27 @@ private slots:
         QCOMPARE(menu.progressBD->value(), 4);
         menu.escondeAguarde();
         QVERIFY(menu.pnlInicializando->isHidden());
+    }
+
+    void recalculoMostraCadaTextoNoSeuRotulo()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        menu.lblMensagem->setText("Pronto");
+        ProgressCallback progresso = menu.progressoRecalculo();
+        progresso(MsgRecalculandoEstoque, 0, 0);
+        QVERIFY(!menu.pnlInicializando->isHidden());
+        QCOMPARE(menu.lblMensagem->text(), MsgRecalculandoEstoque);
+        progresso(MsgLendoMovimentacoes, 0, 20);
+        progresso(MsgProcessandoMovimentacao(5, 20), 5, 20);
+        QCOMPARE(menu.lblMensagem->text(), MsgRecalculandoEstoque);
+        QCOMPARE(menu.lblAguarde->text(), QString("Processando movimentação 5 / 20. Aguarde..."));
+        QCOMPARE(menu.progressBD->value(), 5);
+        progresso(QString(), 0, 0);
+        QVERIFY(menu.pnlInicializando->isHidden());
+        QCOMPARE(menu.lblMensagem->text(), QString("Pronto"));
+        QCOMPARE(menu.lblAguarde->text(), QString("Aguarde..."));
     }
 
     void ativarJanelaTrazAFilhaAberta()

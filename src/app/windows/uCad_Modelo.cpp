@@ -200,7 +200,11 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
             }));
 
     Inicializando = true;
-    semErro([] { QDir::setCurrent(QCoreApplication::applicationDirPath()); });
+    // The program folder, where its files live (the executable's folder may not be writable).
+    semErro([] {
+        if (!Sistema.PastaSistema.isEmpty())
+            QDir::setCurrent(Sistema.PastaSistema);
+    });
 }
 
 TfCad_Modelo::~TfCad_Modelo() = default;

@@ -823,6 +823,27 @@ ProgressCallback TfMenu::progresso()
     };
 }
 
+ProgressCallback TfMenu::progressoRecalculo()
+{
+    const QString anterior = lblMensagem->text();
+    return [this, anterior](const QString &mensagem, int posicao, int total) {
+        if (mensagem.isEmpty()) {
+            lblMensagem->setText(anterior);
+            lblAguarde->setText(QStringLiteral("Aguarde..."));
+            escondeAguarde();
+            return;
+        }
+        if (mensagem == MsgRecalculandoEstoque) {
+            mostraAguarde(mensagem, 1);
+            return;
+        }
+        lblAguarde->setText(mensagem);
+        progressBD->setRange(0, qMax(total, 1));
+        progressBD->setValue(qBound(0, posicao, qMax(total, 1)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
 void TfMenu::mostraAlerta(const QString &mensagem, const QString &titulo, const QColor &cor)
 {
     popAlertMessage->setStyleSheet(QStringLiteral("color: %1;").arg(cor.isValid() ? cor.name() : QStringLiteral("navy")));
@@ -871,7 +892,7 @@ void TfMenu::recalcularEstoque()
 {
     setEnabled(false);
     try {
-        RecalculaEstoque(0, progresso());
+        RecalculaEstoque(0, progressoRecalculo());
         Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao,
                                          Configuracao::versaoRecalculoEstoque());
         escondeAguarde();
@@ -891,7 +912,7 @@ void TfMenu::apagarInventario()
     if (!db)
         return;
     try {
-        Ferramentas::ApagarInventario(*db, [this] { RecalculaEstoque(0, progresso()); });
+        Ferramentas::ApagarInventario(*db, [this] { RecalculaEstoque(0, progressoRecalculo()); });
     } catch (...) {
         escondeAguarde();
         throw;

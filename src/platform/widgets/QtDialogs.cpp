@@ -47,10 +47,12 @@ bool QtDialogs::confirm(const QString &caption, const QString &text)
     return box.clickedButton() == yes;
 }
 
-int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons)
+int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons,
+                      const ChoiceShape &shape)
 {
     TformMensagem box(parentWindow());
-    return box.Exibir(html, 0, 0, caption, buttons.value(0), buttons.value(1), buttons.value(2));
+    return box.Exibir(html, shape.width, shape.height, caption, buttons.value(0), buttons.value(1), buttons.value(2),
+                      shape.glyphs[0], shape.glyphs[1], shape.glyphs[2], shape.layout);
 }
 
 std::optional<QString> QtDialogs::inputText(const QString &caption, const QString &label,
