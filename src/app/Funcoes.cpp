@@ -10,6 +10,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
 
+#include <QLocale>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -58,6 +59,12 @@ int ExibeMensagem(const QString &html, const QString &caption, int width, int he
     const Dialogs::ChoiceShape shape{width, height, {glyphSim, glyphNao, glyphTalvez}, layout};
     const int answer = Dialogs::instance().choose(caption, html, buttons, shape);
     return answer >= 1 && answer <= 3 ? answer : 0;
+}
+
+void DefineFormatosRegionais()
+{
+    // The British conventions are exactly these: 1,234.50 and 05/03/2024.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
 }
 
 // ---- Values and dates ---------------------------------------------------------------------------

@@ -22,6 +22,9 @@ inline const QString NomeArquivoTraceErro = QStringLiteral("a-erro.txt");
 void MostraErro(const QString &mensagem);
 // Question "Confirmação" with Sim/Não, "Não" the default; true only for "Sim".
 bool Confirma(const QString &mensagem);
+// The number and date formats of the whole process, whatever the system's: "," thousands, "."
+// decimals, dates "dd/MM/yyyy" (what grids and QLocale show).
+void DefineFormatosRegionais();
 // Information box with the given caption and one OK button.
 void Informa(const QString &mensagem, const QString &caption = QStringLiteral("Informação"));
 // The HTML message box: 1 Sim, 2 Não, 3 Talvez, 0 closed otherwise. A Não or Talvez caption that is

@@ -58,6 +58,7 @@ private slots:
         TfLogin w;
         QCOMPARE(w.windowTitle(), QString("QUIVAREL"));
         QCOMPARE(w.lblVersao->text(), QString("Versão 5.58"));
+        QVERIFY(!w.imgLogin->pixmap().isNull()); // the picture on the left
         QVERIFY(w.edtCpf->text().remove(QRegularExpression("[^0-9]")).isEmpty());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

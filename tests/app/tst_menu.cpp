@@ -142,6 +142,16 @@ private slots:
         QVERIFY(menu.pnlInicializando->isHidden());
     }
 
+    void formatosDoProcesso()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TfMenu menu;
+        QCOMPARE(QLocale().toString(1234567.5, 'f', 2), QString("1,234,567.50"));
+        QCOMPARE(QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat), QString("05/03/2024"));
+    }
+
     void recalculoMostraCadaTextoNoSeuRotulo()
     {
         TempPastaSistema pasta;
@@ -275,6 +285,9 @@ private slots:
         QVERIFY(!habilitado("btnAnvisaNoticias"));
         QVERIFY(habilitado("btnVerificarConexaoWeb"));
         QVERIFY(habilitado("bntSair"));
+        // The denied button carries its mark; the others none.
+        QVERIFY(!menu.findChild<QToolButton *>("btnCriarAtalho")->icon().isNull());
+        QVERIFY(menu.findChild<QToolButton *>("btnVerificarConexaoWeb")->icon().isNull());
         QVERIFY(menu.findChild<QWidget *>("btnCad_Permissao_Acesso")->isHidden());
         menu.executaComando("btnCriarAtalho");
         QCOMPARE(dialogs.texts(), QStringList{"Acesso não permitido para este usuário!"});

@@ -45,6 +45,7 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -194,6 +195,7 @@ void TfMenu::FormCreate()
 
     setWindowTitle(CaptionPrincipal);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
+    DefineFormatosRegionais();
     setMainCaptionAccess([this] { return windowTitle(); }, [this](const QString &c) { setWindowTitle(c); });
     JanelaPrincipalInfo &principal = Tform_modelo::janelaPrincipal();
     principal.janela = this;
@@ -617,6 +619,12 @@ void TfMenu::aplicaPermissoesOperador()
     for (const QString &nome : negadas.grupos)
         if (QWidget *w = componenteMenu(nome))
             w->setStyleSheet(w->styleSheet() + QStringLiteral(" QPushButton { color: silver; }"));
+    // A denied button carries the "denied" mark beside its caption.
+    for (const QString &nome : negadas.botoes)
+        if (auto *botao = qobject_cast<QToolButton *>(componenteMenu(nome))) {
+            botao->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+            botao->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
     m_modo.operador = true;
     aplicaModoMenu();
 }
