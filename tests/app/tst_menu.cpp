@@ -218,11 +218,18 @@ private slots:
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
         TfMenu menu;
+        // An operator whose permissions allow the command is still refused the technical
+        // responsible's register, with its own message.
+        TabelaModulos tabela = TabelaModulos::carrega(ArquivoPermissao());
+        tabela.pendente = false;
+        tabela.localiza("btncadresponsaveltecnico")->SitOperador = true;
+        tabela.grava(ArquivoPermissao());
         Usuario.NomPessoa = "Operador";
+        Usuario.NumCpfCnpj = "11144477735";
         Usuario.CodCategoriaPessoa = "OPE";
+        menu.aplicaPermissoesOperador();
         menu.executaComando("btnCadResponsavelTecnico");
-        QVERIFY(dialogs.texts().contains(MenuLateral::MsgAcessoRestrito)
-                || dialogs.texts().contains("Acesso não permitido para este usuário!"));
+        QCOMPARE(dialogs.texts(), QStringList{MenuLateral::MsgAcessoRestrito});
         dialogs.clear();
         Usuario.CodCategoriaPessoa = "RET";
         Estabelecimento.DatInventario = QDateTime();
