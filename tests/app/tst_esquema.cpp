@@ -359,6 +359,47 @@ private slots:
         QCOMPARE(db().scalar(sql).toString(), esperado);
     }
 
+    void visoesJuntamSuasLinhas()
+    {
+        const int medico = m_fx->pessoa("MED", "Dra. Ana", "12345678909",
+                                        {{"NUM_DOCUMENTO", "1234"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"}, {"COD_UF_ORGAO_EMISSOR", 35}});
+        const int cliente = m_fx->pessoa("CLI", "João", "11144477735",
+                                         {{"NUM_DOCUMENTO", "998877"}, {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}, {"COD_UF_ORGAO_EMISSOR", 33}});
+        const int filial = m_fx->pessoa("FIL", "Filial Centro", "11222333000181");
+        const int produto = m_fx->produto("CLONAZEPAM", "1.0023.0081.002-0");
+        const int venda = m_fx->nota("SPV", medico, QDate(2024, 3, 5), {},
+                                     {{"NUM_PESSOA_CLIENTE", cliente}, {"SEQ_TIPO_RECEITUARIO", 1}});
+        m_fx->item(venda, produto, "L1", 2);
+        m_fx->nota("SPV", 0, QDate(2024, 3, 6));     // no prescriber yet: still listed
+        m_fx->nota("SPD", filial, QDate(2024, 3, 7));
+        m_fx->nota("SPD", 0, QDate(2024, 3, 8));     // a return without its branch: not listed
+        m_fx->nota("EPC", filial, QDate(2024, 3, 9));
+        m_fx->inventario(produto, "L1", 10);
+        m_fx->perda(produto, "L1", 1, QDate(2024, 3, 12));
+
+        auto linhas = [&](const QString &sql) {
+            QStringList out;
+            QSqlQuery q = db().exec(sql);
+            while (q.next()) {
+                QStringList campos;
+                for (int i = 0; i < q.record().count(); ++i)
+                    campos << q.value(i).toString();
+                out << campos.join(u'|');
+            }
+            return out;
+        };
+        QCOMPARE(linhas("SELECT DAT_NF, NOM_PESSOA, NUM_DOCUMENTO, SIG_UF_ORGAO_EMISSOR, NOM_PESSOA_CLIENTE, "
+                        "NUM_DOCUMENTO_CLIENTE, SIG_UF_ORGAO_EMISSOR_CLIENTE, DES_TIPO_OPERACAO_NF FROM vw_saida_venda "
+                        "ORDER BY DAT_NF"),
+                 QStringList({"2024-03-05|Dra. Ana|1234|SP|João|998877|RJ|Saída por Venda",
+                              "2024-03-06|||||||Saída por Venda"}));
+        QCOMPARE(linhas("SELECT DAT_NF, NOM_PESSOA, NUM_CPF_CNPJ, DES_TIPO_OPERACAO_NF FROM vw_saida_devolucao"),
+                 QStringList({"2024-03-07|Filial Centro|11222333000181|Saída por Devolução"}));
+        // Inventory, note items on the invoice date with their code, losses on the day they happened.
+        QCOMPARE(linhas("SELECT DATA, OPERACAO, QUANTIDADE, DES_PRODUTO FROM vw_rel_001 ORDER BY DATA"),
+                 QStringList({"1950-01-01|I|10|CLONAZEPAM", "2024-03-05|SPV|2|CLONAZEPAM", "2024-03-11|S|1|CLONAZEPAM"}));
+    }
+
     void listasDeControleNoBancoInstalado()
     {
         // A database installed with the lists of 2012 gets the current ones; its products follow a
