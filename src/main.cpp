@@ -12,9 +12,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("QUIVAREL"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
 
-    QtDialogs dialogs([](QWidget *parent, const QString &caption, const QString &html, const QStringList &buttons) {
+    QtDialogs dialogs([](QWidget *parent, const QString &caption, const QString &html, const QStringList &buttons,
+                         const Dialogs::ChoiceShape &shape) {
         TformMensagem box(parent);
-        return box.Exibir(html, 0, 0, caption, buttons.value(0), buttons.value(1), buttons.value(2));
+        return box.Exibir(html, shape.width, shape.height, caption, buttons.value(0), buttons.value(1),
+                          buttons.value(2), shape.glyphs[0], shape.glyphs[1], shape.glyphs[2], shape.layout);
     });
     Dialogs::setInstance(&dialogs);
 

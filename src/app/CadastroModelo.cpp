@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "stock/TiposMovimento.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -267,7 +268,7 @@ ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &regis
     };
 
     if (registro.hasField(QStringLiteral("DAT_PERDA_PRODUTO"))) {
-        r.colunaData = QStringLiteral("DAT_OPERACAO");
+        r.colunaData = QLatin1String(movement::kindOf(QLatin1String(movement::kLossCode))->transmittedDate);
         const QDate d = campoData(registro, r.colunaData);
         r.data = d;
         if (naoPosterior(d, datas.inventario))
@@ -289,13 +290,15 @@ ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &regis
         return r;
     }
 
-    if (codigo == u"EPC" || codigo == u"EPT") {
-        if (!registro.hasField(QStringLiteral("DAT_OPERACAO")))
-            return r;
-        r.colunaData = QStringLiteral("DAT_OPERACAO");
+    const movement::Kind *tipo = movement::kindOf(codigo);
+    if (!tipo || tipo->rules == movement::DateRules::None || tipo->rules == movement::DateRules::Loss
+        || !registro.hasField(QLatin1String(tipo->transmittedDate)))
+        return r;
+    r.colunaData = QLatin1String(tipo->transmittedDate);
+    if (tipo->rules == movement::DateRules::Entry) {
         const QDate d = campoData(registro, r.colunaData);
         r.data = d;
-        const QString l = codigo == u"EPC" ? QStringLiteral("DATA DO RECEBIMENTO") : QStringLiteral("DATA DA TRANFERÊNCIA");
+        const QString l = QString::fromUtf8(tipo->dateLabel);
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
             falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data da ultima transmissão aceita, ")
                   + dma(datas.ultimaTransmissaoAceita));
@@ -310,13 +313,10 @@ ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &regis
         return r;
     }
 
-    if (codigo == u"SPV" || codigo == u"SPT") {
-        if (!registro.hasField(QStringLiteral("DAT_NF")))
-            return r;
-        r.colunaData = QStringLiteral("DAT_NF");
+    {
         const QDate d = campoData(registro, r.colunaData);
         r.data = d;
-        const bool venda = codigo == u"SPV";
+        const bool venda = tipo->rules == movement::DateRules::Sale;
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
             falha((venda ? QStringLiteral("A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
                          : QStringLiteral("A data da NOTA FISCAL deve ser maior que a data da ultima transmissão aceita pela Anvisa, "))
@@ -387,14 +387,22 @@ AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDat
 
 QDate DataDoRegistro(const QString &codigo, const Dataset &registro)
 {
-    const bool operacao = codigo == u"EPC" || codigo == u"EPT" || codigo == u"SPP";
-    return campoData(registro, operacao ? QStringLiteral("DAT_OPERACAO") : QStringLiteral("DAT_NF"));
+    // A code the kinds table does not hold (a plain register) is judged by DAT_NF, when it has one.
+    const movement::Kind *tipo = movement::kindOf(codigo);
+    const QString coluna = tipo ? QLatin1String(tipo->transmittedDate) : QStringLiteral("DAT_NF");
+    return coluna.isEmpty() ? QDate() : campoData(registro, coluna);
+}
+
+bool PodeAlterarTransmitido(const QString &codigo)
+{
+    const movement::Kind *tipo = movement::kindOf(codigo);
+    return tipo && tipo->editableWhenAccepted;
 }
 
 QString TextoRegistroTransmitido(const QString &codigo)
 {
     QString texto = QStringLiteral("Registro já foi TRANSMITIDO e ACEITO pela Anvisa.");
-    if (codigo == u"EPC" || codigo == u"EPT" || codigo == u"EPI")
+    if (PodeAlterarTransmitido(codigo))
         texto += QStringLiteral("\n\r\n\r") + QStringLiteral("Apenas a data de validade dos medicamentos poderá ser alterada.");
     return texto;
 }

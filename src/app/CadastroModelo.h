@@ -77,8 +77,9 @@ struct ResultadoRegras
     QDate data;                // its value
 };
 
-// The movement date rules of a save, for movement kind `codigo` ("EPC", "EPT", "SPV", "SPT",
-// "SPP", ...) and the record's columns. Losses are recognised by a DAT_PERDA_PRODUTO column.
+// The movement date rules of a save, for movement kind `codigo` (stock/TiposMovimento.h says which
+// rules and which date column) and the record's columns. Losses are recognised by a
+// DAT_PERDA_PRODUTO column.
 ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro,
                                      const DatasReferencia &datas, const QDate &hoje, bool administrador);
 
@@ -102,9 +103,12 @@ struct AvaliacaoPeriodo
 };
 AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDate &data);
 
-// The date that tells whether a movement record was transmitted (DAT_OPERACAO for "EPC", "EPT" and
-// "SPP", else DAT_NF); null when the record has no such column or no date.
+// The date that tells whether a movement record was transmitted (the kind's column in
+// stock/TiposMovimento.h; DAT_NF for a code it does not hold); null when the record has no such
+// column or no date.
 QDate DataDoRegistro(const QString &codigo, const Dataset &registro);
+// A record of this kind may still be edited inside a period ANVISA accepted (validity dates only).
+bool PodeAlterarTransmitido(const QString &codigo);
 // The notice for a record already transmitted and accepted.
 QString TextoRegistroTransmitido(const QString &codigo);
 

@@ -64,11 +64,11 @@ QString unescape(QStringView field)
     return out;
 }
 
-// Loads data/seed/<table>.tsv with one prepared insert.
-void carregaSemente(Database &db, const QString &table)
+// Loads data/seed/<seed>.tsv into `table` with one prepared insert.
+void carregaSemente(Database &db, const QString &seed, const QString &table)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    const QString text = leRecurso(kSeeds + table + QStringLiteral(".tsv"));
+    const QString text = leRecurso(kSeeds + seed + QStringLiteral(".tsv"));
     const QList<QStringView> lines = QStringView(text).split(u'\n', Qt::SkipEmptyParts);
     if (lines.isEmpty() || !identifier.match(table).hasMatch())
         throw Error(QStringLiteral("Dados de referência inválidos: %1").arg(table));
@@ -113,10 +113,11 @@ void carregaSemente(Database &db, const QString &table)
     }
 }
 
-// Runs one migration script, loading the seeds its "-- seed: TABLE" lines name where they stand.
+// Runs one migration script, loading the seeds its "-- seed: TABLE" lines name where they stand
+// ("-- seed: TABLE INTO OTHER" loads TABLE's seed into the table OTHER).
 void executaMigracao(Database &db, const QString &script)
 {
-    static const QRegularExpression seed(QStringLiteral("^--\\s*seed:\\s*(\\S+)\\s*$"));
+    static const QRegularExpression seed(QStringLiteral("^--\\s*seed:\\s*(\\S+)(?:\\s+INTO\\s+(\\S+))?\\s*$"));
     QString pending;
     const auto flush = [&] {
         if (!pending.trimmed().isEmpty())
@@ -128,7 +129,7 @@ void executaMigracao(Database &db, const QString &script)
         const auto m = seed.match(line.trimmed());
         if (m.hasMatch()) {
             flush();
-            carregaSemente(db, m.captured(1));
+            carregaSemente(db, m.captured(1), m.hasCaptured(2) ? m.captured(2) : m.captured(1));
         } else {
             pending += line + u'\n';
         }

@@ -10,6 +10,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
 
+#include <QLocale>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -52,13 +53,18 @@ int ExibeMensagem(const QString &html, const QString &caption, int width, int he
                   const QString &captionSim, const QString &captionNao, const QString &captionTalvez,
                   int glyphSim, int glyphNao, int glyphTalvez, int layout)
 {
-    Q_UNUSED(width) Q_UNUSED(height) Q_UNUSED(glyphSim) Q_UNUSED(glyphNao) Q_UNUSED(glyphTalvez)
-    Q_UNUSED(layout)
     // Positions are kept so the answer stays 1/2/3; an empty caption means a hidden button.
     const QStringList buttons{captionSim, captionNao.trimmed().isEmpty() ? QString() : captionNao,
                               captionTalvez.trimmed().isEmpty() ? QString() : captionTalvez};
-    const int answer = Dialogs::instance().choose(caption, html, buttons);
+    const Dialogs::ChoiceShape shape{width, height, {glyphSim, glyphNao, glyphTalvez}, layout};
+    const int answer = Dialogs::instance().choose(caption, html, buttons, shape);
     return answer >= 1 && answer <= 3 ? answer : 0;
+}
+
+void DefineFormatosRegionais()
+{
+    // The British conventions are exactly these: 1,234.50 and 05/03/2024.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
 }
 
 // ---- Values and dates ---------------------------------------------------------------------------

@@ -24,11 +24,14 @@ inline const QString NomeArquivoTraceErro = QStringLiteral("a-erro.txt");
 void MostraErro(const QString &mensagem);
 // Question "Confirmação" with Sim/Não, "Não" the default; true only for "Sim".
 bool Confirma(const QString &mensagem);
+// The number and date formats of the whole process, whatever the system's: "," thousands, "."
+// decimals, dates "dd/MM/yyyy" (what grids and QLocale show).
+void DefineFormatosRegionais();
 // Information box with the given caption and one OK button.
 void Informa(const QString &mensagem, const QString &caption = QStringLiteral("Informação"));
 // The HTML message box: 1 Sim, 2 Não, 3 Talvez, 0 closed otherwise. A Não or Talvez caption that is
-// empty (or only blanks) hides that button; Sim is always shown. Width, height, glyphs and layout
-// are presentation hints of the box.
+// empty (or only blanks) hides that button; Sim is always shown. Width, height (when above 0),
+// glyphs and layout (1 a row, anything else a column) go to the box.
 int ExibeMensagem(const QString &html, const QString &caption = QString(), int width = 0, int height = 0,
                   const QString &captionSim = QStringLiteral("Sim"),
                   const QString &captionNao = QStringLiteral("Não"),

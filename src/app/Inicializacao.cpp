@@ -400,8 +400,11 @@ Desfecho Sequencia::timerLogin()
         return Desfecho::SemUsuario;
 
     if (!Estabelecimento.NumCpfCnpj.isEmpty())
+        // Without a short name the caption keeps its end, instead of ending in " - ".
         m_portas.defineTitulos(QStringLiteral("QUIVAREL em ") + Estabelecimento.NomSigla,
-                               QStringLiteral(" - ") + Estabelecimento.NomSigla);
+                               Estabelecimento.NomSigla.trimmed().isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" - ") + Estabelecimento.NomSigla);
 
     if (!Sistema.ModoAdministrador) {
         m_portas.suspendeConectividade(true);

@@ -20,7 +20,7 @@ public:
         qWarning().noquote() << caption << ':' << text << "-> Não";
         return false;
     }
-    int choose(const QString &caption, const QString &html, const QStringList &) override
+    int choose(const QString &caption, const QString &html, const QStringList &, const ChoiceShape &) override
     {
         qWarning().noquote() << caption << ':' << html << "-> 0";
         return 0;

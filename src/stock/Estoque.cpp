@@ -50,7 +50,7 @@ QSqlQuery run(const QString &traceFile, const QString &sql, const QVariantList &
 
 bool sameBatch(const QString &a, const QString &b)
 {
-    return Database::fold(a) == Database::fold(b);
+    return ledger::batchKey(a) == ledger::batchKey(b);
 }
 
 const QString kLatestRow = QStringLiteral(
@@ -81,8 +81,14 @@ QString serialOf(const QString &column)
     return QStringLiteral("round(julianday(%1) - 2415018.5, 2)").arg(column);
 }
 
-// Notes cleared by DAT_OPERACAO; returns ("SPD") go with them, as the rebuild counts them too.
-const QString kCodesByOperacao = QStringLiteral("'EPC','EPT','SPT','SPD'");
+// Old movements are told by the date the ledger books them on, so that clearing up to a day leaves
+// exactly the ledger lines after it. Returns go too, as the rebuild counts them.
+QString notesBookedOnUpTo(const char *column)
+{
+    return QStringLiteral("COD_TIPO_OPERACAO_NF IN (%1) AND %2 <= ?")
+        .arg(ledger::noteCodesBookedOn(column), serialOf(QLatin1String(column)));
+}
+QString lossesUpTo() { return serialOf(ledger::lossDateColumn()) + QStringLiteral(" <= ?"); }
 
 } // namespace
 
@@ -106,7 +112,7 @@ int balanceAt(Database &d, int product, const QString &batch, int month)
 
 void book(Database &d, int product, const QString &batch, int month, int delta)
 {
-    const QString lote = batch.toUpper();
+    const QString lote = batchText(batch);
     const int y = yearOf(month), m = monthOf(month);
     const QVariantList own{product, lote, y, m};
     trace(QStringLiteral("a-sql-atualizar-estoque.sql"),
@@ -165,8 +171,10 @@ bool AtualizaEstoque(TProdutoEstoque movimento)
         return false;
     const int month = ledger::monthIndex(m.Data.isValid() ? m.Data.date() : Clock::today());
 
-    m.NumLote = m.NumLote.toUpper();
-    m.NumLoteAnterior = m.NumLoteAnterior.toUpper();
+    m.NumLote = ledger::batchText(m.NumLote);
+    m.NumLoteAnterior = ledger::batchText(m.NumLoteAnterior);
+    // The reversal of an edited item and its new booking stand or fall together.
+    Transaction tx(db());
 
     if (m.SeqProdutoAnterior > 0 && m.SeqProdutoAnterior == m.SeqProduto
         && sameBatch(m.NumLoteAnterior, m.NumLote)) {
@@ -197,15 +205,15 @@ bool AtualizaEstoque(TProdutoEstoque movimento)
     else
         return true;
     // Neither an entry nor an exit is booked without a product and a batch.
-    if (m.SeqProduto <= 0 || m.NumLote.isEmpty())
-        return true;
-    ledger::book(db(), m.SeqProduto, m.NumLote, month, delta);
+    if (m.SeqProduto > 0 && !m.NumLote.isEmpty())
+        ledger::book(db(), m.SeqProduto, m.NumLote, month, delta);
+    tx.commit();
     return true;
 }
 
 int EstoqueAtual(TProdutoEstoque movimento)
 {
-    const QString lote = movimento.NumLote.toUpper();
+    const QString lote = ledger::batchText(movimento.NumLote);
     const QDate today = Clock::today();
     const QString thisMonth = QStringLiteral("SELECT QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
                                              "AND NUM_LOTE = ? AND NUM_ANO = ? AND NUM_MES = ?");
@@ -289,11 +297,11 @@ void RecalculaEstoque(int SeqProduto, const ProgressCallback &progresso)
         const int month = ledger::monthIndexFromText(rows.value(2).toString());
         if (!lote.isEmpty() && month >= 0 && !rows.value(3).isNull()) {
             const int p = rows.value(0).toInt();
-            const QString key = Database::fold(lote);
+            const QString key = ledger::batchKey(lote);
             if (p != product || key != batchKey) {
                 product = p;
                 batchKey = key;
-                batchText = lote.toUpper();
+                batchText = ledger::batchText(lote);
                 running = 0;
             }
             running += rows.value(3).toLongLong();
@@ -318,12 +326,9 @@ int ContaMovimentacoesAnteriores(const QDateTime &Data)
 {
     const QVariantList limit{serialRounded(Data)};
     const QString counts[] = {
-        QStringLiteral("SELECT count(*) FROM NOTA_FISCAL WHERE COD_TIPO_OPERACAO_NF IN (%1) AND %2 <= ?")
-            .arg(kCodesByOperacao, serialOf(QStringLiteral("DAT_OPERACAO"))),
-        QStringLiteral("SELECT count(*) FROM NOTA_FISCAL WHERE COD_TIPO_OPERACAO_NF = 'SPV' AND %1 <= ?")
-            .arg(serialOf(QStringLiteral("DAT_NF"))),
-        QStringLiteral("SELECT count(*) FROM SAIDA_PRODUTO_PERDA WHERE %1 <= ?")
-            .arg(serialOf(QStringLiteral("DAT_PERDA_PRODUTO"))),
+        QStringLiteral("SELECT count(*) FROM NOTA_FISCAL WHERE ") + notesBookedOnUpTo("DAT_OPERACAO"),
+        QStringLiteral("SELECT count(*) FROM NOTA_FISCAL WHERE ") + notesBookedOnUpTo("DAT_NF"),
+        QStringLiteral("SELECT count(*) FROM SAIDA_PRODUTO_PERDA WHERE ") + lossesUpTo(),
     };
     const QString files[] = {QStringLiteral("a.sql"), QStringLiteral("b.sql"), QStringLiteral("c.sql")};
     int count = 0;
@@ -349,8 +354,7 @@ int ContaMovimentacoesAnteriores(const QDateTime &Data)
 void ExcluiMovimentacoesAnteriores(bool ExcluiTransmissoes, const QDateTime &Data)
 {
     const QVariantList limit{serialRounded(Data)};
-    const QString byOperacao = QStringLiteral("COD_TIPO_OPERACAO_NF IN (%1) AND %2 <= ?")
-                                   .arg(kCodesByOperacao, serialOf(QStringLiteral("DAT_OPERACAO")));
+    const QString byOperacao = notesBookedOnUpTo("DAT_OPERACAO");
     Transaction tx(db());
     run(QStringLiteral("c.sql"),
         QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL IN "
@@ -358,15 +362,10 @@ void ExcluiMovimentacoesAnteriores(bool ExcluiTransmissoes, const QDateTime &Dat
             .arg(byOperacao),
         limit);
     run(QStringLiteral("d.sql"), QStringLiteral("DELETE FROM NOTA_FISCAL WHERE ") + byOperacao, limit);
-    // The items of the sales go with their notes (the relation cascades deletes).
-    run(QStringLiteral("e.sql"),
-        QStringLiteral("DELETE FROM NOTA_FISCAL WHERE COD_TIPO_OPERACAO_NF = 'SPV' AND %1 <= ?")
-            .arg(serialOf(QStringLiteral("DAT_NF"))),
+    // The items of the notes booked on DAT_NF go with their notes (the relation cascades deletes).
+    run(QStringLiteral("e.sql"), QStringLiteral("DELETE FROM NOTA_FISCAL WHERE ") + notesBookedOnUpTo("DAT_NF"),
         limit);
-    run(QStringLiteral("f.sql"),
-        QStringLiteral("DELETE FROM SAIDA_PRODUTO_PERDA WHERE %1 <= ?")
-            .arg(serialOf(QStringLiteral("DAT_PERDA_PRODUTO"))),
-        limit);
+    run(QStringLiteral("f.sql"), QStringLiteral("DELETE FROM SAIDA_PRODUTO_PERDA WHERE ") + lossesUpTo(), limit);
     if (ExcluiTransmissoes)
         run(QStringLiteral("g.sql"),
             QStringLiteral("DELETE FROM TRANSMISSAO WHERE %1 <= ?")

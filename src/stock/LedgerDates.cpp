@@ -1,6 +1,8 @@
 #include "stock/LedgerDates.h"
 
 #include "app/global.h"
+#include "platform/db/Database.h"
+#include "stock/TiposMovimento.h"
 
 #include <QStringList>
 
@@ -8,33 +10,31 @@ namespace ledger {
 
 namespace {
 
-const LedgerDateRule *ruleOf(const QString &kind)
-{
-    for (const auto &rule : kLedgerDates)
-        if (kind.compare(QLatin1String(rule.kind), Qt::CaseInsensitive) == 0)
-            return &rule;
-    return nullptr;
-}
-
-// The ledger date of a note of NOTA_FISCAL alias `n`, as a CASE over the table above.
+// The ledger date of a note of NOTA_FISCAL alias `n`: codes not in the kinds table count on DAT_NF,
+// so only the DAT_OPERACAO codes need naming.
 QString noteDateExpression()
 {
-    QStringList byColumn[2]; // DAT_OPERACAO, DAT_NF
-    for (const auto &rule : kLedgerDates) {
-        if (QLatin1String(rule.table) != QLatin1String("NOTA_FISCAL"))
-            continue;
-        const bool operacao = QLatin1String(rule.column) == QLatin1String("DAT_OPERACAO");
-        byColumn[operacao ? 0 : 1] << QStringLiteral("'%1'").arg(QLatin1String(rule.kind));
-    }
-    // Codes not in the table count on DAT_NF, so only the DAT_OPERACAO codes need naming.
-    return QStringLiteral("(CASE WHEN n.COD_TIPO_OPERACAO_NF IN (%1) THEN n.DAT_OPERACAO "
-                          "ELSE n.DAT_NF END)")
-        .arg(byColumn[0].join(u','));
+    return QStringLiteral("(CASE WHEN n.COD_TIPO_OPERACAO_NF IN (%1) THEN n.DAT_OPERACAO ELSE n.DAT_NF END)")
+        .arg(noteCodesBookedOn("DAT_OPERACAO"));
 }
 
-QString lossDateColumn()
+// The signed quantity of a note item of alias `i`: the kinds table gives the direction of its codes;
+// another code adds when it begins with "E".
+QString noteQuantityExpression()
 {
-    return QStringLiteral("l.") + QLatin1String(ruleOf(QStringLiteral("SPP"))->column);
+    QStringList in, all;
+    for (const movement::Kind &k : movement::kKinds) {
+        if (QLatin1String(k.table) != QLatin1String(movement::kNoteTable))
+            continue;
+        const QString quoted = QStringLiteral("'%1'").arg(QLatin1String(k.code));
+        all << quoted;
+        if (k.direction == movement::Direction::In)
+            in << quoted;
+    }
+    return QStringLiteral("CASE WHEN n.COD_TIPO_OPERACAO_NF IN (%1) OR (n.COD_TIPO_OPERACAO_NF NOT IN (%2) "
+                          "AND substr(n.COD_TIPO_OPERACAO_NF, 1, 1) IN ('E', 'e')) "
+                          "THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END")
+        .arg(in.join(u','), all.join(u','));
 }
 
 QString monthStart(int index)
@@ -75,11 +75,49 @@ void itemConditions(const QString &productCol, const QString &batchCol, const Li
 
 QString noteDateColumn(const QString &codTipoOperacao)
 {
-    const LedgerDateRule *rule = ruleOf(codTipoOperacao);
-    if (!rule || QLatin1String(rule->table) != QLatin1String("NOTA_FISCAL"))
+    const movement::Kind *kind = movement::kindOf(codTipoOperacao);
+    if (!kind || QLatin1String(kind->table) != QLatin1String(movement::kNoteTable))
         return QStringLiteral("DAT_NF");
-    return QLatin1String(rule->column);
+    return QLatin1String(kind->ledgerDate);
 }
+
+QString noteCodesBookedOn(const char *column)
+{
+    QStringList codes;
+    for (const movement::Kind &k : movement::kKinds)
+        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable)
+            && QLatin1String(k.ledgerDate) == QLatin1String(column))
+            codes << QStringLiteral("'%1'").arg(QLatin1String(k.code));
+    return codes.join(u',');
+}
+
+QString lossDateColumn()
+{
+    return QLatin1String(movement::kindOf(QLatin1String(movement::kLossCode))->ledgerDate);
+}
+
+QString batchText(const QString &batch)
+{
+    bool ascii = true;
+    for (QChar c : batch)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return batch.toUpper();
+    QString out;
+    out.reserve(batch.size());
+    for (QChar c : batch) {
+        const QString upper = QString(c).toUpper();
+        const bool same = upper.size() == 1 && Database::fold(upper) == Database::fold(QString(c));
+        out.append(same ? upper : QString(c));
+    }
+    // Letter by letter should keep the comparison's form; where it would not, the batch stays as typed.
+    return Database::fold(out) == Database::fold(batch) ? out : batch;
+}
+
+QString batchKey(const QString &batch) { return Database::fold(batch); }
 
 int monthIndexFromText(const QString &yyyyMm)
 {
@@ -132,10 +170,9 @@ Sql movementLines(const Range &range, const LineFilter &filter)
                         "v.QTD_PRODUTO AS QTD FROM INVENTARIO v"),
          QStringLiteral("v"), QStringLiteral("NUM_LOTE"), QStringLiteral("QTD_PRODUTO"),
          QStringLiteral("SEQ_INVENTARIO"), filter.inventory, QString()},
-        {QStringLiteral("SELECT i.SEQ_PRODUTO AS SEQ_PRODUTO, i.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, "
-                        "CASE WHEN substr(n.COD_TIPO_OPERACAO_NF, 1, 1) IN ('E', 'e') "
-                        "THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END AS QTD "
-                        "FROM NOTA_FISCAL_ITEM i "
+        {QStringLiteral("SELECT i.SEQ_PRODUTO AS SEQ_PRODUTO, i.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, ")
+             + noteQuantityExpression()
+             + QStringLiteral(" AS QTD FROM NOTA_FISCAL_ITEM i "
                         "JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
                         "JOIN PRODUTO p ON p.SEQ_PRODUTO = i.SEQ_PRODUTO"),
          QStringLiteral("i"), QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("QTD_PRODUTO"),
@@ -144,7 +181,7 @@ Sql movementLines(const Range &range, const LineFilter &filter)
                         "-l.QTD_PRODUTO_PERDA AS QTD FROM SAIDA_PRODUTO_PERDA l "
                         "JOIN PRODUTO p ON p.SEQ_PRODUTO = l.SEQ_PRODUTO"),
          QStringLiteral("l"), QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("QTD_PRODUTO_PERDA"),
-         QStringLiteral("SEQ_SAIDA_PRODUTO_PERDA"), filter.loss, lossDateColumn()},
+         QStringLiteral("SEQ_SAIDA_PRODUTO_PERDA"), filter.loss, QStringLiteral("l.") + lossDateColumn()},
     };
     const bool oneDocument = filter.note > 0 || filter.loss > 0 || filter.inventory > 0;
 

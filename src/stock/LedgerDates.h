@@ -6,34 +6,27 @@
 
 class Database;
 
-// The one place that says in which month each kind of movement counts in the stock ledger, and how
-// the movements of the books are read as ledger lines. Bookings (through units of work) and the full
+// How the movements of the books are read as ledger lines, each kind in the month of its ledger date
+// (stock/TiposMovimento.h). Bookings (through units of work) and the full
 // rebuild read the movements through the same SQL built here, so both always agree on which
 // movements count, in which month and with which sign.
 namespace ledger {
 
-// Ledger date per movement kind. A code of NOTA_FISCAL not listed here counts on DAT_NF; a code
-// beginning with "E" adds to the stock, any other subtracts.
-struct LedgerDateRule
-{
-    const char *kind;      // COD_TIPO_OPERACAO_NF, or "SPP" losses, "EPI" inventory
-    const char *table;
-    const char *column;    // empty: the inventory month (the month before the inventory date)
-};
-
-inline constexpr LedgerDateRule kLedgerDates[] = {
-    {"EPC", "NOTA_FISCAL", "DAT_OPERACAO"},        // purchase entry: date of receipt
-    {"EPT", "NOTA_FISCAL", "DAT_OPERACAO"},        // transfer entry: date of receipt
-    {"SPV", "NOTA_FISCAL", "DAT_NF"},              // sale (also a distributor's): date of sale
-    {"SPT", "NOTA_FISCAL", "DAT_NF"},              // transfer exit: invoice date
-    {"SPD", "NOTA_FISCAL", "DAT_OPERACAO"},        // return: date of the exit
-    {"SPP", "SAIDA_PRODUTO_PERDA", "DAT_OPERACAO"}, // loss: launch date
-    {"EPI", "INVENTARIO", ""},                     // inventory: the month before the inventory date
-};
-
 // Column of NOTA_FISCAL that dates a note of the given operation code in the ledger (what a movement
-// window remembers to tell a re-dating).
+// window remembers to tell a re-dating). A code the kinds table does not hold counts on DAT_NF.
 QString noteDateColumn(const QString &codTipoOperacao);
+// The note codes booked on `column`, quoted for an IN list ("'EPC','EPT'"); the codes are our own
+// constants, never data.
+QString noteCodesBookedOn(const char *column);
+// Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
+QString lossDateColumn();
+
+// The batch as the ledger stores it: upper case, except for letters whose upper case the database's
+// accent- and case-blind comparison would not take as the same letter ("ß" is not "SS", "ı" is not
+// "I", a ligature is not its letters), which stay as typed. So two batches share a ledger row exactly
+// when the database takes them as equal. `batchKey` is the form they are compared by.
+QString batchText(const QString &batch);
+QString batchKey(const QString &batch);
 
 // A month as one number (year * 12 + month - 1), so months compare and step as integers.
 inline int monthIndex(int year, int month) { return year * 12 + month - 1; }

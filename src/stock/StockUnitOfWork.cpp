@@ -13,12 +13,33 @@ InsufficientStock::InsufficientStock(QVector<Shortfall> shortfalls)
 {
 }
 
+namespace {
+// The outermost open unit of each database.
+QHash<const Database *, StockUnitOfWork *> &openUnits()
+{
+    static QHash<const Database *, StockUnitOfWork *> units;
+    return units;
+}
+} // namespace
+
 StockUnitOfWork::StockUnitOfWork(Database &db) : m_db(db), m_range(ledger::currentRange())
 {
     m_tx.emplace(m_db);
+    m_outer = openUnits().value(&m_db, nullptr);
+    if (!m_outer)
+        openUnits().insert(&m_db, this);
 }
 
-StockUnitOfWork::~StockUnitOfWork() = default;
+StockUnitOfWork::~StockUnitOfWork()
+{
+    if (!m_outer && openUnits().value(&m_db) == this)
+        openUnits().remove(&m_db);
+}
+
+StockUnitOfWork &StockUnitOfWork::outermost()
+{
+    return m_outer ? *m_outer : *this;
+}
 
 QVector<StockUnitOfWork::Line> StockUnitOfWork::lines(Document kind, qint64 key) const
 {
@@ -35,7 +56,7 @@ QVector<StockUnitOfWork::Line> StockUnitOfWork::lines(Document kind, qint64 key)
         const int month = ledger::monthIndexFromText(q.value(2).toString());
         if (month < 0)
             continue;
-        out.append({q.value(0).toInt(), q.value(1).toString().toUpper(), month, q.value(3).toLongLong()});
+        out.append({q.value(0).toInt(), ledger::batchText(q.value(1).toString()), month, q.value(3).toLongLong()});
     }
     return out;
 }
@@ -50,15 +71,18 @@ bool StockUnitOfWork::isTracked(Document kind, qint64 key) const
 
 void StockUnitOfWork::track(Document kind, qint64 key)
 {
-    // A document tracked twice keeps its first picture: its lines count once.
-    if (!isTracked(kind, key))
-        m_tracked.append({kind, key, lines(kind, key)});
+    // A document tracked twice, by this unit or by one nested in it, keeps its first picture: its
+    // lines count once.
+    StockUnitOfWork &unit = outermost();
+    if (!isTracked(kind, key) && !unit.isTracked(kind, key))
+        unit.m_tracked.append({kind, key, lines(kind, key)});
 }
 
 void StockUnitOfWork::trackNew(Document kind, qint64 key)
 {
-    if (!isTracked(kind, key))
-        m_tracked.append({kind, key, {}});
+    StockUnitOfWork &unit = outermost();
+    if (!isTracked(kind, key) && !unit.isTracked(kind, key))
+        unit.m_tracked.append({kind, key, {}});
 }
 
 void StockUnitOfWork::commit()
@@ -66,7 +90,8 @@ void StockUnitOfWork::commit()
     if (!m_tx)
         throw Error(QStringLiteral("A unidade de trabalho do estoque já foi encerrada."));
     try {
-        book();
+        if (!m_outer)
+            book();
         m_tx->commit();
         m_tx.reset();
     } catch (...) {
@@ -74,6 +99,45 @@ void StockUnitOfWork::commit()
         throw;
     }
 }
+
+namespace {
+
+// The first month from `firstLowered` on whose balance the changes take below zero, with what the
+// batch holds there for the changed documents. Every month counts: the rows of the ledger and the
+// changed months, a month whose row the booking removed included (its balance is carried forward
+// from the row before it).
+template<typename Months>
+std::optional<InsufficientStock::Shortfall> check(Database &db, int product, const QString &batch,
+                                                  int firstLowered, const Months &changes)
+{
+    QMap<int, std::optional<qint64>> months; // month -> its row's balance, when it has one
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        if (it.key() >= firstLowered)
+            months.insert(it.key(), std::nullopt);
+    const int y = ledger::yearOf(firstLowered);
+    QSqlQuery rows = db.exec(QStringLiteral("SELECT NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
+                                            "AND NUM_LOTE = ? AND (NUM_ANO > ? OR (NUM_ANO = ? AND NUM_MES >= ?))"),
+                             {product, batch, y, y, ledger::monthOf(firstLowered)});
+    while (rows.next())
+        months.insert(ledger::monthIndex(rows.value(0).toInt(), rows.value(1).toInt()), rows.value(2).toLongLong());
+
+    qint64 balance = ledger::balanceAt(db, product, batch, firstLowered - 1);
+    qint64 delta = 0, returned = 0;
+    auto change = changes.cbegin();
+    for (auto it = months.cbegin(); it != months.cend(); ++it) {
+        for (; change != changes.cend() && change.key() <= it.key(); ++change) {
+            delta += change.value().after - change.value().before;
+            returned += change.value().returned;
+        }
+        if (it.value())
+            balance = *it.value();
+        if (delta < 0 && balance < 0)
+            return InsufficientStock::Shortfall{product, batch, it.key(), int(balance - delta + returned)};
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 void StockUnitOfWork::book()
 {
@@ -95,7 +159,7 @@ void StockUnitOfWork::book()
     };
     QHash<QPair<int, QString>, Batch> batches;
     auto changeOf = [&](const Line &l) -> Change & {
-        Batch &b = batches[{l.product, Database::fold(l.batch)}];
+        Batch &b = batches[{l.product, ledger::batchKey(l.batch)}];
         if (b.text.isEmpty()) {
             b.product = l.product;
             b.text = l.batch;
@@ -150,27 +214,9 @@ void StockUnitOfWork::book()
             if (cumulative < 0 && firstLowered < 0)
                 firstLowered = it.key();
         }
-        if (firstLowered < 0)
-            continue;
-        const int y = ledger::yearOf(firstLowered);
-        QSqlQuery rows = m_db.exec(
-            QStringLiteral("SELECT NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
-                           "AND NUM_LOTE = ? AND (NUM_ANO > ? OR (NUM_ANO = ? AND NUM_MES >= ?)) "
-                           "ORDER BY NUM_ANO, NUM_MES"),
-            {b.product, b.text, y, y, ledger::monthOf(firstLowered)});
-        while (rows.next()) {
-            const int month = ledger::monthIndex(rows.value(0).toInt(), rows.value(1).toInt());
-            qint64 delta = 0, returned = 0;
-            for (auto it = b.months.cbegin(); it != b.months.cend() && it.key() <= month; ++it) {
-                delta += it.value().after - it.value().before;
-                returned += it.value().returned;
-            }
-            const qint64 balance = rows.value(2).toLongLong();
-            if (delta < 0 && balance < 0) {
-                shortfalls.append({b.product, b.text, month, int(balance - delta + returned)});
-                break;
-            }
-        }
+        if (firstLowered >= 0)
+            if (auto shortfall = check(m_db, b.product, b.text, firstLowered, b.months))
+                shortfalls.append(*shortfall);
     }
     if (!shortfalls.isEmpty()) {
         std::sort(shortfalls.begin(), shortfalls.end(), [](const auto &a, const auto &b) {

@@ -43,6 +43,14 @@ private:
 // any month's balance of a batch it lowers would go below zero: the quantities of one batch in the
 // unit are added up, and every month from the exit on is checked. A refusal or any failure rolls the
 // whole unit back, rows included; so does leaving scope without commit().
+//
+// Movement windows and imports never book the ledger themselves (no AtualizaEstoque, no
+// ledger::book): they write their rows inside a unit and the unit books them.
+//
+// Units nest: a unit opened while another is open on the same database is part of the outermost
+// one. Its rows roll back with its own scope, but what it tracks is tracked by the outermost unit,
+// which books and checks everything once, on its own commit; the inner commit() only keeps the
+// inner unit's rows.
 class StockUnitOfWork
 {
 public:
@@ -77,10 +85,12 @@ private:
 
     QVector<Line> lines(Document kind, qint64 key) const;
     bool isTracked(Document kind, qint64 key) const;
+    StockUnitOfWork &outermost();
     void book();
 
     Database &m_db;
     std::optional<Transaction> m_tx;
+    StockUnitOfWork *m_outer = nullptr;   // the unit this one is part of; nullptr: outermost
     ledger::Range m_range;
     QVector<Tracked> m_tracked;
 };

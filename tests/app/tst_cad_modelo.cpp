@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QDir>
 #include <QtTest>
 
 using namespace CadastroModelo;
@@ -131,7 +132,10 @@ private slots:
     void registerLifeCycle()
     {
         ScriptedDialogs dialogs;
+        QDir::setCurrent(QDir::tempPath());
         QPointer<TfCad_Teste> w = abreClientes();
+        // The register works in the program folder.
+        QCOMPARE(QDir::current().canonicalPath(), QDir(Sistema.PastaSistema).canonicalPath());
         // Rows exist (the establishment): the search tab opens; an empty list says nothing.
         QCOMPARE(w->pgControl->currentWidget(), w->abaPesquisa);
         QVERIFY(dialogs.shown().isEmpty());

@@ -335,13 +335,21 @@ private slots:
         QTest::newRow("CID10 sem ponto") << "SELECT count(*) FROM CID10 WHERE COD_CID LIKE '%.%' OR length(COD_CID) NOT IN (3,4)" << "0";
         QTest::newRow("CID10 A000") << "SELECT DES_CID FROM CID10 WHERE COD_CID='A000'" << "Cólera devida a Vibrio cholerae 01, biótipo cholerae";
         QTest::newRow("CID10 categoria sem sub") << "SELECT count(*) FROM CID10 WHERE COD_CID='A09'" << "1";
-        QTest::newRow("DCB") << "SELECT count(*) > 9000 FROM DCB" << "1";
-        QTest::newRow("DCB atual") << "SELECT group_concat(COD_DCB || COD_LISTA_SUBSTANCIA, ' ') FROM (SELECT * FROM DCB WHERE COD_DCB IN "
-                                      "('01749','02557','01918','03745','09608','09561','06041','09713','10780','09698','05232','10656') ORDER BY 1)"
-                                   << "01749C1 01918C1 02557C1 03745C1 05232C1 06041A3 09561C1 09608C1 09698A3 09713C1 10656A1 10780C1";
-        QTest::newRow("DCB nome") << "SELECT DES_DCB FROM DCB WHERE COD_DCB='10656'" << "CLORIDRATO DE TAPENTADOL - PALEXIS LP";
+        QTest::newRow("DCB") << "SELECT count(*) FROM DCB WHERE SIT_CANCELADO = 'N'" << "12736";
+        // The control lists of Portaria 344 as consolidated by RDC 1.036/2026.
+        QTest::newRow("B2 anorexígenos") << "SELECT group_concat(DES_DCB, ', ') FROM (SELECT DES_DCB FROM DCB WHERE COD_LISTA_SUBSTANCIA = 'B2' "
+                                            "AND COD_DCB IN (SELECT COD_DCB FROM DCB WHERE DES_DCB NOT LIKE '% %') ORDER BY 1)"
+                                         << "AMINOREX, ANFEPRAMONA, FEMPROPOREX, FENDIMETRAZINA, FENTERMINA, MAZINDOL, MEFENOREX, SIBUTRAMINA";
+        QTest::newRow("listas de referência") << "SELECT group_concat(COD_DCB || COD_LISTA_SUBSTANCIA, ' ') FROM (SELECT * FROM DCB WHERE COD_DCB IN "
+                                                 "('05110','02545','02557','07984','01749','06041','10655','10656','09708','00001') ORDER BY 1)"
+                                              << "01749C1 02545A2 02557A2 05110C2 06041B1 07984B2 09708A3 10655A1 10656A1";
+        QTest::newRow("só listas dispensáveis") << "SELECT count(*) FROM DCB WHERE COD_LISTA_SUBSTANCIA NOT IN "
+                                                   "(SELECT COD_LISTA_SUBSTANCIA FROM LISTA_SUBSTANCIA) OR COD_LISTA_SUBSTANCIA = 'C4'" << "0";
+        QTest::newRow("DCB nome") << "SELECT DES_DCB FROM DCB WHERE COD_DCB='10655'" << "TAPENTADOL";
         QTest::newRow("DCB lítio") << "SELECT DES_DCB FROM DCB WHERE COD_DCB='01749'" << "CARBONATO DE LÍTIO";
-        QTest::newRow("DCB lista") << "SELECT COD_LISTA_SUBSTANCIA FROM DCB WHERE COD_DCB='00001'" << "C4";
+        QTest::newRow("DCB mudou de código") << "SELECT group_concat(x, ' ') FROM (SELECT COD_DCB || SIT_CANCELADO || "
+                                                "ifnull(COD_LISTA_SUBSTANCIA, '') AS x FROM DCB WHERE COD_DCB IN ('07916','11096') ORDER BY 1)"
+                                             << "07916SB1 11096NB1";
         QTest::newRow("sem estabelecimento") << "SELECT count(*) FROM PESSOA" << "0";
     }
     void linhasDeCodigo()
@@ -349,6 +357,64 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QString, esperado);
         QCOMPARE(db().scalar(sql).toString(), esperado);
+    }
+
+    void visoesJuntamSuasLinhas()
+    {
+        const int medico = m_fx->pessoa("MED", "Dra. Ana", "12345678909",
+                                        {{"NUM_DOCUMENTO", "1234"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"}, {"COD_UF_ORGAO_EMISSOR", 35}});
+        const int cliente = m_fx->pessoa("CLI", "João", "11144477735",
+                                         {{"NUM_DOCUMENTO", "998877"}, {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}, {"COD_UF_ORGAO_EMISSOR", 33}});
+        const int filial = m_fx->pessoa("FIL", "Filial Centro", "11222333000181");
+        const int produto = m_fx->produto("CLONAZEPAM", "1.0023.0081.002-0");
+        const int venda = m_fx->nota("SPV", medico, QDate(2024, 3, 5), {},
+                                     {{"NUM_PESSOA_CLIENTE", cliente}, {"SEQ_TIPO_RECEITUARIO", 1}});
+        m_fx->item(venda, produto, "L1", 2);
+        m_fx->nota("SPV", 0, QDate(2024, 3, 6));     // no prescriber yet: still listed
+        m_fx->nota("SPD", filial, QDate(2024, 3, 7));
+        m_fx->nota("SPD", 0, QDate(2024, 3, 8));     // a return without its branch: not listed
+        m_fx->nota("EPC", filial, QDate(2024, 3, 9));
+        m_fx->inventario(produto, "L1", 10);
+        m_fx->perda(produto, "L1", 1, QDate(2024, 3, 12));
+
+        auto linhas = [&](const QString &sql) {
+            QStringList out;
+            QSqlQuery q = db().exec(sql);
+            while (q.next()) {
+                QStringList campos;
+                for (int i = 0; i < q.record().count(); ++i)
+                    campos << q.value(i).toString();
+                out << campos.join(u'|');
+            }
+            return out;
+        };
+        QCOMPARE(linhas("SELECT DAT_NF, NOM_PESSOA, NUM_DOCUMENTO, SIG_UF_ORGAO_EMISSOR, NOM_PESSOA_CLIENTE, "
+                        "NUM_DOCUMENTO_CLIENTE, SIG_UF_ORGAO_EMISSOR_CLIENTE, DES_TIPO_OPERACAO_NF FROM vw_saida_venda "
+                        "ORDER BY DAT_NF"),
+                 QStringList({"2024-03-05|Dra. Ana|1234|SP|João|998877|RJ|Saída por Venda",
+                              "2024-03-06|||||||Saída por Venda"}));
+        QCOMPARE(linhas("SELECT DAT_NF, NOM_PESSOA, NUM_CPF_CNPJ, DES_TIPO_OPERACAO_NF FROM vw_saida_devolucao"),
+                 QStringList({"2024-03-07|Filial Centro|11222333000181|Saída por Devolução"}));
+        // Inventory, note items on the invoice date with their code, losses on the day they happened.
+        QCOMPARE(linhas("SELECT DATA, OPERACAO, QUANTIDADE, DES_PRODUTO FROM vw_rel_001 ORDER BY DATA"),
+                 QStringList({"1950-01-01|I|10|CLONAZEPAM", "2024-03-05|SPV|2|CLONAZEPAM", "2024-03-11|S|1|CLONAZEPAM"}));
+    }
+
+    void listasDeControleNoBancoInstalado()
+    {
+        // A database installed with the lists of 2012 gets the current ones; its products follow a
+        // substance the register moved to another code.
+        db().exec(QStringLiteral("UPDATE DCB SET COD_LISTA_SUBSTANCIA = NULL, DES_DCB = 'ISOTRETINOINA' WHERE COD_DCB = '05110'"));
+        db().exec(QStringLiteral("UPDATE DCB SET COD_LISTA_SUBSTANCIA = 'C4' WHERE COD_DCB = '00001'"));
+        db().exec(QStringLiteral("DELETE FROM DCB WHERE COD_DCB = '10655'"));
+        const int produto = m_fx->produto(QStringLiteral("BUTISOL"), {}, QStringLiteral("2"), {{"COD_DCB", "07916"}});
+        db().exec(QStringLiteral("PRAGMA user_version = 4"));
+        QCOMPARE(Esquema::atualiza(db()), 1);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(COD_DCB || ifnull(COD_LISTA_SUBSTANCIA, '-') || DES_DCB, ' ') "
+                                            "FROM (SELECT * FROM DCB WHERE COD_DCB IN ('00001','05110','10655') ORDER BY 1)")).toString(),
+                 QStringLiteral("00001-ABACAVIR 05110C2ISOTRETINOÍNA 10655A1TAPENTADOL"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COD_DCB FROM PRODUTO WHERE SEQ_PRODUTO = ?"), {produto}).toString(),
+                 QStringLiteral("11096"));
     }
 
     void versaoEArquivoPrivado()

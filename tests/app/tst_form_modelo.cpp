@@ -3,10 +3,14 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
+#include "platform/widgets/QtDialogs.h"
 #include "platform/widgets/TColorEdit.h"
 #include "support/ModalDriver.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -27,6 +31,41 @@ class TestFormModelo : public QObject
     Q_OBJECT
 
 private slots:
+    void confirmationBoxDefaultsToNao_data()
+    {
+        QTest::addColumn<int>("key");   // the key pressed in the box; 0 clicks "Sim"
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Sim") << 0 << true;
+    }
+    void confirmationBoxDefaultsToNao()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, expected);
+        QtDialogs dialogs;
+        QStringList captions;
+        QString defaultCaption;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton *b : box->buttons())
+                captions << b->text();
+            defaultCaption = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (key == 0) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QStringLiteral("Sim"))
+                        b->click();
+            } else {
+                QTest::keyClick(box, Qt::Key(key));
+            }
+        });
+        QCOMPARE(dialogs.confirm(QStringLiteral("Confirmação"), QStringLiteral("Excluir?")), expected);
+        captions.sort();
+        QCOMPARE(captions, QStringList({QStringLiteral("Não"), QStringLiteral("Sim")}));
+        QCOMPARE(defaultCaption, QStringLiteral("Não"));
+    }
+
     void cleanup()
     {
         Tform_modelo::setLarguraTela(0);

@@ -95,8 +95,12 @@ private slots:
         dialogs.answerChoose(answer);
         QCOMPARE(ExibeMensagem(QStringLiteral("<b>Atenção</b>"), QStringLiteral("Aviso"), 400, 200,
                                QStringLiteral("Enviar"), QStringLiteral("Depois"),
-                               QStringLiteral("Nunca")),
+                               QStringLiteral("Nunca"), 2, 4, 5, 0),
                  expected);
+        // The box gets the size, pictures and column layout the caller chose.
+        const Dialogs::ChoiceShape &shape = dialogs.lastShape();
+        QCOMPARE(QList<int>({shape.width, shape.height, shape.glyphs[0], shape.glyphs[1], shape.glyphs[2], shape.layout}),
+                 QList<int>({400, 200, 2, 4, 5, 0}));
         QCOMPARE(dialogs.shown().size(), 1);
         QCOMPARE(dialogs.shown().constFirst().kind, QStringLiteral("choose"));
         QCOMPARE(dialogs.shown().constFirst().caption, QStringLiteral("Aviso"));

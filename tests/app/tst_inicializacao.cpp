@@ -127,7 +127,7 @@ public:
         Estabelecimento.NumCpfCnpj = Database::current()
                                          ->scalar(QStringLiteral("select NUM_CPF_CNPJ from vw_estabelecimento"))
                                          .toString();
-        Estabelecimento.NomSigla = QStringLiteral("SIGLA");
+        Estabelecimento.NomSigla = distribuidor ? QString() : QStringLiteral("SIGLA"); // the distributor has none
     }
     void defineTitulos(const QString &app, const QString &sufixo) override { chamadas << app + "|" + sufixo; }
     void aplicaPermissoesOperador() override { chamadas << "permissoes"; }
@@ -394,7 +394,7 @@ private slots:
                            "importarMov:off", "timerStatus"}
             << QStringList{"permissoes", "cadOperador"};
         QTest::newRow("distribuidor sem inventário")
-            << "distribuidor" << int(Desfecho::Pronto) << QStringList{"login", "menu:on", "timerStatus"}
+            << "distribuidor" << int(Desfecho::Pronto) << QStringList{"QUIVAREL em |", "login", "menu:on", "timerStatus"}
             << QStringList{"inventario"};
         QTest::newRow("operador") << "operador" << int(Desfecho::Pronto) << QStringList{"login", "permissoes"}
                                   << QStringList{};

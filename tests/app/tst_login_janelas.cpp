@@ -18,6 +18,7 @@
 #include "app/windows/uLogin.h"
 #include "app/windows/uMenu.h"
 #include "platform/db/Database.h"
+#include "platform/widgets/PintaLinhaGrid.h"
 #include "support/ScriptedDialogs.h"
 #include "support/FakeHttpServer.h"
 #include "support/FixtureDb.h"
@@ -71,6 +72,7 @@ private slots:
         TfLogin w;
         QCOMPARE(w.windowTitle(), QString("QUIVAREL"));
         QCOMPARE(w.lblVersao->text(), QString("Versão 5.58"));
+        QVERIFY(!w.imgLogin->pixmap().isNull()); // the picture on the left
         QVERIFY(w.edtCpf->text().remove(QRegularExpression("[^0-9]")).isEmpty());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -170,6 +172,7 @@ private slots:
         QCOMPARE(p.CodMunicipio(), 5208707);
         // Names sorted without regard to accents; a letter searches from the start of the name.
         QCOMPARE(p.grdMunicipios->item(0, 0)->text(), QString("Abadia de Goiás"));
+        QVERIFY(qobject_cast<PintaLinhaGrid *>(p.grdMunicipios->itemDelegate())); // focused cell yellow, blue text
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         p.edtPesquisa->setFocus();

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "app/Permissoes.h"
 #include "app/uThreadPing.h"
+#include "stock/Estoque.h"
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
@@ -142,6 +143,37 @@ private slots:
         QVERIFY(menu.pnlInicializando->isHidden());
     }
 
+    void formatosDoProcesso()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TfMenu menu;
+        QCOMPARE(QLocale().toString(1234567.5, 'f', 2), QString("1,234,567.50"));
+        QCOMPARE(QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat), QString("05/03/2024"));
+    }
+
+    void recalculoMostraCadaTextoNoSeuRotulo()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        menu.lblMensagem->setText("Pronto");
+        ProgressCallback progresso = menu.progressoRecalculo();
+        progresso(MsgRecalculandoEstoque, 0, 0);
+        QVERIFY(!menu.pnlInicializando->isHidden());
+        QCOMPARE(menu.lblMensagem->text(), MsgRecalculandoEstoque);
+        progresso(MsgLendoMovimentacoes, 0, 20);
+        progresso(MsgProcessandoMovimentacao(5, 20), 5, 20);
+        QCOMPARE(menu.lblMensagem->text(), MsgRecalculandoEstoque);
+        QCOMPARE(menu.lblAguarde->text(), QString("Processando movimentação 5 / 20. Aguarde..."));
+        QCOMPARE(menu.progressBD->value(), 5);
+        progresso(QString(), 0, 0);
+        QVERIFY(menu.pnlInicializando->isHidden());
+        QCOMPARE(menu.lblMensagem->text(), QString("Pronto"));
+        QCOMPARE(menu.lblAguarde->text(), QString("Aguarde..."));
+    }
+
     void ativarJanelaTrazAFilhaAberta()
     {
         TempPastaSistema pasta;
@@ -187,11 +219,18 @@ private slots:
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
         TfMenu menu;
+        // An operator whose permissions allow the command is still refused the technical
+        // responsible's register, with its own message.
+        TabelaModulos tabela = TabelaModulos::carrega(ArquivoPermissao());
+        tabela.pendente = false;
+        tabela.localiza("btncadresponsaveltecnico")->SitOperador = true;
+        tabela.grava(ArquivoPermissao());
         Usuario.NomPessoa = "Operador";
+        Usuario.NumCpfCnpj = "11144477735";
         Usuario.CodCategoriaPessoa = "OPE";
+        menu.aplicaPermissoesOperador();
         menu.executaComando("btnCadResponsavelTecnico");
-        QVERIFY(dialogs.texts().contains(MenuLateral::MsgAcessoRestrito)
-                || dialogs.texts().contains("Acesso não permitido para este usuário!"));
+        QCOMPARE(dialogs.texts(), QStringList{MenuLateral::MsgAcessoRestrito});
         dialogs.clear();
         Usuario.CodCategoriaPessoa = "RET";
         Estabelecimento.DatInventario = QDateTime();
@@ -275,6 +314,9 @@ private slots:
         QVERIFY(!habilitado("btnAnvisaNoticias"));
         QVERIFY(habilitado("btnVerificarConexaoWeb"));
         QVERIFY(habilitado("bntSair"));
+        // The denied button carries its mark; the others none.
+        QVERIFY(!menu.findChild<QToolButton *>("btnCriarAtalho")->icon().isNull());
+        QVERIFY(menu.findChild<QToolButton *>("btnVerificarConexaoWeb")->icon().isNull());
         QVERIFY(menu.findChild<QWidget *>("btnCad_Permissao_Acesso")->isHidden());
         menu.executaComando("btnCriarAtalho");
         QCOMPARE(dialogs.texts(), QStringList{"Acesso não permitido para este usuário!"});

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/db/Database.h"
+#include "stock/LedgerDates.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
-// The ledger as sorted lines "product|BATCH|yyyy-mm|balance", batches folded as the database
-// compares them.
+// The ledger as sorted lines "product|BATCH|yyyy-mm|balance", batches upper case as the ledger
+// stores them, in the spelling the database takes as equal ("LOTÉ9" and "LOTE9" show alike).
 inline QStringList ledgerLines(Database &db)
 {
     QStringList out;
@@ -15,7 +16,7 @@ inline QStringList ledgerLines(Database &db)
     while (q.next())
         out << QStringLiteral("%1|%2|%3-%4|%5")
                    .arg(q.value(0).toInt())
-                   .arg(Database::fold(q.value(1).toString()).toUpper())
+                   .arg(ledger::batchText(ledger::batchKey(q.value(1).toString())))
                    .arg(q.value(2).toInt(), 4, 10, QLatin1Char('0'))
                    .arg(q.value(3).toInt(), 2, 10, QLatin1Char('0'))
                    .arg(q.value(4).toLongLong());

@@ -5,6 +5,7 @@
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
 #include "stock/StockUnitOfWork.h"
+#include "stock/TiposMovimento.h"
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 
@@ -369,51 +370,185 @@ private slots:
                                 "automaticamente.\n\r\n\rConfirma Exclusão da Movimentação ?"));
         // Timed 10:00 on the day: its rounded serial is larger by 0.42, so it is not old.
         m_fx->perda(m_prodA, QStringLiteral("L1"), 1, QDate(2024, 1, 1),
-                    2, {{"DAT_PERDA_PRODUTO", QStringLiteral("2024-01-10 10:00:00")}});
+                    2, {{"DAT_OPERACAO", QStringLiteral("2024-01-10 10:00:00")}});
         m_fx->perda(m_prodA, QStringLiteral("L1"), 1, QDate(2024, 1, 1));
         m_fx->nota(QStringLiteral("SPV"), m_medico, QDate(2024, 1, 10));
         m_fx->nota(QStringLiteral("SPD"), m_fornecedor, QDate(2024, 1, 3));
+        // Counted by the day the ledger books them on: the transfer exit by its invoice (received
+        // on the 11th), the loss by its launch on the 11th (it happened on the 10th).
+        m_fx->nota(QStringLiteral("SPT"), m_fornecedor, QDate(2024, 1, 10));
+        m_fx->perda(m_prodA, QStringLiteral("L1"), 1, QDate(2024, 1, 11));
         m_dialogs->answerConfirm(true);
-        QCOMPARE(ContaMovimentacoesAnteriores(dia), 4);
+        QCOMPARE(ContaMovimentacoesAnteriores(dia), 5);
         QVERIFY(m_dialogs->lastText().startsWith(
-            QStringLiteral("Atenção!!\n\r\n\rExistem 4 movimentações com data inferior a 10/01/2024.\n\r"
+            QStringLiteral("Atenção!!\n\r\n\rExistem 5 movimentações com data inferior a 10/01/2024.\n\r"
                            "Para manter a integridade das informações, estas movimentções serão EXCLUÍDAS")));
         QVERIFY(m_dialogs->lastText().endsWith(QStringLiteral("\n\r\n\rConfirma Exclusão das Movimentações ?")));
     }
 
     void deletingOldMovements()
     {
+        // Every kind of note twice: one booked on the day (its other date after it), one booked the
+        // day after (its other date on the day). Only the first goes, with its items.
         const QDate dia(2024, 1, 10);
-        for (const char *kind : {"EPC", "EPT", "SPT", "SPD", "SPV"}) {
-            const int old = m_fx->nota(QLatin1String(kind), m_fornecedor, dia, dia);
-            m_fx->item(old, m_prodA, QStringLiteral("L1"), 1);
-            const int recent = m_fx->nota(QLatin1String(kind), m_fornecedor, dia.addDays(1), dia.addDays(1));
-            m_fx->item(recent, m_prodA, QStringLiteral("L1"), 1);
+        for (const movement::Kind &kind : movement::kKinds) {
+            if (QLatin1String(kind.table) != QLatin1String(movement::kNoteTable))
+                continue;
+            const bool byNf = QLatin1String(kind.ledgerDate) == QLatin1String("DAT_NF");
+            for (const bool old : {true, false}) {
+                const QDate booked = old ? dia : dia.addDays(1), other = old ? dia.addDays(1) : dia;
+                const int seq = m_fx->nota(QLatin1String(kind.code), m_fornecedor, byNf ? booked : other,
+                                           byNf ? other : booked, {{"NUM_NF", old ? "antiga" : "recente"}});
+                m_fx->item(seq, m_prodA, QStringLiteral("L1"), 1);
+            }
         }
         m_fx->perda(m_prodA, QStringLiteral("L1"), 1, dia);
-        m_fx->perda(m_prodA, QStringLiteral("L1"), 1, dia.addDays(1));
+        m_fx->perda(m_prodA, QStringLiteral("L1"), 1, dia.addDays(1)); // happened on the day, launched after
         m_fx->transmissao(QDate(2024, 1, 1), QDate(2024, 1, 7));
         m_fx->transmissao(QDate(2024, 1, 11), QDate(2024, 1, 17));
 
         ExcluiMovimentacoesAnteriores(false, dia.startOfDay());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(DISTINCT NUM_NF) FROM NOTA_FISCAL")).toString(),
+                 QStringLiteral("recente"));
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL")).toInt(), 5);
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL_ITEM")).toInt(), 5);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM SAIDA_PRODUTO_PERDA")).toInt(), 1);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT DAT_OPERACAO FROM SAIDA_PRODUTO_PERDA")).toDate(), dia.addDays(1));
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO")).toInt(), 2);
         ExcluiMovimentacoesAnteriores(true, dia.startOfDay());
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO")).toInt(), 1);
     }
 
+    void editedItemBooksItsReversalAndNewBatchTogether()
+    {
+        m_fx->estoque(m_prodA, QStringLiteral("L1"), 2024, 2, 10);
+        const QStringList before = ledger();
+        // The disk fails when the new batch's row is written, after the old batch got its reversal.
+        db().exec(QStringLiteral("CREATE TEMP TRIGGER falha_lote BEFORE INSERT ON main.ESTOQUE "
+                                 "WHEN NEW.NUM_LOTE = 'L2' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+        TProdutoEstoque m = mov("E", m_prodA, "L2", 4, QDate(2024, 3, 1));
+        m.SeqProdutoAnterior = m_prodA;
+        m.NumLoteAnterior = QStringLiteral("L1");
+        m.QuantidadeAnterior = 4;
+        QVERIFY_THROWS_EXCEPTION(DbError, AtualizaEstoque(m));
+        QCOMPARE(ledger(), before);
+        QVERIFY(!db().inTransaction());
+    }
+
+    void nestedUnitsBookADocumentOnce()
+    {
+        m_fx->inventario(m_prodA, QStringLiteral("L1"), 20);
+        RecalculaEstoque(0);
+        const int venda = note(QStringLiteral("SPV"), QDate(2024, 3, 5), {}, {{m_prodA, QStringLiteral("L1"), 4}});
+        {
+            StockUnitOfWork outer(db());
+            outer.track(StockUnitOfWork::Document::Note, venda);
+            {
+                StockUnitOfWork inner(db());
+                inner.track(StockUnitOfWork::Document::Note, venda);
+                db().exec(QStringLiteral("UPDATE NOTA_FISCAL_ITEM SET QTD_PRODUTO = 6 WHERE SEQ_NOTA_FISCAL = ?"),
+                          {venda});
+                inner.commit();
+            }
+            {   // an inner unit that fails takes only its own rows back
+                StockUnitOfWork inner(db());
+                const int perda = m_fx->perda(m_prodA, QStringLiteral("L1"), 1, QDate(2024, 3, 8));
+                inner.trackNew(StockUnitOfWork::Document::Loss, perda);
+            }
+            outer.commit();
+        }
+        QCOMPARE(ledger(), QStringList({row(m_prodA, "L1", 2023, 12, 20), row(m_prodA, "L1", 2024, 3, 14)}));
+        QCOMPARE(ledger(), rebuilt());
+    }
+
+    void loweringChecksMonthsThatLoseTheirRow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("entrada zerada") << "UPDATE NOTA_FISCAL_ITEM SET QTD_PRODUTO = 0 WHERE SEQ_NOTA_FISCAL = ?";
+        QTest::newRow("entrada excluida") << "DELETE FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = ?";
+        QTest::newRow("entrada redatada") << "UPDATE NOTA_FISCAL SET DAT_OPERACAO = '2024-05-02' WHERE SEQ_NOTA_FISCAL = ?";
+    }
+    void loweringChecksMonthsThatLoseTheirRow()
+    {
+        QFETCH(QString, change);
+        // February is already negative (kept from before a change of the inventory date); March's
+        // entry brings the batch back to 5.
+        m_fx->item(m_fx->nota(QStringLiteral("SPV"), m_medico, QDate(2024, 2, 5)), m_prodA, QStringLiteral("L1"), 5);
+        RecalculaEstoque(0);
+        const int entrada = note(QStringLiteral("EPC"), QDate(2024, 3, 1), QDate(2024, 3, 2),
+                                 {{m_prodA, QStringLiteral("L1"), 10}});
+        QCOMPARE(ledger(), QStringList({row(m_prodA, "L1", 2024, 2, -5), row(m_prodA, "L1", 2024, 3, 5)}));
+        const QStringList before = booksDump(db());
+        StockUnitOfWork unit(db());
+        unit.track(StockUnitOfWork::Document::Note, entrada);
+        db().exec(change, {entrada});
+        try {
+            unit.commit();
+            QFAIL("March would fall to -5");
+        } catch (const InsufficientStock &e) {
+            QCOMPARE(e.shortfalls().first().month, ledger::monthIndex(2024, 3));
+        }
+        QCOMPARE(booksDump(db()), before);
+    }
+
+    void batchesAreStoredAsTheDatabaseComparesThem_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("other");   // the typed batch's plain upper case: another batch to the database
+        QTest::newRow("sharp s") << QStringLiteral("ß5") << QStringLiteral("ß5") << QStringLiteral("SS5");
+        QTest::newRow("dotless i") << QStringLiteral("lıo") << QStringLiteral("LıO") << QStringLiteral("LIO");
+        QTest::newRow("ligature") << QStringLiteral("ﬁ2") << QStringLiteral("ﬁ2") << QStringLiteral("FI2");
+        QTest::newRow("accent") << QStringLiteral("lotê") << QStringLiteral("LOTÊ") << QString();
+    }
+    void batchesAreStoredAsTheDatabaseComparesThem()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, other);
+        QCOMPARE(ledger::batchText(typed), stored);
+        QVERIFY(db().scalar(QStringLiteral("SELECT ? = ? COLLATE PTBR"), {typed, stored}).toBool());
+        if (other.isEmpty())
+            return;
+        QVERIFY(!db().scalar(QStringLiteral("SELECT ? = ? COLLATE PTBR"), {typed, other}).toBool());
+        QVERIFY(ledger::batchKey(typed) != ledger::batchKey(other));
+        // Both batches of one product: the rebuild keeps them apart instead of failing on the key.
+        m_fx->inventario(m_prodA, typed, 10);
+        m_fx->inventario(m_prodA, other, 10);
+        RecalculaEstoque(0);
+        note(QStringLiteral("SPV"), QDate(2024, 3, 5), {}, {{m_prodA, typed, 2}});
+        note(QStringLiteral("EPC"), QDate(2024, 3, 5), {}, {{m_prodA, other, 3}});
+        QCOMPARE(ledger(), rebuilt());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT QTD_ESTOQUE FROM vw_estoque_atual WHERE NUM_LOTE = ?"),
+                             {stored}).toInt(), 8);
+    }
+
     void supportModeTracesTheStatements()
     {
+        struct Restore
+        {
+            bool modo = Sistema.ModoAdministrador;
+            QString pasta = Sistema.PastaSistema;
+            ~Restore()
+            {
+                Sistema.ModoAdministrador = modo;
+                Sistema.PastaSistema = pasta;
+            }
+        } restore;
         Sistema.ModoAdministrador = true;
         Sistema.PastaSistema = m_fx->pasta().path();
+        m_fx->nota(QStringLiteral("EPC"), m_fornecedor, QDate(2024, 1, 2));
         VerificaEstoque(m_prodA, QStringLiteral("L1"), 1, 0, false);
         AtualizaEstoque(mov("E", m_prodA, "L1", 1, QDate(2024, 3, 1)));
+        EstoqueAtual(mov("E", m_prodA, "L2", 1, QDate(2024, 3, 1)));
         RecalculaEstoque(0);
-        for (const char *file : {"a-sql-chk-estoque-atual.sql", "a-sql-atualizar-estoque.sql",
-                                 "a-sql-recalcular-estoque-movimentacoes.sql"})
+        m_dialogs->answerConfirm(false);
+        ContaMovimentacoesAnteriores(QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+        ExcluiMovimentacoesAnteriores(true, QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+        for (const char *file : {"a-sql-chk-estoque-atual.sql", "a-sql-estoque-atual.sql", "a-sql-atualizar-estoque.sql",
+                                 "a-sql-recalcular-estoque-movimentacoes.sql", "a.sql", "b.sql", "c.sql", "d.sql",
+                                 "e.sql", "f.sql", "g.sql"})
             QVERIFY2(QFile::exists(m_fx->pasta().file(QLatin1String(file))), file);
+        QVERIFY(QFile(m_fx->pasta().file(QStringLiteral("g.sql"))).size() > 0);
     }
 };
 

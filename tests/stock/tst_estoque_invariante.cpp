@@ -10,9 +10,11 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-// A long random history of movements (entries, sales, transfers, returns, losses; edits of quantity,
-// product and batch; re-datings across months, in and out of the ledger's range; deletions; full and
-// partial rebuilds), each step one unit of work. After every step the ledger the bookings keep must be
+// A long random history of movements (entries, sales, transfers, returns, losses, inventory rows;
+// edits of quantity, product and batch; notes changing their kind; re-datings across months, in and
+// out of the ledger's range; deletions; full and partial rebuilds), each step one unit of work, for a
+// pharmacy with an inventory and for a distributor without one. Batches differ by case, by accents
+// and by letters whose upper case the database does not take as the same ("ß5" and "SS5"). After every step the ledger the bookings keep must be
 // the ledger the rebuild computes, and a refused step must leave the books as they were.
 // QUIVAREL_LEDGER_SEED and QUIVAREL_LEDGER_STEPS replay another history.
 class TestEstoqueInvariante : public QObject
@@ -22,8 +24,9 @@ class TestEstoqueInvariante : public QObject
     std::unique_ptr<FixtureDb> m_fx;
     QRandomGenerator m_rng;
     QVector<int> m_products;
-    QStringList m_batches{QStringLiteral("A1"), QStringLiteral("a1"), QStringLiteral("B-2"),
-                          QStringLiteral("c3"), QStringLiteral("LOTÉ9")};
+    QStringList m_batches{QStringLiteral("A1"),    QStringLiteral("a1"),  QStringLiteral("B-2"),
+                          QStringLiteral("c3"),    QStringLiteral("LOTÉ9"), QStringLiteral("lote9"),
+                          QStringLiteral("ß5"),    QStringLiteral("SS5")};
     int m_fornecedor = 0, m_medico = 0;
 
     Database &db() { return m_fx->db(); }
@@ -45,17 +48,25 @@ class TestEstoqueInvariante : public QObject
                    "SELECT (SELECT group_concat(SEQ_NOTA_FISCAL || COD_TIPO_OPERACAO_NF || DAT_NF || DAT_OPERACAO) FROM NOTA_FISCAL)"
                    " || '#' || (SELECT group_concat(SEQ_NOTA_FISCAL_ITEM || ',' || SEQ_NOTA_FISCAL || ',' || SEQ_PRODUTO || NUM_LOTE_PRODUTO || QTD_PRODUTO) FROM NOTA_FISCAL_ITEM)"
                    " || '#' || (SELECT group_concat(SEQ_SAIDA_PRODUTO_PERDA || ',' || SEQ_PRODUTO || NUM_LOTE_PRODUTO || QTD_PRODUTO_PERDA || DAT_OPERACAO) FROM SAIDA_PRODUTO_PERDA)"
+                   " || '#' || (SELECT group_concat(SEQ_INVENTARIO || ',' || SEQ_PRODUTO || NUM_LOTE || ':' || QTD_PRODUTO) FROM INVENTARIO)"
                    " || '#' || (SELECT group_concat(SEQ_PRODUTO || NUM_LOTE || NUM_ANO || NUM_MES || ':' || QTD_ESTOQUE) FROM ESTOQUE)"))
             .toString();
     }
-    // The ledger as one text, cheap enough to take twice a step.
+    // The ledger as one text, cheap enough to take twice a step; a batch as the database compares it
+    // (a row keeps the spelling of whichever movement wrote it first).
     QString ledgerText()
     {
-        return db().scalar(QStringLiteral(
-                   "SELECT group_concat(x, ';') FROM (SELECT SEQ_PRODUTO || '|' || NUM_LOTE || '|' || NUM_ANO "
-                   "|| '-' || NUM_MES || '|' || QTD_ESTOQUE AS x FROM ESTOQUE "
-                   "ORDER BY SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES)"))
-            .toString();
+        QStringList rows;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE"));
+        while (q.next())
+            rows << QStringLiteral("%1|%2|%3-%4|%5")
+                        .arg(q.value(0).toInt())
+                        .arg(ledger::batchKey(q.value(1).toString()))
+                        .arg(q.value(2).toInt())
+                        .arg(q.value(3).toInt())
+                        .arg(q.value(4).toLongLong());
+        rows.sort();
+        return rows.join(u';');
     }
 
     void newNote(StockUnitOfWork &unit)
@@ -145,7 +156,34 @@ class TestEstoqueInvariante : public QObject
                 db().exec(QStringLiteral("DELETE FROM SAIDA_PRODUTO_PERDA WHERE SEQ_SAIDA_PRODUTO_PERDA = ?"), {seq});
             return QStringLiteral("perda alterada");
         }
-        if (op < 92) {
+        if (op < 88) {
+            const int p = product();
+            const QString b = batch();
+            const qint64 seq = db().scalar(QStringLiteral("SELECT SEQ_INVENTARIO FROM INVENTARIO "
+                                                          "WHERE SEQ_PRODUTO = ? AND NUM_LOTE = ?"), {p, b}).toLongLong();
+            if (!seq) {
+                unit.trackNew(Doc::Inventory, m_fx->inventario(p, b, 1 + pick(20)));
+                return QStringLiteral("inventario novo");
+            }
+            unit.track(Doc::Inventory, seq);
+            if (pick(2))
+                db().exec(QStringLiteral("UPDATE INVENTARIO SET QTD_PRODUTO = ? WHERE SEQ_INVENTARIO = ?"),
+                          {pick(20), seq});
+            else
+                db().exec(QStringLiteral("DELETE FROM INVENTARIO WHERE SEQ_INVENTARIO = ?"), {seq});
+            return QStringLiteral("inventario alterado");
+        }
+        if (op < 90) {
+            static const char *kinds[] = {"EPC", "EPT", "SPV", "SPT", "SPD"};
+            const qint64 seq = anyKey("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL");
+            if (!seq)
+                return QStringLiteral("nada");
+            unit.track(Doc::Note, seq);
+            db().exec(QStringLiteral("UPDATE NOTA_FISCAL SET COD_TIPO_OPERACAO_NF = ? WHERE SEQ_NOTA_FISCAL = ?"),
+                      {QLatin1String(kinds[pick(5)]), seq});
+            return QStringLiteral("tipo alterado");
+        }
+        if (op < 94) {
             // Two documents in one unit: a transfer out and the matching entry of a second batch.
             newNote(unit);
             newNote(unit);
@@ -155,8 +193,15 @@ class TestEstoqueInvariante : public QObject
     }
 
 private slots:
+    void bookedEqualsRebuiltAfterEveryStep_data()
+    {
+        QTest::addColumn<bool>("distribuidor");
+        QTest::newRow("farmacia com inventario") << false;
+        QTest::newRow("distribuidor sem inventario") << true;
+    }
     void bookedEqualsRebuiltAfterEveryStep()
     {
+        QFETCH(bool, distribuidor);
         const quint32 seed = qEnvironmentVariableIsSet("QUIVAREL_LEDGER_SEED")
                                  ? quint32(qEnvironmentVariableIntValue("QUIVAREL_LEDGER_SEED"))
                                  : 20240310u;
@@ -168,8 +213,10 @@ private slots:
         ScriptedDialogs dialogs;
         m_fx = std::make_unique<FixtureDb>();
         db().exec(QStringLiteral("PRAGMA synchronous = OFF")); // speed only; durability is not under test
+        m_products.clear();
         DadosEstabelecimento est;
-        est.datInventario = QDate(2024, 3, 10);
+        est.datInventario = distribuidor ? QDate() : QDate(2024, 3, 10);
+        est.distribuidor = distribuidor;
         m_fx->estabelecimento(est);
         for (const char *name : {"ALPRAZOLAM", "FENOBARBITAL", "METILFENIDATO"})
             m_products << m_fx->produto(QLatin1String(name));
@@ -220,8 +267,9 @@ private slots:
         }
         qInfo() << "seed" << seed << "steps" << steps << done << "refused" << refused;
         QVERIFY(refused > 0);
-        QVERIFY(done.value(QStringLiteral("nova nota")) > 0 && done.value(QStringLiteral("item alterado")) > 0
-                && done.value(QStringLiteral("nota alterada")) > 0 && done.value(QStringLiteral("perda alterada")) > 0);
+        for (const char *kind : {"nova nota", "item alterado", "nota alterada", "perda alterada", "inventario novo",
+                                 "inventario alterado", "tipo alterado"})
+            QVERIFY2(done.value(QLatin1String(kind)) > 0, kind);
         m_fx.reset();
         Clock::reset();
     }

@@ -34,6 +34,14 @@ QVariantMap merged(QVariantMap base, const QVariantMap &extra)
     return base;
 }
 
+// Each date column of a movement holds its own day, so that a test tells which one a rule reads: a
+// sale keeps the prescription of the day before, the other notes are received or leave the day after
+// their invoice.
+QDate operacaoPadrao(const QString &tipo, const QDate &datNf)
+{
+    return datNf.addDays(tipo == QLatin1String("SPV") ? -1 : 1);
+}
+
 } // namespace
 
 FixtureDb::FixtureDb()
@@ -135,7 +143,7 @@ int FixtureDb::nota(const QString &tipo, int numPessoa, const QDate &datNf, cons
                           {"NUM_PESSOA", numPessoa > 0 ? QVariant(numPessoa) : QVariant()},
                           {"NUM_NF", QStringLiteral("123")},
                           {"DAT_NF", datNf},
-                          {"DAT_OPERACAO", datOperacao.isValid() ? datOperacao : datNf},
+                          {"DAT_OPERACAO", datOperacao.isValid() ? datOperacao : operacaoPadrao(tipo, datNf)},
                           {"SIT_CANCELADO", "N"},
                           {"DAT_INCLUSAO", kAgora}},
                          extra));
@@ -160,7 +168,7 @@ int FixtureDb::perda(int seqProduto, const QString &lote, int quantidade, const 
                   merged({{"SEQ_PRODUTO", seqProduto},
                           {"SEQ_TIPO_PERDA_PRODUTO", motivo},
                           {"NUM_LOTE_PRODUTO", lote},
-                          {"DAT_PERDA_PRODUTO", data},
+                          {"DAT_PERDA_PRODUTO", data.addDays(-1)},
                           {"DAT_OPERACAO", data},
                           {"QTD_PRODUTO_PERDA", quantidade},
                           {"DAT_INCLUSAO", kAgora}},

@@ -46,11 +46,13 @@ public:
     // A medicine; the registration in its mask (e.g. "1.0023.0081.002-0"); class "1" or "2".
     int produto(const QString &nome, const QString &registro = {},
                 const QString &classe = QStringLiteral("2"), const QVariantMap &extra = {});
-    // A movement header of kind "EPC", "EPT", "SPV", "SPT" or "SPD".
+    // A movement header of kind "EPC", "EPT", "SPV", "SPT" or "SPD". Without `datOperacao` its
+    // DAT_OPERACAO differs from DAT_NF by a day (the day before for a sale, after for the others).
     int nota(const QString &tipo, int numPessoa, const QDate &datNf, const QDate &datOperacao = {},
              const QVariantMap &extra = {});
     int item(int seqNota, int seqProduto, const QString &lote, int quantidade,
              const QVariantMap &extra = {});
+    // A loss launched (DAT_OPERACAO) on `data` that happened (DAT_PERDA_PRODUTO) the day before.
     int perda(int seqProduto, const QString &lote, int quantidade, const QDate &data,
               int motivo = 2, const QVariantMap &extra = {});
     int inventario(int seqProduto, const QString &lote, int quantidade, const QVariantMap &extra = {});

@@ -30,8 +30,10 @@ bool ScriptedDialogs::confirm(const QString &caption, const QString &text)
     return m_confirms.isEmpty() ? false : m_confirms.dequeue();
 }
 
-int ScriptedDialogs::choose(const QString &caption, const QString &html, const QStringList &)
+int ScriptedDialogs::choose(const QString &caption, const QString &html, const QStringList &,
+                            const ChoiceShape &shape)
 {
+    m_lastShape = shape;
     m_shown.append({QStringLiteral("choose"), Icon::Question, caption, html});
     return m_chooses.isEmpty() ? 0 : m_chooses.dequeue();
 }

@@ -38,7 +38,10 @@ public:
 
     void message(Icon icon, const QString &caption, const QString &text) override;
     bool confirm(const QString &caption, const QString &text) override;
-    int choose(const QString &caption, const QString &html, const QStringList &buttons) override;
+    int choose(const QString &caption, const QString &html, const QStringList &buttons,
+               const ChoiceShape &shape) override;
+    // The shape of the last HTML message box asked for.
+    const ChoiceShape &lastShape() const { return m_lastShape; }
     std::optional<QString> inputText(const QString &caption, const QString &label,
                                      const QString &initial, bool secret) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
@@ -49,6 +52,7 @@ private:
     QList<Shown> m_shown;
     QQueue<bool> m_confirms;
     QQueue<int> m_chooses;
+    ChoiceShape m_lastShape;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QString> m_files;
     Dialogs *m_previous = nullptr;

@@ -206,7 +206,11 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
             }));
 
     Inicializando = true;
-    semErro([] { QDir::setCurrent(QCoreApplication::applicationDirPath()); });
+    // The program folder, where its files live (the executable's folder may not be writable).
+    semErro([] {
+        if (!Sistema.PastaSistema.isEmpty())
+            QDir::setCurrent(Sistema.PastaSistema);
+    });
 }
 
 TfCad_Modelo::~TfCad_Modelo() = default;
@@ -593,8 +597,7 @@ void TfCad_Modelo::qryEdicaoNewRecord(Dataset &ds)
 
 void TfCad_Modelo::actAlterarExecute()
 {
-    const bool podeAlterarTransmitido = CodigoMovimento == u"EPC" || CodigoMovimento == u"EPT" || CodigoMovimento == u"EPI";
-    if (RegistroTransmitido() && !podeAlterarTransmitido)
+    if (RegistroTransmitido() && !PodeAlterarTransmitido(CodigoMovimento))
         return;
     MudaAba(abaEdicao);
     qryEdicao->edit();

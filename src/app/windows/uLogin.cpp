@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -68,14 +70,31 @@ TfLogin::TfLogin(QWidget *parent)
     botoes->addStretch();
     botoes->addWidget(btnEntrar);
     botoes->addWidget(btnFechar);
-    auto *coluna = new QVBoxLayout(this);
+    // The picture on the left: the pharmacy's green cross.
+    imgLogin = new QLabel(this);
+    imgLogin->setObjectName(QStringLiteral("imgLogin"));
+    QPixmap cruz(96, 96);
+    cruz.fill(Qt::white);
+    {
+        QPainter p(&cruz);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 150, 70));
+        p.drawRoundedRect(34, 8, 28, 80, 4, 4);
+        p.drawRoundedRect(8, 34, 80, 28, 4, 4);
+    }
+    imgLogin->setPixmap(cruz);
+    auto *linha = new QHBoxLayout(this);
+    linha->addWidget(imgLogin, 0, Qt::AlignVCenter);
+    auto *coluna = new QVBoxLayout;
+    linha->addLayout(coluna);
     coluna->addWidget(lblSistema);
     coluna->addWidget(lblNome);
     coluna->addWidget(lblVersao);
     coluna->addSpacing(12);
     coluna->addLayout(campos);
     coluna->addLayout(botoes);
-    coluna->setSizeConstraint(QLayout::SetFixedSize);
+    linha->setSizeConstraint(QLayout::SetFixedSize);
 
     edtCpf->installEventFilter(this);
     edtSenha->installEventFilter(this);

@@ -25,6 +25,7 @@ public:
     QLabel *lblSistema = nullptr;
     QLabel *lblNome = nullptr;
     QLabel *lblVersao = nullptr;
+    QLabel *imgLogin = nullptr;   // the picture on the left
     QLineEdit *edtCpf = nullptr;
     QLineEdit *edtSenha = nullptr;
     QPushButton *btnEntrar = nullptr;

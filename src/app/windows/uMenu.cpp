@@ -45,6 +45,7 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -176,6 +177,7 @@ void TfMenu::FormCreate()
 
     setWindowTitle(CaptionPrincipal);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
+    DefineFormatosRegionais();
     setMainCaptionAccess([this] { return windowTitle(); }, [this](const QString &c) { setWindowTitle(c); });
     JanelaPrincipalInfo &principal = Tform_modelo::janelaPrincipal();
     principal.janela = this;
@@ -533,9 +535,10 @@ void TfMenu::mostraLogin()
 
 void TfMenu::defineTitulos(const QString &tituloAplicacao, const QString &sufixoCaption)
 {
-    // Kept as the application's title; the display name stays "QUIVAREL" so the platform does not
-    // append it again to every window caption.
+    // The application's title is what the desktop shows for the minimised program (the task bar's
+    // text); the display name stays "QUIVAREL" so the platform does not append it to every caption.
     qApp->setProperty("tituloAplicacao", tituloAplicacao);
+    setWindowIconText(tituloAplicacao);
     setWindowTitle(windowTitle() + sufixoCaption);
 }
 
@@ -546,6 +549,12 @@ void TfMenu::aplicaPermissoesOperador()
     for (const QString &nome : negadas.grupos)
         if (QWidget *w = componenteMenu(nome))
             w->setStyleSheet(w->styleSheet() + QStringLiteral(" QPushButton { color: silver; }"));
+    // A denied button carries the "denied" mark beside its caption.
+    for (const QString &nome : negadas.botoes)
+        if (auto *botao = qobject_cast<QToolButton *>(componenteMenu(nome))) {
+            botao->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+            botao->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
     m_modo.operador = true;
     aplicaModoMenu();
 }
@@ -750,6 +759,27 @@ ProgressCallback TfMenu::progresso()
     };
 }
 
+ProgressCallback TfMenu::progressoRecalculo()
+{
+    const QString anterior = lblMensagem->text();
+    return [this, anterior](const QString &mensagem, int posicao, int total) {
+        if (mensagem.isEmpty()) {
+            lblMensagem->setText(anterior);
+            lblAguarde->setText(QStringLiteral("Aguarde..."));
+            escondeAguarde();
+            return;
+        }
+        if (mensagem == MsgRecalculandoEstoque) {
+            mostraAguarde(mensagem, 1);
+            return;
+        }
+        lblAguarde->setText(mensagem);
+        progressBD->setRange(0, qMax(total, 1));
+        progressBD->setValue(qBound(0, posicao, qMax(total, 1)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
 void TfMenu::mostraAlerta(const QString &mensagem, const QString &titulo, const QColor &cor)
 {
     popAlertMessage->setStyleSheet(QStringLiteral("color: %1;").arg(cor.isValid() ? cor.name() : QStringLiteral("navy")));
@@ -798,7 +828,7 @@ void TfMenu::recalcularEstoque()
 {
     setEnabled(false);
     try {
-        RecalculaEstoque(0, progresso());
+        RecalculaEstoque(0, progressoRecalculo());
         Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao,
                                          Configuracao::versaoRecalculoEstoque());
         escondeAguarde();
@@ -818,7 +848,7 @@ void TfMenu::apagarInventario()
     if (!db)
         return;
     try {
-        Ferramentas::ApagarInventario(*db, [this] { RecalculaEstoque(0, progresso()); });
+        Ferramentas::ApagarInventario(*db, [this] { RecalculaEstoque(0, progressoRecalculo()); });
     } catch (...) {
         escondeAguarde();
         throw;

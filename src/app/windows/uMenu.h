@@ -78,6 +78,9 @@ public:
     void escondeAguarde();
     void AvancarProgresso();
     ProgressCallback progresso();
+    // The stock rebuild's progress: its caption in lblMensagem, its reading and counting in
+    // lblAguarde; when it ends both labels get their texts back and the panel goes.
+    ProgressCallback progressoRecalculo();
 
     // The pop-up alert (the silent validation reports through it).
     // A valid `cor` colours the message; the next alert is navy again.

@@ -46,10 +46,11 @@ bool QtDialogs::confirm(const QString &caption, const QString &text)
     return box.clickedButton() == yes;
 }
 
-int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons)
+int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons,
+                      const ChoiceShape &shape)
 {
     if (m_escolha)
-        return m_escolha(parentWindow(), caption, html, buttons);
+        return m_escolha(parentWindow(), caption, html, buttons, shape);
     QMessageBox box(parentWindow());
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::RichText);

@@ -12,13 +12,14 @@ class QtDialogs : public Dialogs
 public:
     // The program's own box for choose() (HTML text, up to three buttons; 1, 2, 3 for the button
     // pressed, 0 when closed otherwise). Without one a plain message box asks.
-    using Escolha =
-        std::function<int(QWidget *parent, const QString &caption, const QString &html, const QStringList &buttons)>;
+    using Escolha = std::function<int(QWidget *parent, const QString &caption, const QString &html,
+                                      const QStringList &buttons, const ChoiceShape &shape)>;
     explicit QtDialogs(Escolha escolha = {}) : m_escolha(std::move(escolha)) {}
 
     void message(Icon icon, const QString &caption, const QString &text) override;
     bool confirm(const QString &caption, const QString &text) override;
-    int choose(const QString &caption, const QString &html, const QStringList &buttons) override;
+    int choose(const QString &caption, const QString &html, const QStringList &buttons,
+               const ChoiceShape &shape) override;
     std::optional<QString> inputText(const QString &caption, const QString &label, const QString &initial,
                                      bool secret) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;

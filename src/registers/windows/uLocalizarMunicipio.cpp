@@ -3,6 +3,7 @@
 #include "app/global.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
+#include "platform/widgets/PintaLinhaGrid.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -40,13 +41,7 @@ TfLocalizarMunicipio::TfLocalizarMunicipio(QWidget *parent) : QDialog(parent)
     grdMunicipios->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdMunicipios->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdMunicipios->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdMunicipios->setAlternatingRowColors(true);
-    QPalette pal = grdMunicipios->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::AlternateBase, QColor(244, 245, 247));
-    pal.setColor(QPalette::Highlight, Qt::blue);
-    pal.setColor(QPalette::HighlightedText, Qt::white);
-    grdMunicipios->setPalette(pal);
+    PintaLinhaGrid::instala(grdMunicipios); // alternate rows, selection blue, focused cell yellow
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblTitulo);

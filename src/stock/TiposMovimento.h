@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+
+
+// The kinds of movement the books hold, one row each: the only place that says what a movement code
+// means, which way it moves the stock, in which table it lives, which of its dates the stock ledger
+// books on and which one the transmission rules judge. The ledger, its rebuild, the clearing of old
+// movements, the date rules of the register base and the movement windows all read this table.
+namespace movement {
+
+enum class Direction { In, Out };
+
+// The date rules the register base runs on a save of the kind (their wording differs per group).
+enum class DateRules
+{
+    None,      // no rule and no period look-up (returns, the inventory)
+    Entry,     // purchase and transfer entries, worded with `Kind::dateLabel`
+    Sale,      // sales on prescription and a distributor's sales
+    Invoice,   // transfer exits, worded for the invoice
+    Loss,      // losses (launch date against the loss date)
+};
+
+struct Kind
+{
+    const char *code;             // COD_TIPO_OPERACAO_NF, or "SPP" losses and "EPI" inventory
+    const char *label;
+    Direction direction;
+    const char *table;            // where its documents live
+    const char *ledgerDate;       // column the ledger books on; empty: the month before the inventory date
+    const char *transmittedDate;  // column that tells whether ANVISA holds it; empty: never transmitted
+    DateRules rules;              // their date column is `transmittedDate`
+    const char *dateLabel;        // the date's name in the entry rules' messages
+    bool editableWhenAccepted;    // inside an accepted period it may still be edited (validity dates only)
+};
+
+// Returns book on the exit date (DAT_OPERACAO), as the return window does; the register base judges
+// them by DAT_NF for the transmitted notice and runs no date rule on them.
+inline constexpr Kind kKinds[] = {
+    {"EPC", "Entrada por Compra", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
+     "DATA DO RECEBIMENTO", true},
+    {"EPT", "Entrada por Transferência", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO",
+     DateRules::Entry, "DATA DA TRANFERÊNCIA", true},
+    {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Sale, "", false},
+    {"SPT", "Saída por Transferência", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Invoice, "",
+     false},
+    {"SPD", "Saída por Devolução", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_NF", DateRules::None, "",
+     false},
+    {"SPP", "Perda", Direction::Out, "SAIDA_PRODUTO_PERDA", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Loss, "",
+     false},
+    {"EPI", "Inventário", Direction::In, "INVENTARIO", "", "", DateRules::None, "", true},
+};
+
+inline constexpr const char *kNoteTable = "NOTA_FISCAL";
+inline constexpr const char *kLossCode = "SPP";
+inline constexpr const char *kInventoryCode = "EPI";
+
+// The kind of a code (case-blind); nullptr for a code the table does not hold.
+inline const Kind *kindOf(const QString &code)
+{
+    for (const Kind &k : kKinds)
+        if (code.compare(QLatin1String(k.code), Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+// A note code the table does not hold moves the stock by its first letter ("E" in, any other out)
+// and books on DAT_NF, as every note did before the kinds were told apart.
+inline Direction directionOf(const QString &code)
+{
+    if (const Kind *k = kindOf(code))
+        return k->direction;
+    return code.startsWith(u'E', Qt::CaseInsensitive) ? Direction::In : Direction::Out;
+}
+
+} // namespace movement
