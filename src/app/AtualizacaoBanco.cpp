@@ -274,6 +274,7 @@ int notasOrfas(Database &db)
     return itens;
 }
 
+// Driven by the import's links (few) rather than by the books (many).
 int vinculosJson(Database &db)
 {
     altera(db, QStringLiteral(
@@ -286,14 +287,14 @@ int vinculosJson(Database &db)
                     "UPDATE NOTA_FISCAL SET ID_ORIGEM = (SELECT J.ID_ORIGEM FROM IMP_JSON_NF J "
                     "  WHERE J.SEQ_NOTA_FISCAL = NOTA_FISCAL.SEQ_NOTA_FISCAL AND J.ID_ORIGEM IS NOT NULL "
                     "  ORDER BY J.SEQ_IMP_JSON_NF LIMIT 1) "
-                    "WHERE ID_ORIGEM IS NULL AND EXISTS (SELECT 1 FROM IMP_JSON_NF J "
-                    "  WHERE J.SEQ_NOTA_FISCAL = NOTA_FISCAL.SEQ_NOTA_FISCAL AND J.ID_ORIGEM IS NOT NULL)"));
+                    "WHERE ID_ORIGEM IS NULL AND SEQ_NOTA_FISCAL IN (SELECT J.SEQ_NOTA_FISCAL FROM IMP_JSON_NF J "
+                    "  WHERE J.ID_ORIGEM IS NOT NULL)"));
     altera(db, QStringLiteral(
                     "UPDATE NOTA_FISCAL_ITEM SET ID_ORIGEM = (SELECT J.ID_ORIGEM FROM IMP_JSON_NF_ITEM J "
                     "  WHERE J.SEQ_NOTA_FISCAL_ITEM = NOTA_FISCAL_ITEM.SEQ_NOTA_FISCAL_ITEM AND J.ID_ORIGEM IS NOT NULL "
                     "  ORDER BY J.SEQ_IMP_JSON_NF_ITEM LIMIT 1) "
-                    "WHERE ID_ORIGEM IS NULL AND EXISTS (SELECT 1 FROM IMP_JSON_NF_ITEM J "
-                    "  WHERE J.SEQ_NOTA_FISCAL_ITEM = NOTA_FISCAL_ITEM.SEQ_NOTA_FISCAL_ITEM AND J.ID_ORIGEM IS NOT NULL)"));
+                    "WHERE ID_ORIGEM IS NULL AND SEQ_NOTA_FISCAL_ITEM IN (SELECT J.SEQ_NOTA_FISCAL_ITEM "
+                    "  FROM IMP_JSON_NF_ITEM J WHERE J.ID_ORIGEM IS NOT NULL)"));
     return 0;
 }
 
