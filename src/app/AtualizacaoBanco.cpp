@@ -267,6 +267,16 @@ int errosTransmissaoAceita(Database &db)
 // Items without a header are movements of nothing; a header without items books nothing.
 int notasOrfas(Database &db)
 {
+    // The usual case, nothing to delete, is told by one pass over the keys: every item's header
+    // exists, and the headers named by items are all the headers.
+    QSqlQuery contagem = db.exec(QStringLiteral(
+        "SELECT (SELECT count(*) FROM NOTA_FISCAL), (SELECT count(*) FROM (SELECT DISTINCT SEQ_NOTA_FISCAL "
+        "FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL IS NOT NULL)), (SELECT count(*) FROM NOTA_FISCAL_ITEM), "
+        "(SELECT count(*) FROM NOTA_FISCAL_ITEM I JOIN NOTA_FISCAL N ON N.SEQ_NOTA_FISCAL = I.SEQ_NOTA_FISCAL)"));
+    if (contagem.next() && contagem.value(0).toLongLong() == contagem.value(1).toLongLong()
+        && contagem.value(2).toLongLong() == contagem.value(3).toLongLong())
+        return 0;
+    contagem.finish();
     const int itens = altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE NOT EXISTS (SELECT 1 FROM "
                                                  "NOTA_FISCAL N WHERE N.SEQ_NOTA_FISCAL = NOTA_FISCAL_ITEM.SEQ_NOTA_FISCAL)"));
     altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL WHERE NOT EXISTS (SELECT 1 FROM NOTA_FISCAL_ITEM I "
