@@ -64,11 +64,14 @@ QString unescape(QStringView field)
     return out;
 }
 
-// Loads data/seed/<seed>.tsv into `table` with one prepared insert.
-void carregaSemente(Database &db, const QString &seed, const QString &table)
+} // namespace
+
+namespace Esquema {
+
+int carregaSemente(Database &db, const QString &table, const QString &arquivo, bool soFaltantes)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    const QString text = leRecurso(kSeeds + seed + QStringLiteral(".tsv"));
+    const QString text = leRecurso(arquivo);
     const QList<QStringView> lines = QStringView(text).split(u'\n', Qt::SkipEmptyParts);
     if (lines.isEmpty() || !identifier.match(table).hasMatch())
         throw Error(QStringLiteral("Dados de referência inválidos: %1").arg(table));
@@ -80,8 +83,9 @@ void carregaSemente(Database &db, const QString &seed, const QString &table)
         names << c.toString();
         marks << QStringLiteral("?");
     }
-    const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(table, names.join(u','), marks.join(u','))
+    const QByteArray sql = QStringLiteral("INSERT %1INTO %2 (%3) VALUES (%4)")
+                               .arg(soFaltantes ? QStringLiteral("OR IGNORE ") : QString(), table,
+                                    names.join(u','), marks.join(u','))
                                .toUtf8();
 
     sqlite3 *h = handle(db);
@@ -91,6 +95,7 @@ void carregaSemente(Database &db, const QString &seed, const QString &table)
         throw DbError::fromDriver(sqlite3_extended_errcode(h), message, QString::fromUtf8(sql));
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
+    int inserted = 0;
     for (qsizetype l = 1; l < lines.size(); ++l) {
         const QList<QStringView> fields = lines[l].split(u'\t');
         if (fields.size() != columns.size())
@@ -109,13 +114,19 @@ void carregaSemente(Database &db, const QString &seed, const QString &table)
             throw DbError::fromDriver(sqlite3_extended_errcode(h),
                                       QStringLiteral("%1 (%2, linha %3)").arg(message, table).arg(l + 1));
         }
+        inserted += sqlite3_changes(h);
         sqlite3_reset(stmt);
     }
+    return inserted;
 }
+
+} // namespace Esquema
+
+namespace {
 
 // Runs one migration script, loading the seeds its "-- seed: TABLE" lines name where they stand
 // ("-- seed: TABLE INTO OTHER" loads TABLE's seed into the table OTHER).
-void executaMigracao(Database &db, const QString &script)
+void executaScript(Database &db, const QString &script, const QString &pastaSementes)
 {
     static const QRegularExpression seed(QStringLiteral("^--\\s*seed:\\s*(\\S+)(?:\\s+INTO\\s+(\\S+))?\\s*$"));
     QString pending;
@@ -129,7 +140,8 @@ void executaMigracao(Database &db, const QString &script)
         const auto m = seed.match(line.trimmed());
         if (m.hasMatch()) {
             flush();
-            carregaSemente(db, m.captured(1), m.hasCaptured(2) ? m.captured(2) : m.captured(1));
+            Esquema::carregaSemente(db, m.hasCaptured(2) ? m.captured(2) : m.captured(1),
+                                    pastaSementes + m.captured(1) + QStringLiteral(".tsv"));
         } else {
             pending += line + u'\n';
         }
@@ -161,12 +173,25 @@ int atualiza(Database &db)
     int ran = 0;
     for (auto it = all.upperBound(current); it != all.cend(); ++it) {
         Transaction transaction(db);
-        executaMigracao(db, leRecurso(it.value()));
+        executaScript(db, leRecurso(it.value()), kSeeds);
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(it.key()));
         transaction.commit();
         ++ran;
     }
     return ran;
+}
+
+void executaMigracao(Database &db, int versao, const QString &pastaSementes)
+{
+    const QMap<int, QString> all = migracoes();
+    if (!all.contains(versao))
+        throw Error(QStringLiteral("Migração %1 inexistente.").arg(versao));
+    QString pasta = pastaSementes;
+    if (!pasta.endsWith(u'/'))
+        pasta += u'/';
+    Transaction transaction(db);
+    executaScript(db, leRecurso(all.value(versao)), pasta);
+    transaction.commit();
 }
 
 void criaBancoInstalado(const QString &path)

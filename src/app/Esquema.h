@@ -16,6 +16,15 @@ int versaoMaisRecente();
 // by a newer program raises Error and is left untouched; a failing migration is rolled back whole.
 int atualiza(Database &db);
 
+// Runs migration `versao` again on a database that has it, its seed files read from the folder
+// `pastaSementes` instead of the program's own (a test runs a migration over a small fixture).
+void executaMigracao(Database &db, int versao, const QString &pastaSementes);
+
+// Loads the seed file `arquivo` (a header line of column names, then tab-separated rows, "\N" for
+// null) into `tabela`; with `soFaltantes` a row whose key exists is left as it is. Returns the
+// rows inserted.
+int carregaSemente(Database &db, const QString &tabela, const QString &arquivo, bool soFaltantes = false);
+
 // Creates the installed database at `path` (schema, code rows and reference data), readable by
 // the user only. The file is built beside the target and moved into place when complete, so a
 // failure leaves no half-made database; an existing file is never replaced (raises Error).

@@ -196,6 +196,13 @@ void Sequencia::fechaBanco()
     m_banco.reset();
 }
 
+void Sequencia::adotaBanco(std::unique_ptr<Database> banco)
+{
+    fechaBanco();
+    m_banco = std::move(banco);
+    Database::setCurrent(m_banco.get());
+}
+
 void Sequencia::criacao(const QString &pastaSistema)
 {
     QString pasta = QDir::cleanPath(pastaSistema);

@@ -120,6 +120,8 @@ public:
     // The connection opened by the sequence (owned here; also Database::current()).
     Database *banco() const { return m_banco.get(); }
     void fechaBanco();
+    // Takes over a connection opened elsewhere (the upgrade after a restore) as Database::current().
+    void adotaBanco(std::unique_ptr<Database> banco);
 
 private:
     Desfecho abreBanco(const QString &caminho);

@@ -356,6 +356,51 @@ private slots:
         QVERIFY(copiou);
     }
 
+    // After a restore the connection is closed: the upgrade opens it, rebuilds the ledger the
+    // marker "x" asks for, and leaves it open as the program's connection.
+    void atualizacaoAposRestauracao()
+    {
+        FixtureDb fx;
+        ScriptedDialogs dialogs;
+        DadosEstabelecimento dados;
+        dados.datInventario = QDate(2026, 1, 31);
+        fx.estabelecimento(dados);
+        fx.inventario(fx.produto("Clonazepam 2mg"), "L1", 10);
+        Configuracao::abre().writeString("SISTEMA", "RECALCULAR_ESTOQUE_VERSAO", "x");
+        TfMenu menu;
+        menu.AtualizarBancoDados();
+        QVERIFY(Database::current() != &fx.db());
+        QCOMPARE(Database::current()->path(), fx.arquivoBanco());
+        QCOMPARE(dialogs.texts(), QStringList{"Fim atualização do estoque."});
+        QCOMPARE(Configuracao::abre().readString("SISTEMA", "RECALCULAR_ESTOQUE_VERSAO"), QString("5.58-a"));
+        QCOMPARE(fx.db().scalar("select QTD_ESTOQUE from ESTOQUE").toInt(), 10);
+        QVERIFY(menu.pnlInicializando->isHidden());
+        QCOMPARE(menu.lblMensagem->text(), QString("Validando Banco de Dados"));
+    }
+
+    // A restored file that is not a database: "Sim" runs the local restore, "Não" ends the program.
+    void atualizacaoDeArquivoNaoReconhecido()
+    {
+        for (const bool sim : {true, false}) {
+            TempPastaSistema pasta;
+            ScriptedDialogs dialogs;
+            QFile arquivo(pasta.file("quivarel.dat"));
+            QVERIFY(arquivo.open(QIODevice::WriteOnly));
+            arquivo.write(QByteArray(4096, 'x'));
+            arquivo.close();
+            TfMenu menu;
+            int restauracoes = 0;
+            menu.restaurarCopiaLocal = [&] { ++restauracoes; };
+            QSignalSpy fim(&menu, &TfMenu::inicializacaoConcluida);
+            dialogs.answerConfirm(sim);
+            menu.AtualizarBancoDados();
+            QCOMPARE(dialogs.shown().last().text, QString("Deseja recuperar cópia de segurança ?"));
+            QCOMPARE(restauracoes, sim ? 1 : 0);
+            QCOMPARE(fim.size(), sim ? 0 : 1);
+            QCOMPARE(menu.desfecho(), sim ? Inicializacao::Desfecho::Pronto : Inicializacao::Desfecho::BancoNaoReconhecido);
+        }
+    }
+
 private:
     std::atomic<bool> m_online{false};
 };

@@ -1,7 +1,7 @@
 #include "app/windows/uMenu.h"
 
+#include "app/AtualizacaoBanco.h"
 #include "app/Configuracao.h"
-#include "app/Esquema.h"
 #include "app/Ferramentas.h"
 #include "app/FiltroExcecao.h"
 #include "app/Funcoes.h"
@@ -512,9 +512,28 @@ QString TfMenu::verificaBancoDados(Database &db)
 
 void TfMenu::atualizaBancoDados(Database &db)
 {
-    mostraAguarde(QStringLiteral("Verificando o banco de dados..."));
-    Esquema::atualiza(db);
+    try {
+        AtualizacaoBanco::executa(db, progresso());
+    } catch (...) {
+        escondeAguarde();
+        throw;
+    }
     escondeAguarde();
+}
+
+void TfMenu::AtualizarBancoDados()
+{
+    if (!m_sequencia.banco()) {
+        std::unique_ptr<Database> banco;
+        const auto abertura = AtualizacaoBanco::abreBanco(Paths::join(Sistema.PastaSistema, Sistema.ArquivoBanco),
+                                                          banco, restaurarCopiaLocal);
+        if (abertura == AtualizacaoBanco::Abertura::Encerrar)
+            encerraPrograma(Desfecho::BancoNaoReconhecido);
+        if (abertura != AtualizacaoBanco::Abertura::Aberto)
+            return;
+        m_sequencia.adotaBanco(std::move(banco));
+    }
+    atualizaBancoDados(*m_sequencia.banco());
 }
 
 void TfMenu::iniciaConectividade() { m_conectividade->inicia(); }

@@ -88,6 +88,9 @@ public:
                       const QColor &cor = {});
 
     void AtualizarStatusEstabelecimento();
+    // The structure upgrade on the open connection (opened first when a restore closed it), with
+    // the waiting panel; a restore calls it after writing the recalculation marker.
+    void AtualizarBancoDados();
     void TarefasAposConexao();
     // Connectivity result handed over by the connectivity thread (on the main thread).
     void defineConexao(bool online);
@@ -111,6 +114,8 @@ public:
     std::function<void()> fazerCopiaSeguranca;            // the automatic backup at exit
     // Restores a backup archive over the database (start-up offers); true when restored.
     std::function<bool(const QString &arquivo)> restaurarCopiaSeguranca;
+    // The local restore command (a file that is not a database is replaced through it).
+    std::function<void()> restaurarCopiaLocal;
     // Repairs a database file the engine does not recognise.
     std::function<void()> repararBancoDados;
     std::function<void()> verificarTransmissaoAutomatica; // the silent validation query

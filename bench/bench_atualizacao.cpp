@@ -1,0 +1,99 @@
+// Benchmark of the structure upgrade at an ordinary start: the ledger benchmark's establishment
+// (ten years of books) whose ledger is current, so that every clean-up, reference and merge step
+// runs and finds nothing to change. Prints a Markdown report against the goal of one second.
+//
+//     bench_atualizacao [scratch folder] [--small]
+
+#include "LedgerGenerator.h"
+
+#include "app/AtualizacaoBanco.h"
+#include "app/Configuracao.h"
+#include "app/Esquema.h"
+#include "app/global.h"
+#include "platform/db/Database.h"
+#include "stock/Estoque.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void line(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool small = args.removeAll(QStringLiteral("--small")) > 0;
+    QTemporaryDir temp;
+    const QString folder = args.isEmpty() ? temp.path() : args.first();
+    QDir().mkpath(folder);
+    qputenv("QUIVAREL_HOME", QFile::encodeName(folder));
+    Sistema.PastaSistema = QDir(folder).absolutePath() + u'/';
+    const QString path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+
+    LedgerGeneratorSize size;
+    if (small) {
+        size.products = 200;
+        size.batches = 2000;
+        size.people = 20000;
+    }
+    Esquema::criaBancoInstalado(path);
+    auto db = Database::open(path);
+    Database::setCurrent(db.get());
+    const LedgerGeneratorResult data = LedgerGenerator(*db, size).run();
+    db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    Estabelecimento.DatInventario = data.inventoryDate.startOfDay();
+    RecalculaEstoque(0);
+    Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao,
+                                     Configuracao::versaoRecalculoEstoque());
+    const int ledgerRows = db->scalar(QStringLiteral("SELECT count(*) FROM ESTOQUE")).toInt();
+
+    QVector<double> runs;
+    bool rebuilt = false, failed = false, changed = false;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const AtualizacaoBanco::Resultado r = AtualizacaoBanco::executa(*db);
+        runs << double(t.nsecsElapsed()) / 1e6;
+        rebuilt = rebuilt || r.recalculo != AtualizacaoBanco::Recalculo::EmDia;
+        failed = failed || !r.falhas.isEmpty();
+        changed = changed || r.livroAlterado;
+    }
+    std::sort(runs.begin(), runs.end());
+    const bool ledgerKept = db->scalar(QStringLiteral("SELECT count(*) FROM ESTOQUE")).toInt() == ledgerRows;
+
+    line(QStringLiteral("Data: the ledger benchmark's books (%1 movement items, %2 notes, %3 losses, %4 people), "
+                        "ledger current (%5 rows, marker written).")
+             .arg(data.items)
+             .arg(data.notes)
+             .arg(data.losses)
+             .arg(data.people)
+             .arg(ledgerRows));
+    line(QString());
+    line(QStringLiteral("| Measure | Result | Goal | |"));
+    line(QStringLiteral("|---|---|---|---|"));
+    line(QStringLiteral("| A start with nothing to change: migrations, every clean-up, reference and merge step "
+                        "(best of 3; worst) | %1 ms; %2 ms | under 1 s | %3 |")
+             .arg(runs.first(), 0, 'f', 0)
+             .arg(runs.last(), 0, 'f', 0)
+             .arg(runs.last() < 1000 && !failed ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+    line(QStringLiteral("| The ledger is not rebuilt and no step changed the books | %1 | no rebuild | %2 |")
+             .arg(rebuilt || changed || !ledgerKept ? QStringLiteral("rebuilt") : QStringLiteral("not rebuilt"))
+             .arg(rebuilt || changed || !ledgerKept ? QStringLiteral("NOT MET") : QStringLiteral("met")));
+    Database::setCurrent(nullptr);
+    return failed || rebuilt ? 1 : 0;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/Progress.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Database;
+
+// The structure upgrade that runs at every start and after every restore, on the open connection:
+// the pending migrations (which fail loudly and leave the file as it was), then the reference rows
+// the program relies on and the clean-ups that keep the books' invariants, then the merge of
+// products that share a registration, then the stock rebuild when one is due.
+//
+// Every clean-up, reference step and the merge runs in its own transaction: a failing step is rolled
+// back whole, the others go on, and one message at the end names the steps that failed. A step that
+// changed movement, loss or inventory rows writes the recalculation marker "x", so the same run
+// rebuilds the ledger. The connection stays open.
+namespace AtualizacaoBanco {
+
+inline const QString MsgVerificando = QStringLiteral("Verificando o banco de dados...");
+inline const QString MsgCriandoCid = QStringLiteral("Criando tabela CID...");
+inline const QString MsgAguarde = QStringLiteral("Aguarde...");
+inline const QString MsgValidando = QStringLiteral("Validando Banco de Dados");
+inline const QString MsgFimAtualizacaoEstoque = QStringLiteral("Fim atualização do estoque.");
+inline const QString MsgErroRecalculo = QStringLiteral("Erro ao recalcuar o estoque.\n\r");
+inline const QString PerguntaRecuperarCopia = QStringLiteral("Deseja recuperar cópia de segurança ?");
+inline const QString MsgPassosComFalha = QStringLiteral(
+    "Algumas verificações do banco de dados não puderam ser concluídas e foram desfeitas; o QUIVAREL "
+    "tentará novamente no próximo início.\n\r\n\r");
+// The progress bar's range while the steps run.
+inline constexpr int TotalProgresso = 98;
+
+// Files the duplicate-product merge writes in the program folder.
+inline const QString ArquivoRegistrosDuplicados = QStringLiteral("a-num-reg-duplicados.txt");
+inline const QString ArquivoSqlDuplicados = QStringLiteral("a-reg-min-duplicados.sql");
+// "Log duplicidade produtos - yyyy-MM-dd HHmmss.txt"
+QString nomeLogDuplicidade(const QDateTime &quando);
+
+// The value of SISTEMA/RECALCULAR_ESTOQUE_VERSAO that makes the next upgrade rebuild the ledger
+// (a restore writes it before it runs the upgrade).
+inline const QString MarcadorRecalcular = QStringLiteral("x");
+void marcaRecalculo();
+
+struct Falha
+{
+    int passo = 0;       // the step's number in the upgrade's order
+    QString descricao;   // what the step does, in Portuguese
+    QString erro;
+};
+
+enum class Recalculo {
+    SemInventario, // no inventory date: the ledger is not rebuilt
+    EmDia,         // the marker is current and the ledger has rows
+    Recalculado,   // rebuilt, marker written, "Fim atualização do estoque." shown
+    Falhou         // the rebuild raised: its message shown, the marker kept
+};
+
+struct Resultado
+{
+    int migracoes = 0;
+    QList<Falha> falhas;
+    bool livroAlterado = false; // a step changed movement, loss or inventory rows
+    Recalculo recalculo = Recalculo::SemInventario;
+};
+
+// The whole upgrade on `db`, reporting to `progresso` ("Verificando o banco de dados...", one
+// position per step out of TotalProgresso; "Validando Banco de Dados" with total 0 at the end).
+// Raises only when a migration fails or the file belongs to a newer program.
+Resultado executa(Database &db, const ProgressCallback &progresso = {});
+
+// The merge of products that share a registration, in one transaction; what it did, line by line,
+// as written to the log files. `livroAlterado` tells whether rows of the books moved.
+struct Unificacao
+{
+    QStringList log;
+    bool livroAlterado = false;
+};
+Unificacao unificaProdutosDuplicados(Database &db);
+
+// The rebuild of the ledger when due: with an inventory date, when ESTOQUE is empty or the marker
+// is not the current value (or `forcar`). Loads the inventory date into Estabelecimento.
+Recalculo recalculaEstoqueSeNecessario(Database &db, bool forcar, const ProgressCallback &progresso = {});
+
+// Opening the database for the upgrade that follows a restore. A file that does not open as a
+// database: its message, then "Deseja recuperar cópia de segurança ?"; yes copies it aside as
+// "quivarel yyyy-MM-dd HHmmss.err" (never over an existing file) and runs `restauraCopiaLocal`;
+// no, or any other failure to open, ends the program.
+enum class Abertura { Aberto, Restaurado, Encerrar };
+Abertura abreBanco(const QString &caminho, std::unique_ptr<Database> &banco,
+                   const std::function<void()> &restauraCopiaLocal);
+
+} // namespace AtualizacaoBanco
