@@ -22,6 +22,9 @@
 #include "stock/Estoque.h"
 
 #include "app/windows/uCad_Estabelecimento.h"
+#include "registers/windows/uCad_DCB.h"
+#include "registers/windows/uCad_Lista_Substancia.h"
+#include "registers/windows/uCad_Produto.h"
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Responsavel_Tecnico.h"
 
@@ -468,6 +471,9 @@ void TfMenu::registraAcoes()
         abreCadastro<TfCad_Estabelecimento>(this, false, false, QStringLiteral("Estabelecimento"),
                                             QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
     });
+    m_acoes.insert(QStringLiteral("btnFCad_Produto"), [this] { TfCad_Produto::Abre(this); });
+    m_acoes.insert(QStringLiteral("btnCad_DCB"), [this] { TfCad_DCB::Abre(this); });
+    m_acoes.insert(QStringLiteral("btnCad_Lista_Substancia"), [this] { TfCad_Lista_Substancia::Abre(this); });
     m_acoes.insert(QStringLiteral("btnVerificarConexaoWeb"), [this] { m_conectividade->verificarInternet(); });
     m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
     m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });

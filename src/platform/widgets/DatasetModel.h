@@ -31,6 +31,9 @@ public:
     QString campo(int coluna) const;
     // A picture for a column's title (the grids mark the sort order with it).
     std::function<QIcon(const QString &campo)> iconeTitulo;
+    // A window's own value for a cell and role (a colour, a check box, a text drawn instead of the
+    // field's); an invalid QVariant leaves the cell as the field shows it.
+    std::function<QVariant(int linha, const QString &campo, int role)> celula;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
