@@ -890,7 +890,7 @@ bool TfCad_Produto::eventFilter(QObject *watched, QEvent *event)
         guarded([this] { btnLocalizarDcbClick(); })();
         return true;
     }
-    if (watched == grdMarcar->viewport() && event->type() == QEvent::MouseMove) {
+    if (grdMarcar && watched == grdMarcar->viewport() && event->type() == QEvent::MouseMove) {
         const int coluna = grdMarcar->columnAt(static_cast<QMouseEvent *>(event)->position().toPoint().x());
         grdMarcar->viewport()->setCursor(coluna >= 0 && coluna < 3 ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
