@@ -98,6 +98,8 @@ private slots:
         QVERIFY(!oculto("btnCadCliente"));
         QVERIFY(!habilitado("btnCadCliente"));
         QVERIFY(habilitado("btnCriarAtalho"));
+        QVERIFY(habilitado("btnFCad_Produto"));
+        QVERIFY(habilitado("btnCad_DCB"));
 
         // Status bar panels, left to right.
         const QList<QLabel *> paineis = menu.barraStatus->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);

@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -188,6 +189,7 @@ void TfCad_Produto::montaEdicao()
     connect(btnPesquisarRemoto, &QPushButton::clicked, this, guarded([this](bool) { btnPesquisarRemotoClick(); }));
     connect(btnLocalizarDcb, &QToolButton::clicked, this, guarded([this](bool) { btnLocalizarDcbClick(); }));
     fldCodDcb->installEventFilter(this);
+    fldNumRegMinSaude->installEventFilter(this);
     for (QRadioButton *rb : {rbAntimicrobiano, rbControleEspecial})
         connect(rb, &QRadioButton::clicked, this, guarded([this, rb](bool) {
                     if (!qryEdicao->isEditing()) {
@@ -491,6 +493,8 @@ void TfCad_Produto::FormActivate()
 {
     TfCad_Modelo::FormActivate();
     carregaLaboratorios();
+    if (!qryEdicao->isEditing())
+        binder()->reloadLookup(fldLaboratorio);
 }
 
 void TfCad_Produto::carregaLaboratorios()
@@ -884,6 +888,16 @@ void TfCad_Produto::btnValorPadraoClick()
 
 bool TfCad_Produto::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == fldNumRegMinSaude && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+        // A masked box entered from the keyboard or by the program starts at its first free
+        // position (at its end it would refuse what is typed).
+        QTimer::singleShot(0, fldNumRegMinSaude, [this] {
+            const qsizetype livre = fldNumRegMinSaude->displayText().indexOf(u' ');
+            if (livre >= 0)
+                fldNumRegMinSaude->setCursorPosition(int(livre));
+        });
+    }
     if (watched == fldCodDcb && event->type() == QEvent::FocusOut)
         guarded([this] { saiCodigoDcb(); })();
     if (watched == lblDesDcb && event->type() == QEvent::MouseButtonDblClick) {
