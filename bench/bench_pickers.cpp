@@ -9,7 +9,7 @@
 #include "app/Esquema.h"
 #include "app/global.h"
 #include "platform/db/Database.h"
-#include "platform/db/Query.h"
+#include "platform/db/Dataset.h"
 #include "registers/LocalizarProduto.h"
 #include "stock/Estoque.h"
 
@@ -79,8 +79,11 @@ int main(int argc, char **argv)
     // What a picker does when it opens: the one statement, then the folded names for positioning.
     int linhas = 0;
     auto abre = [&](const SqlComValores &sql, const QString &prefixo) {
-        Query q(sql.sql, sql.valores);
-        q.open(*db);
+        // The pickers' own dataset, as the window opens it.
+        Dataset q;
+        q.setSql(sql.sql);
+        q.setPositionalParams(sql.valores);
+        q.open();
         linhas = q.recordCount();
         QStringList nomes;
         nomes.reserve(linhas);

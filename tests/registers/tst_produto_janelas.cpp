@@ -79,8 +79,10 @@ private slots:
     void cleanup()
     {
         QList<QPointer<QWidget>> janelas;
+        // Only the windows themselves: pop-ups and dialogs owned by a window go with it.
         for (QWidget *w : QApplication::topLevelWidgets())
-            janelas << w;
+            if (!w->parentWidget())
+                janelas << w;
         for (const QPointer<QWidget> &w : janelas)
             delete w.data();
         ReiniciaServicos();

@@ -12,9 +12,9 @@
 #include "platform/widgets/DatasetModel.h"
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
-#include "platform/widgets/PintaLinhaGrid.h"
 #include "registers/Produto.h"
 #include "registers/windows/AberturaRegistro.h"
+#include "registers/windows/ComponentesLista.h"
 #include "registers/windows/uLocalizarDCB.h"
 
 #include <QApplication>
@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -84,6 +85,8 @@ void TfCad_Produto::montaEdicao()
     fldNumRegMinSaude = campoTexto(QStringLiteral("fldNumRegMinSaude"), QStringLiteral("NUM_REG_MIN_SAUDE"));
     btnPesquisarRemoto = new QPushButton(QStringLiteral("Pesquisar remotamente"), aba);
     btnPesquisarRemoto->setObjectName(QStringLiteral("btnPesquisarRemoto"));
+    // Tab goes from the registration straight to the name.
+    btnPesquisarRemoto->setFocusPolicy(Qt::ClickFocus);
     fldDesProduto = campoTexto(QStringLiteral("fldDesProduto"), QStringLiteral("DES_PRODUTO"), 200);
     fldDesApresentacao = campoTexto(QStringLiteral("fldDesApresentacao"), QStringLiteral("DES_APRESENTACAO"), 100);
     auto lookup = [&](const char *nome, const QString &campo, const QString &sql, const QString &chave,
@@ -103,7 +106,8 @@ void TfCad_Produto::montaEdicao()
     fldCodDcb->setMaximumWidth(70);
     btnLocalizarDcb = new QToolButton(aba);
     btnLocalizarDcb->setObjectName(QStringLiteral("btnLocalizarDcb"));
-    btnLocalizarDcb->setText(QStringLiteral("🔍"));
+    btnLocalizarDcb->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnLocalizarDcb->setFocusPolicy(Qt::ClickFocus);
     btnLocalizarDcb->setToolTip(QStringLiteral("Consultar Código DCB"));
     lblDesDcb = new QLabel(TextoDcbVazio, aba);
     lblDesDcb->setObjectName(QStringLiteral("lblDesDcb"));
@@ -245,7 +249,7 @@ void TfCad_Produto::montaPesquisa()
     OrdemPesquisa = QStringLiteral("DES_PRODUTO, DES_APRESENTACAO");
     ColunasPesquisa = {{QStringLiteral("DES_PRODUTO"), QStringLiteral("Medicamento"), 250},
                        {QStringLiteral("DES_APRESENTACAO"), QStringLiteral("Apresentação"), 200},
-                       {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Reg. MS"), 110},
+                       {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Reg. MS"), 130},
                        {QStringLiteral("NOM_LABORATORIO"), QStringLiteral("Laboratório"), 120},
                        {QStringLiteral("SIT_ANVISA"), QStringLiteral("ANVISA"), 50},
                        {CLASSE, QStringLiteral("Classe Terapeutica"), 180},
@@ -282,7 +286,7 @@ void TfCad_Produto::montaMarcacao()
     connect(cbxFiltroClasse, &QComboBox::currentIndexChanged, this, [this](int) { aplicaFiltrosMarcacao(); });
     btnFiltroDcb = new QToolButton(abaMarcar);
     btnFiltroDcb->setObjectName(QStringLiteral("btnFiltroDcb"));
-    btnFiltroDcb->setText(QStringLiteral("🔍"));
+    btnFiltroDcb->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnLimparFiltroDcb = new QToolButton(abaMarcar);
     btnLimparFiltroDcb->setObjectName(QStringLiteral("btnLimparFiltroDcb"));
     btnLimparFiltroDcb->setText(QStringLiteral("Limpar"));
@@ -373,18 +377,10 @@ void TfCad_Produto::montaMarcacao()
             return QColor(204, 255, 204);
         return {};
     };
-    grdMarcar = new QTableView(abaMarcar);
-    grdMarcar->setObjectName(QStringLiteral("grdMarcar"));
-    grdMarcar->setModel(modelo);
-    grdMarcar->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdMarcar->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdMarcar->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdMarcar->verticalHeader()->hide();
-    grdMarcar->verticalHeader()->setDefaultSectionSize(20);
+    grdMarcar = GradeLista(abaMarcar, QStringLiteral("grdMarcar"), modelo);
     grdMarcar->horizontalHeader()->setSectionsMovable(true);
     grdMarcar->setMouseTracking(true);
     grdMarcar->viewport()->installEventFilter(this);
-    PintaLinhaGrid::instala(grdMarcar);
     v->addWidget(grdMarcar, 1);
     connect(modelo, &QAbstractItemModel::modelReset, this, [this, modelo] {
         for (int i = 0; i < modelo->colunas().size(); ++i)

@@ -5,7 +5,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/DatasetModel.h"
 #include "platform/widgets/EditMask.h"
-#include "platform/widgets/PintaLinhaGrid.h"
+#include "registers/windows/ComponentesLista.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -27,12 +27,7 @@ TfLocalizarCodigo::TfLocalizarCodigo(const DefinicaoLocalizarCodigo &definicao, 
     setWindowTitle(QStringLiteral("QUIVAREL"));
     setModal(true);
 
-    lblTitulo = new QLabel(m_def.titulo, this);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    QFont f = lblTitulo->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    lblTitulo->setFont(f);
+    lblTitulo = TituloLocalizar(this, m_def.titulo);
 
     edtNome = new QLineEdit(this);
     edtNome->setObjectName(QStringLiteral("edtNome"));
@@ -48,16 +43,9 @@ TfLocalizarCodigo::TfLocalizarCodigo(const DefinicaoLocalizarCodigo &definicao, 
     for (const auto &c : m_def.colunas)
         colunas.append({c.campo, c.titulo, c.largura});
     m_modelo->setColunas(colunas);
-    grdLista = new QTableView(this);
-    grdLista->setObjectName(QStringLiteral("grdLista"));
-    grdLista->setModel(m_modelo);
-    grdLista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdLista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdLista->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdLista->verticalHeader()->hide();
+    grdLista = GradeLista(this, QStringLiteral("grdLista"), m_modelo);
     grdLista->horizontalHeader()->setStretchLastSection(true);
     grdLista->horizontalHeader()->setSectionsClickable(m_def.ordenavel);
-    PintaLinhaGrid::instala(grdLista);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblTitulo);

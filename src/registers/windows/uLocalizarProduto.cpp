@@ -9,7 +9,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/widgets/DatasetModel.h"
 #include "platform/widgets/EditMask.h"
-#include "platform/widgets/PintaLinhaGrid.h"
+#include "registers/windows/ComponentesLista.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,12 +53,7 @@ TfLocalizarProdutoModelo::TfLocalizarProdutoModelo(const QString &nome, QWidget 
     setWindowTitle(QStringLiteral("QUIVAREL"));
     setModal(true);
 
-    lblTitulo = new QLabel(TituloLocalizarProduto, this);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    QFont f = lblTitulo->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    lblTitulo->setFont(f);
+    lblTitulo = TituloLocalizar(this, TituloLocalizarProduto);
     lblExplicacao = new QLabel(this);
     lblExplicacao->setObjectName(QStringLiteral("lblExplicacao"));
     lblExplicacao->setWordWrap(true);
@@ -82,15 +77,7 @@ TfLocalizarProdutoModelo::TfLocalizarProdutoModelo(const QString &nome, QWidget 
     qryProduto->setObjectName(QStringLiteral("qryProduto"));
     m_modelo = new DatasetModel(qryProduto, this);
     m_modelo->celula = [this](int linha, const QString &campo, int role) { return celula(linha, campo, role); };
-    grdProdutos = new QTableView(this);
-    grdProdutos->setObjectName(QStringLiteral("grdProdutos"));
-    grdProdutos->setModel(m_modelo);
-    grdProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdProdutos->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdProdutos->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdProdutos->verticalHeader()->hide();
-    grdProdutos->verticalHeader()->setDefaultSectionSize(20);
-    PintaLinhaGrid::instala(grdProdutos);
+    grdProdutos = GradeLista(this, QStringLiteral("grdProdutos"), m_modelo);
 
     connect(grdProdutos, &QTableView::doubleClicked, this, guarded([this](const QModelIndex &) { Escolhe(); }));
     connect(grdProdutos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -385,7 +372,7 @@ TfLocalizarProduto::TfLocalizarProduto(QWidget *parent) : TfLocalizarProdutoMode
            {QStringLiteral("NUM_LOTE"), QStringLiteral("Lote"), 90},
            {QStringLiteral("ESTOQUE"), QStringLiteral("Estoque"), 60},
            {QStringLiteral("CALC_DAT_VALIDADE"), QStringLiteral("Dat Validade"), 80},
-           {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Registro MS"), 110},
+           {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Registro MS"), 130},
            {QStringLiteral("NOM_PESSOA_LABORATORIO"), QStringLiteral("Laboratório"), 120},
            {QStringLiteral("COD_DCB"), QStringLiteral("DCB"), 50},
            {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 180},
