@@ -233,6 +233,26 @@ private slots:
         QCOMPARE(Estabelecimento.DatInventarioAntiga.date(), QDate(2026, 1, 31));
     }
 
+    void registroAbertoVemParaFrente()
+    {
+        FixtureDb fx;
+        ScriptedDialogs dialogs;
+        fx.estabelecimento();
+        TfMenu menu;
+        Usuario.NomPessoa = "Farmacêutica";
+        Usuario.CodCategoriaPessoa = "RET";
+        menu.executaComando("btnCad_DCB");
+        menu.executaComando("btnFCad_Produto");
+        QCOMPARE(menu.mdiArea->subWindowList().size(), 2);
+        // A second command brings the open register to the front instead of opening another.
+        menu.executaComando("btnCad_DCB");
+        QCOMPARE(menu.mdiArea->subWindowList().size(), 2);
+        QCOMPARE(menu.mdiArea->activeSubWindow()->widget()->objectName(), QString("fCad_DCB"));
+        for (QMdiSubWindow *sub : menu.mdiArea->subWindowList())
+            sub->close();
+        QTRY_VERIFY(menu.mdiArea->subWindowList().isEmpty());
+    }
+
     void permissoesDoOperador()
     {
         TempPastaSistema pasta;
