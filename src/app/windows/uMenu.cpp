@@ -22,11 +22,15 @@
 #include "stock/Estoque.h"
 
 #include "app/windows/uCad_Estabelecimento.h"
-#include "registers/windows/uCad_DCB.h"
-#include "registers/windows/uCad_Lista_Substancia.h"
-#include "registers/windows/uCad_Produto.h"
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Responsavel_Tecnico.h"
+#include "registers/windows/uCad_Cliente.h"
+#include "registers/windows/uCad_DCB.h"
+#include "registers/windows/uCad_Laboratorio.h"
+#include "registers/windows/uCad_Lista_Substancia.h"
+#include "registers/windows/uCad_Medico.h"
+#include "registers/windows/uCad_Pessoa_Juridica.h"
+#include "registers/windows/uCad_Produto.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -471,6 +475,10 @@ void TfMenu::registraAcoes()
         abreCadastro<TfCad_Estabelecimento>(this, false, false, QStringLiteral("Estabelecimento"),
                                             QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
     });
+    m_acoes.insert(QStringLiteral("btnCadMedico"), [this] { TfCad_Medico::Abre(this); });
+    m_acoes.insert(QStringLiteral("btnCadCliente"), [this] { TfCad_Cliente::Abre(this); });
+    m_acoes.insert(QStringLiteral("btnCadFornecedor_Filial"), [this] { TfCad_Pessoa_Juridica::Abre(this); });
+    m_acoes.insert(QStringLiteral("btnCadLaboratorio"), [this] { TfCad_Laboratorio::Abre(this); });
     m_acoes.insert(QStringLiteral("btnFCad_Produto"), [this] { TfCad_Produto::Abre(this); });
     m_acoes.insert(QStringLiteral("btnCad_DCB"), [this] { TfCad_DCB::Abre(this); });
     m_acoes.insert(QStringLiteral("btnCad_Lista_Substancia"), [this] { TfCad_Lista_Substancia::Abre(this); });

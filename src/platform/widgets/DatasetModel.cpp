@@ -53,7 +53,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole)
         return {};
-    return m_dataset->displayText(index.row(), f);
+    const QString texto = m_dataset->displayText(index.row(), f);
+    return formataTexto ? formataTexto(f, texto) : texto;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
