@@ -4,7 +4,6 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 #include "registers/Produto.h"
-#include "registers/windows/AberturaRegistro.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -31,9 +30,6 @@ TfCad_DCB::TfCad_DCB(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral("fCa
 
 TfCad_DCB *TfCad_DCB::Abre(QWidget *pai, bool forcado)
 {
-    if (!forcado)
-        if (auto *aberta = TrazRegistroAberto<TfCad_DCB>())
-            return aberta;
     auto *janela = new TfCad_DCB(pai);
     janela->FecharAoGravar = forcado;
     janela->Abrir(QStringLiteral("DCB"), QStringLiteral("DCB"), QStringLiteral("COD_DCB"), QStringLiteral("DCB"), forcado,

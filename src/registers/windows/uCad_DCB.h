@@ -12,7 +12,7 @@ class TfCad_DCB : public TfCad_Modelo
 public:
     explicit TfCad_DCB(QWidget *parent = nullptr);
 
-    // Opens the register (modal when `forcado`), or brings the open one to the front.
+    // Opens the register (modal when `forcado`); the side bar brings an open one to the front.
     static TfCad_DCB *Abre(QWidget *pai, bool forcado = false);
 
     QLineEdit *fldCodDcb = nullptr;

@@ -4,7 +4,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
-#include "registers/windows/AberturaRegistro.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -62,9 +61,6 @@ TfCad_Lista_Substancia::TfCad_Lista_Substancia(QWidget *parent)
 
 TfCad_Lista_Substancia *TfCad_Lista_Substancia::Abre(QWidget *pai, bool forcado)
 {
-    if (!forcado)
-        if (auto *aberta = TrazRegistroAberto<TfCad_Lista_Substancia>())
-            return aberta;
     auto *janela = new TfCad_Lista_Substancia(pai);
     janela->FecharAoGravar = forcado;
     janela->Abrir(QStringLiteral("Lista de Substâncias"), QStringLiteral("LISTA_SUBSTANCIA"),

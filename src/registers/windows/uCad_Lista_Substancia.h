@@ -17,7 +17,7 @@ class TfCad_Lista_Substancia : public TfCad_Modelo
 public:
     explicit TfCad_Lista_Substancia(QWidget *parent = nullptr);
 
-    // Opens the register (modal when `forcado`), or brings the open one to the front.
+    // Opens the register (modal when `forcado`); the side bar brings an open one to the front.
     static TfCad_Lista_Substancia *Abre(QWidget *pai, bool forcado = false);
 
     QLineEdit *fldCodLista = nullptr;

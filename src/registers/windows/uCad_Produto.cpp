@@ -13,7 +13,6 @@
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
 #include "registers/Produto.h"
-#include "registers/windows/AberturaRegistro.h"
 #include "registers/windows/ComponentesLista.h"
 #include "registers/windows/uLocalizarDCB.h"
 
@@ -65,9 +64,6 @@ TfCad_Produto::TfCad_Produto(QWidget *parent) : TfCad_Modelo(parent, QStringLite
 
 TfCad_Produto *TfCad_Produto::Abre(QWidget *pai, bool forcado, bool novo)
 {
-    if (!forcado)
-        if (auto *aberta = TrazRegistroAberto<TfCad_Produto>())
-            return aberta;
     auto *janela = new TfCad_Produto(pai);
     janela->FecharAoGravar = forcado;
     janela->NovoAoMostrar = novo;

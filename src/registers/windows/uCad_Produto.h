@@ -25,8 +25,7 @@ class TfCad_Produto : public TfCad_Modelo
 public:
     explicit TfCad_Produto(QWidget *parent = nullptr);
 
-    // Opens the register (modal when `forcado`, with a new record when `novo`), or brings the open
-    // one to the front.
+    // Opens the register (modal when `forcado`, with a new record when `novo`).
     static TfCad_Produto *Abre(QWidget *pai, bool forcado = false, bool novo = false);
 
     // Preset of a new record by the NF-e import, applied on show when NovoCodBarra is not empty.
