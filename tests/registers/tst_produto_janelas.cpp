@@ -117,14 +117,18 @@ private slots:
 
     void cidPickerCodePrefixAndSort()
     {
+        m_fx->db().exec("DELETE FROM CID10 WHERE COD_CID IN ('Z990', 'Z991')");
+        m_fx->insere("CID10", {{"COD_CID", "Z990"}, {"DES_CID", "Zzz segunda"}});
+        m_fx->insere("CID10", {{"COD_CID", "Z991"}, {"DES_CID", "Zzz primeira"}});
         TfLocalizarCID picker;
-        picker.CodigoInicial = " A001 ";
+        picker.CodigoInicial = " Z991 ";
         picker.Prepara();
-        QCOMPARE(picker.Escolhido().codigo, QString("A001"));
-        // Sorted by code, then a letter and a digit find the first code that starts with them.
+        QCOMPARE(picker.Escolhido().codigo, QString("Z991"));
+        // Sorted by code the same row stays current, now after Z990.
         picker.grdLista->horizontalHeader()->sectionClicked(1);
-        QCOMPARE(picker.Escolhido().codigo, QString("A001"));
-        QCOMPARE(picker.qryLista->recNo(), 1);
+        QCOMPARE(picker.Escolhido().codigo, QString("Z991"));
+        QCOMPARE(picker.qryLista->recNo(), m_fx->db().scalar("SELECT count(*) FROM CID10 WHERE COD_CID < 'Z991'").toInt());
+        // Then a letter and a digit find the first code that starts with them.
         QTest::keyClicks(picker.edtCodigo, "B0");
         QCOMPARE(picker.Escolhido().codigo.left(2), QString("B0"));
         const QString primeiro = m_fx->db().scalar("SELECT min(COD_CID) FROM CID10 WHERE COD_CID LIKE 'B0%'").toString();
