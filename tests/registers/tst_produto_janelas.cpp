@@ -372,6 +372,26 @@ private slots:
         Sistema.Online = false;
     }
 
+    void searchTab()
+    {
+        m_fx->produto("D'ÁVILA XAROPE", "1.0003.0003.00", "2");
+        auto *w = TfCad_Produto::Abre(nullptr);
+        w->lkDES_PRODUTO->setText("d'ávila");
+        w->actPesquisarExecute();
+        QCOMPARE(w->qryPesquisa->recordCount(), 1);
+        // A registration without 13 digits is drawn in red; the class is shown by its name.
+        const QModelIndex nome = w->modeloPesquisa->index(0, 0);
+        QCOMPARE(w->modeloPesquisa->data(nome, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QCOMPARE(w->modeloPesquisa->data(w->modeloPesquisa->index(0, 5), Qt::DisplayRole).toString(),
+                 QString("2 - Sujeito a controle especial"));
+        w->lkDES_PRODUTO->clear();
+        w->igTIP_CLASSE_TERAPEUTICA->setCurrentIndex(1);
+        w->actPesquisarExecute();
+        QCOMPARE(w->qryPesquisa->recordCount(), 1);
+        QCOMPARE(w->qryPesquisa->fieldByName("DES_PRODUTO").toString(), QString("AMOXICILINA"));
+        QVERIFY(!w->modeloPesquisa->data(w->modeloPesquisa->index(0, 0), Qt::ForegroundRole).isValid());
+    }
+
     void markingTab()
     {
         auto *w = TfCad_Produto::Abre(nullptr);
