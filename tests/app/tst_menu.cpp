@@ -100,6 +100,8 @@ private slots:
         QVERIFY(!habilitado("btnCadSaidaVenda"));
         QVERIFY(habilitado("btnCadCliente"));
         QVERIFY(habilitado("btnCriarAtalho"));
+        QVERIFY(habilitado("btnFCad_Produto"));
+        QVERIFY(habilitado("btnCad_DCB"));
 
         // Status bar panels, left to right.
         const QList<QLabel *> paineis = menu.barraStatus->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
@@ -290,6 +292,26 @@ private slots:
         QCOMPARE(fx.db().scalar("select count(*) from INVENTARIO").toInt(), 0);
         QVERIFY(!Estabelecimento.DatInventario.isValid());
         QCOMPARE(Estabelecimento.DatInventarioAntiga.date(), QDate(2026, 1, 31));
+    }
+
+    void registroAbertoVemParaFrente()
+    {
+        FixtureDb fx;
+        ScriptedDialogs dialogs;
+        fx.estabelecimento();
+        TfMenu menu;
+        Usuario.NomPessoa = "Farmacêutica";
+        Usuario.CodCategoriaPessoa = "RET";
+        menu.executaComando("btnCad_DCB");
+        menu.executaComando("btnFCad_Produto");
+        QCOMPARE(menu.mdiArea->subWindowList().size(), 2);
+        // A second command brings the open register to the front instead of opening another.
+        menu.executaComando("btnCad_DCB");
+        QCOMPARE(menu.mdiArea->subWindowList().size(), 2);
+        QCOMPARE(menu.mdiArea->activeSubWindow()->widget()->objectName(), QString("fCad_DCB"));
+        for (QMdiSubWindow *sub : menu.mdiArea->subWindowList())
+            sub->close();
+        QTRY_VERIFY(menu.mdiArea->subWindowList().isEmpty());
     }
 
     void permissoesDoOperador()

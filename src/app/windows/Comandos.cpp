@@ -10,6 +10,9 @@
 #include "app/windows/uCad_Responsavel_Tecnico.h"
 #include "app/windows/uMenu.h"
 #include "registers/windows/uCad_Cliente.h"
+#include "registers/windows/uCad_DCB.h"
+#include "registers/windows/uCad_Lista_Substancia.h"
+#include "registers/windows/uCad_Produto.h"
 #include "registers/windows/uCad_Laboratorio.h"
 #include "registers/windows/uCad_Medico.h"
 #include "registers/windows/uCad_Pessoa_Juridica.h"
@@ -62,6 +65,9 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnCadCliente"), registro<TfCad_Cliente>(menu)},
         {QStringLiteral("btnCadFornecedor_Filial"), registro<TfCad_Pessoa_Juridica>(menu)},
         {QStringLiteral("btnCadLaboratorio"), registro<TfCad_Laboratorio>(menu)},
+        {QStringLiteral("btnFCad_Produto"), registro<TfCad_Produto>(menu)},
+        {QStringLiteral("btnCad_DCB"), registro<TfCad_DCB>(menu)},
+        {QStringLiteral("btnCad_Lista_Substancia"), registro<TfCad_Lista_Substancia>(menu)},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))

@@ -41,10 +41,17 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
         return {};
     const QString f = campo(index.column());
     if (!m_dataset->hasField(f))
+        return {};
+    if (celula) {
+        const QVariant proprio = celula(index.row(), f, role);
+        if (proprio.isValid())
+            return proprio;
+    }
+    if (role != Qt::DisplayRole)
         return {};
     const QString texto = m_dataset->displayText(index.row(), f);
     return formataTexto ? formataTexto(f, texto) : texto;

@@ -33,6 +33,9 @@ public:
     std::function<QIcon(const QString &campo)> iconeTitulo;
     // How a column shows its field's display text (a CPF/CNPJ with its punctuation); unset: as is.
     std::function<QString(const QString &campo, const QString &texto)> formataTexto;
+    // A window's own value for a cell and role (a colour, a check box, a text drawn instead of the
+    // field's); an invalid QVariant leaves the cell as the field shows it.
+    std::function<QVariant(int linha, const QString &campo, int role)> celula;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -13,6 +13,10 @@ void PintaLinhaGrid::paint(QPainter *painter, const QStyleOptionViewItem &option
     // Row 0 is record number 1 (odd).
     QColor fundo = index.row() % 2 == 0 ? CorLinhaImpar : CorLinhaPar;
     QColor texto = Qt::black;
+    if (const QVariant cor = index.data(Qt::ForegroundRole); cor.canConvert<QColor>() && cor.value<QColor>().isValid())
+        texto = cor.value<QColor>();
+    if (const QVariant cor = index.data(Qt::BackgroundRole); cor.canConvert<QColor>() && cor.value<QColor>().isValid())
+        fundo = cor.value<QColor>();
     if (opt.state & QStyle::State_Selected) {
         fundo = CorSelecionada;
         texto = CorTextoSelecionada;

@@ -7,7 +7,8 @@ class QAbstractItemView;
 
 // The cell painter of the data grids of registers, pickers and movement windows: odd records on
 // white and even ones on light grey with black text, a selected cell blue with white text, the
-// focused cell yellow with blue text; then the cell's normal drawing.
+// focused cell yellow with blue text; then the cell's normal drawing. A cell whose model gives a
+// text or background colour keeps it while it is neither selected nor focused.
 class PintaLinhaGrid : public QStyledItemDelegate
 {
     Q_OBJECT
