@@ -1,6 +1,7 @@
 #include "app/Configuracao.h"
 
 #include "app/global.h"
+#include "platform/Errors.h"
 #include "app/uWebServices.h"
 #include "platform/Paths.h"
 
@@ -14,6 +15,7 @@ QString marcadorSuportePadrao() { return QStringLiteral("quivarel.suporte"); }
 QString hostNacionalPadrao() { return QStringLiteral("www.quivarel.com.br"); }
 QString hostInternacionalPadrao() { return QStringLiteral("www.quivarel.com"); }
 QString urlRelayPadrao() { return QStringLiteral("http://www.quivarel.com.br/"); }
+QString siteSngpcPadrao() { return QStringLiteral("https://sngpc.anvisa.gov.br/"); }
 
 QString arquivo()
 {
@@ -34,6 +36,15 @@ void carregaServicos()
         url += u'/';
     Sistema.UrlSite = url;
     CarregaConfiguracaoServicos();
+}
+
+QString siteSngpc()
+{
+    try {
+        return abre().readString(SecServicos, KeySiteSngpc, siteSngpcPadrao());
+    } catch (const SettingsError &) {
+        return siteSngpcPadrao();
+    }
 }
 
 } // namespace Configuracao

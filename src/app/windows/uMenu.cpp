@@ -471,6 +471,7 @@ void TfMenu::registraAcoes()
     m_acoes.insert(QStringLiteral("btnVerificarConexaoWeb"), [this] { m_conectividade->verificarInternet(); });
     m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
     m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });
+    m_acoes.insert(QStringLiteral("btnEnviarFormatoSngpc2"), [this] { TfCad_Transmissao2::Abre(this); });
 }
 
 void TfMenu::executaComando(const QString &nome)
