@@ -169,8 +169,10 @@ void medicamento(Bloco &b, const QString &registroArmazenado, const QString &lot
     b.elemento(QStringLiteral("unidadeMedidaMedicamento"), unidade);
 }
 
-// The header of an entry or a transfer exit.
-void cabecalhoNota(Bloco &b, const QString &tag, const Nota &n, const QString &origem, const QString &destino)
+// The header of an entry or a transfer exit. The person's CNPJ (origin of an entry, destination of
+// an exit) is checked only when the note has its person; a missing one is listed on its own.
+void cabecalhoNota(Bloco &b, const QString &tag, const Nota &n, const QString &origem, const QString &destino,
+                   bool pessoaNaOrigem)
 {
     b.abre(tag);
     const QString numero = SomenteNumeros(n.numNf).left(9);
@@ -180,9 +182,10 @@ void cabecalhoNota(Bloco &b, const QString &tag, const Nota &n, const QString &o
     b.exige(entre(tipo, 1, 3), QStringLiteral("está com o tipo de operação Anvisa inválido"));
     b.elemento(QStringLiteral("tipoOperacaoNotaFiscal"), tipo);
     b.data(QStringLiteral("dataNotaFiscal"), n.datNf, QStringLiteral("data da nota fiscal"));
-    b.exige(origem.size() == 14, QStringLiteral("está com o CNPJ de origem inválido"));
+    b.exige(origem.size() == 14 || (pessoaNaOrigem && !n.temPessoa), QStringLiteral("está com o CNPJ de origem inválido"));
     b.elemento(QStringLiteral("cnpjOrigem"), origem);
-    b.exige(destino.size() == 14, QStringLiteral("está com o CNPJ de destino inválido"));
+    b.exige(destino.size() == 14 || (!pessoaNaOrigem && !n.temPessoa),
+            QStringLiteral("está com o CNPJ de destino inválido"));
     b.elemento(QStringLiteral("cnpjDestino"), destino);
     b.fecha(tag);
 }
@@ -199,7 +202,8 @@ struct Montagem
         Bloco b(r.inconsistencias);
         b.abre(QStringLiteral("entradaMedicamentos"));
         b.exige(n.temPessoa, QStringLiteral("está sem fornecedor"));
-        cabecalhoNota(b, QStringLiteral("notaFiscalEntradaMedicamento"), n, SomenteNumeros(n.cpfCnpjPessoa), cnpjEmissor);
+        cabecalhoNota(b, QStringLiteral("notaFiscalEntradaMedicamento"), n, SomenteNumeros(n.cpfCnpjPessoa), cnpjEmissor,
+                      true);
         QStringList itens;
         for (const Item &i : n.itens) {
             Bloco bi(r.inconsistencias);
@@ -317,7 +321,7 @@ struct Montagem
         b.abre(QStringLiteral("saidaMedicamentoTransferencia"));
         b.exige(n.temPessoa, QStringLiteral("está sem destinatário"));
         cabecalhoNota(b, QStringLiteral("notaFiscalTransferenciaMedicamento"), n, cnpjEmissor,
-                      SomenteNumeros(n.cpfCnpjPessoa));
+                      SomenteNumeros(n.cpfCnpjPessoa), false);
         QStringList itens;
         for (const Item &i : n.itens) {
             Bloco bi(r.inconsistencias);

@@ -160,8 +160,7 @@ void TstMensagemSngpc::regrasDeValor_data()
     linha("& vira e no nome do prescritor", "<nomePrescritor>Dr. Jose e Filhos</nomePrescritor>");
     linha("& e < escapados onde o nome fica", "<nome>João da Silva &lt;Jr&gt; &amp; Filho</nome>");
     linha("comprador SRF leva o CPF", "<numeroDocumento>12345678909</numeroDocumento>");
-    linha("aspas curvas trocadas", "<nomeComprador>Maria \"Souza\" Lima</nomeComprador>");
-    linha("escapadas quando ficam", "&quot;Souza&quot;");
+    linha("aspas curvas trocadas e escapadas", "<nomeComprador>Maria &quot;Souza&quot; Lima</nomeComprador>");
     linha("paciente só no tipo 5", "<nome>Fulano de Tal</nome>", false);
     linha("CID sem ponto", "<cid>J010</cid>");
     linha("uso prolongado N", "<usoProlongado>N</usoProlongado>");

@@ -24,6 +24,7 @@
 #include "app/windows/uCad_Estabelecimento.h"
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Responsavel_Tecnico.h"
+#include "sngpc/windows/uCad_Transmissao2.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

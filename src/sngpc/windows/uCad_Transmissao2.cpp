@@ -1,5 +1,6 @@
 #include "sngpc/windows/uCad_Transmissao2.h"
 
+#include "app/CadastroModelo.h"
 #include "app/Configuracao.h"
 #include "app/Criptografia.h"
 #include "app/Funcoes.h"
@@ -244,7 +245,7 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     timerInit->setObjectName(QStringLiteral("timerInit"));
     timerInit->setSingleShot(true);
     timerInit->setInterval(2000);
-    connect(timerInit, &QTimer::timeout, this, guarded([this] { timerInitTimer(); }));
+    connect(timerInit, &QTimer::timeout, this, [this] { timerInitTimer(); });
 }
 
 void TfCad_Transmissao2::Abre(QWidget *pai)
