@@ -17,7 +17,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -392,9 +396,10 @@ void TstTransmissao2::janelaNovaGravaEEntregaAoEnvio()
 
     // A result pasted after sending through ANVISA's site: its hash is kept; deleting is refused.
     w->actAlterarExecute();
-    w->fldDES_RESULTADO->setText(
-        QStringLiteral("Arquivo recebido com sucesso, em 20/03/2026, ás 10:00:00. O Hash calculado foi "
-                       "0123456789abcdef0123456789abcdef"));
+    const QString colado = QStringLiteral("Arquivo recebido com sucesso, em 20/03/2026, ás 10:00:00. O Hash calculado "
+                                          "foi 0123456789abcdef0123456789abcdef");
+    w->fldDES_RESULTADO->setText(colado);
+    emit w->fldDES_RESULTADO->textEdited(colado);
     dialogs.clear();
     QVERIFY(w->actGravarExecute());
     QCOMPARE(dialogs.shown().at(1).text, PerguntaRetransmitir);
