@@ -82,6 +82,8 @@ int main(int argc, char **argv)
                                 "WHERE COD_CATEGORIA_PESSOA IN ('FOR', 'FIL')"));
         db->exec(QStringLiteral("UPDATE NOTA_FISCAL SET SEQ_TIPO_RECEITUARIO = 2, SEQ_TIPO_USO_PRODUTO = 1 "
                                 "WHERE COD_TIPO_OPERACAO_NF = 'SPV'"));
+        db->exec(QStringLiteral("UPDATE NOTA_FISCAL SET NUM_PESSOA = ? WHERE COD_TIPO_OPERACAO_NF = 'SPT'"),
+                 {data.supplier});
         tx.commit();
     }
     const QString cnpj = QStringLiteral("11222333000181");
@@ -99,7 +101,7 @@ int main(int argc, char **argv)
     qint64 rows = 0;
     MensagemSngpc::Resultado resultado;
     qsizetype bytes = 0;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 9; ++run) {
         floorRuns << timed([&] {
             rows = 0;
             for (const MensagemSngpcRepositorio::Consulta &c : MensagemSngpcRepositorio::consultas()) {
@@ -121,6 +123,16 @@ int main(int argc, char **argv)
     const double floorMs = ms(*std::min_element(floorRuns.begin(), floorRuns.end()));
     const double buildMs = ms(*std::min_element(buildRuns.begin(), buildRuns.end()));
     const MensagemSngpc::Movimento m = MensagemSngpcRepositorio::le(*db, inicio, fim, cnpj);
+    if (qEnvironmentVariableIsSet("PARTES")) {
+        for (int i = 0; i < 3; ++i) {
+            MensagemSngpc::Movimento mm;
+            const qint64 a = timed([&] { mm = MensagemSngpcRepositorio::le(*db, inicio, fim, cnpj); });
+            MensagemSngpc::Resultado rr;
+            const qint64 b = timed([&] { rr = MensagemSngpc::monta(mm); });
+            const qint64 c = timed([&] { bytes = rr.texto().size(); });
+            std::fprintf(stderr, "le %.1f monta %.1f texto %.1f\n", ms(a), ms(b), ms(c));
+        }
+    }
     qsizetype items = 0;
     for (const auto *block : {&m.entradas, &m.vendas, &m.transferencias})
         for (const MensagemSngpc::Nota &n : *block)
@@ -128,7 +140,7 @@ int main(int argc, char **argv)
 
     line(QStringLiteral("Data: the generator of bench_ledger (%1 movement items, %2 notes, %3 losses; generated in %4 s); "
                         "busiest month %5 to %6: %7 notes with %8 items and %9 losses, %10 rows read; the file has %11 "
-                        "lines (%12 KiB) and %13 inconsistencies.")
+                        "lines (%12 KiB) and %13 inconsistencies%14.")
              .arg(data.items)
              .arg(data.notes)
              .arg(data.losses)
@@ -139,14 +151,16 @@ int main(int argc, char **argv)
              .arg(m.perdas.size())
              .arg(rows)
              .arg(resultado.linhas.size())
-             .arg(bytes * 2 / 1024)
-             .arg(resultado.inconsistencias.size()));
+             .arg(bytes / 1024)
+             .arg(resultado.inconsistencias.size())
+             .arg(resultado.inconsistencias.isEmpty() ? QString()
+                                                      : QStringLiteral(" (the first: \"%1\")").arg(resultado.inconsistencias.first())));
     line(QString());
     line(QStringLiteral("| Measure | Result | Goal | |"));
     line(QStringLiteral("|---|---|---|---|"));
-    line(QStringLiteral("| Floor: the period's rows read with the builder's queries (best of 5) | %1 ms | | |").arg(fmt(floorMs)));
+    line(QStringLiteral("| Floor: the period's rows read with the builder's queries (best of 9, interleaved with the build) | %1 ms | | |").arg(fmt(floorMs)));
     const double ratio = buildMs / floorMs;
-    line(QStringLiteral("| Movement file of the month built (read, lines, text; best of 5) | %1 ms (%2 × floor) | "
+    line(QStringLiteral("| Movement file of the month built (read, lines, text; best of 9) | %1 ms (%2 × floor) | "
                         "within 1.5 × floor | %3 |")
              .arg(fmt(buildMs), QString::number(ratio, 'f', 2), ratio <= 1.5 ? QStringLiteral("met") : QStringLiteral("not met")));
     return 0;

@@ -92,6 +92,17 @@ QString quantidade(const QVariant &v)
     return QString::number(qint64(d));
 }
 
+// Most values are plain: ASCII letters, digits and blanks that need neither mapping nor escaping.
+bool textoSimples(const QString &valor)
+{
+    for (const QChar c : valor) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'')
+            return false;
+    }
+    return true;
+}
+
 // Collects the lines of one movement and what is wrong with it; the movement reaches the file only
 // when nothing in its header is wrong.
 class Bloco
@@ -103,11 +114,24 @@ public:
     void fecha(const QString &tag) { m_linhas << QStringLiteral("</") + tag + u'>'; }
     void elemento(const QString &tag, const QString &valor)
     {
-        const QString texto = Latin1::mapPunctuation(valor);
-        const QStringList fora = Latin1::unmappable(texto);
-        if (!fora.isEmpty())
-            falha(QStringLiteral("o campo %1 tem caracteres não aceitos pela Anvisa (%2)").arg(tag, fora.join(u' ')));
-        m_linhas << u'<' + tag + u'>' + Latin1::escapeXml(texto) + QStringLiteral("</") + tag + u'>';
+        QString linha;
+        linha.reserve(2 * tag.size() + valor.size() + 5);
+        linha += u'<';
+        linha += tag;
+        linha += u'>';
+        if (textoSimples(valor)) {
+            linha += valor;
+        } else {
+            const QString texto = Latin1::mapPunctuation(valor);
+            const QStringList fora = Latin1::unmappable(texto);
+            if (!fora.isEmpty())
+                falha(QStringLiteral("o campo %1 tem caracteres não aceitos pela Anvisa (%2)").arg(tag, fora.join(u' ')));
+            linha += Latin1::escapeXml(texto);
+        }
+        linha += QLatin1String("</");
+        linha += tag;
+        linha += u'>';
+        m_linhas << linha;
     }
     void data(const QString &tag, const QDate &d, const QString &nome)
     {

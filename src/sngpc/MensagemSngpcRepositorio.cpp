@@ -104,7 +104,7 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
         n.desTipoOperacao = texto(q.value(cDes));
         n.codAnvisa = texto(q.value(cAnvisa));
         if (venda) {
-            auto v = [&](const char *nome) { return texto(q.value(QLatin1String(nome))); };
+            auto v = [&](const char *nome) { return texto(q.value(r.indexOf(QLatin1String(nome)))); };
             n.tipoReceituario = v("SEQ_TIPO_RECEITUARIO");
             n.tipoUso = v("SEQ_TIPO_USO_PRODUTO");
             n.nomPaciente = v("NOM_PACIENTE");

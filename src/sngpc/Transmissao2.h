@@ -98,7 +98,7 @@ QString recusaExclusao(const QString &sitAceito, const QString &resultado, const
 // ---- Texts ----------------------------------------------------------------------------------------
 
 inline const QString Titulo = QStringLiteral("Transmissão Anvisa - Sngpc 2.0");
-inline const QString FiltroSemInventario = QStringLiteral("TIP_TRANSMISSAO <> 'I'");
+inline const QString FiltroSemInventario = QStringLiteral("ifnull(TIP_TRANSMISSAO, 'M') <> 'I'");
 inline const QString OrdemLista = QStringLiteral("DAT_INICIO_PERIODO DESC");
 inline const QString ArquivoProdutosInvalidos = QStringLiteral("produtos_invalidos.txt");
 inline const QString ArquivoInconsistencias = QStringLiteral("inconsistencias.txt");
