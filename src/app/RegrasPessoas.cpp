@@ -60,13 +60,12 @@ QStringList CamposEnderecoCopiados()
 }
 
 QVariantMap EnderecoParaCopiar(Database &db, const QString &cpf, qint64 numPessoaEditada,
-                               const QVariantMap &atuais, const QVariantMap &padroes)
+                               const QVariantMap &atuais, const QVariantMap &padroes, const QStringList &campos)
 {
     QVariantMap copia;
     const QString numCpf = SomenteNumeros(cpf);
     if (numCpf.isEmpty())
         return copia;
-    const QStringList campos = CamposEnderecoCopiados();
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM PESSOA WHERE DES_LOGRADOURO IS NOT NULL "
                                          "AND DES_LOGRADOURO <> '' AND NUM_CPF_CNPJ = ? AND NUM_PESSOA <> ? "
                                          "ORDER BY NUM_PESSOA")

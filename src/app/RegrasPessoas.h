@@ -54,9 +54,11 @@ QStringList CamposEnderecoCopiados();
 
 // When another row with the same CPF and an address exists, the values to put into the edited
 // record: only fields that are empty, or that still hold the value the new record started with
-// (`padroes`), so nothing the user typed is overwritten.
+// (`padroes`), so nothing the user typed is overwritten. `campos`: the fields copied (names from
+// the program's own lists, never from input).
 QVariantMap EnderecoParaCopiar(Database &db, const QString &cpf, qint64 numPessoaEditada,
-                               const QVariantMap &atuais, const QVariantMap &padroes = {});
+                               const QVariantMap &atuais, const QVariantMap &padroes = {},
+                               const QStringList &campos = CamposEnderecoCopiados());
 
 // --- Passwords -----------------------------------------------------------------------------------
 

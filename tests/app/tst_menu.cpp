@@ -95,8 +95,9 @@ private slots:
         };
         QVERIFY(!habilitado("btnFaleConosco"));
         // Commands whose windows are not part of the program yet stay visible but disabled.
-        QVERIFY(!oculto("btnCadCliente"));
-        QVERIFY(!habilitado("btnCadCliente"));
+        QVERIFY(!oculto("btnCadSaidaVenda"));
+        QVERIFY(!habilitado("btnCadSaidaVenda"));
+        QVERIFY(habilitado("btnCadCliente"));
         QVERIFY(habilitado("btnCriarAtalho"));
 
         // Status bar panels, left to right.

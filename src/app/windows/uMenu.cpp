@@ -24,6 +24,10 @@
 #include "app/windows/uCad_Estabelecimento.h"
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Responsavel_Tecnico.h"
+#include "registers/windows/uCad_Cliente.h"
+#include "registers/windows/uCad_Laboratorio.h"
+#include "registers/windows/uCad_Medico.h"
+#include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 
 #include <QAbstractItemView>
@@ -469,6 +473,10 @@ void TfMenu::registraAcoes()
         abreCadastro<TfCad_Estabelecimento>(this, false, false, QStringLiteral("Estabelecimento"),
                                             QStringLiteral("VW_ESTABELECIMENTO"), QStringLiteral("fldCnpj"));
     });
+    m_acoes.insert(QStringLiteral("btnCadMedico"), [this] { TfCad_Medico::Abre(this); });
+    m_acoes.insert(QStringLiteral("btnCadCliente"), [this] { TfCad_Cliente::Abre(this); });
+    m_acoes.insert(QStringLiteral("btnCadFornecedor_Filial"), [this] { TfCad_Pessoa_Juridica::Abre(this); });
+    m_acoes.insert(QStringLiteral("btnCadLaboratorio"), [this] { TfCad_Laboratorio::Abre(this); });
     m_acoes.insert(QStringLiteral("btnVerificarConexaoWeb"), [this] { m_conectividade->verificarInternet(); });
     m_acoes.insert(QStringLiteral("btnRecalcularEstoque"), [this] { recalcularEstoque(); });
     m_acoes.insert(QStringLiteral("btnApagarInventario"), [this] { apagarInventario(); });

@@ -46,7 +46,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const QString f = campo(index.column());
     if (!m_dataset->hasField(f))
         return {};
-    return m_dataset->displayText(index.row(), f);
+    const QString texto = m_dataset->displayText(index.row(), f);
+    return formataTexto ? formataTexto(f, texto) : texto;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -31,6 +31,8 @@ public:
     QString campo(int coluna) const;
     // A picture for a column's title (the grids mark the sort order with it).
     std::function<QIcon(const QString &campo)> iconeTitulo;
+    // How a column shows its field's display text (a CPF/CNPJ with its punctuation); unset: as is.
+    std::function<QString(const QString &campo, const QString &texto)> formataTexto;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -213,6 +213,15 @@ void FieldBinder::fillLookup(Binding &b)
     b.lookup.rows = q.recordCount();
 }
 
+void FieldBinder::setMask(QLineEdit *edit, const QString &mask)
+{
+    Binding *b = bindingOf(edit);
+    if (!b || b->mask == mask)
+        return;
+    b->mask = mask;
+    show(*b);
+}
+
 void FieldBinder::applyMask(Binding &b)
 {
     auto *edit = qobject_cast<QLineEdit *>(b.widget.data());

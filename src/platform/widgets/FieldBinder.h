@@ -66,6 +66,9 @@ public:
     void commit();
     // Sets the field of a widget to null (Del on a lookup combo box).
     void clearValue(QWidget *widget);
+    // Changes the edit mask of a bound line edit (a register that switches between CPF and CNPJ)
+    // and shows the field again under it.
+    void setMask(QLineEdit *edit, const QString &mask);
 
 private:
     struct Binding

@@ -1,0 +1,135 @@
+// Benchmark of the person search over the 200,000 people of the ledger generator, in a scratch data
+// folder: a name-prefix search as the search window runs it, and the whole client category listed
+// into the window's grid (the first key typed in the name box). Prints a Markdown section with the
+// query plan of the prefix search.
+//
+//     bench_pessoas [scratch folder] [--small]
+
+#include "LedgerGenerator.h"
+
+#include "app/Esquema.h"
+#include "app/global.h"
+#include "platform/db/Database.h"
+#include "registers/PesquisaPessoa.h"
+#include "registers/windows/uPesquisaPessoa.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+template <typename F> double medianMs(int runs, F &&f)
+{
+    QVector<qint64> samples;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f(i);
+        samples << t.nsecsElapsed();
+    }
+    std::sort(samples.begin(), samples.end());
+    return double(samples[samples.size() / 2]) / 1e6;
+}
+
+void line(const QString &text) { std::printf("%s\n", qPrintable(text)); std::fflush(stdout); }
+
+QString fmt(double v) { return QString::number(v, 'f', v >= 10 ? 1 : 3); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool small = args.removeAll(QStringLiteral("--small")) > 0;
+    QTemporaryDir temp;
+    const QString folder = args.isEmpty() ? temp.path() : args.first();
+    QDir().mkpath(folder);
+    qputenv("QUIVAREL_HOME", QFile::encodeName(folder));
+    Sistema.PastaSistema = QDir(folder).absolutePath() + u'/';
+    const QString path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+
+    // Only the people matter here: a small ledger beside them.
+    LedgerGeneratorSize size;
+    size.years = 1;
+    size.products = 20;
+    size.batches = 20;
+    size.salesPerBatch = 1;
+    if (small)
+        size.people = 20000;
+    Esquema::criaBancoInstalado(path);
+    auto db = Database::open(path);
+    Database::setCurrent(db.get());
+    LedgerGenerator(*db, size).run();
+    db->exec(QStringLiteral("ANALYZE"));
+    const int clientes = db->scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'")).toInt();
+
+    // A name prefix typed and Enter: "Pessoa 1234" names up to 111 people ("Pessoa 1234", "Pessoa
+    // 12340" to "Pessoa 123499").
+    CriteriosPesquisaPessoa c;
+    c.categoria = QStringLiteral("CLI");
+    int achados = 0;
+    const double prefixo = medianMs(200, [&](int i) {
+        c.nome = QStringLiteral("Pessoa %1").arg(1000 + (i * 37) % 9000);
+        achados = std::max(achados, int(PesquisaPessoas(*db, c).size()));
+    });
+    c.nome = QStringLiteral("Pessoa 1234");
+    const ConsultaPessoa consulta = MontaPesquisaPessoa(c);
+    QStringList plano;
+    {
+        QSqlQuery q = db->exec(QStringLiteral("EXPLAIN QUERY PLAN ") + consulta.sql, consulta.valores);
+        while (q.next())
+            plano << q.value(3).toString();
+    }
+
+    // The first key in the name box: the whole category into the window's grid.
+    TfPesquisaPessoa janela;
+    janela.Categoria = QStringLiteral("CLI");
+    janela.show();
+    const double categoria = medianMs(7, [&](int) {
+        janela.edtNome->clear();
+        janela.btnPesquisarClick();
+    });
+    const int listados = janela.QuantidadeLinhas();
+    CriteriosPesquisaPessoa todos;
+    todos.categoria = QStringLiteral("CLI");
+    const double soConsulta = medianMs(7, [&](int) { PesquisaPessoas(*db, todos); });
+    QStringList planoTodos;
+    {
+        const ConsultaPessoa ct = MontaPesquisaPessoa(todos);
+        QSqlQuery q = db->exec(QStringLiteral("EXPLAIN QUERY PLAN ") + ct.sql, ct.valores);
+        while (q.next())
+            planoTodos << q.value(3).toString();
+    }
+
+    line(QStringLiteral("Data: %1 people, %2 of them clients (names \"Pessoa N\").").arg(size.people).arg(clientes));
+    line(QString());
+    line(QStringLiteral("| Measure | Result | Goal | |"));
+    line(QStringLiteral("|---|---|---|---|"));
+    line(QStringLiteral("| Name-prefix search of the person search (`PesquisaPessoas`, up to %1 rows; median) | %2 ms | "
+                        "under 50 ms | %3 |")
+             .arg(achados)
+             .arg(fmt(prefixo))
+             .arg(prefixo < 50 ? QStringLiteral("met") : QStringLiteral("missed")));
+    line(QStringLiteral("| Whole client category into `TfPesquisaPessoa`'s grid, %1 rows (median) | %2 ms | under 300 ms "
+                        "| %3 |")
+             .arg(listados)
+             .arg(fmt(categoria))
+             .arg(categoria < 300 ? QStringLiteral("met") : QStringLiteral("missed")));
+    line(QStringLiteral("| The same rows read without the window (median) | %1 ms | | |").arg(fmt(soConsulta)));
+    line(QString());
+    line(QStringLiteral("Query plans: prefix search %1; whole category %2.")
+             .arg(plano.join(QStringLiteral("; ")), planoTodos.join(QStringLiteral("; "))));
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "registers/windows/uCad_Pessoa_Juridica.h"
+
+#include "app/Funcoes.h"
+#include "app/RegrasPessoas.h"
+#include "app/global.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/db/Dataset.h"
+#include "platform/widgets/FieldBinder.h"
+#include "registers/Pessoas.h"
+#include "registers/windows/FiltroEventos.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+const QString CaptionInformacao = QStringLiteral("Informação");
+
+} // namespace
+
+TfCad_Pessoa_Juridica::TfCad_Pessoa_Juridica(QWidget *parent)
+    : TfCad_PessoaCadastro(parent, QStringLiteral("fCad_Pessoa_Juridica"), MsgReferenciadoOperacoes, true)
+{
+    // Created in the order of the layout: the tab order.
+    cbxCategoria = lookup(QStringLiteral("cbxCategoria"), QStringLiteral("COD_CATEGORIA_PESSOA"),
+                          QStringLiteral("SELECT COD_CATEGORIA_PESSOA, DES_CATEGORIA_PESSOA FROM CATEGORIA_PESSOA "
+                                         "WHERE TIP_PESSOA = 'J' AND COD_CATEGORIA_PESSOA <> 'EST' "
+                                         "ORDER BY DES_CATEGORIA_PESSOA"),
+                          QStringLiteral("COD_CATEGORIA_PESSOA"), QStringLiteral("DES_CATEGORIA_PESSOA"));
+    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpjPessoa);
+    fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 200);
+    fldNomFantasia = campoTexto(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"), 200);
+    fldSigla = campoTexto(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"), 60);
+
+    auto *g = new QGridLayout(abaEdicao);
+    int l = 0;
+    g->addWidget(rotulo(QStringLiteral("Categoria"), cbxCategoria, true), l, 0);
+    g->addWidget(cbxCategoria, l, 1);
+    g->addWidget(rotulo(QStringLiteral("CNPJ"), fldCnpj, true), l, 2);
+    g->addWidget(fldCnpj, l++, 3);
+    g->addWidget(rotulo(QStringLiteral("Razão Social"), fldNome), l, 0);
+    g->addWidget(fldNome, l++, 1, 1, 3);
+    g->addWidget(rotulo(QStringLiteral("Nome Fantasia"), fldNomFantasia, true), l, 0);
+    g->addWidget(fldNomFantasia, l, 1);
+    g->addWidget(rotulo(QStringLiteral("Sigla"), fldSigla), l, 2);
+    g->addWidget(fldSigla, l++, 3);
+    l = criaEndereco(g, l, {false, false, true, nullptr});
+    g->setRowStretch(l, 1);
+
+    lkNOM_PESSOA = criterio(QStringLiteral("lkNOM_PESSOA"), QStringLiteral("Nome"), 8, 300);
+    igNUM_CPF_CNPJ = criterio(QStringLiteral("igNUM_CPF_CNPJ"), QStringLiteral("CNPJ"), 320, 130,
+                              QStringLiteral("99.999.999/9999;0; "));
+    ColunasPesquisa = {{QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 400},
+                       {QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CNPJ"), 140}};
+
+    connect(cbxCategoria, &QComboBox::activated, this, [this](int) {
+        // After the binder stored the choice.
+        QTimer::singleShot(0, fldCnpj, [this] { fldCnpj->setFocus(); });
+    });
+    (new FiltroEventos(this, [this](QObject *, QEvent *event) {
+        if (event->type() == QEvent::FocusIn)
+            guarded([this] { fldCnpjEnter(); })();
+        else if (saidaDoUsuario(event))
+            guarded([this] { fldCnpjExit(); })();
+        return false;
+    }))->observa(fldCnpj);
+}
+
+TfCad_Pessoa_Juridica *TfCad_Pessoa_Juridica::Abre(QWidget *pai, bool forcado, const QString &categoria)
+{
+    auto *janela = new TfCad_Pessoa_Juridica(pai);
+    janela->CategoriaNova = categoria;
+    abreCadastro(janela, forcado, QStringLiteral("Fornecedor/Filial"), QStringLiteral("VW_PESSOA_JURIDICA"),
+                 QStringLiteral("cbxCategoria"));
+    return janela;
+}
+
+QString TfCad_Pessoa_Juridica::categoria() const
+{
+    binder()->commit();
+    return qryEdicao->fieldByName(QStringLiteral("COD_CATEGORIA_PESSOA")).toString();
+}
+
+void TfCad_Pessoa_Juridica::mascaraSimples() { binder()->setMask(fldCnpj, MascaraCnpjPessoa); }
+
+void TfCad_Pessoa_Juridica::qryEdicaoNewRecord(Dataset &ds)
+{
+    TfCad_PessoaCadastro::qryEdicaoNewRecord(ds);
+    ds.setFieldValue(QStringLiteral("COD_CATEGORIA_PESSOA"), CategoriaNova);
+}
+
+void TfCad_Pessoa_Juridica::actNovoExecute()
+{
+    mascaraSimples();
+    TfCad_PessoaCadastro::actNovoExecute();
+    aplicaDadosPesquisa(true);
+}
+
+void TfCad_Pessoa_Juridica::fldCnpjEnter()
+{
+    if (!qryEdicao->isEditing())
+        return;
+    if (categoria() != CategoriaFilial) {
+        mascaraSimples();
+        return;
+    }
+    binder()->setMask(fldCnpj, MascaraCnpjFilial(Estabelecimento.NumCpfCnpj));
+    const QString numero = qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString();
+    if (!normalizeCpfCnpj(numero).isEmpty())
+        fldCnpj->setText(FormataCPFCNPJ(numero));
+    // The root is fixed: the caret starts at the branch number.
+    QTimer::singleShot(0, fldCnpj, [this] { fldCnpj->setCursorPosition(PosicaoCursorFilial); });
+}
+
+void TfCad_Pessoa_Juridica::fldCnpjExit()
+{
+    if (!qryEdicao->isEditing())
+        return;
+    binder()->commit();
+    const QString numero = qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString();
+    if (!ValidaCPFCNPJ(numero)) {
+        Informa(MsgCnpjInvalido, CaptionInformacao);
+        fldCnpj->setFocus();
+        return;
+    }
+    if (!FilialValida(categoria(), numero, Estabelecimento.NumCpfCnpj)) {
+        Informa(MsgCnpjNaoFilial, CaptionInformacao);
+        qryEdicao->setFieldValue(QStringLiteral("NUM_CPF_CNPJ"), QVariant());
+        fldCnpj->setFocus();
+    }
+}
+
+bool TfCad_Pessoa_Juridica::actGravarExecute()
+{
+    if (!qryEdicao->isEditing())
+        return false;
+    binder()->commit();
+    mascaraSimples();
+    const QString numero = qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString();
+    if (!ValidaCPFCNPJ(numero)) {
+        Informa(MsgCnpjInvalido, CaptionInformacao);
+        fldCnpj->setFocus();
+        return false;
+    }
+    if (!FilialValida(categoria(), numero, Estabelecimento.NumCpfCnpj)) {
+        Informa(MsgCNPJNaoFilial, CaptionInformacao);
+        fldCnpj->setFocus();
+        return false;
+    }
+    return TfCad_PessoaCadastro::actGravarExecute();
+}
+
+void TfCad_Pessoa_Juridica::actCancelarExecute()
+{
+    TfCad_PessoaCadastro::actCancelarExecute();
+    mascaraSimples();
+}
+
+void TfCad_Pessoa_Juridica::qryEdicaoBeforePost(Dataset &ds)
+{
+    TfCad_PessoaCadastro::qryEdicaoBeforePost(ds);
+    const QVariant numero = ds.fieldByName(QStringLiteral("NUM_CPF_CNPJ"));
+    if (!numero.isNull())
+        ds.setFieldValue(QStringLiteral("NUM_CPF_CNPJ"), normalizeCpfCnpj(numero.toString()));
+}

@@ -1,0 +1,497 @@
+#include "app/Configuracao.h"
+#include "app/Funcoes.h"
+#include "app/RegrasPessoas.h"
+#include "app/global.h"
+#include "app/uWebServices.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/widgets/EditMask.h"
+#include "registers/Pessoas.h"
+#include "registers/windows/uCad_Cliente.h"
+#include "registers/windows/uCad_Laboratorio.h"
+#include "registers/windows/uCad_Medico.h"
+#include "registers/windows/uCad_Pessoa_Juridica.h"
+#include "registers/windows/uPesquisaPessoa.h"
+#include "support/FakeHttpServer.h"
+#include "support/FixtureDb.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+// The person registers and the person search as the user drives them.
+class TestPessoasJanelas : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureDb> m_fx;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    int m_silvia = 0;
+    QVariant m_sp;
+
+    static void preenche(TfCad_Modelo *w, const QVariantMap &valores)
+    {
+        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+            w->qryEdicao->setFieldValue(it.key(), it.value());
+    }
+    int conta(const QString &sql, const QVariantList &valores = {})
+    {
+        return m_fx->db().scalar(sql, valores).toInt();
+    }
+    // The row of the search list the grid stands on.
+    static QString nomeAtual(const TfPesquisaPessoa &w)
+    {
+        const int linha = w.grdPessoas->currentIndex().row();
+        return linha < 0 ? QString() : w.Linhas().at(linha).nome;
+    }
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<FixtureDb>();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        Tform_modelo::setLarguraTela(1280);
+        m_fx->estabelecimento();
+        m_sp = m_fx->db().scalar("SELECT COD_UF FROM UF WHERE SIG_UF = 'SP'");
+        m_silvia = m_fx->pessoa("CLI", "Silvia Souza", "52998224725",
+                                {{"NUM_DOCUMENTO", "123"}, {"SEQ_TIPO_DOCUMENTO", 2},
+                                 {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}, {"COD_UF_ORGAO_EMISSOR", m_sp}});
+        m_fx->pessoa("CLI", "Sílvio Araújo");
+        m_fx->pessoa("CLI", "Marcos Silva");
+        m_fx->pessoa("CLI", "Ana Lima");
+        PesquisaNome.clear();
+        PesquisaCpfCnpj.clear();
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<Tform_modelo *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_dialogs.reset();
+        m_fx.reset();
+    }
+
+    // --- person search ---
+
+    void searchTypingListsPositionsAndFilters()
+    {
+        TfPesquisaPessoa w;
+        w.Categoria = "CLI";
+        w.show();
+        QTest::keyClicks(w.edtNome, "SIL");
+        // The first key listed the whole category; the letters positioned it.
+        QCOMPARE(w.QuantidadeLinhas(), 4);
+        QCOMPARE(w.edtNome->text(), QString("SIL"));
+        QCOMPARE(nomeAtual(w), QString("Silvia Souza"));
+        QTest::keyClicks(w.edtNome, "V");
+        QCOMPARE(nomeAtual(w), QString("Silvia Souza"));
+        QTest::keyClick(w.edtNome, Qt::Key_Backspace);
+        QTest::keyClick(w.edtNome, Qt::Key_Return);
+        QCOMPARE(w.QuantidadeLinhas(), 2);
+        QTest::keyClick(w.grdPessoas, Qt::Key_Down);
+        QCOMPARE(nomeAtual(w), QString("Sílvio Araújo"));
+        QTest::keyClick(w.grdPessoas, Qt::Key_Return);
+        QVERIFY(w.Selecionou);
+        QCOMPARE(w.NumPessoa(), m_fx->db().scalar("SELECT NUM_PESSOA FROM PESSOA WHERE NOM_PESSOA = 'Sílvio Araújo'").toLongLong());
+        QVERIFY(!w.isVisible());
+    }
+
+    void searchByDocumentAndLeaving()
+    {
+        TfPesquisaPessoa w;
+        w.Categoria = "CLI";
+        w.show();
+        w.edtCpfCnpj->setText("52998224725");
+        QTest::keyClick(w.edtCpfCnpj, Qt::Key_Return);
+        QCOMPARE(w.QuantidadeLinhas(), 1);
+        QCOMPARE(w.grdPessoas->model()->index(0, 1).data().toString(), QString("529.982.247-25"));
+        w.actSair->trigger();
+        QVERIFY(!w.Selecionou);
+    }
+
+    void searchLayoutByCategory_data()
+    {
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QString>("dica");
+        QTest::addColumn<int>("removida");
+        QTest::addColumn<bool>("aviso");
+        QTest::newRow("prescriber") << "MED" << "Cadastrar Prescritor" << 1 << true;
+        QTest::newRow("client") << "CLI" << "Cadastrar Cliente" << -1 << false;
+        QTest::newRow("supplier") << "FOR" << "Cadastrar Fornecedor" << 2 << false;
+        QTest::newRow("branch") << "FIL" << "Cadastrar Filial" << 2 << false;
+    }
+    void searchLayoutByCategory()
+    {
+        QFETCH(QString, categoria);
+        QFETCH(QString, dica);
+        QFETCH(int, removida);
+        QFETCH(bool, aviso);
+        m_fx->pessoa("MED", "Dr. Carlos", {}, {{"NUM_DOCUMENTO", "4567"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"}});
+        m_fx->pessoa("FOR", "Distribuidora", "11444777000161");
+        m_fx->pessoa("FIL", "Filial", "11222333000262");
+        TfPesquisaPessoa w;
+        w.Categoria = categoria;
+        w.lblCpfCnpj->setText("CNPJ");
+        w.show();
+        QCOMPARE(w.btnCadastrar->toolTip(), dica);
+        for (int c = 1; c <= 2; ++c)
+            QCOMPARE(w.grdPessoas->isColumnHidden(c), c == removida);
+        QCOMPARE(w.grdPessoas->model()->headerData(1, Qt::Horizontal).toString(), QString("CNPJ"));
+        w.btnPesquisar->click();
+        QCOMPARE(w.QuantidadeLinhas(), 1 + (categoria == "CLI" ? 3 : 0));
+        QCOMPARE(w.pnlAviso->isVisibleTo(&w), aviso);
+        if (aviso)
+            QVERIFY(w.lblAviso->text().endsWith("bem como do campo \"Conselho de classe\"."));
+    }
+
+    void cadastrarRoundTrip()
+    {
+        TfPesquisaPessoa w;
+        w.Categoria = "CLI";
+        w.show();
+        w.edtNome->setText("Maria Nova");
+        QString nomeNoCadastro;
+        bool encontrou = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *c = qobject_cast<TfCad_Cliente *>(QApplication::activeModalWidget());
+            encontrou = c != nullptr;
+            if (!c) {
+                if (QWidget *m = QApplication::activeModalWidget())
+                    m->close();
+                return;
+            }
+            nomeNoCadastro = c->qryEdicao->fieldByName("NOM_PESSOA").toString();
+            c->qryEdicao->setFieldValue("NUM_DOCUMENTO", "555");
+            if (!c->actGravarExecute())
+                c->close();
+        });
+        w.btnCadastrar->click();
+        QVERIFY(encontrou);
+        QCOMPARE(nomeNoCadastro, QString("Maria Nova"));
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Maria Nova' AND COD_CATEGORIA_PESSOA = 'CLI'"), 1);
+        // Searched again: the new person is listed.
+        QCOMPARE(w.QuantidadeLinhas(), 1);
+        QCOMPARE(nomeAtual(w), QString("Maria Nova"));
+        // The hand-over was used once.
+        QVERIFY(PesquisaNome.isEmpty());
+    }
+
+    // --- client ---
+
+    void clientDocumentChecks_data()
+    {
+        QTest::addColumn<bool>("juridica");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("valid CPF") << false << "11144477735" << "";
+        QTest::newRow("invalid CPF") << false << "11144477736" << "CPF inválido!!";
+        QTest::newRow("valid CNPJ") << true << "11444777000161" << "";
+        QTest::newRow("invalid CNPJ") << true << "11444777000162" << "CNPJ inválido!!";
+    }
+    void clientDocumentChecks()
+    {
+        QFETCH(bool, juridica);
+        QFETCH(QString, numero);
+        QFETCH(QString, mensagem);
+        auto *w = TfCad_Cliente::Abre(nullptr);
+        w->actNovoExecute();
+        if (juridica)
+            w->rbPessoaJuridica->click();
+        QCOMPARE(w->lblCpfCnpj->text(), juridica ? QString("CNPJ") : QString("CPF"));
+        QCOMPARE(w->fldNumDocumento->isHidden(), juridica);
+        QCOMPARE(w->qryEdicao->fieldByName("SEQ_TIPO_DOCUMENTO").toInt(), juridica ? 62 : 2);
+        QCOMPARE(w->qryEdicao->fieldByName("DES_SIGLA_ORGAO_EMISSOR").toString(), juridica ? QString("SRF") : QString("SSP"));
+        w->fldCpfCnpj->setCursorPosition(0);
+        QTest::keyClicks(w->fldCpfCnpj, numero);
+        w->fldCpfCnpjExit();
+        QCOMPARE(m_dialogs->texts().contains(mensagem), !mensagem.isEmpty());
+        m_dialogs->clear();
+        preenche(w, {{"NOM_PESSOA", "Cliente Novo"}});
+        if (!juridica)
+            preenche(w, {{"NUM_DOCUMENTO", "777"}});
+        const bool gravou = w->actGravarExecute();
+        QCOMPARE(gravou, mensagem.isEmpty());
+        if (gravou) {
+            QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_CPF_CNPJ = ? AND COD_CATEGORIA_PESSOA = 'CLI'", {numero}), 1);
+            // The list shows the number with its punctuation.
+            w->actPesquisarExecute();
+            QVERIFY(w->qryPesquisa->locate("NUM_CPF_CNPJ", numero));
+            QCOMPARE(w->modeloPesquisa->index(w->qryPesquisa->recNo(), 2).data().toString(), FormataCPFCNPJ(numero));
+            // Reopened, the type follows the record.
+            w->EditarRegistro(w->qryEdicao->fieldByName("NUM_PESSOA"));
+            w->actCancelarExecute();
+            QCOMPARE(w->rbPessoaJuridica->isChecked(), juridica);
+        } else {
+            QCOMPARE(m_dialogs->texts(), QStringList{mensagem});
+            QVERIFY(w->qryEdicao->isEditing());
+        }
+    }
+
+    void clientMonthOfBirth_data()
+    {
+        QTest::addColumn<QString>("mesAno");
+        QTest::addColumn<bool>("gravou");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("valid") << "12/2000" << true;
+        QTest::newRow("month 13") << "13/2000" << false;
+    }
+    void clientMonthOfBirth()
+    {
+        QFETCH(QString, mesAno);
+        QFETCH(bool, gravou);
+        auto *w = TfCad_Cliente::Abre(nullptr);
+        w->actNovoExecute();
+        preenche(w, {{"NOM_PESSOA", "Cliente Novo"}, {"NUM_DOCUMENTO", "777"}});
+        w->fldMesAnoNascimento->setCursorPosition(0);
+        QTest::keyClicks(w->fldMesAnoNascimento, QString(mesAno).remove('/'));
+        QCOMPARE(w->actGravarExecute(), gravou);
+        if (!gravou)
+            QCOMPARE(m_dialogs->lastText(), MsgMesAnoInvalido);
+        else if (!mesAno.isEmpty())
+            QVERIFY(w->lblIdade->text().endsWith(" ano(s)"));
+    }
+
+    void clientBorrowsDataOfAnotherPerson_data()
+    {
+        QTest::addColumn<bool>("comRua");
+        QTest::newRow("with a street") << true;
+        QTest::newRow("without a street") << false;
+    }
+    void clientBorrowsDataOfAnotherPerson()
+    {
+        QFETCH(bool, comRua);
+        m_fx->pessoa("MED", "Dr. Emprestado", "11144477735",
+                     {{"DES_LOGRADOURO", comRua ? QVariant("Rua A") : QVariant()}, {"DES_BAIRRO", "Centro"},
+                      {"NUM_FONE", "1133334444"}, {"COD_MUNICIPIO", 5208707}});
+        auto *w = TfCad_Cliente::Abre(nullptr);
+        w->actNovoExecute();
+        w->fldCpfCnpj->setCursorPosition(0);
+        QTest::keyClicks(w->fldCpfCnpj, "11144477735");
+        w->fldCpfCnpjExit();
+        QCOMPARE(w->qryEdicao->fieldByName("NOM_PESSOA").toString(), comRua ? QString("Dr. Emprestado") : QString());
+        QCOMPARE(w->qryEdicao->fieldByName("DES_BAIRRO").toString(), comRua ? QString("Centro") : QString());
+        QCOMPARE(w->qryEdicao->fieldByName("COD_MUNICIPIO").toInt(), comRua ? 5208707 : 3550308);
+        QCOMPARE(w->fldLogradouro->text(), comRua ? QString("Rua A") : QString());
+    }
+
+    void clientDuplicateOpensTheSavedOne()
+    {
+        auto *w = TfCad_Cliente::Abre(nullptr);
+        w->actNovoExecute();
+        preenche(w, {{"NUM_DOCUMENTO", "123"}});
+        w->verificaDuplicado();
+        QVERIFY(m_dialogs->lastText().startsWith("Cliente Silvia Souza já Cadastrado(a) com o mesmo:"));
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Edit);
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_silvia);
+    }
+
+    void deleteIsRefusedWhileMovementsNameThePerson()
+    {
+        m_fx->nota("SPV", 0, QDate(2024, 3, 1), {}, {{"NUM_PESSOA_CLIENTE", m_silvia}});
+        auto *w = TfCad_Cliente::Abre(nullptr);
+        w->EditarRegistro(m_silvia);
+        w->actCancelarExecute();
+        w->actExcluirExecute();
+        QCOMPARE(m_dialogs->lastText(), MsgReferenciadoVendas);
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_PESSOA = ?", {m_silvia}), 1);
+
+        const int fornecedor = m_fx->pessoa("FOR", "Fornecedor", "11444777000161");
+        m_fx->perda(m_fx->produto("REMEDIO"), "L1", 1, QDate(2024, 3, 1), 2, {{"NUM_PESSOA", fornecedor}});
+        auto *j = TfCad_Pessoa_Juridica::Abre(nullptr);
+        j->EditarRegistro(fornecedor);
+        j->actCancelarExecute();
+        j->actExcluirExecute();
+        QCOMPARE(m_dialogs->lastText(), MsgReferenciadoOperacoes);
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_PESSOA = ?", {fornecedor}), 1);
+
+        // A person nothing names is deleted after the two confirmations.
+        const int livre = m_fx->pessoa("CLI", "Livre");
+        w->EditarRegistro(livre);
+        w->actCancelarExecute();
+        m_dialogs->answerConfirm(true);
+        m_dialogs->answerConfirm(true);
+        w->actExcluirExecute();
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_PESSOA = ?", {livre}), 0);
+    }
+
+    // --- supplier and branch ---
+
+    void branchCnpjOnLeave_data()
+    {
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("branch of the root") << "FIL" << "11222333000262" << "";
+        QTest::newRow("branch of another root") << "FIL" << "11444777000161" << MsgCnpjNaoFilial;
+        QTest::newRow("the establishment's own") << "FIL" << "11222333000181" << MsgCnpjNaoFilial;
+        QTest::newRow("supplier") << "FOR" << "11444777000161" << "";
+        QTest::newRow("check digits") << "FOR" << "11444777000162" << MsgCnpjInvalido;
+    }
+    void branchCnpjOnLeave()
+    {
+        QFETCH(QString, categoria);
+        QFETCH(QString, cnpj);
+        QFETCH(QString, mensagem);
+        auto *w = TfCad_Pessoa_Juridica::Abre(nullptr, false, categoria);
+        w->actNovoExecute();
+        QCOMPARE(w->qryEdicao->fieldByName("COD_CATEGORIA_PESSOA").toString(), categoria);
+        preenche(w, {{"NUM_CPF_CNPJ", cnpj}});
+        w->fldCnpjExit();
+        QCOMPARE(m_dialogs->texts(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_CPF_CNPJ").isNull(), mensagem == MsgCnpjNaoFilial);
+        // The save says it again, in its own words.
+        preenche(w, {{"NUM_CPF_CNPJ", cnpj}, {"NOM_PESSOA", "Razão"}, {"NOM_FANTASIA", "Fantasia"},
+                     {"DES_LOGRADOURO", "Rua"}, {"DES_NUMERO", "1"}, {"NUM_FONE", "1133334444"}});
+        m_dialogs->clear();
+        const bool gravou = w->actGravarExecute();
+        QCOMPARE(gravou, mensagem.isEmpty());
+        if (!gravou)
+            QCOMPARE(m_dialogs->texts(), QStringList{mensagem == MsgCnpjNaoFilial ? MsgCNPJNaoFilial : mensagem});
+        else
+            QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_CPF_CNPJ = ? AND COD_CATEGORIA_PESSOA = ?", {cnpj, categoria}), 1);
+    }
+
+    void branchTypesOnlyItsOwnPart()
+    {
+        auto *w = TfCad_Pessoa_Juridica::Abre(nullptr, false, "FIL");
+        const QString simples = w->fldCnpj->inputMask();
+        w->actNovoExecute();
+        w->fldCnpjEnter();
+        QVERIFY(w->fldCnpj->inputMask() != simples);
+        QVERIFY(w->fldCnpj->displayText().startsWith("11.222.333/"));
+        w->fldCnpj->setCursorPosition(PosicaoCursorFilial);
+        QTest::keyClicks(w->fldCnpj, "000262");
+        QCOMPARE(w->fldCnpj->displayText(), QString("11.222.333/0002-62"));
+        preenche(w, {{"NOM_PESSOA", "Filial Norte"}, {"NOM_FANTASIA", "Norte"}, {"DES_LOGRADOURO", "Rua"},
+                     {"DES_NUMERO", "1"}, {"NUM_FONE", "1133334444"}});
+        QVERIFY(w->actGravarExecute());
+        QCOMPARE(w->fldCnpj->inputMask(), simples);
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_CPF_CNPJ = '11222333000262'"), 1);
+        // Cancel restores the plain mask too.
+        w->actNovoExecute();
+        w->fldCnpjEnter();
+        w->actCancelarExecute();
+        QCOMPARE(w->fldCnpj->inputMask(), simples);
+    }
+
+    // --- laboratory ---
+
+    void laboratoryRegister()
+    {
+        auto *w = TfCad_Laboratorio::Abre(nullptr);
+        QVERIFY(!w->btnNovo->isHidden());
+        QVERIFY(w->btnExcluir->isHidden());
+        w->actNovoExecute();
+        QCOMPARE(w->qryEdicao->fieldByName("COD_CATEGORIA_PESSOA").toString(), QString("LAB"));
+        preenche(w, {{"NOM_PESSOA", "Laboratório Um"}, {"NUM_CPF_CNPJ", "11444777000162"}});
+        QVERIFY(!w->actGravarExecute());
+        QCOMPARE(m_dialogs->lastText(), MsgCnpjInvalido);
+        preenche(w, {{"NUM_CPF_CNPJ", "11444777000161"}});
+        QVERIFY(w->actGravarExecute());
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB' AND SIT_DISTRIBUIDOR = 'N'"), 1);
+        w->actAlterarExecute();
+        QVERIFY(!w->fldCnpj->isEnabled());
+        w->actCancelarExecute();
+        w->close();
+        // With one laboratory listed, Novo is not offered.
+        auto *outra = TfCad_Laboratorio::Abre(nullptr);
+        QVERIFY(outra->btnNovo->isHidden());
+    }
+
+    // --- prescriber ---
+
+    void prescriberNumberDuplicateAndHandOver()
+    {
+        const int carlos = m_fx->pessoa("MED", "Dr. Carlos", {},
+                                        {{"NUM_DOCUMENTO", "4567"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"},
+                                         {"COD_UF_ORGAO_EMISSOR", m_sp}});
+        PesquisaNome = "Dr. Novo";
+        PesquisaCpfCnpj = "11144477735";
+        auto *w = TfCad_Medico::Abre(nullptr);
+        w->actNovoExecute();
+        QCOMPARE(w->qryEdicao->fieldByName("NOM_PESSOA").toString(), QString("Dr. Novo"));
+        QVERIFY(w->qryEdicao->fieldByName("NUM_CPF_CNPJ").isNull());
+        QCOMPARE(w->qryEdicao->fieldByName("DES_SIGLA_ORGAO_EMISSOR").toString(), QString("CRM"));
+        QCOMPARE(w->qryEdicao->fieldByName("COD_UF_ORGAO_EMISSOR"), m_sp);
+        QVERIFY(PesquisaNome.isEmpty() && PesquisaCpfCnpj.isEmpty());
+        QTest::keyClicks(w->fldNumDocumento, " CRM-45.67 ");
+        w->fldNumDocumentoExit();
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_DOCUMENTO").toString(), QString("4567"));
+        w->fldNomeEnter();
+        QCOMPARE(m_dialogs->lastText(), MsgPrescritorCadastrado);
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), carlos);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Edit);
+        // A later Novo starts without the hand-over.
+        w->actCancelarExecute();
+        w->actNovoExecute();
+        QVERIFY(w->qryEdicao->fieldByName("NOM_PESSOA").isNull());
+        QTest::keyClicks(w->fldNumDocumento, "98.765");
+        w->fldNumDocumentoExit();
+        preenche(w, {{"NOM_PESSOA", "Dra. Nova"}});
+        QVERIFY(w->actGravarExecute());
+        QCOMPARE(conta("SELECT count(*) FROM VW_MEDICO WHERE NUM_DOCUMENTO = '98765' AND NOM_PESSOA = 'Dra. Nova'"), 1);
+    }
+
+    void prescriberLookUp_data()
+    {
+        QTest::addColumn<bool>("comUf");
+        QTest::addColumn<QByteArray>("membros");   // empty: the service drops the call
+        QTest::addColumn<bool>("confirma");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("no state") << false << QByteArray("<nom_pessoa>X</nom_pessoa>") << false
+                                  << "Para consultar no banco de dados do Quivarel, informe o Nº do CRM e o Estado!"
+                                  << "";
+        QTest::newRow("found, confirmed") << true << QByteArray("<nom_pessoa>JOSE DA SILVA</nom_pessoa>") << true
+                                          << "Encontrado: JOSE DA SILVA\n\r\n\rConfirma ?" << "JOSE DA SILVA";
+        QTest::newRow("found, refused") << true << QByteArray("<nom_pessoa>JOSE DA SILVA</nom_pessoa>") << false
+                                        << "Encontrado: JOSE DA SILVA\n\r\n\rConfirma ?" << "";
+        QTest::newRow("not found") << true << QByteArray("<msg_usuario>CRM cancelado</msg_usuario>") << false
+                                   << "CRM cancelado" << "";
+        QTest::newRow("service fails") << true << QByteArray() << false << "Falha ao consultar o serviço." << "";
+    }
+    void prescriberLookUp()
+    {
+        QFETCH(bool, comUf);
+        QFETCH(QByteArray, membros);
+        QFETCH(bool, confirma);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, nome);
+        FakeHttpServer servidor;
+        servidor.apontaServicos(3000);
+        Configuracao::carregaServicos();
+        CarregaConfiguracaoServicos();
+        servidor.setDefaultReply(membros.isEmpty()
+                                     ? FakeHttpServer::dropped()
+                                     : FakeHttpServer::ok(
+                                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><SOAP-ENV:Envelope "
+                                           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                                           "<ns1:getDadosCRMResponse xmlns:ns1=\"urn:quivarelwsdl\"><return>"
+                                           + membros + "</return></ns1:getDadosCRMResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>"));
+        auto *w = TfCad_Medico::Abre(nullptr);
+        w->actNovoExecute();
+        preenche(w, {{"NUM_DOCUMENTO", "4567"}});
+        if (!comUf)
+            preenche(w, {{"COD_UF_ORGAO_EMISSOR", QVariant()}});
+        m_dialogs->answerConfirm(confirma);
+        w->btnPesquisarInternet->click();
+        QCOMPARE(m_dialogs->texts(), QStringList{mensagem});
+        QCOMPARE(w->qryEdicao->fieldByName("NOM_PESSOA").toString(), nome);
+        QCOMPARE(servidor.requestCount(), comUf ? 1 : 0);
+        if (comUf)
+            QVERIFY(servidor.requests().first().body.contains(">4567<"));
+        ReiniciaServicos();
+    }
+};
+
+QTEST_MAIN(TestPessoasJanelas)
+#include "tst_pessoas_janelas.moc"
