@@ -123,16 +123,6 @@ int main(int argc, char **argv)
     const double floorMs = ms(*std::min_element(floorRuns.begin(), floorRuns.end()));
     const double buildMs = ms(*std::min_element(buildRuns.begin(), buildRuns.end()));
     const MensagemSngpc::Movimento m = MensagemSngpcRepositorio::le(*db, inicio, fim, cnpj);
-    if (qEnvironmentVariableIsSet("PARTES")) {
-        for (int i = 0; i < 3; ++i) {
-            MensagemSngpc::Movimento mm;
-            const qint64 a = timed([&] { mm = MensagemSngpcRepositorio::le(*db, inicio, fim, cnpj); });
-            MensagemSngpc::Resultado rr;
-            const qint64 b = timed([&] { rr = MensagemSngpc::monta(mm); });
-            const qint64 c = timed([&] { bytes = rr.texto().size(); });
-            std::fprintf(stderr, "le %.1f monta %.1f texto %.1f\n", ms(a), ms(b), ms(c));
-        }
-    }
     qsizetype items = 0;
     for (const auto *block : {&m.entradas, &m.vendas, &m.transferencias})
         for (const MensagemSngpc::Nota &n : *block)

@@ -261,14 +261,15 @@ struct Montagem
         b.exige(n.temPessoa, QStringLiteral("está sem prescritor"));
         b.elemento(QStringLiteral("nomePrescritor"), RemoveAcentos(trim(n.nomPessoa).left(100)));
         const QString registroProfissional = RemovePontuacao(n.documentoPrescritor);
-        b.exige(!registroProfissional.trimmed().isEmpty() && registroProfissional.size() <= 30,
+        // Without a prescriber only that is listed, not each of its missing values.
+        b.exige(!n.temPessoa || (!registroProfissional.trimmed().isEmpty() && registroProfissional.size() <= 30),
                 QStringLiteral("está com o registro profissional do prescritor inválido"));
         b.elemento(QStringLiteral("numeroRegistroProfissional"), registroProfissional);
         const QString conselho = trim(n.conselhoPrescritor);
-        b.exige(conselhos().contains(conselho), QStringLiteral("está com o conselho do prescritor inválido"));
+        b.exige(!n.temPessoa || conselhos().contains(conselho), QStringLiteral("está com o conselho do prescritor inválido"));
         b.elemento(QStringLiteral("conselhoProfissional"), conselho);
         const QString ufConselho = trim(n.ufConselho);
-        b.exige(ufs().contains(ufConselho), QStringLiteral("está sem a UF do conselho do prescritor"));
+        b.exige(!n.temPessoa || ufs().contains(ufConselho), QStringLiteral("está sem a UF do conselho do prescritor"));
         b.elemento(QStringLiteral("UFConselho"), ufConselho);
         b.fecha(QStringLiteral("prescritorMedicamento"));
         const QString uso = trim(n.tipoUso);

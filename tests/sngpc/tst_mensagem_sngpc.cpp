@@ -248,6 +248,14 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
           },
           "Entrada por Compra Nota Fiscal:35 Data:02/03/2026 Fornecedor:, está sem fornecedor!",
           "<numeroNotaFiscal>35<");
+    linha("venda sem prescritor",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("SPV"), 0, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "39"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
+              f.item(n, m.clonazepam, QStringLiteral("V9"), 1);
+          },
+          "Saída por Venda Nota Fiscal:39 Data:02/03/2026 Prescritor:, está sem prescritor!",
+          "<numeroLoteMedicamento>V9<");
     linha("entrada sem data da nota",
           [](FixtureDb &f, const Mes &m) {
               const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(), QDate(2026, 3, 3), {{"NUM_NF", "36"}});

@@ -49,7 +49,7 @@ public:
         QStyleOptionViewItem o = opcao;
         initStyleOption(&o, indice);
         o.text.clear();
-        o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        (o.widget ? o.widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
         const bool sim = indice.data().toString() == u"S";
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
