@@ -1,6 +1,7 @@
 #include "app/Configuracao.h"
 
 #include "app/global.h"
+#include "platform/Errors.h"
 #include "app/uWebServices.h"
 #include "platform/Paths.h"
 #include "platform/net/TlsPolicy.h"
@@ -15,6 +16,7 @@ QString marcadorSuportePadrao() { return QStringLiteral("quivarel.suporte"); }
 QString hostNacionalPadrao() { return QStringLiteral("www.quivarel.com.br"); }
 QString hostInternacionalPadrao() { return QStringLiteral("www.quivarel.com"); }
 QString urlRelayPadrao() { return QStringLiteral("http://www.quivarel.com.br/"); }
+QString siteSngpcPadrao() { return QStringLiteral("https://sngpc.anvisa.gov.br/"); }
 
 QString arquivo()
 {
@@ -37,6 +39,15 @@ void carregaServicos()
     // The servers that offered TLS are remembered beside the other settings.
     net::TlsPolicy::configure(arquivo(), ini.readBool(SecServicos, KeyExigeTls, false));
     CarregaConfiguracaoServicos();
+}
+
+QString siteSngpc()
+{
+    try {
+        return abre().readString(SecServicos, KeySiteSngpc, siteSngpcPadrao());
+    } catch (const SettingsError &) {
+        return siteSngpcPadrao();
+    }
 }
 
 } // namespace Configuracao

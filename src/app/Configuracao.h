@@ -46,6 +46,8 @@ inline const QString KeyExigeTls = QStringLiteral("EXIGE_TLS");
 inline const QString KeyHostNacional = QStringLiteral("HOST_NACIONAL");
 inline const QString KeyHostInternacional = QStringLiteral("HOST_INTERNACIONAL");
 inline const QString KeyUrlRelay = QStringLiteral("URL_RELAY");
+// ANVISA's SNGPC site, named in the advice before a transmission.
+inline const QString KeySiteSngpc = QStringLiteral("SITE_SNGPC");
 // How long a call to the maker's services may wait for an answer, in milliseconds.
 inline const QString KeyTempoEsperaServicos = QStringLiteral("TEMPO_ESPERA_MS");
 
@@ -62,6 +64,9 @@ QString marcadorSuportePadrao();
 QString hostNacionalPadrao();
 QString hostInternacionalPadrao();
 QString urlRelayPadrao();
+QString siteSngpcPadrao();
+// [SERVICOS] SITE_SNGPC, else siteSngpcPadrao().
+QString siteSngpc();
 
 // Full path of quivarel.ini (Sistema.PastaSistema, or the default data folder before start-up).
 QString arquivo();

@@ -1,0 +1,208 @@
+#include "sngpc/MensagemSngpcRepositorio.h"
+
+#include "platform/db/Database.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace MensagemSngpcRepositorio {
+
+namespace {
+
+const QString Produto = QStringLiteral(
+    "P.NUM_REG_MIN_SAUDE, P.TIP_CLASSE_TERAPEUTICA, P.COD_UNIDADE_MEDIDA, "
+    "P.DES_PRODUTO || ' ' || P.DES_APRESENTACAO AS PRODUTO_APRESENTACAO");
+
+QString itens(const QString &condicao)
+{
+    return QStringLiteral("SELECT I.SEQ_NOTA_FISCAL, I.SEQ_NOTA_FISCAL_ITEM, I.NUM_LOTE_PRODUTO, I.QTD_PRODUTO, "
+                          "I.SIT_USO_PROLONGADO, ")
+           + Produto
+           + QStringLiteral(" FROM NOTA_FISCAL_ITEM I JOIN NOTA_FISCAL N ON N.SEQ_NOTA_FISCAL = I.SEQ_NOTA_FISCAL "
+                            "LEFT JOIN PRODUTO P ON P.SEQ_PRODUTO = I.SEQ_PRODUTO WHERE ")
+           + condicao + QStringLiteral(" ORDER BY I.SEQ_NOTA_FISCAL, I.SEQ_NOTA_FISCAL_ITEM");
+}
+
+const QString CondEntradas = QStringLiteral(
+    "N.COD_TIPO_OPERACAO_NF IN ('EPC', 'EPT') AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ?");
+const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
+const QString CondTransferencias = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
+
+QVector<Consulta> montaConsultas()
+{
+    const QString notaComPessoa = QStringLiteral(
+        "SELECT N.SEQ_NOTA_FISCAL, N.NUM_NF, N.DAT_NF, N.DAT_OPERACAO, P.NUM_PESSOA AS NUM_PESSOA_EXISTE, "
+        "P.NUM_CPF_CNPJ, P.NOM_PESSOA, T.DES_TIPO_OPERACAO_NF, T.COD_ANVISA "
+        "FROM NOTA_FISCAL N JOIN TIPO_OPERACAO_NF T ON T.COD_TIPO_OPERACAO_NF = N.COD_TIPO_OPERACAO_NF "
+        "LEFT JOIN PESSOA P ON P.NUM_PESSOA = N.NUM_PESSOA WHERE ");
+    const QString vendas = QStringLiteral(
+        "SELECT N.SEQ_NOTA_FISCAL, N.NUM_NF, N.DAT_NF, N.DAT_OPERACAO, N.SEQ_TIPO_RECEITUARIO, N.SEQ_TIPO_USO_PRODUTO, "
+        "N.NOM_PACIENTE, N.NUM_IDADE_PACIENTE, N.COD_UNIDADE_IDADE_PACIENTE, N.COD_SEXO_PACIENTE, N.NUM_CID_PACIENTE, "
+        "T.DES_TIPO_OPERACAO_NF, T.COD_ANVISA, P.NUM_PESSOA AS NUM_PESSOA_EXISTE, P.NUM_CPF_CNPJ, P.NOM_PESSOA, "
+        "P.NUM_DOCUMENTO, P.DES_SIGLA_ORGAO_EMISSOR, UF.SIG_UF AS SIG_UF_ORGAO_EMISSOR, "
+        "C.NUM_CPF_CNPJ AS NUM_CPF_CNPJ_CLIENTE, C.NOM_PESSOA AS NOM_PESSOA_CLIENTE, "
+        "C.NUM_DOCUMENTO AS NUM_DOCUMENTO_CLIENTE, C.DES_SIGLA_ORGAO_EMISSOR AS DES_SIGLA_ORGAO_EMISSOR_CLIENTE, "
+        "C.SEQ_TIPO_DOCUMENTO AS SEQ_TIPO_DOCUMENTO_CLIENTE, UF_1.SIG_UF AS SIG_UF_ORGAO_EMISSOR_CLIENTE "
+        "FROM NOTA_FISCAL N JOIN TIPO_OPERACAO_NF T ON T.COD_TIPO_OPERACAO_NF = N.COD_TIPO_OPERACAO_NF "
+        "LEFT JOIN PESSOA P ON P.NUM_PESSOA = N.NUM_PESSOA "
+        "LEFT JOIN PESSOA C ON C.NUM_PESSOA = N.NUM_PESSOA_CLIENTE "
+        "LEFT JOIN UF ON UF.COD_UF = P.COD_UF_ORGAO_EMISSOR "
+        "LEFT JOIN UF UF_1 ON UF_1.COD_UF = C.COD_UF_ORGAO_EMISSOR WHERE ");
+    const QString perdas = QStringLiteral(
+        "SELECT S.SEQ_SAIDA_PRODUTO_PERDA, S.SEQ_TIPO_PERDA_PRODUTO, S.NUM_LOTE_PRODUTO, S.QTD_PRODUTO_PERDA, "
+        "S.DAT_PERDA_PRODUTO, S.DAT_OPERACAO, TP.DES_TIPO_PERDA_PRODUTO, ")
+        + Produto
+        + QStringLiteral(
+            " FROM SAIDA_PRODUTO_PERDA S JOIN PRODUTO P ON P.SEQ_PRODUTO = S.SEQ_PRODUTO "
+            "JOIN TIPO_PERDA_PRODUTO TP ON TP.SEQ_TIPO_PERDA_PRODUTO = S.SEQ_TIPO_PERDA_PRODUTO "
+            "WHERE S.DAT_OPERACAO >= ? AND S.DAT_OPERACAO < ? "
+            "ORDER BY P.DAT_INCLUSAO DESC, TP.DES_TIPO_PERDA_PRODUTO, P.DES_PRODUTO, S.SEQ_SAIDA_PRODUTO_PERDA");
+    const QString ordem = QStringLiteral(" ORDER BY N.SEQ_NOTA_FISCAL");
+    return {
+        {QStringLiteral("entradas"), notaComPessoa + CondEntradas + ordem},
+        {QStringLiteral("itensEntradas"), itens(CondEntradas)},
+        {QStringLiteral("vendas"), vendas + CondVendas + ordem},
+        {QStringLiteral("itensVendas"), itens(CondVendas)},
+        {QStringLiteral("transferencias"), notaComPessoa + CondTransferencias + ordem},
+        {QStringLiteral("itensTransferencias"), itens(CondTransferencias)},
+        {QStringLiteral("perdas"), perdas},
+    };
+}
+
+QDate data(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// Reads the headers of one block, then hands each item row to its header (both ordered by key).
+QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, const Consulta &itens,
+                                     const QVariantList &params, bool venda)
+{
+    QVector<MensagemSngpc::Nota> notas;
+    QHash<qint64, int> posicao;
+    QSqlQuery q = db.exec(cabecalhos.sql, params);
+    q.setForwardOnly(true);
+    const QSqlRecord r = q.record();
+    auto col = [&r](const char *nome) { return r.indexOf(QLatin1String(nome)); };
+    const int cSeq = col("SEQ_NOTA_FISCAL"), cNum = col("NUM_NF"), cDatNf = col("DAT_NF"), cDatOp = col("DAT_OPERACAO"),
+              cExiste = col("NUM_PESSOA_EXISTE"), cCpf = col("NUM_CPF_CNPJ"), cNom = col("NOM_PESSOA"),
+              cDes = col("DES_TIPO_OPERACAO_NF"), cAnvisa = col("COD_ANVISA");
+    while (q.next()) {
+        MensagemSngpc::Nota n;
+        n.seq = q.value(cSeq).toLongLong();
+        n.numNf = texto(q.value(cNum));
+        n.datNf = data(q.value(cDatNf));
+        n.datOperacao = data(q.value(cDatOp));
+        n.temPessoa = !q.value(cExiste).isNull();
+        n.cpfCnpjPessoa = texto(q.value(cCpf));
+        n.nomPessoa = texto(q.value(cNom));
+        n.desTipoOperacao = texto(q.value(cDes));
+        n.codAnvisa = texto(q.value(cAnvisa));
+        if (venda) {
+            auto v = [&](const char *nome) { return texto(q.value(r.indexOf(QLatin1String(nome)))); };
+            n.tipoReceituario = v("SEQ_TIPO_RECEITUARIO");
+            n.tipoUso = v("SEQ_TIPO_USO_PRODUTO");
+            n.nomPaciente = v("NOM_PACIENTE");
+            n.idadePaciente = v("NUM_IDADE_PACIENTE");
+            n.unidadeIdadePaciente = v("COD_UNIDADE_IDADE_PACIENTE");
+            n.sexoPaciente = v("COD_SEXO_PACIENTE");
+            n.cidPaciente = v("NUM_CID_PACIENTE");
+            n.documentoPrescritor = v("NUM_DOCUMENTO");
+            n.conselhoPrescritor = v("DES_SIGLA_ORGAO_EMISSOR");
+            n.ufConselho = v("SIG_UF_ORGAO_EMISSOR");
+            n.cpfCnpjCliente = v("NUM_CPF_CNPJ_CLIENTE");
+            n.nomCliente = v("NOM_PESSOA_CLIENTE");
+            n.documentoCliente = v("NUM_DOCUMENTO_CLIENTE");
+            n.orgaoCliente = v("DES_SIGLA_ORGAO_EMISSOR_CLIENTE");
+            n.tipoDocumentoCliente = v("SEQ_TIPO_DOCUMENTO_CLIENTE");
+            n.ufCliente = v("SIG_UF_ORGAO_EMISSOR_CLIENTE");
+        }
+        posicao.insert(n.seq, int(notas.size()));
+        notas << std::move(n);
+    }
+
+    QSqlQuery qi = db.exec(itens.sql, params);
+    qi.setForwardOnly(true);
+    const QSqlRecord ri = qi.record();
+    const int iNota = ri.indexOf(QStringLiteral("SEQ_NOTA_FISCAL")), iSeq = ri.indexOf(QStringLiteral("SEQ_NOTA_FISCAL_ITEM")),
+              iLote = ri.indexOf(QStringLiteral("NUM_LOTE_PRODUTO")), iQtd = ri.indexOf(QStringLiteral("QTD_PRODUTO")),
+              iUso = ri.indexOf(QStringLiteral("SIT_USO_PROLONGADO")), iReg = ri.indexOf(QStringLiteral("NUM_REG_MIN_SAUDE")),
+              iClasse = ri.indexOf(QStringLiteral("TIP_CLASSE_TERAPEUTICA")),
+              iUnidade = ri.indexOf(QStringLiteral("COD_UNIDADE_MEDIDA")),
+              iProduto = ri.indexOf(QStringLiteral("PRODUTO_APRESENTACAO"));
+    while (qi.next()) {
+        const auto it = posicao.constFind(qi.value(iNota).toLongLong());
+        if (it == posicao.constEnd())
+            continue;
+        MensagemSngpc::Item i;
+        i.seq = qi.value(iSeq).toLongLong();
+        i.lote = texto(qi.value(iLote));
+        i.quantidade = qi.value(iQtd);
+        i.usoProlongado = texto(qi.value(iUso));
+        i.registro = texto(qi.value(iReg));
+        i.classeTerapeutica = texto(qi.value(iClasse));
+        i.unidade = texto(qi.value(iUnidade));
+        i.produto = texto(qi.value(iProduto));
+        notas[*it].itens << std::move(i);
+    }
+    return notas;
+}
+
+} // namespace
+
+const QVector<Consulta> &consultas()
+{
+    static const QVector<Consulta> c = montaConsultas();
+    return c;
+}
+
+QVariantList parametros(const QDate &inicio, const QDate &fim)
+{
+    return {inicio.toString(Qt::ISODate), fim.addDays(1).toString(Qt::ISODate)};
+}
+
+MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim, const QString &cnpjEmissor)
+{
+    const QVector<Consulta> &c = consultas();
+    const QVariantList params = parametros(inicio, fim);
+    MensagemSngpc::Movimento m;
+    m.cnpjEmissor = cnpjEmissor;
+    m.inicio = inicio;
+    m.fim = fim;
+    m.entradas = leNotas(db, c[0], c[1], params, false);
+    m.vendas = leNotas(db, c[2], c[3], params, true);
+    m.transferencias = leNotas(db, c[4], c[5], params, false);
+
+    QSqlQuery q = db.exec(c[6].sql, params);
+    q.setForwardOnly(true);
+    while (q.next()) {
+        MensagemSngpc::Perda p;
+        p.seq = q.value(0).toLongLong();
+        p.motivo = texto(q.value(1));
+        p.lote = texto(q.value(2));
+        p.quantidade = q.value(3);
+        p.datPerda = data(q.value(4));
+        p.datOperacao = data(q.value(5));
+        p.desMotivo = texto(q.value(6));
+        p.registro = texto(q.value(7));
+        p.unidade = texto(q.value(9));
+        p.produto = texto(q.value(10));
+        m.perdas << std::move(p);
+    }
+    return m;
+}
+
+QStringList textosRastro(const QDate &inicio, const QDate &fim)
+{
+    const QVariantList p = parametros(inicio, fim);
+    const QString valores = QStringLiteral("\n-- ? = %1\n-- ? = %2\n").arg(p[0].toString(), p[1].toString());
+    const QVector<Consulta> &c = consultas();
+    return {c[0].sql + u'\n' + c[1].sql + valores, c[2].sql + u'\n' + c[3].sql + valores, c[6].sql + valores};
+}
+
+} // namespace MensagemSngpcRepositorio

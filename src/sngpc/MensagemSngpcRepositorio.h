@@ -1,0 +1,35 @@
+#pragma once
+
+#include "sngpc/MensagemSngpc.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+class Database;
+
+// Gathers the records of one period's movement file. A period is the half-open range
+// [inicio, fim + 1 day): entries by their date of receipt, sales and transfer exits by their note
+// date, losses by the day they were recorded. One query for the headers and one for the items of
+// each block, ordered by note and item key, so the order is stable and a busy period is read fast.
+// Losses recorded before their loss date or with quantity 0 are read too, so the builder lists them.
+namespace MensagemSngpcRepositorio {
+
+struct Consulta
+{
+    QString nome;   // "entradas", "itensEntradas", ...
+    QString sql;
+};
+
+// The queries in the order they run; each takes parametros(inicio, fim) for its two "?" marks.
+const QVector<Consulta> &consultas();
+QVariantList parametros(const QDate &inicio, const QDate &fim);
+
+// Raises DbError.
+MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim, const QString &cnpjEmissor);
+
+// The texts of the entry, sale and loss queries, with their parameters, as the support mode saves
+// them to sql1.sql, sql2.sql and sql3.sql.
+QStringList textosRastro(const QDate &inicio, const QDate &fim);
+
+} // namespace MensagemSngpcRepositorio

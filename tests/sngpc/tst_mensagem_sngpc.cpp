@@ -1,0 +1,331 @@
+// The movement file of a period: the file of a fixture month equals its golden file and validates
+// against ANVISA's schema; the value rules at their edges; faults listed and left out.
+
+#include "app/global.h"
+#include "platform/db/Database.h"
+#include "platform/text/Latin1.h"
+#include "sngpc/EstadoTransmissao.h"
+#include "sngpc/MensagemSngpc.h"
+#include "sngpc/MensagemSngpcRepositorio.h"
+#include "sngpc/Transmissao2.h"
+#include "support/EsquemaSngpc.h"
+#include "support/FixtureDb.h"
+
+#include <QFile>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+const QDate Inicio(2026, 3, 1);
+const QDate Fim(2026, 3, 7);
+const QString Golden = QStringLiteral(QUIVAREL_TEST_DATA "/sngpc/mensagem_2026-03-01_2026-03-07.xml");
+
+// The keys of the fixture month's registers.
+struct Mes
+{
+    int fornecedor = 0, filial = 0, prescritor = 0, cliente = 0, amoxicilina = 0, clonazepam = 0;
+};
+
+// One week of a small pharmacy: a purchase received on the last day at 00:00, a transfer entry,
+// sales with and without buyer and patient, a transfer exit and a loss, plus movements just outside.
+Mes montaMes(FixtureDb &f)
+{
+    DadosEstabelecimento est;
+    est.datInventario = QDate(2026, 2, 27);
+    f.estabelecimento(est);
+    Mes m;
+    m.fornecedor = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Alfa & Cia <Ltda>"),
+                            QStringLiteral("12.345.678/0001-95"));
+    m.filial = f.pessoa(QStringLiteral("FIL"), QStringLiteral("Farmácia Modelo Filial"), QStringLiteral("11222333000262"));
+    m.prescritor = f.pessoa(QStringLiteral("MED"), QStringLiteral("Dr. José & Filhos"), {},
+                            {{"NUM_DOCUMENTO", "12.345-SP"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"},
+                             {"COD_UF_ORGAO_EMISSOR", 35}});
+    m.cliente = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Maria “Souza” Lima"), QStringLiteral("123.456.789-09"),
+                         {{"NUM_DOCUMENTO", "MG-12.345.678"}, {"DES_SIGLA_ORGAO_EMISSOR", "SRF"},
+                          {"SEQ_TIPO_DOCUMENTO", 2}, {"COD_UF_ORGAO_EMISSOR", 31}});
+    m.amoxicilina = f.produto(QStringLiteral("AMOXICILINA"), QStringLiteral("1.0023.0081.002-0"), QStringLiteral("1"),
+                              {{"DES_APRESENTACAO", "500 MG CAP X 21"}});
+    m.clonazepam = f.produto(QStringLiteral("CLONAZEPAM"), QStringLiteral("1.0235.0123.001-5"), QStringLiteral("2"),
+                             {{"DES_APRESENTACAO", "2 MG COM X 30"}});
+
+    // Purchase: note number with dots and dash, received on the last day at 00:00.
+    int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 2, 26), {},
+                   {{"NUM_NF", "12.345-6"}, {"DAT_OPERACAO", "2026-03-07 00:00:00"}});
+    f.item(n, m.amoxicilina, QStringLiteral("  L001A  "), 100);
+    f.item(n, m.clonazepam, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), 50);
+    // Transfer entry from the branch.
+    n = f.nota(QStringLiteral("EPT"), m.filial, QDate(2026, 3, 2), QDate(2026, 3, 2), {{"NUM_NF", "778"}});
+    f.item(n, m.clonazepam, QStringLiteral("C2"), 10);
+    // Received the day after the period: not in this file.
+    n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 7), QDate(2026, 3, 8), {{"NUM_NF", "999"}});
+    f.item(n, m.amoxicilina, QStringLiteral("L009"), 5);
+
+    // Sale without buyer; a patient name on a prescription that is not type 5; long use "N".
+    n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 3), QDate(2026, 3, 2),
+               {{"NUM_NF", "4455"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                {"NOM_PACIENTE", "Fulano de Tal"}});
+    f.item(n, m.clonazepam, QStringLiteral("C2"), 1, {{"SIT_USO_PROLONGADO", "N"}});
+    // Antimicrobial sale with an SRF buyer (the CPF is the document) and its patient; long use "Y".
+    n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 4), QDate(2026, 3, 4),
+               {{"NUM_NF", "0"}, {"SEQ_TIPO_RECEITUARIO", 5}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                {"NUM_PESSOA_CLIENTE", m.cliente}, {"NOM_PACIENTE", " João da Silva <Jr> & Filho "},
+                {"NUM_IDADE_PACIENTE", 45}, {"COD_UNIDADE_IDADE_PACIENTE", "1"}, {"COD_SEXO_PACIENTE", "1"},
+                {"NUM_CID_PACIENTE", "J01.0"}});
+    f.item(n, m.amoxicilina, QStringLiteral("L001A"), 21, {{"SIT_USO_PROLONGADO", "Y"}});
+    // Prescribed inside the period, sold after it: not in this file.
+    n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 8), QDate(2026, 3, 6),
+               {{"NUM_NF", "4460"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
+    f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+
+    // Transfer exit to the branch.
+    n = f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 5), QDate(2026, 3, 5), {{"NUM_NF", "1.001"}});
+    f.item(n, m.amoxicilina, QStringLiteral("L001A"), 10);
+    // A loss recorded the day after it happened.
+    f.perda(m.clonazepam, QStringLiteral("C2"), 2, QDate(2026, 3, 4), 3, {{"DAT_OPERACAO", "2026-03-05"}});
+    // A loss recorded in the previous period.
+    f.perda(m.clonazepam, QStringLiteral("C2"), 1, QDate(2026, 2, 28), 2);
+    return m;
+}
+
+QString cnpj() { return Estabelecimento.NumCpfCnpj; }
+
+Transmissao2::Geracao gera(FixtureDb &f, const QDate &inicio = Inicio, const QDate &fim = Fim)
+{
+    return Transmissao2::geraXml(f.db(), inicio, fim, cnpj(), f.pasta().path(), false);
+}
+
+// The file as the sending writes it: the transmitting CPF filled in, ISO-8859-1.
+QByteArray comoEnviado(const QString &xml)
+{
+    QString t = xml;
+    t.replace(EstadoTransmissao::MarcadorCpf, QStringLiteral("12345678909"));
+    return Latin1::encode(t).bytes;
+}
+
+} // namespace
+
+class TstMensagemSngpc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void arquivoDoMesIgualAoGoldenEValido();
+    void regrasDeValor_data();
+    void regrasDeValor();
+    void periodoSemMovimento();
+    void falhasListadasEDeixadasDeFora_data();
+    void falhasListadasEDeixadasDeFora();
+    void rastrosDoModoSuporte();
+};
+
+void TstMensagemSngpc::arquivoDoMesIgualAoGoldenEValido()
+{
+    FixtureDb f;
+    montaMes(f);
+    const Transmissao2::Geracao g = gera(f);
+    QVERIFY2(g.inconsistencias.isEmpty(), qPrintable(g.inconsistencias.join(u'\n')));
+    QVERIFY(!QFile::exists(f.pasta().file(Transmissao2::ArquivoInconsistencias)));
+
+    const QByteArray bytes = Latin1::encode(g.xml).bytes;
+    QFile golden(Golden);
+    if (qEnvironmentVariableIsSet("QUIVAREL_REGRAVA_GOLDEN") && golden.open(QIODevice::WriteOnly))
+        golden.write(bytes), golden.close();
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    QCOMPARE(bytes, golden.readAll());
+    QVERIFY(g.xml.endsWith(QStringLiteral("</mensagemSNGPC>\r\n")));
+
+    const QStringList erros = validaEsquemaSngpc(comoEnviado(g.xml));
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
+}
+
+void TstMensagemSngpc::regrasDeValor_data()
+{
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<bool>("presente");
+    auto linha = [](const char *nome, const char *texto, bool presente = true) {
+        QTest::newRow(nome) << QString::fromUtf8(texto) << presente;
+    };
+    linha("duas primeiras linhas", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<mensagemSNGPC xmlns=\"urn:sngpc-schema\">\r\n");
+    linha("cnpj do emissor", "<cnpjEmissor>11222333000181</cnpjEmissor>");
+    linha("cpf a preencher no envio", "<cpfTransmissor>%NUM_CPF_CNPJ%</cpfTransmissor>");
+    linha("nota com pontos vira dígitos", "<numeroNotaFiscal>123456</numeroNotaFiscal>");
+    linha("cnpj do fornecedor em dígitos", "<cnpjOrigem>12345678000195</cnpjOrigem>");
+    linha("lote sem brancos", "<numeroLoteMedicamento>L001A</numeroLoteMedicamento>");
+    linha("lote de 25 fica com 20", "<numeroLoteMedicamento>ABCDEFGHIJKLMNOPQRST</numeroLoteMedicamento>");
+    linha("registro em dígitos", "<registroMSMedicamento>1002300810020</registroMSMedicamento>");
+    linha("recebida no último dia à 00:00", "<dataRecebimentoMedicamento>2026-03-07</dataRecebimentoMedicamento>");
+    linha("entrada fora do período", "<numeroNotaFiscal>999</numeroNotaFiscal>", false);
+    linha("venda após o fim", "<numeroNotificacaoMedicamento>4460</numeroNotificacaoMedicamento>", false);
+    linha("& vira e no nome do prescritor", "<nomePrescritor>Dr. Jose e Filhos</nomePrescritor>");
+    linha("& e < escapados onde o nome fica", "<nome>João da Silva &lt;Jr&gt; &amp; Filho</nome>");
+    linha("comprador SRF leva o CPF", "<numeroDocumento>12345678909</numeroDocumento>");
+    linha("aspas curvas trocadas e escapadas", "<nomeComprador>Maria &quot;Souza&quot; Lima</nomeComprador>");
+    linha("paciente só no tipo 5", "<nome>Fulano de Tal</nome>", false);
+    linha("CID sem ponto", "<cid>J010</cid>");
+    linha("uso prolongado N", "<usoProlongado>N</usoProlongado>");
+    linha("uso prolongado Y vazio", "<usoProlongado></usoProlongado>");
+    linha("transferência: origem é o estabelecimento",
+          "<cnpjOrigem>11222333000181</cnpjOrigem>\r\n<cnpjDestino>11222333000262</cnpjDestino>");
+    linha("perda pela data da perda", "<dataPerdaMedicamento>2026-03-04</dataPerdaMedicamento>");
+    linha("perda de outro período", "<dataPerdaMedicamento>2026-02-28</dataPerdaMedicamento>", false);
+    linha("fechamento", "</medicamentos>\r\n<insumos></insumos>\r\n</corpo>\r\n</mensagemSNGPC>\r\n");
+}
+
+void TstMensagemSngpc::regrasDeValor()
+{
+    QFETCH(QString, linha);
+    QFETCH(bool, presente);
+    FixtureDb f;
+    montaMes(f);
+    const QString xml = gera(f).xml;
+    QVERIFY2(xml.contains(linha) == presente, qPrintable(linha));
+}
+
+void TstMensagemSngpc::periodoSemMovimento()
+{
+    FixtureDb f;
+    montaMes(f);
+    const Transmissao2::Geracao g = gera(f, QDate(2026, 4, 1), QDate(2026, 4, 7));
+    QCOMPARE(g.xml, QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
+                                   "<mensagemSNGPC xmlns=\"urn:sngpc-schema\">\r\n<cabecalho>\r\n"
+                                   "<cnpjEmissor>11222333000181</cnpjEmissor>\r\n"
+                                   "<cpfTransmissor>%NUM_CPF_CNPJ%</cpfTransmissor>\r\n"
+                                   "<dataInicio>2026-04-01</dataInicio>\r\n<dataFim>2026-04-07</dataFim>\r\n"
+                                   "</cabecalho>\r\n<corpo>\r\n<medicamentos>\r\n</medicamentos>\r\n"
+                                   "<insumos></insumos>\r\n</corpo>\r\n</mensagemSNGPC>\r\n"));
+    QVERIFY(validaEsquemaSngpc(comoEnviado(g.xml)).isEmpty());
+}
+
+using Falha = std::function<void(FixtureDb &, const Mes &)>;
+Q_DECLARE_METATYPE(Falha)
+
+void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
+{
+    QTest::addColumn<Falha>("falha");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("foraDoArquivo");
+
+    auto linha = [](const char *nome, Falha falha, const char *texto, const char *fora) {
+        QTest::newRow(nome) << falha << QString::fromUtf8(texto) << QString::fromUtf8(fora);
+    };
+    linha("entrada sem unidade",
+          [](FixtureDb &f, const Mes &m) {
+              const int p = f.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0043.0021.001-1"), QStringLiteral("2"),
+                                      {{"COD_UNIDADE_MEDIDA", QVariant()}, {"DES_APRESENTACAO", "10 MG"}});
+              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "31"}});
+              f.item(n, p, QStringLiteral("D1"), 5);
+          },
+          "Entrada por Compra Nota Fiscal:31 Data:02/03/2026 Fornecedor:Distribuidora Alfa & Cia <Ltda>. "
+          "O medicamento 1.0043.0021.001-1 / DIAZEPAM 10 MG, está sem unidade de medida!",
+          "<registroMSMedicamento>1004300210011</registroMSMedicamento>");
+    linha("venda sem unidade",
+          [](FixtureDb &f, const Mes &m) {
+              const int p = f.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0043.0021.001-1"), QStringLiteral("2"),
+                                      {{"COD_UNIDADE_MEDIDA", QVariant()}});
+              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "32"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
+              f.item(n, p, QStringLiteral("D1"), 5);
+          },
+          "está sem unidade de medida!", "<registroMSMedicamento>1004300210011</registroMSMedicamento>");
+    linha("quantidade acima de 999.999",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "33"}});
+              f.item(n, m.amoxicilina, QStringLiteral("Q1"), 1000000);
+          },
+          "está com a quantidade 1000000 fora do intervalo de 1 a 999.999!", "<numeroLoteMedicamento>Q1<");
+    linha("registro de 12 dígitos",
+          [](FixtureDb &f, const Mes &m) {
+              const int p = f.produto(QStringLiteral("FENOBARBITAL"), QStringLiteral("1.0043.0021.001"));
+              const int n = f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), {}, {{"NUM_NF", "34"}});
+              f.item(n, p, QStringLiteral("R1"), 5);
+          },
+          "está com o nº de registro Min. Saúde inválido!", "<numeroLoteMedicamento>R1<");
+    linha("entrada sem fornecedor",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("EPC"), 0, QDate(2026, 3, 2), {}, {{"NUM_NF", "35"}});
+              f.item(n, m.amoxicilina, QStringLiteral("S1"), 5);
+          },
+          "Entrada por Compra Nota Fiscal:35 Data:02/03/2026 Fornecedor:, está sem fornecedor!",
+          "<numeroNotaFiscal>35<");
+    linha("venda sem prescritor",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("SPV"), 0, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "39"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
+              f.item(n, m.clonazepam, QStringLiteral("V9"), 1);
+          },
+          "Saída por Venda Nota Fiscal:39 Data:02/03/2026 Prescritor:, está sem prescritor!",
+          "<numeroLoteMedicamento>V9<");
+    linha("entrada sem data da nota",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(), QDate(2026, 3, 3), {{"NUM_NF", "36"}});
+              f.item(n, m.amoxicilina, QStringLiteral("S2"), 5);
+          },
+          "está sem data da nota fiscal!", "<numeroNotaFiscal>36<");
+    linha("perda registrada antes da data da perda",
+          [](FixtureDb &f, const Mes &m) {
+              f.perda(m.clonazepam, QStringLiteral("P9"), 1, QDate(2026, 3, 6), 2, {{"DAT_OPERACAO", "2026-03-05"}});
+          },
+          "foi registrada antes da data da perda!", "<numeroLoteMedicamento>P9<");
+    linha("perda com quantidade 0",
+          [](FixtureDb &f, const Mes &m) { f.perda(m.clonazepam, QStringLiteral("P0"), 0, QDate(2026, 3, 6)); },
+          "está com a quantidade 0 fora do intervalo", "<numeroLoteMedicamento>P0<");
+    linha("comprador SRF com CPF curto",
+          [](FixtureDb &f, const Mes &m) {
+              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Pedro"), QStringLiteral("1234567890"),
+                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
+                                      {"COD_UF_ORGAO_EMISSOR", 35}});
+              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "37"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                                    {"NUM_PESSOA_CLIENTE", c}});
+              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+          },
+          "está com o CPF/CNPJ do comprador inválido!", "<nomeComprador>Pedro<");
+    linha("caractere fora do ISO-8859-1",
+          [](FixtureDb &f, const Mes &m) {
+              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Ωmega"), QStringLiteral("52998224725"),
+                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
+                                      {"COD_UF_ORGAO_EMISSOR", 35}});
+              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "38"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                                    {"NUM_PESSOA_CLIENTE", c}});
+              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+          },
+          "o campo nomeComprador tem caracteres não aceitos pela Anvisa (Ω)!", "mega</nomeComprador>");
+}
+
+void TstMensagemSngpc::falhasListadasEDeixadasDeFora()
+{
+    QFETCH(Falha, falha);
+    QFETCH(QString, texto);
+    QFETCH(QString, foraDoArquivo);
+    FixtureDb f;
+    const Mes m = montaMes(f);
+    falha(f, m);
+    const Transmissao2::Geracao g = gera(f);
+    QCOMPARE(g.inconsistencias.size(), 1);
+    QVERIFY2(g.inconsistencias.first().contains(texto), qPrintable(g.inconsistencias.first()));
+    QVERIFY(!g.xml.contains(foraDoArquivo));
+    // The rest of the month is still there, and the file stays valid.
+    QVERIFY(g.xml.contains(QStringLiteral("<numeroNotaFiscal>123456</numeroNotaFiscal>")));
+    const QStringList erros = validaEsquemaSngpc(comoEnviado(g.xml));
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
+    QFile lista(f.pasta().file(Transmissao2::ArquivoInconsistencias));
+    QVERIFY(lista.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(lista.readAll()), g.inconsistencias.first() + u'\n');
+}
+
+void TstMensagemSngpc::rastrosDoModoSuporte()
+{
+    FixtureDb f;
+    montaMes(f);
+    Transmissao2::geraXml(f.db(), Inicio, Fim, cnpj(), f.pasta().path(), true);
+    for (const char *nome : {"sql1.sql", "sql2.sql", "sql3.sql"}) {
+        QFile t(f.pasta().file(QLatin1String(nome)));
+        QVERIFY2(t.open(QIODevice::ReadOnly), nome);
+        QVERIFY(t.readAll().contains("2026-03-01"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstMensagemSngpc)
+#include "tst_mensagem_sngpc.moc"
