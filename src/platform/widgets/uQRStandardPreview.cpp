@@ -313,7 +313,6 @@ void TQRStandardPreview::PaginaDisponivel()
     UpdatePageStatus();
     if (!m_documento || !m_documento->preparado())
         return;
-    m_concluido = true;
     for (const char *nome : {"PrintSetup", "Print", "btnPDF", "SaveReport", "LoadReport"})
         findChild<QAction *>(QLatin1String(nome))->setEnabled(true);
     m_animacao->setRange(0, 1);
@@ -323,6 +322,7 @@ void TQRStandardPreview::PaginaDisponivel()
     m_progresso->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; } "
                                               "QProgressBar::chunk { background: transparent; }"));
     ZoomFitClick();
+    m_concluido = true;
 }
 
 void TQRStandardPreview::UpdatePageStatus()
