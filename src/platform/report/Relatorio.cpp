@@ -13,6 +13,7 @@
 #include <QPicture>
 #include <QSaveFile>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -432,19 +433,26 @@ template <typename F> void Documento::percorre(int p, F &&visita) const
     ctx.emissao = m_emissao;
     ctx.pagina = p + 1;
     ctx.totalPaginas = contagem();
+    Banda copia;
     for (const Colocacao &c : pagina.bandas) {
-        Banda b = r.bandas[c.banda];
         ctx.linha = c.linha;
         ctx.continuacao = c.continuacao;
-        if (r.antesBanda && !r.antesBanda(b, ctx))
-            continue;
-        if (b.zebra && b.tipo == Banda::Tipo::Detalhe)
-            b.cor = c.zebraCinza ? CorZebra : QColor(Qt::white);
-        visita.banda(b, c);
-        for (int i = 0; i < int(b.itens.size()); ++i) {
-            Item item = b.itens[i];
-            if (!item.visivel)
+        // The band is copied only for a hook that may change it.
+        const Banda *b = &r.bandas[c.banda];
+        if (r.antesBanda) {
+            copia = *b;
+            if (!r.antesBanda(copia, ctx))
                 continue;
+            b = &copia;
+        }
+        QColor cor = b->cor;
+        if (b->zebra && b->tipo == Banda::Tipo::Detalhe)
+            cor = c.zebraCinza ? CorZebra : QColor(Qt::white);
+        visita.banda(*b, cor, c);
+        for (int i = 0; i < int(b->itens.size()); ++i) {
+            if (!b->itens[i].visivel)
+                continue;
+            Item item = b->itens[i];
             if (item.tipo == Item::Tipo::Imagem && !item.campo.isEmpty())
                 item.imagem = QImage::fromData(ctx.valor(item.campo).toByteArray());
             QString texto = r.textoItem(item, ctx, i < int(c.somas.size()) ? c.somas[i] : 0.0);
@@ -463,10 +471,10 @@ struct Pintor
     QPainter &p;
     double largura;
 
-    void banda(const Banda &b, const Colocacao &c)
+    void banda(const Banda &, const QColor &cor, const Colocacao &c)
     {
-        if (b.cor.isValid())
-            p.fillRect(QRectF(0, c.y, largura, c.altura), b.cor);
+        if (cor.isValid())
+            p.fillRect(QRectF(0, c.y, largura, c.altura), cor);
     }
 
     void item(const Item &item, const QString &texto, const Colocacao &c)
@@ -507,14 +515,38 @@ struct Pintor
             p.setPen(QPen(Qt::black, 1));
             p.drawRect(g);
         }
-        int flags = Qt::AlignTop | (item.quebraLinha ? Qt::TextWordWrap : Qt::TextSingleLine);
+        usaFonte(item.fonte);
+        p.setPen(item.cor);
+        if (!item.quebraLinha && !texto.contains(QLatin1Char('\n'))) {
+            // A single line is placed by hand: much cheaper than laying out a formatted text.
+            double x = g.left();
+            if (item.alinhamento != Alinhamento::Esquerda) {
+                const double sobra = g.width() - metricas->horizontalAdvance(texto);
+                x += item.alinhamento == Alinhamento::Centro ? sobra / 2 : sobra;
+            }
+            p.drawText(QPointF(x, g.top() + metricas->ascent()), texto);
+            return;
+        }
+        int flags = Qt::AlignTop | Qt::TextWordWrap;
         flags |= item.alinhamento == Alinhamento::Centro    ? Qt::AlignHCenter
                  : item.alinhamento == Alinhamento::Direita ? Qt::AlignRight
                                                             : Qt::AlignLeft;
-        p.setFont(item.fonte.qfont());
-        p.setPen(item.cor);
         p.drawText(g, flags, texto);
     }
+
+    // The painter's font changes only when an item asks for another one.
+    void usaFonte(const Fonte &fonte)
+    {
+        if (metricas && fonte == atual)
+            return;
+        atual = fonte;
+        const QFont f = fonte.qfont();
+        p.setFont(f);
+        metricas.emplace(f);
+    }
+
+    Fonte atual;
+    std::optional<QFontMetricsF> metricas;
 };
 
 struct Coletor
@@ -522,7 +554,7 @@ struct Coletor
     QStringList *textos = nullptr;
     QStringList *bandas = nullptr;
 
-    void banda(const Banda &b, const Colocacao &c)
+    void banda(const Banda &b, const QColor &, const Colocacao &c)
     {
         if (bandas)
             bandas->append(b.nome + (c.continuacao ? QStringLiteral(" (cont.)") : QString()));
@@ -545,7 +577,7 @@ void Documento::desenha(QPainter &painter, int p) const
     painter.fillRect(QRectF(QPointF(0, 0), r.tamanhoPagina()), Qt::white);
     const QRectF area = r.areaUtil();
     painter.translate(area.topLeft());
-    Pintor pintor{painter, area.width()};
+    Pintor pintor{painter, area.width(), {}, {}};
     percorre(p, pintor);
     painter.restore();
 }

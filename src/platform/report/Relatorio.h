@@ -83,6 +83,7 @@ struct Fonte
     bool negrito = false;
     bool italico = false;
     QFont qfont() const;
+    bool operator==(const Fonte &) const = default;
 };
 
 enum class Alinhamento { Esquerda, Centro, Direita };

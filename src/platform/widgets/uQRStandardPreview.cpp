@@ -194,6 +194,13 @@ TQRStandardPreview::TQRStandardPreview(QWidget *owner, Documento *documento, QPr
         a->setEnabled(false);
         barra->addAction(a);
     }
+    // Short captions keep every button in sight; the hints carry the full names.
+    const std::pair<const char *, const char *> rotulos[] = {
+        {"ZoomFit", "Página inteira"}, {"ZoomToWidth", "Largura"}, {"ZoomIn", "+"}, {"ZoomOut", "−"},
+        {"FirstPage", "|◀"}, {"PreviousPage", "◀"}, {"NextPage", "▶"}, {"LastPage", "▶|"}, {"GotoPage", "Ir"},
+        {"PrintSetup", "Configurar"}, {"SaveReport", "Salvar"}, {"LoadReport", "Abrir"}, {"btnPDF", "PDF"}};
+    for (const auto &[nome, rotulo] : rotulos)
+        findChild<QAction *>(QLatin1String(nome))->setText(QString::fromUtf8(rotulo));
     barra->addSeparator();
     QAction *sair = acao(QStringLiteral("ExitButton"), QStringLiteral("&FECHAR"), &TQRStandardPreview::ExitClick);
     sair->setToolTip(QStringLiteral("Fechar Visualização do Relatório"));
