@@ -167,18 +167,30 @@ void TfForm_Rel_Modelo::ajustaLarguras()
 bool TfForm_Rel_Modelo::AntesBanda(Banda &banda, const Contexto &)
 {
     if (banda.nome == QLatin1String("bndCabecalho"))
-        for (const char *nome : {"qrlNomeEmpresa", "qrlNomeFantasia", "qrlNomeRelatorio"})
-            if (Item *i = banda.item(QLatin1String(nome)))
-                i->texto = i->texto.toUpper();
+        bndCabecalhoBeforePrint(banda);
     return true;
 }
 
 void TfForm_Rel_Modelo::AntesItem(Item &item, QString &texto, const Contexto &)
 {
     if (item.nome == QLatin1String("QRSysData1"))
-        texto += QStringLiteral("  ");
+        QRSysData1Print(texto);
     else if (item.nome == QLatin1String("qrlModulo"))
-        texto = QStringLiteral("QUIVAREL v") + VersaoSistema + QStringLiteral(" - Modulo:") + objectName().mid(1);
+        qrlModuloPrint(texto);
+}
+
+void TfForm_Rel_Modelo::bndCabecalhoBeforePrint(Banda &banda)
+{
+    for (const char *nome : {"qrlNomeEmpresa", "qrlNomeFantasia", "qrlNomeRelatorio"})
+        if (Item *i = banda.item(QLatin1String(nome)))
+            i->texto = i->texto.toUpper();   // accented letters too
+}
+
+void TfForm_Rel_Modelo::QRSysData1Print(QString &texto) { texto += QStringLiteral("  "); }
+
+void TfForm_Rel_Modelo::qrlModuloPrint(QString &texto)
+{
+    texto = QStringLiteral("QUIVAREL v") + VersaoSistema + QStringLiteral(" - Modulo:") + objectName().mid(1);
 }
 
 void TfForm_Rel_Modelo::semCriterios()

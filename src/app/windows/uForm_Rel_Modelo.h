@@ -67,6 +67,11 @@ protected:
     // House style: two blanks after the emission time, the module line.
     virtual void AntesItem(report::Item &item, QString &texto, const report::Contexto &ctx);
 
+    // The house style's handlers (the zebra rows are the detail band's `zebra` flag).
+    void bndCabecalhoBeforePrint(report::Banda &banda);
+    void QRSysData1Print(QString &texto);
+    void qrlModuloPrint(QString &texto);
+
     void FormShow() override;
     // A window without criteria (the box stays hidden when shown).
     void semCriterios();

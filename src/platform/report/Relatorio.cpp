@@ -13,6 +13,9 @@
 #include <QPicture>
 #include <QSaveFile>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <optional>
 
 namespace report {
@@ -55,6 +58,22 @@ double alturaTexto(const Item &item, const QString &texto)
 }
 
 } // namespace
+
+// The PDF and print engines build every page in large buffers that are freed when the page ends.
+// glibc would hand that memory back to the system after each page and fault it in again for the
+// next one, which doubles the time of a long book: keep up to a few dozen megabytes instead.
+void guardaMemoriaEntrePaginas()
+{
+#ifdef __GLIBC__
+    static const bool feito = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
+        return true;
+    }();
+    Q_UNUSED(feito);
+#endif
+}
 
 double mmParaPixels(double mm) { return mm * PixelsPorPolegada / 25.4; }
 
@@ -739,6 +758,7 @@ void RelatorioSalvo::desenha(QPainter &painter, int p) const
 
 void exportaPdf(const Paginas &paginas, const QString &caminho)
 {
+    guardaMemoriaEntrePaginas();
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly))
         throw RelatorioErro(msgGravacao(caminho, arquivo.errorString()));

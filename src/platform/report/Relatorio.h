@@ -307,6 +307,9 @@ void salvaRelatorio(const Paginas &paginas, const QString &caminho);
 // The file appears whole or not at all; throws RelatorioErro when it cannot be written.
 void exportaPdf(const Paginas &paginas, const QString &caminho);
 
+// Tunes the allocator for writing many pages in a row (called by exportaPdf; printing calls it too).
+void guardaMemoriaEntrePaginas();
+
 // A page dimension in pixels at `resolucao` pixels per inch, in points: multiplied by 72, then
 // divided with rounding.
 int pontosDePixels(double pixels, double resolucao = PixelsPorPolegada);

@@ -326,8 +326,9 @@ void TQRStandardPreview::PaginaDisponivel()
     m_animacao->hide();
     m_paineis[2]->setText(MsgConcluida);
     QApplication::beep();
-    m_progresso->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; } "
-                                              "QProgressBar::chunk { background: transparent; }"));
+    m_progresso->setValue(0);
+    m_progresso->setStyleSheet(QStringLiteral("QProgressBar, QProgressBar::chunk { border: none; "
+                                              "background-color: palette(window); }"));
     ZoomFitClick();
     m_concluido = true;
 }
@@ -492,6 +493,7 @@ void TQRStandardPreview::imprime(const Paginas &paginas)
 {
     if (paginas.contagem() == 0)
         return;
+    guardaMemoriaEntrePaginas();
     const QSizeF primeira = paginas.tamanho(0);
     m_printer->setFullPage(true);
     m_printer->setPageSize(QPageSize(QPageSize::A4));
