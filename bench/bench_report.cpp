@@ -6,7 +6,7 @@
 //
 //     bench_report [scratch folder] [--small]
 
-#include "LedgerGenerator.h"
+#include "BenchDatabase.h"
 
 #include "app/Esquema.h"
 #include "app/global.h"
@@ -210,26 +210,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool small = args.removeAll(QStringLiteral("--small")) > 0;
-    QTemporaryDir temp;
-    const QString folder = args.isEmpty() ? temp.path() : args.first();
-    QDir().mkpath(folder);
-    qputenv("QUIVAREL_HOME", QFile::encodeName(folder));
-    Sistema.PastaSistema = QDir(folder).absolutePath() + u'/';
-    const QString path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-
-    LedgerGeneratorSize size;
-    if (small) {
-        size.products = 200;
-        size.batches = 2000;
-        size.people = 20000;
-    }
-    Esquema::criaBancoInstalado(path);
-    auto db = Database::open(path);
-    Database::setCurrent(db.get());
+    BenchDatabase bench(app.arguments().mid(1));
+    Database *db = bench.db.get();
+    const LedgerGeneratorSize &size = bench.size;
     LedgerGenerator(*db, size).run();
     // The generator's medicines get a controlled substance (DCB code with its list), in turn.
     db->exec(QStringLiteral(

@@ -352,45 +352,31 @@ void TQRStandardPreview::aplicaZoom()
     }
 }
 
-void TQRStandardPreview::ZoomFitClick()
+void TQRStandardPreview::escolheZoom(ModoZoom modo, const char *botao)
 {
     QCoreApplication::processEvents();
-    m_modo = ModoZoom::Pagina;
-    findChild<QAction *>(QStringLiteral("ZoomFit"))->setChecked(true);
+    m_modo = modo;
+    findChild<QAction *>(QLatin1String(botao))->setChecked(true);
     aplicaZoom();
 }
 
-void TQRStandardPreview::Zoom100Click()
-{
-    QCoreApplication::processEvents();
-    m_modo = ModoZoom::Cem;
-    findChild<QAction *>(QStringLiteral("Zoom100"))->setChecked(true);
-    aplicaZoom();
-}
+void TQRStandardPreview::ZoomFitClick() { escolheZoom(ModoZoom::Pagina, "ZoomFit"); }
 
-void TQRStandardPreview::ZoomToWidthClick()
-{
-    QCoreApplication::processEvents();
-    m_modo = ModoZoom::Largura;
-    findChild<QAction *>(QStringLiteral("ZoomToWidth"))->setChecked(true);
-    aplicaZoom();
-}
+void TQRStandardPreview::Zoom100Click() { escolheZoom(ModoZoom::Cem, "Zoom100"); }
 
-void TQRStandardPreview::ZoomInClick()
+void TQRStandardPreview::ZoomToWidthClick() { escolheZoom(ModoZoom::Largura, "ZoomToWidth"); }
+
+void TQRStandardPreview::mudaZoom(int pontos)
 {
     m_modo = ModoZoom::Livre;
     if (QAction *a = m_grupoZoom->checkedAction())
         a->setChecked(false);
-    QRPreview->setZoom(QRPreview->zoom() + 8);
+    QRPreview->setZoom(QRPreview->zoom() + pontos);
 }
 
-void TQRStandardPreview::ZoomOutClick()
-{
-    m_modo = ModoZoom::Livre;
-    if (QAction *a = m_grupoZoom->checkedAction())
-        a->setChecked(false);
-    QRPreview->setZoom(QRPreview->zoom() - 8);
-}
+void TQRStandardPreview::ZoomInClick() { mudaZoom(8); }
+
+void TQRStandardPreview::ZoomOutClick() { mudaZoom(-8); }
 
 void TQRStandardPreview::resizeEvent(QResizeEvent *event)
 {

@@ -112,6 +112,8 @@ protected:
 private:
     QAction *acao(const QString &nome, const QString &texto, void (TQRStandardPreview::*handler)());
     void aplicaZoom();
+    void escolheZoom(ModoZoom modo, const char *botao);
+    void mudaZoom(int pontos);
     bool teclaPagina(QKeyEvent *event);
     void imprime(const report::Paginas &paginas);
 
