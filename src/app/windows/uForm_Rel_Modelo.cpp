@@ -68,7 +68,10 @@ TfForm_Rel_Modelo::TfForm_Rel_Modelo(QWidget *parent, const QString &objectName)
 
     actImprimir = new QAction(QStringLiteral("Visualizar"), this);
     actImprimir->setObjectName(QStringLiteral("actImprimir"));
-    connect(actImprimir, &QAction::triggered, this, guarded([this](bool) { actImprimirExecute(); }));
+    connect(actImprimir, &QAction::triggered, this, guarded([this](bool) {
+        m_consultaFalhou = false;   // a new run: only its own failed query ends it
+        actImprimirExecute();
+    }));
     SpeedButton1 = new QToolButton(pnlBotoes);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setDefaultAction(actImprimir);
