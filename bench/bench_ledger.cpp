@@ -5,7 +5,7 @@
 //
 //     bench_ledger [scratch folder] [--small]
 
-#include "LedgerGenerator.h"
+#include "BenchDatabase.h"
 
 #include "app/Esquema.h"
 #include "app/global.h"
@@ -60,27 +60,9 @@ QString fmt(double v) { return v >= 100 ? QString::number(v, 'f', 0) : QString::
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool small = args.removeAll(QStringLiteral("--small")) > 0;
-    QTemporaryDir temp;
-    const QString folder = args.isEmpty() ? temp.path() : args.first();
-    QDir().mkpath(folder);
-    qputenv("QUIVAREL_HOME", QFile::encodeName(folder));
-    Sistema.PastaSistema = QDir(folder).absolutePath() + u'/';
-    const QString path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-
-    LedgerGeneratorSize size;
-    if (small) {
-        size.products = 200;
-        size.batches = 2000;
-        size.people = 20000;
-    }
-
-    Esquema::criaBancoInstalado(path);
-    auto db = Database::open(path);
-    Database::setCurrent(db.get());
+    BenchDatabase bench(app.arguments().mid(1));
+    Database *db = bench.db.get();
+    const LedgerGeneratorSize &size = bench.size;
     LedgerGeneratorResult data;
     const qint64 generation = timed([&] { data = LedgerGenerator(*db, size).run(); });
     Estabelecimento.DatInventario = data.inventoryDate.startOfDay();
