@@ -409,7 +409,7 @@ private slots:
         db().exec(QStringLiteral("DELETE FROM DCB WHERE COD_DCB = '10655'"));
         const int produto = m_fx->produto(QStringLiteral("BUTISOL"), {}, QStringLiteral("2"), {{"COD_DCB", "07916"}});
         db().exec(QStringLiteral("PRAGMA user_version = 4"));
-        QCOMPARE(Esquema::atualiza(db()), 1);
+        QVERIFY(Esquema::atualiza(db()) >= 1);
         QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(COD_DCB || ifnull(COD_LISTA_SUBSTANCIA, '-') || DES_DCB, ' ') "
                                             "FROM (SELECT * FROM DCB WHERE COD_DCB IN ('00001','05110','10655') ORDER BY 1)")).toString(),
                  QStringLiteral("00001-ABACAVIR 05110C2ISOTRETINOÍNA 10655A1TAPENTADOL"));

@@ -82,9 +82,10 @@ Mes montaMes(FixtureDb &f)
     n = f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 5), QDate(2026, 3, 5), {{"NUM_NF", "1.001"}});
     f.item(n, m.amoxicilina, QStringLiteral("L001A"), 10);
     // A loss recorded the day after it happened.
-    f.perda(m.clonazepam, QStringLiteral("C2"), 2, QDate(2026, 3, 4), 3, {{"DAT_OPERACAO", "2026-03-05"}});
+    f.perda(m.clonazepam, QStringLiteral("C2"), 2, QDate(2026, 3, 4), 3,
+            {{"DAT_PERDA_PRODUTO", "2026-03-04"}, {"DAT_OPERACAO", "2026-03-05"}});
     // A loss recorded in the previous period.
-    f.perda(m.clonazepam, QStringLiteral("C2"), 1, QDate(2026, 2, 28), 2);
+    f.perda(m.clonazepam, QStringLiteral("C2"), 1, QDate(2026, 2, 28), 2, {{"DAT_PERDA_PRODUTO", "2026-02-28"}});
     return m;
 }
 
@@ -264,11 +265,13 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
           "está sem data da nota fiscal!", "<numeroNotaFiscal>36<");
     linha("perda registrada antes da data da perda",
           [](FixtureDb &f, const Mes &m) {
-              f.perda(m.clonazepam, QStringLiteral("P9"), 1, QDate(2026, 3, 6), 2, {{"DAT_OPERACAO", "2026-03-05"}});
+              f.perda(m.clonazepam, QStringLiteral("P9"), 1, QDate(2026, 3, 6), 2,
+                      {{"DAT_PERDA_PRODUTO", "2026-03-06"}, {"DAT_OPERACAO", "2026-03-05"}});
           },
           "foi registrada antes da data da perda!", "<numeroLoteMedicamento>P9<");
     linha("perda com quantidade 0",
-          [](FixtureDb &f, const Mes &m) { f.perda(m.clonazepam, QStringLiteral("P0"), 0, QDate(2026, 3, 6)); },
+          [](FixtureDb &f, const Mes &m) { f.perda(m.clonazepam, QStringLiteral("P0"), 0, QDate(2026, 3, 6), 1, {{"DAT_PERDA_PRODUTO", "2026-03-06"}});
+          },
           "está com a quantidade 0 fora do intervalo", "<numeroLoteMedicamento>P0<");
     linha("comprador SRF com CPF curto",
           [](FixtureDb &f, const Mes &m) {

@@ -3,6 +3,7 @@
 // hand-over to the sending, the inconsistency list, an accepted period kept as it is), and the XML
 // viewer.
 
+#include "app/windows/uRel_100.h"
 #include "app/global.h"
 #include "app/windows/uForm_Modelo.h"
 #include "platform/Clock.h"
@@ -45,10 +46,15 @@ struct FechaListaInconsistencias
     {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (QWidget *w = QApplication::activeModalWidget(); w && w->objectName() == u"fRel_100") {
-                if (auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("memDados")))
-                    linhas = memo->toPlainText().split(u'\n');
-                w->close();
+            for (QWidget *janela : QApplication::topLevelWidgets()) {
+                auto *lista = qobject_cast<TfRel_100 *>(janela);
+                if (!lista || !lista->isVisible())
+                    continue;
+                lista->timerAutoStart->stop();
+                linhas.clear();
+                for (int i = 0; i < lista->memDados.linhas(); ++i)
+                    linhas << lista->memDados.valor(i, QStringLiteral("erros")).toString();
+                lista->close();
             }
         });
         timer.start();
