@@ -199,6 +199,32 @@ private slots:
         QCOMPARE(edit.inputMask(), qt.endsWith("; ") ? qt.chopped(2) : qt);
     }
 
+    // A click anywhere into an empty masked editor types from its first position, also when the
+    // mask shows a fixed character before anything is typed.
+    void clickIntoEmptyMaskedEdit_data()
+    {
+        QTest::addColumn<QString>("classica");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("mostrado");
+        QTest::newRow("cnpj") << "99.999.999/9999-99;0; " << "12345678000195" << "12.345.678/0001-95";
+        QTest::newRow("ms fixed one") << "!1.9999.9999.999-9;1; " << "1004300210011" << "1.0043.0021.001-1";
+    }
+    void clickIntoEmptyMaskedEdit()
+    {
+        QFETCH(QString, classica);
+        QFETCH(QString, digitado);
+        QFETCH(QString, mostrado);
+        QLineEdit edit;
+        aplicaMascara(&edit, translateEditMask(classica).inputMask);
+        edit.resize(200, 24);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 4, edit.height() / 2));
+        QCOMPARE(edit.cursorPosition(), 0);
+        QTest::keyClicks(&edit, digitado);
+        QCOMPARE(edit.displayText(), mostrado);
+    }
+
     void binderShowsAndWritesFields()
     {
         m_db->exec("INSERT INTO PESSOA (NOM_PESSOA, NUM_CPF_CNPJ, DAT_NASCIMENTO, COD_UF, SIT_CANCELADO, DES_OBS)"

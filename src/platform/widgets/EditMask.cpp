@@ -1,6 +1,7 @@
 #include "platform/widgets/EditMask.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
@@ -11,13 +12,19 @@ bool isQtMaskChar(QChar c)
 {
     return QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}").contains(c);
 }
-// Nothing typed yet: the text holds the mask's separators only.
+// Nothing typed yet: the text is what the mask alone shows (its separators and fixed characters,
+// such as the leading "1" of a registration number).
 bool semDigitacao(const QLineEdit *edit)
 {
-    for (const QChar c : edit->text())
-        if (c.isLetterOrNumber())
-            return false;
-    return true;
+    static QHash<QString, QString> vazios;
+    const QString mascara = edit->inputMask();
+    auto it = vazios.constFind(mascara);
+    if (it == vazios.cend()) {
+        QLineEdit vazio;
+        vazio.setInputMask(mascara);
+        it = vazios.insert(mascara, vazio.text());
+    }
+    return edit->text() == *it;
 }
 
 class CursorNoInicio : public QObject
