@@ -11,13 +11,13 @@ bool isQtMaskChar(QChar c)
 {
     return QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}").contains(c);
 }
-// Nothing typed yet: the text holds the mask's separators only.
+// Nothing typed yet: the text holds the mask's literals only (a literal may be a digit, as the "1"
+// a registration in the Ministry of Health starts with).
 bool semDigitacao(const QLineEdit *edit)
 {
-    for (const QChar c : edit->text())
-        if (c.isLetterOrNumber())
-            return false;
-    return true;
+    QLineEdit vazio;
+    vazio.setInputMask(edit->inputMask());
+    return edit->text() == vazio.text();
 }
 
 class CursorNoInicio : public QObject
