@@ -118,5 +118,6 @@ QString MascaraCnpjFilial(const QString &cnpjEstabelecimento)
         mascara += u'\\';
         mascara += raiz[i];
     }
-    return mascara + QStringLiteral("/9999-99;1; ");
+    // The branch part may hold letters, as in an alphanumeric CNPJ.
+    return QStringLiteral(">") + mascara + QStringLiteral("/aaaa-99;1; ");
 }

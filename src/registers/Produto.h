@@ -22,6 +22,8 @@ inline const QString MsgRegistro13Digitos =
     QStringLiteral("Código do medicamento está Inválido. Deve conter 13 dígitos!!");
 inline const QString MsgProdutoReferenciado =
     QStringLiteral("Registro não pode ser excluído porque está sendo referenciado em outras operações");
+// The edit mask of a registration in the Ministry of Health (search criteria).
+inline const QString MascaraRegistroMs = QStringLiteral("!9.9999.9999.999-9;1; ");
 inline const QString TextoDcbVazio = QStringLiteral("-- clique na lupa para selecionar --");
 inline const QString DicaLaboratorio =
     QStringLiteral("Utilize a opção Laboratório do menu Pessoas para adicionar os laboratórios.");

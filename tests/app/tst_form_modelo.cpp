@@ -46,8 +46,9 @@ private slots:
         QtDialogs dialogs;
         QStringList captions;
         QString defaultCaption;
-        QTimer::singleShot(0, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        // The plain box has no object name.
+        ModalDriver janelas;
+        janelas.on<QMessageBox>(QString(), [&](QMessageBox *box) {
             QVERIFY(box);
             for (QAbstractButton *b : box->buttons())
                 captions << b->text();
@@ -61,6 +62,7 @@ private slots:
             }
         });
         QCOMPARE(dialogs.confirm(QStringLiteral("Confirmação"), QStringLiteral("Excluir?")), expected);
+        QCOMPARE(janelas.seen(), QStringList{QString()});
         captions.sort();
         QCOMPARE(captions, QStringList({QStringLiteral("Não"), QStringLiteral("Sim")}));
         QCOMPARE(defaultCaption, QStringLiteral("Não"));

@@ -15,6 +15,7 @@
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
@@ -363,6 +364,22 @@ private slots:
         QVERIFY(m_dialogs->lastText().startsWith("CPF já cadastrado como Responsável Técnico."));
         QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE NUM_CPF_CNPJ = '52998224725'").toInt(), 1);
         QCOMPARE(m_fx->db().scalar("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?", {rt}).toString(), QString("RET"));
+        w->actCancelarExecute();
+        w->close();
+    }
+
+    // The base window's key preview filters the whole application through an object of its own, so
+    // a register watching its own editor sees each of its events once: leaving the establishment's
+    // CNPJ says "CNPJ inválido!!" once (the rule keeps the number, so a second pass would say it again).
+    void leavingAnEditorRunsItsRuleOnce()
+    {
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
+        w->actNovoExecute();
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", "11222333000182"}});
+        m_dialogs->clear();
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w->fldCnpj, &saida);
+        QCOMPARE(m_dialogs->texts(), QStringList{MsgCnpjInvalido});
         w->actCancelarExecute();
         w->close();
     }

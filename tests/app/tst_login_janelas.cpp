@@ -247,29 +247,19 @@ private slots:
         servidor.setDefaultReply(FakeHttpServer::dropped());
         servidor.apontaServicos();
 
-        QStringList janelas;
-        QTimer vigia;
-        vigia.setInterval(20);
-        connect(&vigia, &QTimer::timeout, this, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || (!janelas.isEmpty() && janelas.last() == modal->objectName()))
-                return;
-            janelas << modal->objectName();
-            if (auto *login = qobject_cast<TfLogin *>(modal)) {
-                login->edtCpf->setText("52998224725");
-                login->edtSenha->setText("rt");
-                login->btnEntrar->click();
-            } else {
-                modal->close();
-            }
+        ModalDriver janelas;
+        janelas.on<TfLogin>("fLogin", [](TfLogin *login) {
+            login->edtCpf->setText("52998224725");
+            login->edtSenha->setText("rt");
+            login->btnEntrar->click();
         });
-        vigia.start();
+        janelas.on("fCad_Permissao", [](QWidget *w) { w->close(); });
         Programa programa = IniciaPrograma();
         QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
         QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
-        vigia.stop();
+        janelas.stop();
 
-        QCOMPARE(janelas.mid(0, 2), QStringList({"fLogin", "fCad_Permissao"}));
+        QCOMPARE(janelas.seen(), QStringList({"fLogin", "fCad_Permissao"}));
         QVERIFY(dialogs.texts().contains(MsgPermissoesRedefinidas));
         QTRY_VERIFY(!TabelaModulos::carrega(Sistema.ArquivoPermissao).redefinida);
     }

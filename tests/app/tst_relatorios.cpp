@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/uQRStandardPreview.h"
 #include "support/FixtureDb.h"
+#include "support/ModalDriver.h"
 #include "support/PdfTexto.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPastaSistema.h"
@@ -23,24 +24,6 @@
 using namespace report;
 
 namespace {
-
-// Runs `f` once on the first visible top-level window of type T (modal windows of the code under
-// test block the caller, so the test acts from the event loop).
-template <typename T> void quandoAparecer(std::function<void(T *)> f, std::function<bool(T *)> pronto = {})
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, f, pronto] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *janela = qobject_cast<T *>(w); janela && janela->isVisible() && (!pronto || pronto(janela))) {
-                timer->stop();
-                timer->deleteLater();
-                f(janela);
-                return;
-            }
-    });
-    timer->start();
-}
 
 QAction *acao(QWidget *janela, const char *nome) { return janela->findChild<QAction *>(QLatin1String(nome)); }
 
@@ -140,8 +123,17 @@ private slots:
         dialogs.answerFile(exportado);
         QStringList paineis;
         bool viu = false, habilitados = true, zoomPagina = false;
-        quandoAparecer<TQRStandardPreview>(
-            [&](TQRStandardPreview *preview) {
+        // The list window is the modal one; its preview (shown before its loop starts, so never the
+        // active modal window) is driven once its pages are built, then the list window is closed.
+        const auto previewPronta = [](QWidget *lista) {
+            auto *preview = lista->findChild<TQRStandardPreview *>();
+            return preview && preview->isVisible() && preview->concluido() ? preview : nullptr;
+        };
+        ModalDriver janelas;
+        janelas.on(
+            "fRel_100",
+            [&](QWidget *lista) {
+                TQRStandardPreview *preview = previewPronta(lista);
                 viu = true;
                 paineis = {preview->painel(1), preview->painel(2), preview->windowTitle()};
                 for (const char *nome : {"PrintSetup", "Print", "btnPDF", "SaveReport", "LoadReport"})
@@ -152,13 +144,9 @@ private slots:
                 acao(preview, "Print")->trigger();
                 acao(preview, "btnPDF")->trigger();
                 acao(preview, "ExitButton")->trigger();
-                QTimer::singleShot(0, [] {
-                    for (QWidget *w : QApplication::topLevelWidgets())
-                        if (auto *rel = qobject_cast<TfRel_100 *>(w); rel && rel->isVisible())
-                            rel->close();
-                });
+                QTimer::singleShot(0, lista, [lista] { lista->close(); });
             },
-            [](TQRStandardPreview *preview) { return preview->concluido(); });
+            [&](QWidget *lista) { return previewPronta(lista) != nullptr; });
         TfRel_100::Mostrar(nullptr, QStringLiteral("Relatório de Inconsistência de Movientação"),
                            {QStringLiteral("Produto DIAZEPAM 10MG sem registro no MS"),
                             QStringLiteral("Lote ABC123 vencido\n\rLote XYZ9 sem estoque")});

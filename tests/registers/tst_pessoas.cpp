@@ -254,7 +254,7 @@ private slots:
 
     void branchMaskFixesTheRoot()
     {
-        QCOMPARE(MascaraCnpjFilial("11.222.333/0001-81"), QString("\\1\\1.\\2\\2\\2.\\3\\3\\3/9999-99;1; "));
+        QCOMPARE(MascaraCnpjFilial("11.222.333/0001-81"), QString(">\\1\\1.\\2\\2\\2.\\3\\3\\3/aaaa-99;1; "));
     }
 
     // --- prescriber look-up ---

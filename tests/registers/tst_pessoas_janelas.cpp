@@ -14,6 +14,7 @@
 #include "registers/windows/uPesquisaPessoa.h"
 #include "support/FakeHttpServer.h"
 #include "support/FixtureDb.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -37,11 +38,6 @@ class TestPessoasJanelas : public QObject
     int m_silvia = 0;
     QVariant m_sp;
 
-    static void preenche(TfCad_Modelo *w, const QVariantMap &valores)
-    {
-        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-            w->qryEdicao->setFieldValue(it.key(), it.value());
-    }
     int conta(const QString &sql, const QVariantList &valores = {})
     {
         return m_fx->db().scalar(sql, valores).toInt();
@@ -161,20 +157,16 @@ private slots:
         w.edtNome->setText("Maria Nova");
         QString nomeNoCadastro;
         bool encontrou = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *c = qobject_cast<TfCad_Cliente *>(QApplication::activeModalWidget());
+        ModalDriver janelas;
+        janelas.on<TfCad_Cliente>("fCad_Cliente", [&](TfCad_Cliente *c) {
             encontrou = c != nullptr;
-            if (!c) {
-                if (QWidget *m = QApplication::activeModalWidget())
-                    m->close();
-                return;
-            }
             nomeNoCadastro = c->qryEdicao->fieldByName("NOM_PESSOA").toString();
             c->qryEdicao->setFieldValue("NUM_DOCUMENTO", "555");
             if (!c->actGravarExecute())
                 c->close();
         });
         w.btnCadastrar->click();
+        QCOMPARE(janelas.seen(), QStringList{"fCad_Cliente"});
         QVERIFY(encontrou);
         QCOMPARE(nomeNoCadastro, QString("Maria Nova"));
         QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Maria Nova' AND COD_CATEGORIA_PESSOA = 'CLI'"), 1);
@@ -215,9 +207,9 @@ private slots:
         w->fldCpfCnpjExit();
         QCOMPARE(m_dialogs->texts().contains(mensagem), !mensagem.isEmpty());
         m_dialogs->clear();
-        preenche(w, {{"NOM_PESSOA", "Cliente Novo"}});
+        FixtureDb::preenche(w, {{"NOM_PESSOA", "Cliente Novo"}});
         if (!juridica)
-            preenche(w, {{"NUM_DOCUMENTO", "777"}});
+            FixtureDb::preenche(w, {{"NUM_DOCUMENTO", "777"}});
         const bool gravou = w->actGravarExecute();
         QCOMPARE(gravou, mensagem.isEmpty());
         if (gravou) {
@@ -250,7 +242,7 @@ private slots:
         QFETCH(bool, gravou);
         auto *w = TfCad_Cliente::Abre(nullptr);
         w->actNovoExecute();
-        preenche(w, {{"NOM_PESSOA", "Cliente Novo"}, {"NUM_DOCUMENTO", "777"}});
+        FixtureDb::preenche(w, {{"NOM_PESSOA", "Cliente Novo"}, {"NUM_DOCUMENTO", "777"}});
         w->fldMesAnoNascimento->setCursorPosition(0);
         QTest::keyClicks(w->fldMesAnoNascimento, QString(mesAno).remove('/'));
         QCOMPARE(w->actGravarExecute(), gravou);
@@ -287,7 +279,7 @@ private slots:
     {
         auto *w = TfCad_Cliente::Abre(nullptr);
         w->actNovoExecute();
-        preenche(w, {{"NUM_DOCUMENTO", "123"}});
+        FixtureDb::preenche(w, {{"NUM_DOCUMENTO", "123"}});
         w->verificaDuplicado();
         QVERIFY(m_dialogs->lastText().startsWith("Cliente Silvia Souza já Cadastrado(a) com o mesmo:"));
         QCOMPARE(w->qryEdicao->state(), Dataset::State::Edit);
@@ -335,6 +327,8 @@ private slots:
         QTest::newRow("the establishment's own") << "FIL" << "11222333000181" << MsgCnpjNaoFilial;
         QTest::newRow("supplier") << "FOR" << "11444777000161" << "";
         QTest::newRow("check digits") << "FOR" << "11444777000162" << MsgCnpjInvalido;
+        QTest::newRow("alphanumeric supplier") << "FOR" << "12ABC34501DE35" << "";
+        QTest::newRow("alphanumeric branch of another root") << "FIL" << "12ABC34501DE35" << MsgCnpjNaoFilial;
     }
     void branchCnpjOnLeave()
     {
@@ -344,12 +338,12 @@ private slots:
         auto *w = TfCad_Pessoa_Juridica::Abre(nullptr, false, categoria);
         w->actNovoExecute();
         QCOMPARE(w->qryEdicao->fieldByName("COD_CATEGORIA_PESSOA").toString(), categoria);
-        preenche(w, {{"NUM_CPF_CNPJ", cnpj}});
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", cnpj}});
         w->fldCnpjExit();
         QCOMPARE(m_dialogs->texts(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
         QCOMPARE(w->qryEdicao->fieldByName("NUM_CPF_CNPJ").isNull(), mensagem == MsgCnpjNaoFilial);
         // The save says it again, in its own words.
-        preenche(w, {{"NUM_CPF_CNPJ", cnpj}, {"NOM_PESSOA", "Razão"}, {"NOM_FANTASIA", "Fantasia"},
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", cnpj}, {"NOM_PESSOA", "Razão"}, {"NOM_FANTASIA", "Fantasia"},
                      {"DES_LOGRADOURO", "Rua"}, {"DES_NUMERO", "1"}, {"NUM_FONE", "1133334444"}});
         m_dialogs->clear();
         const bool gravou = w->actGravarExecute();
@@ -371,7 +365,7 @@ private slots:
         w->fldCnpj->setCursorPosition(PosicaoCursorFilial);
         QTest::keyClicks(w->fldCnpj, "000262");
         QCOMPARE(w->fldCnpj->displayText(), QString("11.222.333/0002-62"));
-        preenche(w, {{"NOM_PESSOA", "Filial Norte"}, {"NOM_FANTASIA", "Norte"}, {"DES_LOGRADOURO", "Rua"},
+        FixtureDb::preenche(w, {{"NOM_PESSOA", "Filial Norte"}, {"NOM_FANTASIA", "Norte"}, {"DES_LOGRADOURO", "Rua"},
                      {"DES_NUMERO", "1"}, {"NUM_FONE", "1133334444"}});
         QVERIFY(w->actGravarExecute());
         QCOMPARE(w->fldCnpj->inputMask(), simples);
@@ -385,19 +379,28 @@ private slots:
 
     // --- laboratory ---
 
+    void laboratoryRegister_data()
+    {
+        QTest::addColumn<QString>("cnpj");
+        QTest::newRow("digits") << "11444777000161";
+        QTest::newRow("alphanumeric") << "12ABC34501DE35";
+    }
     void laboratoryRegister()
     {
+        QFETCH(QString, cnpj);
         auto *w = TfCad_Laboratorio::Abre(nullptr);
         QVERIFY(!w->btnNovo->isHidden());
         QVERIFY(w->btnExcluir->isHidden());
         w->actNovoExecute();
         QCOMPARE(w->qryEdicao->fieldByName("COD_CATEGORIA_PESSOA").toString(), QString("LAB"));
-        preenche(w, {{"NOM_PESSOA", "Laboratório Um"}, {"NUM_CPF_CNPJ", "11444777000162"}});
+        FixtureDb::preenche(w, {{"NOM_PESSOA", "Laboratório Um"}, {"NUM_CPF_CNPJ", "11444777000162"}});
         QVERIFY(!w->actGravarExecute());
         QCOMPARE(m_dialogs->lastText(), MsgCnpjInvalido);
-        preenche(w, {{"NUM_CPF_CNPJ", "11444777000161"}});
+        FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", cnpj}});
         QVERIFY(w->actGravarExecute());
-        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB' AND SIT_DISTRIBUIDOR = 'N'"), 1);
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB' AND SIT_DISTRIBUIDOR = 'N' "
+                       "AND NUM_CPF_CNPJ = ?", {cnpj}),
+                 1);
         w->actAlterarExecute();
         QVERIFY(!w->fldCnpj->isEnabled());
         w->actCancelarExecute();
@@ -436,7 +439,7 @@ private slots:
         QVERIFY(w->qryEdicao->fieldByName("NOM_PESSOA").isNull());
         QTest::keyClicks(w->fldNumDocumento, "98.765");
         w->fldNumDocumentoExit();
-        preenche(w, {{"NOM_PESSOA", "Dra. Nova"}});
+        FixtureDb::preenche(w, {{"NOM_PESSOA", "Dra. Nova"}});
         QVERIFY(w->actGravarExecute());
         QCOMPARE(conta("SELECT count(*) FROM VW_MEDICO WHERE NUM_DOCUMENTO = '98765' AND NOM_PESSOA = 'Dra. Nova'"), 1);
     }
@@ -479,9 +482,9 @@ private slots:
                                            + membros + "</return></ns1:getDadosCRMResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>"));
         auto *w = TfCad_Medico::Abre(nullptr);
         w->actNovoExecute();
-        preenche(w, {{"NUM_DOCUMENTO", "4567"}});
+        FixtureDb::preenche(w, {{"NUM_DOCUMENTO", "4567"}});
         if (!comUf)
-            preenche(w, {{"COD_UF_ORGAO_EMISSOR", QVariant()}});
+            FixtureDb::preenche(w, {{"COD_UF_ORGAO_EMISSOR", QVariant()}});
         m_dialogs->answerConfirm(confirma);
         w->btnPesquisarInternet->click();
         QCOMPARE(m_dialogs->texts(), QStringList{mensagem});

@@ -320,6 +320,22 @@ private slots:
         QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PRODUTO WHERE SEQ_PRODUTO = ?", {m_amoxicilina}).toInt(), 1);
     }
 
+    // The registration box is masked and starts with the literal "1": after Novo (which puts the
+    // focus in it) the digits typed fill it from its first free position.
+    void registrationTakesTypingAfterNovo()
+    {
+        auto *w = TfCad_Produto::Abre(nullptr);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->actNovoExecute();
+        QTRY_VERIFY(w->fldNumRegMinSaude->hasFocus());
+        QTRY_COMPARE(w->fldNumRegMinSaude->cursorPosition(), 0);
+        QTest::keyClicks(w->fldNumRegMinSaude, "234567890123");
+        QCOMPARE(w->fldNumRegMinSaude->displayText(), QString("1.2345.6789.012-3"));
+        w->actCancelarExecute();
+        w->close();
+    }
+
     void remoteLookUp()
     {
         m_servidor = std::make_unique<FakeHttpServer>();

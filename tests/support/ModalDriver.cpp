@@ -14,9 +14,11 @@ ModalDriver::ModalDriver()
 
 ModalDriver::~ModalDriver() = default;
 
-ModalDriver &ModalDriver::on(const QString &objectName, Action action)
+ModalDriver &ModalDriver::on(const QString &objectName, Action action, Ready ready)
 {
     m_actions.insert(objectName, std::move(action));
+    if (ready)
+        m_ready.insert(objectName, std::move(ready));
     return *this;
 }
 
@@ -49,6 +51,8 @@ void ModalDriver::poll()
     for (const QPointer<QWidget> &h : m_handled)
         if (h == modal)
             return;
+    if (const Ready ready = m_ready.value(modal->objectName()); ready && !ready(modal))
+        return;
     m_handled << modal;
     m_seen << modal->objectName();
     const Action action = m_actions.value(modal->objectName());

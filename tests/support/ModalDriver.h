@@ -14,7 +14,8 @@ class QWidget;
 // an action, run once per window when it becomes the active modal window; the driver records the
 // names in the order the windows came. A window nobody expected fails the running test and is
 // rejected, so the test does not hang on it. It watches from construction to destruction (or
-// stop()).
+// stop()). A window that must finish something first (a preview building its pages) is handled once
+// `ready` says so.
 //
 //     ModalDriver janelas;
 //     janelas.on("fTermo_Uso", ModalDriver::click("btnConcordo"));
@@ -25,15 +26,22 @@ class ModalDriver : public QObject
 {
 public:
     using Action = std::function<void(QWidget *)>;
+    using Ready = std::function<bool(QWidget *)>;
 
     ModalDriver();
     ~ModalDriver() override;
 
-    ModalDriver &on(const QString &objectName, Action action);
+    ModalDriver &on(const QString &objectName, Action action, Ready ready = {});
     template <typename W, typename F>
     ModalDriver &on(const QString &objectName, F action)
     {
         return on(objectName, Action([action](QWidget *w) { action(dynamic_cast<W *>(w)); }));
+    }
+    template <typename W, typename F, typename R>
+    ModalDriver &on(const QString &objectName, F action, R ready)
+    {
+        return on(objectName, Action([action](QWidget *w) { action(dynamic_cast<W *>(w)); }),
+                  Ready([ready](QWidget *w) { return ready(dynamic_cast<W *>(w)); }));
     }
 
     // Common actions: click the child button named `button`; close the dialog with Rejected.
@@ -49,6 +57,7 @@ private:
 
     QTimer m_timer;
     QHash<QString, Action> m_actions;
+    QHash<QString, Ready> m_ready;
     QStringList m_seen;
     QList<QPointer<QWidget>> m_handled;
 };

@@ -115,14 +115,11 @@ void TfCad_Estabelecimento::actAlterarExecute()
 
 bool TfCad_Estabelecimento::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == fldCnpj && event->type() == QEvent::FocusOut && qryEdicao->isEditing() && fldCnpj->isEnabled()) {
-        const auto razao = static_cast<QFocusEvent *>(event)->reason();
-        if (razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason || razao == Qt::MouseFocusReason) {
-            binder()->commit();
-            if (!ValidaCPFCNPJ(qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString())) {
-                Informa(MsgCnpjInvalido, QStringLiteral("Informação"));
-                fldCnpj->setFocus();
-            }
+    if (watched == fldCnpj && saidaDoUsuario(event) && qryEdicao->isEditing() && fldCnpj->isEnabled()) {
+        binder()->commit();
+        if (!ValidaCPFCNPJ(qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString())) {
+            Informa(MsgCnpjInvalido, QStringLiteral("Informação"));
+            fldCnpj->setFocus();
         }
     }
     return TfCad_Modelo::eventFilter(watched, event);

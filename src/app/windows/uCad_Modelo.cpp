@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QFrame>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -125,7 +126,6 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
     sttExcluido->setObjectName(QStringLiteral("sttExcluido"));
     sttExcluido->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     sttExcluido->hide();
-    abaEdicao->installEventFilter(this);
     pgControl->addTab(abaEdicao, QStringLiteral("Edição"));
 
     abaPesquisa = new QWidget;
@@ -276,8 +276,15 @@ void TfCad_Modelo::FormShow()
     // What the descendant declared after construction is styled and sized now.
     FormatarControles(abaEdicao);
     FormatarControles(pnlPesquisa);
-    if (m_grade)
-        m_grade->setRowStretch(m_linha, 1);
+    // The rows keep their height; the tab's spare room goes below them, unless the register gave
+    // it to a row of its own (a memo).
+    if (m_grade) {
+        bool esticada = false;
+        for (int r = 0; r < m_linha && !esticada; ++r)
+            esticada = m_grade->rowStretch(r) > 0;
+        if (!esticada)
+            m_grade->setRowStretch(m_linha, 1);
+    }
     int criterios = 0;
     for (QWidget *w : pnlPesquisa->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (w->objectName() != u"lblCriteriosPesquisa")
@@ -939,6 +946,14 @@ QComboBox *TfCad_Modelo::lookup(const QString &nome, const QString &campo, const
     return c;
 }
 
+bool TfCad_Modelo::saidaDoUsuario(QEvent *event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const auto razao = static_cast<QFocusEvent *>(event)->reason();
+    return razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason || razao == Qt::MouseFocusReason;
+}
+
 // ---- Layout of the edit tab and of the criteria ---------------------------------------------------
 
 QGridLayout *TfCad_Modelo::gradeEdicao()
@@ -952,14 +967,27 @@ int TfCad_Modelo::linha(const CampoCadastro &esquerda, const CampoCadastro &dire
 {
     QGridLayout *g = gradeEdicao();
     const int l = novaLinha();
+    // An editor narrower than its cell (a short code) sits at the cell's left.
+    const auto alinhamento = [](QWidget *editor) {
+        return editor->maximumWidth() < QWIDGETSIZE_MAX ? Qt::AlignLeft : Qt::Alignment();
+    };
     g->addWidget(RotuloCampo(abaEdicao, esquerda.rotulo, esquerda.editor, esquerda.obrigatorio), l, 0);
     if (!direita.editor) {
-        g->addWidget(esquerda.editor, l, 1, 1, 3);
+        g->addWidget(esquerda.editor, l, 1, 1, 3, alinhamento(esquerda.editor));
         return l;
     }
-    g->addWidget(esquerda.editor, l, 1);
+    g->addWidget(esquerda.editor, l, 1, alinhamento(esquerda.editor));
     g->addWidget(RotuloCampo(abaEdicao, direita.rotulo, direita.editor, direita.obrigatorio), l, 2);
-    g->addWidget(direita.editor, l, 3);
+    g->addWidget(direita.editor, l, 3, alinhamento(direita.editor));
+    return l;
+}
+
+int TfCad_Modelo::linha(const CampoCadastro &campo, QLayout *conteudo)
+{
+    QGridLayout *g = gradeEdicao();
+    const int l = novaLinha();
+    g->addWidget(RotuloCampo(abaEdicao, campo.rotulo, campo.editor, campo.obrigatorio), l, 0);
+    g->addLayout(conteudo, l, 1, 1, 3);
     return l;
 }
 
@@ -967,6 +995,13 @@ int TfCad_Modelo::linha(QWidget *largo)
 {
     const int l = novaLinha();
     gradeEdicao()->addWidget(largo, l, 0, 1, 4);
+    return l;
+}
+
+int TfCad_Modelo::linha(QLayout *largo)
+{
+    const int l = novaLinha();
+    gradeEdicao()->addLayout(largo, l, 0, 1, 4);
     return l;
 }
 

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QLayout;
 class QLineEdit;
 
 class Dataset;
@@ -137,8 +138,12 @@ public:
     // field is required); alone on its row the editor spans the row, else a second pair sits on
     // the right. Answers the row.
     int linha(const CampoCadastro &esquerda, const CampoCadastro &direita = {});
-    // A widget across the whole row (a section title, a check box, a notice).
+    // A caption for `campo.editor` and, beside it across the row, a layout holding that editor
+    // with what goes with it (a button, a description).
+    int linha(const CampoCadastro &campo, QLayout *conteudo);
+    // A widget or a layout across the whole row (a section title, a check box, a notice).
     int linha(QWidget *largo);
+    int linha(QLayout *largo);
     // A bold section title across the row.
     int secao(const QString &texto);
     // The grid of the edit tab and the next free row, for what the helpers above do not cover.
@@ -208,6 +213,9 @@ protected:
     virtual void pgControlChange();
     virtual void gridePesquisaDblClick();
     void gridePesquisaTitleClick(int coluna);
+    // Whether a focus-out event comes from the user moving on (Tab, Shift+Tab, a click), the moment
+    // an editor's exit rule runs.
+    static bool saidaDoUsuario(QEvent *event);
 
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;

@@ -223,12 +223,9 @@ void TfCad_PessoaLogin::qryEdicaoBeforePost(Dataset &ds)
 
 bool TfCad_PessoaLogin::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == fldCpf && event->type() == QEvent::FocusOut) {
-        const auto razao = static_cast<QFocusEvent *>(event)->reason();
-        if (razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason || razao == Qt::MouseFocusReason)
-            guarded([this] { fldCpfExit(); })();
-    } else if (watched == fldNome && event->type() == QEvent::FocusIn) {
+    if (watched == fldCpf && saidaDoUsuario(event))
+        guarded([this] { fldCpfExit(); })();
+    else if (watched == fldNome && event->type() == QEvent::FocusIn)
         guarded([this] { fldNomeEnter(); })();
-    }
     return TfCad_Modelo::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #include "app/windows/uForm_Modelo.h"
 
+#include "app/windows/FiltroEventos.h"
+
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
@@ -140,11 +142,17 @@ Tform_modelo::Tform_modelo(QWidget *parent, const QString &objectName) : QDialog
     m_layout->addWidget(pnlDados, 1);
     m_layout->addWidget(pnlBotoes);
 
-    qApp->installEventFilter(this);
+    // The key preview filters the whole application through an object of its own: were the window
+    // the application's filter, its eventFilter would see twice every event of an editor it also
+    // watches itself.
+    m_previaTeclas = new FiltroEventos(this, [this](QObject *watched, QEvent *event) {
+        return previaTeclas(watched, event);
+    });
+    qApp->installEventFilter(m_previaTeclas);
     FormCreate();
 }
 
-Tform_modelo::~Tform_modelo() { qApp->removeEventFilter(this); }
+Tform_modelo::~Tform_modelo() { qApp->removeEventFilter(m_previaTeclas); }
 
 void Tform_modelo::FormCreate()
 {
@@ -255,18 +263,22 @@ bool Tform_modelo::eventFilter(QObject *watched, QEvent *event)
             showNormal();
         return false;
     }
-    // Key preview: keys released in this window reach its handler before its controls.
-    if ((event->type() == QEvent::KeyRelease || event->type() == QEvent::KeyPress) && recebeTeclas(watched)) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->isAutoRepeat())
-            return false;
-        if (event->type() == QEvent::KeyPress)
-            return key->key() == Qt::Key_Escape;   // no control acts on the press of Esc
-        bool handled = false;
-        guarded([&] { handled = FormKeyUp(key->key(), key->modifiers()); })();
-        return handled;
-    }
     return QDialog::eventFilter(watched, event);
+}
+
+bool Tform_modelo::previaTeclas(QObject *watched, QEvent *event)
+{
+    // Keys released in this window reach its handler before its controls.
+    if ((event->type() != QEvent::KeyRelease && event->type() != QEvent::KeyPress) || !recebeTeclas(watched))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat())
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        return key->key() == Qt::Key_Escape;   // no control acts on the press of Esc
+    bool handled = false;
+    guarded([&] { handled = FormKeyUp(key->key(), key->modifiers()); })();
+    return handled;
 }
 
 void Tform_modelo::FormatarControles(QWidget *container)

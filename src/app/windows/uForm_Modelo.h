@@ -5,6 +5,7 @@
 #include <functional>
 
 class Dataset;
+class FiltroEventos;
 class QAction;
 class QFrame;
 class QLabel;
@@ -76,7 +77,10 @@ private:
     void FormCreate();
     void escala();
     bool recebeTeclas(QObject *watched) const;
+    // Key preview: keys of this window's controls reach FormKeyUp before the controls.
+    bool previaTeclas(QObject *watched, QEvent *event);
 
     QVBoxLayout *m_layout = nullptr;
     bool m_mostrada = false;
+    FiltroEventos *m_previaTeclas = nullptr;   // the application-wide filter of the key preview
 };

@@ -7,10 +7,9 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 #include "registers/Pessoas.h"
-#include "registers/windows/FiltroEventos.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,36 +57,22 @@ TfCad_Cliente::TfCad_Cliente(QWidget *parent)
                      QStringLiteral("SELECT 'M' AS COD_SEXO, 'Masculino' AS DES_SEXO UNION ALL SELECT 'F', 'Feminino'"),
                      QStringLiteral("COD_SEXO"), QStringLiteral("DES_SEXO"));
 
-    auto *g = new QGridLayout(abaEdicao);
-    int l = 0;
-    g->addWidget(rdgTipo, l++, 0, 1, 4);
-    lblNumDocumento = rotulo(QStringLiteral("Nº Documento"), fldNumDocumento, true);
-    g->addWidget(lblNumDocumento, l, 0);
-    g->addWidget(fldNumDocumento, l, 1);
-    g->addWidget(rotulo(QStringLiteral("Tipo do Documento"), cbxTipoDocumento, true), l, 2);
-    g->addWidget(cbxTipoDocumento, l++, 3);
-    g->addWidget(rotulo(QStringLiteral("Órgão Emissor"), cbxSiglaEmissor), l, 0);
-    g->addWidget(cbxSiglaEmissor, l, 1);
-    g->addWidget(rotulo(QStringLiteral("Estado Emissor"), cbxUfEmissor, true), l, 2);
-    g->addWidget(cbxUfEmissor, l++, 3);
-    lblCpfCnpj = rotulo(QStringLiteral("CPF"), fldCpfCnpj);
-    g->addWidget(lblCpfCnpj, l, 0);
-    g->addWidget(fldCpfCnpj, l++, 1);
-    g->addWidget(rotulo(QStringLiteral("Nome"), fldNome, true), l, 0);
-    g->addWidget(fldNome, l++, 1, 1, 3);
-    g->addWidget(rotulo(QStringLiteral("Mês/Ano de Nascimento"), fldMesAnoNascimento), l, 0);
-    g->addWidget(fldMesAnoNascimento, l, 1);
-    g->addWidget(lblIdade, l, 2);
-    l++;
-    g->addWidget(rotulo(QStringLiteral("Sexo"), cbxSexo), l, 0);
-    g->addWidget(cbxSexo, l++, 1);
-    l = criaEndereco(g, l, {true, true, false, nullptr});
-    g->setRowStretch(l, 1);
+    linha(rdgTipo);
+    linha({QStringLiteral("Nº Documento"), fldNumDocumento, true},
+          {QStringLiteral("Tipo do Documento"), cbxTipoDocumento, true});
+    lblNumDocumento = rotuloDe(fldNumDocumento);
+    linha({QStringLiteral("Órgão Emissor"), cbxSiglaEmissor}, {QStringLiteral("Estado Emissor"), cbxUfEmissor, true});
+    linha({QStringLiteral("CPF"), fldCpfCnpj});
+    lblCpfCnpj = rotuloDe(fldCpfCnpj);
+    linha({QStringLiteral("Nome"), fldNome, true});
+    linha({QStringLiteral("Mês/Ano de Nascimento"), fldMesAnoNascimento}, {QString(), lblIdade});
+    linha({QStringLiteral("Sexo"), cbxSexo});
+    criaEndereco({true, true, false, nullptr});
 
     FiltroPesquisa = QStringLiteral("COD_CATEGORIA_PESSOA='CLI'");
-    lkNOM_PESSOA = criterio(QStringLiteral("lkNOM_PESSOA"), QStringLiteral("Nome"), 8, 300);
-    igNUM_CPF_CNPJ = criterio(QStringLiteral("igNUM_CPF_CNPJ"), QStringLiteral("CPF"), 320, 130, MascaraCpfPessoa);
-    igNUM_DOCUMENTO = criterio(QStringLiteral("igNUM_DOCUMENTO"), QStringLiteral("Nº Documento"), 460, 130);
+    lkNOM_PESSOA = criterio(QStringLiteral("Nome"), QStringLiteral("lkNOM_PESSOA"), 300);
+    igNUM_CPF_CNPJ = criterio(QStringLiteral("CPF"), QStringLiteral("igNUM_CPF_CNPJ"), 130, MascaraCpfPessoa);
+    igNUM_DOCUMENTO = criterio(QStringLiteral("Nº Documento"), QStringLiteral("igNUM_DOCUMENTO"), 130);
     ColunasPesquisa = {{QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 320},
                        {QStringLiteral("NUM_DOCUMENTO"), QStringLiteral("DOCUMENTO"), 120},
                        {QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CPF/CNPJ"), 140}};
@@ -111,24 +96,25 @@ TfCad_Cliente::TfCad_Cliente(QWidget *parent)
                 if (campo.compare(QLatin1String("NUM_MES_ANO_NASCIMENTO"), Qt::CaseInsensitive) == 0)
                     atualizaIdade();
             }));
-    auto *filtro = new FiltroEventos(this, [this](QObject *watched, QEvent *event) {
-        if (watched == fldCpfCnpj && saidaDoUsuario(event))
-            guarded([this] { fldCpfCnpjExit(); })();
-        else if (watched != fldCpfCnpj && event->type() == QEvent::FocusIn)
-            guarded([this] { verificaDuplicado(); })();
-        return false;
-    });
     for (QWidget *w : {static_cast<QWidget *>(fldCpfCnpj), static_cast<QWidget *>(fldNome),
                        static_cast<QWidget *>(fldMesAnoNascimento)})
-        filtro->observa(w);
+        w->installEventFilter(this);
+}
+
+bool TfCad_Cliente::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == fldCpfCnpj && saidaDoUsuario(event))
+        guarded([this] { fldCpfCnpjExit(); })();
+    else if ((watched == fldNome || watched == fldMesAnoNascimento) && event->type() == QEvent::FocusIn)
+        guarded([this] { verificaDuplicado(); })();
+    return TfCad_PessoaCadastro::eventFilter(watched, event);
 }
 
 TfCad_Cliente *TfCad_Cliente::Abre(QWidget *pai, bool forcado)
 {
-    auto *janela = new TfCad_Cliente(pai);
-    abreCadastro(janela, forcado, QStringLiteral("Clientes"), QStringLiteral("PESSOA"),
-                 QStringLiteral("fldNumDocumento"));
-    return janela;
+    return abreCadastro<TfCad_Cliente>(pai, forcado,
+                                       {QStringLiteral("Clientes"), QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"),
+                                        QStringLiteral("PESSOA"), QStringLiteral("fldNumDocumento"), true});
 }
 
 bool TfCad_Cliente::PessoaJuridica() const { return rbPessoaJuridica->isChecked(); }
@@ -152,7 +138,7 @@ void TfCad_Cliente::aplicaTipo(bool juridica, bool ajustaRegistro)
     fldNumDocumento->setVisible(!juridica);
     if (juridica && editando)
         qryEdicao->setFieldValue(QStringLiteral("NUM_DOCUMENTO"), QVariant());
-    binder()->setMask(fldCpfCnpj, juridica ? MascaraCnpjPessoa : MascaraCpfPessoa);
+    binder()->setMask(fldCpfCnpj, juridica ? MascaraCnpj : MascaraCpfPessoa);
     lblCpfCnpj->setText(juridica ? QStringLiteral("CNPJ") : QStringLiteral("CPF"));
     defineObrigatorio(lblCpfCnpj, fldCpfCnpj, juridica);
     defineObrigatorio(lblNumDocumento, fldNumDocumento, !juridica);

@@ -52,6 +52,7 @@ public:
 
 protected:
     void qryEdicaoNewRecord(Dataset &ds) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void qryEdicaoBeforePost(Dataset &ds) override;
 
 private:

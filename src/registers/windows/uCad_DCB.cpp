@@ -1,28 +1,20 @@
 #include "registers/windows/uCad_DCB.h"
 
-#include "app/windows/EditoresCadastro.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 #include "registers/Produto.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
 TfCad_DCB::TfCad_DCB(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral("fCad_DCB"))
 {
-    QWidget *aba = abaEdicao;
     fldCodDcb = campoTexto(QStringLiteral("fldCodDcb"), QStringLiteral("COD_DCB"), 0, QStringLiteral("99999;1; "));
     fldCodDcb->setMaximumWidth(80);
     fldDesDcb = campoTexto(QStringLiteral("fldDesDcb"), QStringLiteral("DES_DCB"), 100);
-    auto *g = new QGridLayout(aba);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Cód. DCB"), fldCodDcb, true), 0, 0);
-    g->addWidget(fldCodDcb, 0, 1, Qt::AlignLeft);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Descrição"), fldDesDcb, true), 1, 0);
-    g->addWidget(fldDesDcb, 1, 1);
-    g->setColumnStretch(1, 1);
-    g->setRowStretch(2, 1);
+    linha({QStringLiteral("Cód. DCB"), fldCodDcb, true});
+    linha({QStringLiteral("Descrição"), fldDesDcb, true});
     ColunasPesquisa = {{QStringLiteral("COD_DCB"), QStringLiteral("CÓD DCB"), 80},
                        {QStringLiteral("DES_DCB"), QStringLiteral("DESCRIÇÃO"), 500}};
     fldCodDcb->installEventFilter(this);
@@ -30,11 +22,9 @@ TfCad_DCB::TfCad_DCB(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral("fCa
 
 TfCad_DCB *TfCad_DCB::Abre(QWidget *pai, bool forcado)
 {
-    auto *janela = new TfCad_DCB(pai);
-    janela->FecharAoGravar = forcado;
-    janela->Abrir(QStringLiteral("DCB"), QStringLiteral("DCB"), QStringLiteral("COD_DCB"), QStringLiteral("DCB"), forcado,
-                  QStringLiteral("fldCodDcb"));
-    return janela;
+    return abreCadastro<TfCad_DCB>(pai, forcado,
+                                   {QStringLiteral("DCB"), QStringLiteral("DCB"), QStringLiteral("COD_DCB"),
+                                    QStringLiteral("DCB"), QStringLiteral("fldCodDcb")});
 }
 
 void TfCad_DCB::qryEdicaoNewRecord(Dataset &ds)

@@ -6,28 +6,21 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 #include "registers/Pessoas.h"
-#include "registers/windows/FiltroEventos.h"
 
-#include <QGridLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
 TfCad_Laboratorio::TfCad_Laboratorio(QWidget *parent) : TfCad_PessoaCadastro(parent, QStringLiteral("fCad_Laboratorio"))
 {
-    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpjPessoa);
+    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpj);
     fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 200);
     fldSigla = campoTexto(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"), 60);
 
-    auto *g = new QGridLayout(abaEdicao);
-    int l = 0;
-    g->addWidget(rotulo(QStringLiteral("CNPJ"), fldCnpj, true), l, 0);
-    g->addWidget(fldCnpj, l++, 1);
-    g->addWidget(rotulo(QStringLiteral("Nome do Laboratório"), fldNome, true), l, 0);
-    g->addWidget(fldNome, l++, 1, 1, 3);
-    g->addWidget(rotulo(QStringLiteral("Sigla"), fldSigla), l, 0);
-    g->addWidget(fldSigla, l++, 1);
-    g->setRowStretch(l, 1);
+    linha({QStringLiteral("CNPJ"), fldCnpj, true});
+    linha({QStringLiteral("Nome do Laboratório"), fldNome, true});
+    linha({QStringLiteral("Sigla"), fldSigla});
 
     ColunasPesquisa = {{QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CNPJ"), 140},
                        {QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 360},
@@ -36,18 +29,22 @@ TfCad_Laboratorio::TfCad_Laboratorio(QWidget *parent) : TfCad_PessoaCadastro(par
     // Laboratories are never deleted here.
     actExcluir->setVisible(false);
     btnExcluir->hide();
-    (new FiltroEventos(this, [this](QObject *, QEvent *event) {
-        if (saidaDoUsuario(event) && qryEdicao->isEditing() && fldCnpj->isEnabled())
-            guarded([this] { cnpjValido(); })();
-        return false;
-    }))->observa(fldCnpj);
+    fldCnpj->installEventFilter(this);
+}
+
+bool TfCad_Laboratorio::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == fldCnpj && saidaDoUsuario(event) && qryEdicao->isEditing() && fldCnpj->isEnabled())
+        guarded([this] { cnpjValido(); })();
+    return TfCad_PessoaCadastro::eventFilter(watched, event);
 }
 
 TfCad_Laboratorio *TfCad_Laboratorio::Abre(QWidget *pai, bool forcado)
 {
-    auto *janela = new TfCad_Laboratorio(pai);
-    abreCadastro(janela, forcado, QStringLiteral("Laboratório"), QStringLiteral("VW_LABORATORIO"), QStringLiteral("fldCnpj"));
-    return janela;
+    return abreCadastro<TfCad_Laboratorio>(pai, forcado,
+                                           {QStringLiteral("Laboratório"), QStringLiteral("PESSOA"),
+                                            QStringLiteral("NUM_PESSOA"), QStringLiteral("VW_LABORATORIO"),
+                                            QStringLiteral("fldCnpj"), true});
 }
 
 void TfCad_Laboratorio::FormShow()

@@ -24,6 +24,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void qryEdicaoNewRecord(Dataset &ds) override;
     void qryEdicaoBeforePost(Dataset &ds) override;
 

@@ -1,6 +1,5 @@
 #include "registers/windows/uCad_Lista_Substancia.h"
 
-#include "app/windows/EditoresCadastro.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
@@ -14,7 +13,6 @@
 TfCad_Lista_Substancia::TfCad_Lista_Substancia(QWidget *parent)
     : TfCad_Modelo(parent, QStringLiteral("fCad_Lista_Substancia"))
 {
-    QWidget *aba = abaEdicao;
     fldCodLista = campoTexto(QStringLiteral("fldCodLista"), QStringLiteral("COD_LISTA_SUBSTANCIA"), 2);
     fldCodLista->setMaximumWidth(60);
     // Typed in upper case.
@@ -24,7 +22,7 @@ TfCad_Lista_Substancia::TfCad_Lista_Substancia(QWidget *parent)
         fldCodLista->setCursorPosition(cursor);
     });
     fldDesLista = campoTexto(QStringLiteral("fldDesLista"), QStringLiteral("DES_LISTA_SUBSTANCIA"), 150);
-    fldTipoReceituario = new QComboBox(aba);
+    fldTipoReceituario = new QComboBox(abaEdicao);
     fldTipoReceituario->setObjectName(QStringLiteral("fldTipoReceituario"));
     binder()->bindLookup(fldTipoReceituario, QStringLiteral("SEQ_TIPO_RECEITUARIO"),
                          FieldBinder::Lookup{QStringLiteral("tbTipoReceituario"),
@@ -32,21 +30,17 @@ TfCad_Lista_Substancia::TfCad_Lista_Substancia(QWidget *parent)
                                                             "TIPO_RECEITUARIO ORDER BY DES_TIPO_RECEITUARIO"),
                                              QStringLiteral("SEQ_TIPO_RECEITUARIO"), QStringLiteral("DES_TIPO_RECEITUARIO"),
                                              15});
-    fldFundamentoLegal = new QPlainTextEdit(aba);
+    fldFundamentoLegal = new QPlainTextEdit(abaEdicao);
     fldFundamentoLegal->setObjectName(QStringLiteral("fldFundamentoLegal"));
     binder()->bind(fldFundamentoLegal, QStringLiteral("DES_FUNDAMENTO_LEGAL"));
 
-    auto *g = new QGridLayout(aba);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Código"), fldCodLista, true), 0, 0);
-    g->addWidget(fldCodLista, 0, 1, Qt::AlignLeft);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Descrição"), fldDesLista, true), 1, 0);
-    g->addWidget(fldDesLista, 1, 1);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Tipo Receita"), fldTipoReceituario, true), 2, 0);
-    g->addWidget(fldTipoReceituario, 2, 1);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Fundamento Legal"), fldFundamentoLegal), 3, 0, Qt::AlignTop);
-    g->addWidget(fldFundamentoLegal, 3, 1);
-    g->setColumnStretch(1, 1);
-    g->setRowStretch(3, 1);
+    linha({QStringLiteral("Código"), fldCodLista, true});
+    linha({QStringLiteral("Descrição"), fldDesLista, true});
+    linha({QStringLiteral("Tipo Receita"), fldTipoReceituario, true});
+    // The legal basis takes the rest of the tab, its caption at the top.
+    const int memo = linha({QStringLiteral("Fundamento Legal"), fldFundamentoLegal});
+    gradeEdicao()->setAlignment(rotuloDe(fldFundamentoLegal), Qt::AlignTop);
+    gradeEdicao()->setRowStretch(memo, 1);
 
     ColunasPesquisa = {{QStringLiteral("COD_LISTA_SUBSTANCIA"), QStringLiteral("CÓDIGO"), 70},
                        {QStringLiteral("DES_LISTA_SUBSTANCIA"), QStringLiteral("DESCRIÇÃO"), 400},
@@ -61,12 +55,10 @@ TfCad_Lista_Substancia::TfCad_Lista_Substancia(QWidget *parent)
 
 TfCad_Lista_Substancia *TfCad_Lista_Substancia::Abre(QWidget *pai, bool forcado)
 {
-    auto *janela = new TfCad_Lista_Substancia(pai);
-    janela->FecharAoGravar = forcado;
-    janela->Abrir(QStringLiteral("Lista de Substâncias"), QStringLiteral("LISTA_SUBSTANCIA"),
-                  QStringLiteral("COD_LISTA_SUBSTANCIA"), QStringLiteral("LISTA_SUBSTANCIA"), forcado,
-                  QStringLiteral("fldCodLista"));
-    return janela;
+    return abreCadastro<TfCad_Lista_Substancia>(pai, forcado,
+                                                {QStringLiteral("Lista de Substâncias"), QStringLiteral("LISTA_SUBSTANCIA"),
+                                                 QStringLiteral("COD_LISTA_SUBSTANCIA"),
+                                                 QStringLiteral("LISTA_SUBSTANCIA"), QStringLiteral("fldCodLista")});
 }
 
 void TfCad_Lista_Substancia::actPesquisarExecute(bool silencioso)

@@ -7,11 +7,10 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 #include "registers/Pessoas.h"
-#include "registers/windows/FiltroEventos.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGridLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,46 +39,39 @@ TfCad_Medico::TfCad_Medico(QWidget *parent)
     // Created in the order of the layout: the tab order.
     fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 200);
 
-    auto *g = new QGridLayout(abaEdicao);
-    int l = 0;
-    g->addWidget(rotulo(QStringLiteral("Nº do Documento"), fldNumDocumento, true), l, 0);
-    g->addWidget(fldNumDocumento, l, 1);
-    g->addWidget(rotulo(QStringLiteral("Sigla Emissor"), cbxSiglaEmissor), l, 2);
-    g->addWidget(cbxSiglaEmissor, l++, 3);
-    g->addWidget(rotulo(QStringLiteral("UF do Conselho Prof."), cbxUfConselho, true), l, 0);
-    g->addWidget(cbxUfConselho, l, 1);
-    g->addWidget(btnPesquisarInternet, l++, 3);
-    g->addWidget(rotulo(QStringLiteral("Nome"), fldNome, true), l, 0);
-    g->addWidget(fldNome, l++, 1, 1, 3);
-    l = criaEndereco(g, l, {true, false, false, nullptr});
+    linha({QStringLiteral("Nº do Documento"), fldNumDocumento, true},
+          {QStringLiteral("Sigla Emissor"), cbxSiglaEmissor});
+    linha({QStringLiteral("UF do Conselho Prof."), cbxUfConselho, true}, {QString(), btnPesquisarInternet});
+    linha({QStringLiteral("Nome"), fldNome, true});
+    criaEndereco({true, false, false, nullptr});
     municipio->proximo = fldFone;
-    g->setRowStretch(l, 1);
 
-    lkNOM_PESSOA = criterio(QStringLiteral("lkNOM_PESSOA"), QStringLiteral("Nome"), 8, 300);
-    lkCRM_UF_NOME = criterio(QStringLiteral("lkCRM_UF_NOME"), QStringLiteral("Emissor"), 320, 120);
+    lkNOM_PESSOA = criterio(QStringLiteral("Nome"), QStringLiteral("lkNOM_PESSOA"), 300);
+    lkCRM_UF_NOME = criterio(QStringLiteral("Emissor"), QStringLiteral("lkCRM_UF_NOME"), 120);
     ColunasPesquisa = {{QStringLiteral("NOM_PESSOA"), QStringLiteral("Nome do Médico"), 320},
                        {QStringLiteral("NUM_DOCUMENTO"), QStringLiteral("Nº Doc. Prof."), 100},
                        {QStringLiteral("CRM_UF_NOME"), QStringLiteral("Emissor"), 80},
                        {QStringLiteral("NOM_MUNICIPIO"), QStringLiteral("Cidade"), 200}};
 
     connect(btnPesquisarInternet, &QPushButton::clicked, this, guarded([this](bool) { btnPesquisarInternetClick(); }));
-    auto *filtro = new FiltroEventos(this, [this](QObject *watched, QEvent *event) {
-        if (watched == fldNumDocumento && saidaDoUsuario(event))
-            guarded([this] { fldNumDocumentoExit(); })();
-        else if (watched == fldNome && event->type() == QEvent::FocusIn)
-            guarded([this] { fldNomeEnter(); })();
-        return false;
-    });
-    filtro->observa(fldNumDocumento);
-    filtro->observa(fldNome);
+    fldNumDocumento->installEventFilter(this);
+    fldNome->installEventFilter(this);
+}
+
+bool TfCad_Medico::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == fldNumDocumento && saidaDoUsuario(event))
+        guarded([this] { fldNumDocumentoExit(); })();
+    else if (watched == fldNome && event->type() == QEvent::FocusIn)
+        guarded([this] { fldNomeEnter(); })();
+    return TfCad_PessoaCadastro::eventFilter(watched, event);
 }
 
 TfCad_Medico *TfCad_Medico::Abre(QWidget *pai, bool forcado)
 {
-    auto *janela = new TfCad_Medico(pai);
-    abreCadastro(janela, forcado, QStringLiteral("Prescritor"), QStringLiteral("vw_medico"),
-                 QStringLiteral("fldNumDocumento"));
-    return janela;
+    return abreCadastro<TfCad_Medico>(pai, forcado,
+                                      {QStringLiteral("Prescritor"), QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"),
+                                       QStringLiteral("vw_medico"), QStringLiteral("fldNumDocumento"), true});
 }
 
 void TfCad_Medico::qryEdicaoNewRecord(Dataset &ds)

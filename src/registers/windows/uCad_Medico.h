@@ -37,5 +37,6 @@ public:
 
 protected:
     void qryEdicaoNewRecord(Dataset &ds) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void qryEdicaoBeforePost(Dataset &ds) override;
 };

@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,15 +22,7 @@ TfCad_PessoaCadastro::TfCad_PessoaCadastro(QWidget *parent, const QString &objec
     OrdemPesquisa = QStringLiteral("NOM_PESSOA");
 }
 
-void TfCad_PessoaCadastro::abreCadastro(TfCad_PessoaCadastro *janela, bool forcado, const QString &titulo,
-                                        const QString &lista, const QString &foco)
-{
-    janela->NovoAoMostrar = forcado;
-    janela->FecharAoGravar = forcado;
-    janela->Abrir(titulo, QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"), lista, forcado, foco);
-}
-
-int TfCad_PessoaCadastro::criaEndereco(QGridLayout *g, int l, const OpcoesEndereco &o)
+void TfCad_PessoaCadastro::criaEndereco(const OpcoesEndereco &o)
 {
     fldLogradouro = campoTexto(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"), 200);
     fldNumero = campoTexto(QStringLiteral("fldNumero"), QStringLiteral("DES_NUMERO"), 10);
@@ -47,44 +38,17 @@ int TfCad_PessoaCadastro::criaEndereco(QGridLayout *g, int l, const OpcoesEndere
     DigitaMinusculas(fldEmail);
     municipio = new CampoMunicipio(binder(), abaEdicao, o.proximo);
 
-    g->addWidget(rotulo(QStringLiteral("Logradouro (Rua, Avenida, etc)"), fldLogradouro, o.obrigatorio), l, 0);
-    g->addWidget(fldLogradouro, l++, 1, 1, 3);
-    g->addWidget(rotulo(QStringLiteral("Número"), fldNumero, o.obrigatorio), l, 0);
-    g->addWidget(fldNumero, l, 1);
-    g->addWidget(rotulo(QStringLiteral("Complemento"), fldComplemento), l, 2);
-    g->addWidget(fldComplemento, l++, 3);
-    if (fldBairro) {
-        g->addWidget(rotulo(QStringLiteral("Bairro/Setor/Vila"), fldBairro), l, 0);
-        g->addWidget(fldBairro, l++, 1, 1, 3);
-    }
-    g->addWidget(rotulo(QStringLiteral("Cep"), fldCep), l, 0);
-    g->addWidget(fldCep, l, 1);
-    if (fldCaixaPostal) {
-        g->addWidget(rotulo(QStringLiteral("Caixa Postal"), fldCaixaPostal), l, 2);
-        g->addWidget(fldCaixaPostal, l, 3);
-    }
-    ++l;
-    if (o.obrigatorio) {
-        MarcaObrigatorio(municipio->lblUf, municipio->fldCodMunicipio);
-        MarcaObrigatorio(municipio->lblMunicipio, municipio->fldCodMunicipio);
-    }
-    g->addWidget(municipio->lblUf, l, 0);
-    g->addWidget(municipio->fldUf, l, 1);
-    g->addWidget(municipio->lblMunicipio, l, 2);
-    g->addWidget(municipio->fldMunicipio, l, 3);
-    g->addWidget(municipio->btnPesquisarMunicipio, l++, 4);
-    g->addWidget(rotulo(QStringLiteral("Telefone"), fldFone, o.obrigatorio), l, 0);
-    g->addWidget(fldFone, l, 1);
-    g->addWidget(rotulo(QStringLiteral("Fax"), fldFax), l, 2);
-    g->addWidget(fldFax, l++, 3);
-    g->addWidget(rotulo(QStringLiteral("E-mail"), fldEmail), l, 0);
-    g->addWidget(fldEmail, l++, 1, 1, 3);
-    return l;
-}
-
-QLabel *TfCad_PessoaCadastro::rotulo(const QString &texto, QWidget *campo, bool obrigatorio)
-{
-    return RotuloCampo(abaEdicao, texto, campo, obrigatorio);
+    linha({QStringLiteral("Logradouro (Rua, Avenida, etc)"), fldLogradouro, o.obrigatorio});
+    linha({QStringLiteral("Número"), fldNumero, o.obrigatorio}, {QStringLiteral("Complemento"), fldComplemento});
+    if (fldBairro)
+        linha({QStringLiteral("Bairro/Setor/Vila"), fldBairro});
+    if (fldCaixaPostal)
+        linha({QStringLiteral("Cep"), fldCep}, {QStringLiteral("Caixa Postal"), fldCaixaPostal});
+    else
+        linha({QStringLiteral("Cep"), fldCep});
+    municipio->adicionaNaGrade(gradeEdicao(), novaLinha(), o.obrigatorio);
+    linha({QStringLiteral("Telefone"), fldFone, o.obrigatorio}, {QStringLiteral("Fax"), fldFax});
+    linha({QStringLiteral("E-mail"), fldEmail});
 }
 
 void TfCad_PessoaCadastro::defineObrigatorio(QLabel *rotulo, QWidget *campo, bool obrigatorio)
@@ -95,31 +59,6 @@ void TfCad_PessoaCadastro::defineObrigatorio(QLabel *rotulo, QWidget *campo, boo
     }
     rotulo->setPalette(QPalette());
     rotulo->setBuddy(campo);
-}
-
-QComboBox *TfCad_PessoaCadastro::lookup(const QString &nome, const QString &campo, const QString &sql,
-                                        const QString &chave, const QString &lista)
-{
-    auto *c = new QComboBox(abaEdicao);
-    c->setObjectName(nome);
-    binder()->bindLookup(c, campo, FieldBinder::Lookup{nome, sql, chave, lista, 15});
-    return c;
-}
-
-QLineEdit *TfCad_PessoaCadastro::criterio(const QString &nome, const QString &texto, int x, int largura,
-                                          const QString &mascara)
-{
-    auto *l = new QLabel(texto, pnlPesquisa);
-    auto *e = new QLineEdit(pnlPesquisa);
-    e->setObjectName(nome);
-    if (!mascara.isEmpty())
-        e->setInputMask(translateEditMask(mascara).inputMask);
-    l->setBuddy(e);
-    // Below the panel's heading, the box whole inside the panel.
-    pnlPesquisa->setFixedHeight(62);
-    l->setGeometry(x, 18, largura, 16);
-    e->setGeometry(x, 35, largura, 22);
-    return e;
 }
 
 void TfCad_PessoaCadastro::aplicaDadosPesquisa(bool comCpfCnpj)
@@ -133,14 +72,6 @@ void TfCad_PessoaCadastro::aplicaDadosPesquisa(bool comCpfCnpj)
     // Used once: a later "Novo" starts empty.
     PesquisaNome.clear();
     PesquisaCpfCnpj.clear();
-}
-
-bool TfCad_PessoaCadastro::saidaDoUsuario(QEvent *event)
-{
-    if (event->type() != QEvent::FocusOut)
-        return false;
-    const auto razao = static_cast<QFocusEvent *>(event)->reason();
-    return razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason || razao == Qt::MouseFocusReason;
 }
 
 qint64 TfCad_PessoaCadastro::chaveAtual() const

@@ -7,10 +7,9 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
 #include "registers/Pessoas.h"
-#include "registers/windows/FiltroEventos.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -30,29 +29,19 @@ TfCad_Pessoa_Juridica::TfCad_Pessoa_Juridica(QWidget *parent)
                                          "WHERE TIP_PESSOA = 'J' AND COD_CATEGORIA_PESSOA <> 'EST' "
                                          "ORDER BY DES_CATEGORIA_PESSOA"),
                           QStringLiteral("COD_CATEGORIA_PESSOA"), QStringLiteral("DES_CATEGORIA_PESSOA"));
-    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpjPessoa);
+    fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpj);
     fldNome = campoTexto(QStringLiteral("fldNome"), QStringLiteral("NOM_PESSOA"), 200);
     fldNomFantasia = campoTexto(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"), 200);
     fldSigla = campoTexto(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"), 60);
 
-    auto *g = new QGridLayout(abaEdicao);
-    int l = 0;
-    g->addWidget(rotulo(QStringLiteral("Categoria"), cbxCategoria, true), l, 0);
-    g->addWidget(cbxCategoria, l, 1);
-    g->addWidget(rotulo(QStringLiteral("CNPJ"), fldCnpj, true), l, 2);
-    g->addWidget(fldCnpj, l++, 3);
-    g->addWidget(rotulo(QStringLiteral("Razão Social"), fldNome), l, 0);
-    g->addWidget(fldNome, l++, 1, 1, 3);
-    g->addWidget(rotulo(QStringLiteral("Nome Fantasia"), fldNomFantasia, true), l, 0);
-    g->addWidget(fldNomFantasia, l, 1);
-    g->addWidget(rotulo(QStringLiteral("Sigla"), fldSigla), l, 2);
-    g->addWidget(fldSigla, l++, 3);
-    l = criaEndereco(g, l, {false, false, true, nullptr});
-    g->setRowStretch(l, 1);
+    linha({QStringLiteral("Categoria"), cbxCategoria, true}, {QStringLiteral("CNPJ"), fldCnpj, true});
+    linha({QStringLiteral("Razão Social"), fldNome});
+    linha({QStringLiteral("Nome Fantasia"), fldNomFantasia, true}, {QStringLiteral("Sigla"), fldSigla});
+    criaEndereco({false, false, true, nullptr});
 
-    lkNOM_PESSOA = criterio(QStringLiteral("lkNOM_PESSOA"), QStringLiteral("Nome"), 8, 300);
-    igNUM_CPF_CNPJ = criterio(QStringLiteral("igNUM_CPF_CNPJ"), QStringLiteral("CNPJ"), 320, 130,
-                              QStringLiteral("99.999.999/9999;0; "));
+    lkNOM_PESSOA = criterio(QStringLiteral("Nome"), QStringLiteral("lkNOM_PESSOA"), 300);
+    igNUM_CPF_CNPJ = criterio(QStringLiteral("CNPJ"), QStringLiteral("igNUM_CPF_CNPJ"), 130,
+                              QStringLiteral(">aa.aaa.aaa/aaaa;0; "));
     ColunasPesquisa = {{QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 400},
                        {QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CNPJ"), 140}};
 
@@ -60,22 +49,26 @@ TfCad_Pessoa_Juridica::TfCad_Pessoa_Juridica(QWidget *parent)
         // After the binder stored the choice.
         QTimer::singleShot(0, fldCnpj, [this] { fldCnpj->setFocus(); });
     });
-    (new FiltroEventos(this, [this](QObject *, QEvent *event) {
-        if (event->type() == QEvent::FocusIn)
-            guarded([this] { fldCnpjEnter(); })();
-        else if (saidaDoUsuario(event))
-            guarded([this] { fldCnpjExit(); })();
-        return false;
-    }))->observa(fldCnpj);
+    fldCnpj->installEventFilter(this);
+}
+
+bool TfCad_Pessoa_Juridica::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == fldCnpj && event->type() == QEvent::FocusIn)
+        guarded([this] { fldCnpjEnter(); })();
+    else if (watched == fldCnpj && saidaDoUsuario(event))
+        guarded([this] { fldCnpjExit(); })();
+    return TfCad_PessoaCadastro::eventFilter(watched, event);
 }
 
 TfCad_Pessoa_Juridica *TfCad_Pessoa_Juridica::Abre(QWidget *pai, bool forcado, const QString &categoria)
 {
-    auto *janela = new TfCad_Pessoa_Juridica(pai);
+    QPointer<TfCad_Pessoa_Juridica> janela = new TfCad_Pessoa_Juridica(pai);
     janela->CategoriaNova = categoria;
-    abreCadastro(janela, forcado, QStringLiteral("Fornecedor/Filial"), QStringLiteral("VW_PESSOA_JURIDICA"),
-                 QStringLiteral("cbxCategoria"));
-    return janela;
+    janela->AbreCom({QStringLiteral("Fornecedor/Filial"), QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"),
+                     QStringLiteral("VW_PESSOA_JURIDICA"), QStringLiteral("cbxCategoria"), true},
+                    forcado);
+    return forcado ? nullptr : janela.data();
 }
 
 QString TfCad_Pessoa_Juridica::categoria() const
@@ -84,7 +77,7 @@ QString TfCad_Pessoa_Juridica::categoria() const
     return qryEdicao->fieldByName(QStringLiteral("COD_CATEGORIA_PESSOA")).toString();
 }
 
-void TfCad_Pessoa_Juridica::mascaraSimples() { binder()->setMask(fldCnpj, MascaraCnpjPessoa); }
+void TfCad_Pessoa_Juridica::mascaraSimples() { binder()->setMask(fldCnpj, MascaraCnpj); }
 
 void TfCad_Pessoa_Juridica::qryEdicaoNewRecord(Dataset &ds)
 {

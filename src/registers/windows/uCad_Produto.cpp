@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -85,17 +84,10 @@ void TfCad_Produto::montaEdicao()
     btnPesquisarRemoto->setFocusPolicy(Qt::ClickFocus);
     fldDesProduto = campoTexto(QStringLiteral("fldDesProduto"), QStringLiteral("DES_PRODUTO"), 200);
     fldDesApresentacao = campoTexto(QStringLiteral("fldDesApresentacao"), QStringLiteral("DES_APRESENTACAO"), 100);
-    auto lookup = [&](const char *nome, const QString &campo, const QString &sql, const QString &chave,
-                      const QString &lista) {
-        auto *c = new QComboBox(aba);
-        c->setObjectName(QLatin1String(nome));
-        b->bindLookup(c, campo, FieldBinder::Lookup{QLatin1String(nome), sql, chave, lista, 15});
-        return c;
-    };
-    fldCodUnidadeMedida = lookup("fldCodUnidadeMedida", QStringLiteral("COD_UNIDADE_MEDIDA"),
+    fldCodUnidadeMedida = lookup(QStringLiteral("fldCodUnidadeMedida"), QStringLiteral("COD_UNIDADE_MEDIDA"),
                                  QStringLiteral("SELECT COD_UNIDADE_MEDIDA, DES_UNIDADE_MEDIDA FROM UNIDADE_MEDIDA ORDER BY COD_UNIDADE_MEDIDA"),
                                  QStringLiteral("COD_UNIDADE_MEDIDA"), QStringLiteral("DES_UNIDADE_MEDIDA"));
-    fldSitCancelado = lookup("fldSitCancelado", QStringLiteral("SIT_CANCELADO"),
+    fldSitCancelado = lookup(QStringLiteral("fldSitCancelado"), QStringLiteral("SIT_CANCELADO"),
                              QStringLiteral("SELECT 'N' AS SIT, 'Não' AS DES UNION ALL SELECT 'S', 'Sim'"),
                              QStringLiteral("SIT"), QStringLiteral("DES"));
     fldCodDcb = campoTexto(QStringLiteral("fldCodDcb"), COD_DCB, 5);
@@ -110,7 +102,7 @@ void TfCad_Produto::montaEdicao()
     lblDesDcb->setStyleSheet(QStringLiteral("QLabel { color: green; font-weight: bold; }"));
     lblDesDcb->installEventFilter(this);
     fldCodBarra = campoTexto(QStringLiteral("fldCodBarra"), QStringLiteral("COD_BARRA"), 30);
-    fldLaboratorio = lookup("fldLaboratorio", QStringLiteral("NUM_PESSOA_LABORATORIO"),
+    fldLaboratorio = lookup(QStringLiteral("fldLaboratorio"), QStringLiteral("NUM_PESSOA_LABORATORIO"),
                             QStringLiteral("SELECT NUM_PESSOA, iif(ifnull(NOM_SIGLA, '') <> '', NOM_SIGLA, NOM_PESSOA) AS "
                                            "NOM_LABORATORIO FROM vw_laboratorio ORDER BY 2"),
                             QStringLiteral("NUM_PESSOA"), QStringLiteral("NOM_LABORATORIO"));
@@ -144,52 +136,40 @@ void TfCad_Produto::montaEdicao()
     pnlMensagem->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; border: 1px solid gray; font-weight: bold; padding: 8px; }"));
     pnlMensagem->hide();
 
-    auto *g = new QGridLayout(aba);
-    int l = 0;
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Nº do Registro no Ministério da Saúde"), fldNumRegMinSaude, true), l, 0);
-    g->addWidget(fldNumRegMinSaude, l, 1);
-    g->addWidget(btnPesquisarRemoto, l++, 2);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Nome do Medicamento"), fldDesProduto, true), l, 0);
-    g->addWidget(fldDesProduto, l++, 1, 1, 4);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Unidade de Apresentação"), fldDesApresentacao, true), l, 0);
-    g->addWidget(fldDesApresentacao, l++, 1, 1, 4);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Unidade Medida"), fldCodUnidadeMedida, true), l, 0);
-    g->addWidget(fldCodUnidadeMedida, l, 1);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Cancelado ?"), fldSitCancelado), l, 2);
-    g->addWidget(fldSitCancelado, l++, 3);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("DCB"), fldCodDcb), l, 0);
+    auto *registro = new QHBoxLayout;
+    registro->addWidget(fldNumRegMinSaude);
+    registro->addWidget(btnPesquisarRemoto);
+    registro->addStretch(1);
+    linha({QStringLiteral("Nº do Registro no Ministério da Saúde"), fldNumRegMinSaude, true}, registro);
+    linha({QStringLiteral("Nome do Medicamento"), fldDesProduto, true});
+    linha({QStringLiteral("Unidade de Apresentação"), fldDesApresentacao, true});
+    linha({QStringLiteral("Unidade Medida"), fldCodUnidadeMedida, true}, {QStringLiteral("Cancelado ?"), fldSitCancelado});
     auto *dcb = new QHBoxLayout;
     dcb->addWidget(fldCodDcb);
     dcb->addWidget(btnLocalizarDcb);
     dcb->addWidget(lblDesDcb, 1);
-    g->addLayout(dcb, l++, 1, 1, 4);
-    g->addWidget(RotuloCampo(aba, QStringLiteral("Código de Barras (EAN)"), fldCodBarra), l, 0);
-    g->addWidget(fldCodBarra, l++, 1);
-    lblLaboratorio = RotuloCampo(aba, QStringLiteral("Laboratório"), fldLaboratorio);
+    linha({QStringLiteral("DCB"), fldCodDcb}, dcb);
+    linha({QStringLiteral("Código de Barras (EAN)"), fldCodBarra}, {QStringLiteral("Laboratório"), fldLaboratorio});
+    lblLaboratorio = rotuloDe(fldLaboratorio);
     lblLaboratorio->setObjectName(QStringLiteral("lblLaboratorio"));
-    g->addWidget(lblLaboratorio, l, 0);
-    g->addWidget(fldLaboratorio, l++, 1, 1, 2);
-    g->addWidget(lblMarqueRelatorios, l++, 0, 1, 4);
+    linha(lblMarqueRelatorios);
     auto *flags = new QHBoxLayout;
     flags->addWidget(chkBmpo);
     flags->addWidget(chkRmnra);
     flags->addWidget(chkRmnrb);
     flags->addStretch(1);
-    g->addLayout(flags, l++, 0, 1, 4);
+    linha(flags);
     auto *classe = new QHBoxLayout;
     classe->setObjectName(QStringLiteral("layoutClasse"));
     classe->addWidget(rgClasseTerapeutica);
     classe->addWidget(chkUsoProlongado);
     classe->addStretch(1);
-    g->addLayout(classe, l++, 0, 1, 4);
-    g->addWidget(pnlMensagem, l++, 0, 1, 5);
-    g->setColumnStretch(4, 1);
-    g->setRowStretch(l, 1);
+    linha(classe);
+    linha(pnlMensagem);
 
     connect(btnPesquisarRemoto, &QPushButton::clicked, this, guarded([this](bool) { btnPesquisarRemotoClick(); }));
     connect(btnLocalizarDcb, &QToolButton::clicked, this, guarded([this](bool) { btnLocalizarDcbClick(); }));
     fldCodDcb->installEventFilter(this);
-    fldNumRegMinSaude->installEventFilter(this);
     for (QRadioButton *rb : {rbAntimicrobiano, rbControleEspecial})
         connect(rb, &QRadioButton::clicked, this, guarded([this, rb](bool) {
                     if (!qryEdicao->isEditing()) {
@@ -215,13 +195,6 @@ void TfCad_Produto::montaEdicao()
 
 void TfCad_Produto::montaPesquisa()
 {
-    auto *criterios = static_cast<QHBoxLayout *>(pnlPesquisa->layout());
-    auto rotulo = [this](const QString &t) { return new QLabel(t, pnlPesquisa); };
-    lkDES_PRODUTO = new QLineEdit(pnlPesquisa);
-    lkDES_PRODUTO->setObjectName(QStringLiteral("lkDES_PRODUTO"));
-    igNUM_REG_MIN_SAUDE = new QLineEdit(pnlPesquisa);
-    igNUM_REG_MIN_SAUDE->setObjectName(QStringLiteral("igNUM_REG_MIN_SAUDE"));
-    igNUM_REG_MIN_SAUDE->setInputMask(translateEditMask(QStringLiteral("!9.9999.9999.999-9;1; ")).inputMask);
     igTIP_CLASSE_TERAPEUTICA = new QComboBox(pnlPesquisa);
     igTIP_CLASSE_TERAPEUTICA->setObjectName(QStringLiteral("igTIP_CLASSE_TERAPEUTICA"));
     for (const ClasseTerapeutica &c : TDmQuivarel::instance() ? TDmQuivarel::instance()->memClasseTerapeutica
@@ -232,13 +205,11 @@ void TfCad_Produto::montaPesquisa()
     igNUM_PESSOA_LABORATORIO = new QComboBox(pnlPesquisa);
     igNUM_PESSOA_LABORATORIO->setObjectName(QStringLiteral("igNUM_PESSOA_LABORATORIO"));
     igNUM_PESSOA_LABORATORIO->setMinimumWidth(160);
-    criterios->addWidget(rotulo(QStringLiteral("Medicamento")));
-    criterios->addWidget(lkDES_PRODUTO, 2);
-    criterios->addWidget(rotulo(QStringLiteral("Nº Reg. MS")));
-    criterios->addWidget(igNUM_REG_MIN_SAUDE, 1);
-    criterios->addWidget(igTIP_CLASSE_TERAPEUTICA);
-    criterios->addWidget(rotulo(QStringLiteral("Laboratório")));
-    criterios->addWidget(igNUM_PESSOA_LABORATORIO, 1);
+    lkDES_PRODUTO = criterio(QStringLiteral("Medicamento"), QStringLiteral("lkDES_PRODUTO"), 300);
+    igNUM_REG_MIN_SAUDE =
+        criterio(QStringLiteral("Nº Reg. MS"), QStringLiteral("igNUM_REG_MIN_SAUDE"), 130, MascaraRegistroMs);
+    criterio(QString(), igTIP_CLASSE_TERAPEUTICA, 0);
+    criterio(QStringLiteral("Laboratório"), igNUM_PESSOA_LABORATORIO, 0);
     for (QComboBox *c : {igTIP_CLASSE_TERAPEUTICA, igNUM_PESSOA_LABORATORIO})
         connect(c, &QComboBox::activated, this, guarded([this](int) { actPesquisarExecute(); }));
 
@@ -880,16 +851,6 @@ void TfCad_Produto::btnValorPadraoClick()
 
 bool TfCad_Produto::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == fldNumRegMinSaude && event->type() == QEvent::FocusIn
-        && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
-        // A masked box entered from the keyboard or by the program starts at its first free
-        // position (at its end it would refuse what is typed).
-        QTimer::singleShot(0, fldNumRegMinSaude, [this] {
-            const qsizetype livre = fldNumRegMinSaude->displayText().indexOf(u' ');
-            if (livre >= 0)
-                fldNumRegMinSaude->setCursorPosition(int(livre));
-        });
-    }
     if (watched == fldCodDcb && event->type() == QEvent::FocusOut)
         guarded([this] { saiCodigoDcb(); })();
     if (watched == lblDesDcb && event->type() == QEvent::MouseButtonDblClick) {

@@ -33,7 +33,7 @@ TfLocalizarCodigo::TfLocalizarCodigo(const DefinicaoLocalizarCodigo &definicao, 
     edtNome->setObjectName(QStringLiteral("edtNome"));
     edtCodigo = new QLineEdit(this);
     edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
-    edtCodigo->setInputMask(translateEditMask(m_def.mascaraCodigo).inputMask);
+    aplicaMascara(edtCodigo, translateEditMask(m_def.mascaraCodigo).inputMask);
     edtCodigo->setMaximumWidth(120);
 
     qryLista = new Dataset(this);

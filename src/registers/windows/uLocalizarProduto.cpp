@@ -36,7 +36,7 @@ QLineEdit *caixa(QWidget *pai, const char *nome, const QString &mascara = {})
     auto *e = new QLineEdit(pai);
     e->setObjectName(QLatin1String(nome));
     if (!mascara.isEmpty())
-        e->setInputMask(translateEditMask(mascara).inputMask);
+        aplicaMascara(e, translateEditMask(mascara).inputMask);
     return e;
 }
 

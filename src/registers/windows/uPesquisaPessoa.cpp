@@ -7,12 +7,12 @@
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/PintaLinhaGrid.h"
 #include "registers/Pessoas.h"
-#include "registers/windows/FiltroEventos.h"
 #include "registers/windows/uCad_Cliente.h"
 #include "registers/windows/uCad_Medico.h"
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -108,7 +108,7 @@ TfPesquisaPessoa::TfPesquisaPessoa(QWidget *parent) : Tform_modelo(parent, QStri
     caixa(lblNome, edtNome, QStringLiteral("edtNome"), QStringLiteral("Nome"));
     caixa(lblCpfCnpj, edtCpfCnpj, QStringLiteral("edtCpfCnpj"), QStringLiteral("CPF/CNPJ"));
     caixa(lblIdentidade, edtIdentidade, QStringLiteral("edtIdentidade"), QStringLiteral("Nº Identidade"));
-    edtCpfCnpj->setInputMask(translateEditMask(m_mascara).inputMask);
+    aplicaMascara(edtCpfCnpj, translateEditMask(m_mascara).inputMask);
 
     pnlAviso = new QFrame(pnlDados);
     pnlAviso->setObjectName(QStringLiteral("pnlAviso"));
@@ -144,12 +144,9 @@ TfPesquisaPessoa::TfPesquisaPessoa(QWidget *parent) : Tform_modelo(parent, QStri
     g->setColumnStretch(0, 1);
     g->setRowStretch(3, 1);
 
-    auto *filtro = new FiltroEventos(this, [this](QObject *watched, QEvent *event) {
-        return event->type() == QEvent::KeyPress && teclaPressionada(watched, static_cast<QKeyEvent *>(event));
-    });
     for (QObject *o : {static_cast<QObject *>(edtNome), static_cast<QObject *>(edtCpfCnpj),
                        static_cast<QObject *>(edtIdentidade), static_cast<QObject *>(grdPessoas)})
-        filtro->observa(o);
+        o->installEventFilter(this);
 
     connect(btnPesquisar, &QToolButton::clicked, this, guarded([this](bool) { btnPesquisarClick(); }));
     connect(btnCadastrar, &QToolButton::clicked, this, guarded([this](bool) { btnCadastrarClick(); }));
@@ -169,7 +166,7 @@ TfPesquisaPessoa::~TfPesquisaPessoa() = default;
 void TfPesquisaPessoa::DefineMascaraCpfCnpj(const QString &mascara)
 {
     m_mascara = mascara;
-    edtCpfCnpj->setInputMask(translateEditMask(mascara).inputMask);
+    aplicaMascara(edtCpfCnpj, translateEditMask(mascara).inputMask);
 }
 
 void TfPesquisaPessoa::EscondeIdentidade()
@@ -292,6 +289,15 @@ bool TfPesquisaPessoa::teclaDasCaixas(QObject *watched, int tecla)
         return true;
     }
     return false;
+}
+
+bool TfPesquisaPessoa::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress
+        && (watched == edtNome || watched == edtCpfCnpj || watched == edtIdentidade || watched == grdPessoas)
+        && teclaPressionada(watched, static_cast<QKeyEvent *>(event)))
+        return true;
+    return Tform_modelo::eventFilter(watched, event);
 }
 
 bool TfPesquisaPessoa::teclaPressionada(QObject *watched, QKeyEvent *k)

@@ -60,6 +60,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void pesquisa(const QString &nome);

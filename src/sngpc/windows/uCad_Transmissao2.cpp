@@ -5,6 +5,7 @@
 #include "app/Criptografia.h"
 #include "app/Funcoes.h"
 #include "app/global.h"
+#include "app/windows/EditoresCadastro.h"
 #include "app/windows/uRel_100.h"
 #include "platform/Clock.h"
 #include "platform/ExceptionHandler.h"
@@ -87,13 +88,6 @@ QDate dataDe(const QVariant &v)
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-QLabel *rotulo(const QString &texto, QWidget *pai, QWidget *campo)
-{
-    auto *l = new QLabel(texto, pai);
-    l->setBuddy(campo);
-    return l;
-}
-
 } // namespace
 
 TfCad_Transmissao2::EnvioXml &TfCad_Transmissao2::envioXml()
@@ -109,7 +103,6 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     actNovo->setText(QStringLiteral("Nova"));
 
     // Edit tab.
-    auto *grade = new QGridLayout(abaEdicao);
     auto *lblPeriodo = new QLabel(QStringLiteral("Período"), abaEdicao);
     lblPeriodo->setObjectName(QStringLiteral("lblPeriodo"));
     lblPeriodo->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -117,11 +110,6 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     fldDAT_INICIO_PERIODO->setEnabled(false);
     fldDAT_FIM_PERIODO = campoTexto(QStringLiteral("fldDAT_FIM_PERIODO"), QStringLiteral("DAT_FIM_PERIODO"));
     fldDAT_TRANSMISSAO = campoTexto(QStringLiteral("fldDAT_TRANSMISSAO"), QStringLiteral("DAT_TRANSMISSAO"));
-    auto *lblInicio = rotulo(QStringLiteral("Data da Início"), abaEdicao, fldDAT_INICIO_PERIODO);
-    auto *lblFim = rotulo(QStringLiteral("Data Fim"), abaEdicao, fldDAT_FIM_PERIODO);
-    auto *lblTransmissao = rotulo(QStringLiteral("Data da Transmissão"), abaEdicao, fldDAT_TRANSMISSAO);
-    for (QLabel *l : {lblInicio, lblFim, lblTransmissao})
-        MarcaObrigatorio(l, l->buddy());
     for (QLineEdit *e : {fldDAT_INICIO_PERIODO, fldDAT_FIM_PERIODO, fldDAT_TRANSMISSAO})
         e->setMaximumWidth(110);
 
@@ -161,7 +149,7 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     gr->addWidget(fldDAT_RECEBIMENTO, 0, 3);
     gr->addWidget(new QLabel(QStringLiteral("Validado em:"), grpResultado), 0, 4);
     gr->addWidget(fldDAT_VALIDACAO, 0, 5);
-    gr->addWidget(rotulo(QStringLiteral("Resultado da Transmissão"), grpResultado, fldDES_RESULTADO), 1, 0, 1, 2);
+    gr->addWidget(RotuloCampo(grpResultado, QStringLiteral("Resultado da Transmissão"), fldDES_RESULTADO), 1, 0, 1, 2);
     gr->addWidget(fldDES_RESULTADO, 1, 2, 1, 4);
 
     pnlGerandoXml = new QLabel(QStringLiteral("Gerando XML..."), abaEdicao);
@@ -171,23 +159,18 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
         QStringLiteral("background: #ffffe1; border: 1px solid gray; font-size: 12pt; font-weight: bold; padding: 12px;"));
     pnlGerandoXml->hide();
 
-    grade->addWidget(lblPeriodo, 0, 0, 1, 4);
-    grade->addWidget(lblInicio, 1, 0);
-    grade->addWidget(fldDAT_INICIO_PERIODO, 1, 1);
-    grade->addWidget(lblFim, 1, 2);
-    grade->addWidget(fldDAT_FIM_PERIODO, 1, 3);
-    grade->addWidget(lblTransmissao, 1, 4);
-    grade->addWidget(fldDAT_TRANSMISSAO, 1, 5);
-    grade->addWidget(fldXML_TRANSMITIDO, 2, 0, 1, 7);
-    grade->addWidget(pnlGerandoXml, 2, 0, 1, 7, Qt::AlignCenter);
-    grade->addWidget(grpResultado, 3, 0, 1, 7);
-    grade->setColumnStretch(6, 1);
-    grade->setRowStretch(2, 1);
+    linha(lblPeriodo);
+    linha({QStringLiteral("Data da Início"), fldDAT_INICIO_PERIODO, true},
+          {QStringLiteral("Data Fim"), fldDAT_FIM_PERIODO, true});
+    linha({QStringLiteral("Data da Transmissão"), fldDAT_TRANSMISSAO, true});
+    // The file takes the rest of the tab; the notice of its building shows over it.
+    const int xml = linha(fldXML_TRANSMITIDO);
+    gradeEdicao()->addWidget(pnlGerandoXml, xml, 0, 1, 4, Qt::AlignCenter);
+    gradeEdicao()->setRowStretch(xml, 1);
+    linha(grpResultado);
 
     // History tab.
     pgControl->setTabText(pgControl->indexOf(abaPesquisa), QStringLiteral("Histórico das Transmissões"));
-    auto *lblUltimos = new QLabel(QStringLiteral("Últimos "), pnlPesquisa);
-    lblUltimos->setObjectName(QStringLiteral("lblUltimos"));
     udDAT_INICIO_PERIODO = new QComboBox(pnlPesquisa);
     udDAT_INICIO_PERIODO->setObjectName(QStringLiteral("udDAT_INICIO_PERIODO"));
     udDAT_INICIO_PERIODO->addItems({QStringLiteral("Todos"), QStringLiteral("10 dias"), QStringLiteral("20 dias"),
@@ -195,9 +178,7 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
                                     QStringLiteral("120 dias"), QStringLiteral("150 dias"), QStringLiteral("180 dias"),
                                     QStringLiteral("365 dias")});
     udDAT_INICIO_PERIODO->setCurrentText(QStringLiteral("30 dias"));
-    pnlPesquisa->layout()->addWidget(lblUltimos);
-    pnlPesquisa->layout()->addWidget(udDAT_INICIO_PERIODO);
-    static_cast<QHBoxLayout *>(pnlPesquisa->layout())->addStretch(1);
+    criterio(QStringLiteral("Últimos "), udDAT_INICIO_PERIODO, 0);
     connect(udDAT_INICIO_PERIODO, &QComboBox::activated, this, guarded([this](int) { udDAT_INICIO_PERIODOCloseUp(); }));
 
     ColunasPesquisa = {{QStringLiteral("DAT_INICIO_PERIODO"), QStringLiteral("Data Início"), 80},

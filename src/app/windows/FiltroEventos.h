@@ -4,9 +4,10 @@
 #include <QObject>
 #include <functional>
 
-// Runs a handler for the events of the widgets it watches. The base window's own eventFilter also
-// filters the whole application (key preview), so a handler installed as `this` would run twice
-// for every event of a watched editor: the windows watch their editors through one of these.
+// Runs a handler for the events of the objects it watches (installed on them, or on the whole
+// application). The base window's key preview is one: the window itself is never the application's
+// filter, so a window's own eventFilter sees only the events of the editors it installed itself on,
+// once each.
 class FiltroEventos : public QObject
 {
 public:
