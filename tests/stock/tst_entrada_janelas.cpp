@@ -16,6 +16,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -124,10 +125,12 @@ private slots:
     }
     void cleanup()
     {
-        const auto janelas = QApplication::topLevelWidgets();
-        for (QWidget *w : janelas)
-            if (qobject_cast<TfCad_Modelo *>(w))
-                delete w;
+        QList<QPointer<TfCad_Modelo>> janelas;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *j = qobject_cast<TfCad_Modelo *>(w))
+                janelas << j;
+        for (const QPointer<TfCad_Modelo> &j : janelas)
+            delete j.data();
         Sistema.ModoAdministrador = false;
         m_dialogs.reset();
         m_fx.reset();
@@ -355,7 +358,8 @@ private slots:
         if (excluiu) {
             QCOMPARE(m_dialogs->texts(), QStringList{MsgConfirmaExclusaoItem});
             QCOMPARE(w->qryMovimentacaoProduto->recordCount(), 0);
-            QCOMPARE(ledgerConferido(), QStringList{linha("A", 2024, 3, 0)});
+            // The month's row goes with its last movement, as a rebuild would write none.
+            QCOMPARE(ledgerConferido(), QStringList{});
             // Saving the header of an entry left empty starts its first item again.
             ModalDriver janelas;
             janelas.on("fLocalizarProdutoEntrada", ModalDriver::reject());
@@ -405,7 +409,7 @@ private slots:
     {
         QFETCH(QDate, novaData);
         QFETCH(QStringList, ledger);
-        const int nota = m_fx->nota("EPC", m_fornecedor, QDate(2024, 3, 31), QDate(2024, 3, 31));
+        const int nota = m_fx->nota("EPC", m_fornecedor, QDate(2024, 3, 1), QDate(2024, 3, 31));
         m_fx->item(nota, m_produto, "A", 10);
         RecalculaEstoque(0);
         auto *w = editando(nota);
@@ -481,10 +485,11 @@ private slots:
         QVERIFY(w->qryEdicao->isEditing());
         // The search lists with their columns and order.
         w->actCancelarExecute();
+        QCOMPARE(w->udDAT_NF->currentText(), QString("30 dias"));
+        w->udDAT_NF->setCurrentIndex(0);
         w->actPesquisarExecute();
         QCOMPARE(w->modeloPesquisa->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Data NF"));
         QCOMPARE(w->modeloPesquisa->index(0, 2).data().toString(), QString("11.444.777/0001-61"));
-        QCOMPARE(w->udDAT_NF->currentText(), QString("30 dias"));
         auto *t = TfCad_Entrada_Transferencia::Abre(nullptr);
         QCOMPARE(t->OrdemPesquisa, QString());
         QCOMPARE(t->CodigoMovimento, QString("EPT"));

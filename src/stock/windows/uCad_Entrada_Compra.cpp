@@ -165,7 +165,8 @@ void TfCad_Entrada_Compra::montaCabecalho()
     auto *ge = new QHBoxLayout(gbEmitente);
     for (QLineEdit *e : {fldCNPJ, fldNomeEmitente}) {
         e->setReadOnly(true);
-        e->setFocusPolicy(m_tipo.emitenteAbrePesquisa ? Qt::ClickFocus : Qt::NoFocus);
+        // Read-only boxes never hold the focus: Tab and clicks pass on.
+        e->setFocusPolicy(Qt::NoFocus);
         if (m_tipo.emitenteAbrePesquisa)
             e->setToolTip(QStringLiteral("Duplo Click para selecionar um fornecedor"));
     }
@@ -176,7 +177,7 @@ void TfCad_Entrada_Compra::montaCabecalho()
     ge->addWidget(fldNomeEmitente, 1);
     ge->addWidget(btnPesquisarEmitente);
     linha(gbEmitente);
-    connect(btnPesquisarEmitente, &QToolButton::clicked, this, guarded([this] { btnPesquisarEmitenteClick(); }));
+    connect(btnPesquisarEmitente, &QToolButton::clicked, this, guarded([this](bool) { btnPesquisarEmitenteClick(); }));
     if (m_tipo.emitenteAbrePesquisa) {
         auto *filtro = new FiltroEventos(this, [this](QObject *, QEvent *e) {
             if (e->type() == QEvent::MouseButtonDblClick && btnPesquisarEmitente->isEnabled()) {
@@ -226,7 +227,7 @@ void TfCad_Entrada_Compra::montaItens()
     fldQuantidade->setValidator(nullptr);
     fldNomeProduto = texto(QStringLiteral("fldNomeProduto"), QString(), 0);
     fldNomeProduto->setReadOnly(true);
-    fldNomeProduto->setFocusPolicy(Qt::ClickFocus);
+    fldNomeProduto->setFocusPolicy(Qt::NoFocus);
     btnLocalizarProduto = botao(pnlItens, QStringLiteral("btnLocalizarProduto"), QStringLiteral("..."),
                                 QStringLiteral("Pesquisar Produto"));
     fldUnidadeMedida = new QComboBox(pnlItens);
@@ -302,11 +303,11 @@ void TfCad_Entrada_Compra::montaItens()
     });
     fldUnidadeMedida->setCurrentIndex(-1);
 
-    connect(btnLocalizarProduto, &QToolButton::clicked, this, guarded([this] { btnLocalizarProdutoClick(); }));
-    connect(btnNovoItem, &QToolButton::clicked, this, guarded([this] { btnNovoItemClick(); }));
-    connect(btnGravarItem, &QToolButton::clicked, this, guarded([this] { btnGravarItemClick(); }));
-    connect(btnExcluirItem, &QToolButton::clicked, this, guarded([this] { btnExcluirItemClick(); }));
-    connect(btnCancelarItem, &QToolButton::clicked, this, guarded([this] { btnCancelarItemClick(); }));
+    connect(btnLocalizarProduto, &QToolButton::clicked, this, guarded([this](bool) { btnLocalizarProdutoClick(); }));
+    connect(btnNovoItem, &QToolButton::clicked, this, guarded([this](bool) { btnNovoItemClick(); }));
+    connect(btnGravarItem, &QToolButton::clicked, this, guarded([this](bool) { btnGravarItemClick(); }));
+    connect(btnExcluirItem, &QToolButton::clicked, this, guarded([this](bool) { btnExcluirItemClick(); }));
+    connect(btnCancelarItem, &QToolButton::clicked, this, guarded([this](bool) { btnCancelarItemClick(); }));
     connect(grideMovimentacao, &QTableView::doubleClicked, this,
             guarded([this](const QModelIndex &) { grideMovimentacaoDblClick(); }));
     connect(grideMovimentacao->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -579,7 +580,9 @@ bool TfCad_Entrada_Compra::actGravarExecute()
     const int tag = qryEdicao->tag;
     qryEdicao->tag = 9;
     const auto restauraTag = qScopeGuard([this, tag] { qryEdicao->tag = tag; });
-    const bool ok = gravaNota(seq, [&] {
+    bool ok = false;
+    try {
+        ok = gravaNota(seq, [&] {
         const auto marca = connect(qryEdicao, &Dataset::stateChanged, this, [&] {
             if (qryEdicao->state() == Dataset::State::Browse)
                 postou = true;
@@ -587,6 +590,9 @@ bool TfCad_Entrada_Compra::actGravarExecute()
         const auto desliga = qScopeGuard([&] { disconnect(marca); });
         gravou = TfCad_Modelo::actGravarExecute();
     });
+    } catch (const Abort &) {
+        return false;   // refused before the post (its box was shown); the header stays in edit
+    }
     if (!ok) {
         if (postou)
             devolve(*qryEdicao, digitado);
@@ -634,12 +640,10 @@ void TfCad_Entrada_Compra::actExcluirExecute()
 {
     if (!qryEdicao->isOpen() || (qryEdicao->isEmpty() && !qryEdicao->isEditing()))
         return;
-    if (RegistroTransmitido())
+    const qint64 seq = seqNota();
+    if (seq <= 0 || RegistroTransmitido())
         return;
     if (!Confirma(CadastroModelo::MsgConfirmaExclusao))
-        return;
-    const qint64 seq = seqNota();
-    if (seq <= 0)
         return;
     semErro([this] { qryProdutoNf->cancel(); });
     qryProdutoNf->close();
