@@ -233,6 +233,23 @@ private slots:
             QVERIFY(w->qryEdicao->isEditing());
     }
 
+    // A receipt before the inventory's month lies outside the books: refused in every mode.
+    void foraDosLivros()
+    {
+        Sistema.ModoAdministrador = true;
+        auto *w = TfCad_Entrada_Compra::Abre(nullptr);
+        ModalDriver janelas;
+        janelas.on("fPesquisaPessoa", escolhePessoa());
+        w->actNovoExecute();
+        FixtureDb::preenche(w, {{"NUM_NF", "9"}, {"DAT_NF", QDate(2023, 12, 20)}, {"DAT_OPERACAO", QDate(2023, 12, 20)}});
+        m_dialogs->clear();
+        m_dialogs->answerChoose(1);
+        QVERIFY(!w->actGravarExecute());
+        QVERIFY(m_dialogs->lastText().startsWith("A DATA DO RECEBIMENTO deve ser maior"));
+        QVERIFY(w->qryEdicao->isEditing());
+        QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL").toInt(), 0);
+    }
+
     void notaDuplicadaPergunta()
     {
         compra("L1", 5, QDate(2024, 6, 1), "000123");

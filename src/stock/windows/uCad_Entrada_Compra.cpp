@@ -16,6 +16,7 @@
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
+#include "stock/MovementNote.h"
 #include "stock/StockUnitOfWork.h"
 
 #include <QComboBox>
@@ -69,41 +70,6 @@ QToolButton *botao(QWidget *pai, const QString &nome, const QString &texto, cons
     return b;
 }
 
-// What the user typed into a record, to put it back after a unit of work rolled back.
-struct Digitado
-{
-    Dataset::State estado = Dataset::State::Inactive;
-    QVariantMap valores;
-    QVariant chave;
-};
-
-Digitado guarda(const Dataset &ds)
-{
-    Digitado d;
-    d.estado = ds.state();
-    for (const Dataset::Field &f : ds.fields())
-        if (f.inTable && f.name.compare(ds.keyField(), Qt::CaseInsensitive) != 0)
-            d.valores.insert(f.name, ds.fieldByName(f.name));
-    if (d.estado == Dataset::State::Edit)
-        d.chave = ds.fieldByName(ds.keyField());
-    return d;
-}
-
-// After a rolled-back unit the dataset may hold a row the database does not: it is read again and
-// put back into the state it had, with what was typed.
-void devolve(Dataset &ds, const Digitado &d)
-{
-    ds.close();
-    ds.setParam(ds.keyField(), d.estado == Dataset::State::Edit ? d.chave : QVariant(-1));
-    ds.open();
-    if (d.estado == Dataset::State::Edit && !ds.isEmpty())
-        ds.edit();
-    else
-        ds.append();
-    for (auto it = d.valores.cbegin(); it != d.valores.cend(); ++it)
-        ds.setFieldValue(it.key(), it.value());
-}
-
 } // namespace
 
 TfCad_Entrada_Compra::TfCad_Entrada_Compra(QWidget *parent, const TipoEntrada &tipo)
@@ -114,6 +80,7 @@ TfCad_Entrada_Compra::TfCad_Entrada_Compra(QWidget *parent, const TipoEntrada &t
     montaCabecalho();
     montaItens();
     montaPesquisa();
+    m_controlador = std::make_unique<MovementNoteController>(m_tipo.codigo, *qryEdicao, qryProdutoNf);
 
     connect(qryEdicao, &Dataset::recordChanged, this, guarded([this] {
                 mostraEmitente();
@@ -126,6 +93,10 @@ TfCad_Entrada_Compra::TfCad_Entrada_Compra(QWidget *parent, const TipoEntrada &t
                     mostraEmitente();
             }));
 }
+
+TfCad_Entrada_Compra::~TfCad_Entrada_Compra() = default;
+
+QDate TfCad_Entrada_Compra::DataRecebimentoLembrada() const { return m_controlador->rememberedDate(); }
 
 TfCad_Entrada_Compra *TfCad_Entrada_Compra::Abre(QWidget *pai, bool forcado)
 {
@@ -525,23 +496,7 @@ void TfCad_Entrada_Compra::actNovoExecute()
     Transmitido = false;
     bloqueiaTransmitido(false);
     limpaUnidades(true);
-    m_dataLembrada = {};
-}
-
-bool TfCad_Entrada_Compra::gravaNota(qint64 seq, const std::function<void()> &escrita)
-{
-    try {
-        StockUnitOfWork unidade(qryEdicao->database());
-        if (seq > 0)
-            unidade.track(StockUnitOfWork::Document::Note, seq);
-        escrita();
-        unidade.commit();
-        Sistema.DadosAlterados = true;
-        return true;
-    } catch (const InsufficientStock &e) {
-        Informa(e.message(), Caption);
-        return false;
-    }
+    m_controlador->headerNew();
 }
 
 bool TfCad_Entrada_Compra::actGravarExecute()
@@ -574,35 +529,22 @@ bool TfCad_Entrada_Compra::actGravarExecute()
     }
 
     // The base save runs inside the unit, silently; success is told once the bookings are in.
-    const Digitado digitado = guarda(*qryEdicao);
-    bool gravou = false;
-    bool postou = false;
     const int tag = qryEdicao->tag;
     qryEdicao->tag = 9;
     const auto restauraTag = qScopeGuard([this, tag] { qryEdicao->tag = tag; });
-    bool ok = false;
     try {
-        ok = gravaNota(seq, [&] {
-        const auto marca = connect(qryEdicao, &Dataset::stateChanged, this, [&] {
-            if (qryEdicao->state() == Dataset::State::Browse)
-                postou = true;
-        });
-        const auto desliga = qScopeGuard([&] { disconnect(marca); });
-        gravou = TfCad_Modelo::actGravarExecute();
-    });
+        if (!m_controlador->saveHeader([this] { return TfCad_Modelo::actGravarExecute(); }).saved)
+            return false;
     } catch (const Abort &) {
         return false;   // refused before the post (its box was shown); the header stays in edit
-    }
-    if (!ok) {
-        if (postou)
-            devolve(*qryEdicao, digitado);
+    } catch (const Error &e) {
+        if (!dynamic_cast<const InsufficientStock *>(&e) && !dynamic_cast<const MovementNoteController::OutsideTheBooks *>(&e))
+            throw;
+        Informa(e.message(), Caption);
         AtualizaPesquisa();
         return false;
     }
-    if (!gravou)
-        return false;
     Informa(CadastroModelo::MsgDadosGravados, Caption);
-    m_dataLembrada = {};
     abreItens();
     AtualizaBotoesItens();
     if (qryMovimentacaoProduto->isOpen() && qryMovimentacaoProduto->isEmpty()) {
@@ -620,7 +562,7 @@ void TfCad_Entrada_Compra::actAlterarExecute()
     AtualizaBotoesItens();
     btnNovoItem->setEnabled(true);
     btnExcluirItem->setEnabled(true);
-    m_dataLembrada = qryEdicao->fieldByName(QStringLiteral("DAT_OPERACAO")).toDate();
+    m_controlador->headerEditing();
     bloqueiaTransmitido(Transmitido);
 }
 
@@ -657,15 +599,11 @@ void TfCad_Entrada_Compra::actExcluirExecute()
             nomes.insert(qryMovimentacaoProduto->value(r, QStringLiteral("SEQ_PRODUTO")).toInt(),
                          qryMovimentacaoProduto->value(r, QStringLiteral("PRODUTO_APRESENTACAO")).toString());
     try {
-        StockUnitOfWork unidade(qryEdicao->database());
-        unidade.track(StockUnitOfWork::Document::Note, seq);
-        qryEdicao->database().exec(QStringLiteral("DELETE FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = ?"), {seq});
-        unidade.commit();
+        m_controlador->deleteNote();
     } catch (const InsufficientStock &e) {
         Informa(MensagemExclusaoRecusada(m_tipo, e.shortfalls(), [&](int p) { return nomes.value(p); }), Caption);
         return;
     }
-    Sistema.DadosAlterados = true;
     qryEdicao->close();
     qryEdicao->setParam(CampoChave, QVariant(-1));
     qryEdicao->open();
@@ -702,6 +640,7 @@ void TfCad_Entrada_Compra::btnNovoItemClick()
     qryProdutoNf->close();
     qryProdutoNf->setParam(QStringLiteral("SEQ_NOTA_FISCAL_ITEM"), -1);
     qryProdutoNf->open();
+    m_controlador->itemNew();
     qryProdutoNf->append();
     qryProdutoNf->setFieldValue(QStringLiteral("SEQ_NOTA_FISCAL"), seq);
     m_loteAntigo.clear();
@@ -752,6 +691,7 @@ void TfCad_Entrada_Compra::grideMovimentacaoDblClick()
         return;
     m_loteAntigo = qryProdutoNf->fieldByName(QStringLiteral("NUM_LOTE_PRODUTO")).toString();
     qryProdutoNf->edit();
+    m_controlador->itemOpened();
     m_loteMaiusculo = false;
     EscondeBotoes();
     const QVariant unidade = qryMovimentacaoProduto->fieldByName(QStringLiteral("COD_UNIDADE_MEDIDA"));
@@ -814,22 +754,25 @@ bool TfCad_Entrada_Compra::btnGravarItemClick()
     if (novo && ContaItensDoLote(db, produto, lote, seqNota()) > 0 && !Confirma(MsgMedicamentoRepetido))
         return false;
 
+    // The unit chosen becomes the product's, with the item and its bookings, or not at all.
     const bool gravaUnidade = !Transmitido && fldUnidadeMedida->isEnabled();
     const QVariant codUnidade = fldUnidadeMedida->currentData();
-    const Digitado digitado = guarda(*qryProdutoNf);
-    bool postou = false;
-    const bool ok = gravaNota(seqNota(), [&] {
+    const MovementNoteController::Snapshot antes = MovementNoteController::snapshot(*qryProdutoNf);
+    try {
+        StockUnitOfWork unidade(db);
         if (gravaUnidade)
             db.exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ?"),
                     {codUnidade, produto});
-        qryProdutoNf->post();
-        postou = true;
-    });
-    if (!ok) {
-        if (postou)
-            devolve(*qryProdutoNf, digitado);
+        m_controlador->saveItem();
+        unidade.commit();
+    } catch (const Error &e) {
+        if (!dynamic_cast<const InsufficientStock *>(&e) && !dynamic_cast<const MovementNoteController::OutsideTheBooks *>(&e))
+            throw;
+        MovementNoteController::restore(*qryProdutoNf, antes);
+        Informa(e.message(), Caption);
         return false;
     }
+    Sistema.DadosAlterados = true;
 
     const QString loteAntigo = m_loteAntigo;
     m_loteAntigo.clear();
@@ -870,14 +813,13 @@ void TfCad_Entrada_Compra::btnExcluirItemClick()
         return;
     if (!Confirma(MsgConfirmaExclusaoItem))
         return;
-    Database &db = qryMovimentacaoProduto->database();
     try {
-        StockUnitOfWork unidade(db);
-        unidade.track(StockUnitOfWork::Document::Note, seqNota());
-        db.exec(QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL_ITEM = ?"), {chave});
-        unidade.commit();
+        m_controlador->deleteItem(chave);
     } catch (const InsufficientStock &) {
         Informa(MsgExclusaoItemNegativa, Caption);
+        return;
+    } catch (const MovementNoteController::OutsideTheBooks &e) {
+        Informa(e.message(), Caption);
         return;
     }
     Sistema.DadosAlterados = true;

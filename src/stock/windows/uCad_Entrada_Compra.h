@@ -3,6 +3,10 @@
 #include "app/windows/uCad_Modelo.h"
 #include "stock/Entrada_Compra.h"
 
+#include <memory>
+
+class MovementNoteController;
+
 class QComboBox;
 class QGroupBox;
 class QTableView;
@@ -22,6 +26,7 @@ class TfCad_Entrada_Compra : public TfCad_Modelo
 
 public:
     explicit TfCad_Entrada_Compra(QWidget *parent = nullptr, const entrada::TipoEntrada &tipo = entrada::Compra());
+    ~TfCad_Entrada_Compra() override;
 
     static TfCad_Entrada_Compra *Abre(QWidget *pai, bool forcado = false);
 
@@ -81,7 +86,7 @@ public:
     QString calc_nom_pessoa_juridica() const;
     QString CALC_NOM_PRODUTO() const;
     // The receipt date the items are booked under, remembered when the header went into edit.
-    QDate DataRecebimentoLembrada() const { return m_dataLembrada; }
+    QDate DataRecebimentoLembrada() const;
 
 protected:
     void FormShow() override;
@@ -105,14 +110,12 @@ private:
     void bloqueiaTransmitido(bool bloquear);
     bool itemEditando() const;
     qint64 seqNota() const;
-    // Runs `escrita` and its bookings as one unit of work over the note; shows a refusal and
-    // answers false (nothing written) when the ledger refuses.
-    bool gravaNota(qint64 seq, const std::function<void()> &escrita);
 
     const entrada::TipoEntrada &m_tipo;
     FieldBinder *m_binderItem = nullptr;
     DatasetModel *m_modeloItens = nullptr;
-    QDate m_dataLembrada;
+    // Saves, item saves and deletions, each one unit of work with its ledger bookings.
+    std::unique_ptr<MovementNoteController> m_controlador;
     QString m_loteAntigo;
     bool m_loteMaiusculo = true;
 };
