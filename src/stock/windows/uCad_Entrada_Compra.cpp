@@ -414,7 +414,8 @@ void TfCad_Entrada_Compra::AtualizaBotoesItens()
 void TfCad_Entrada_Compra::limpaUnidades(bool habilitar)
 {
     fldUnidadeMedida->setCurrentIndex(-1);
-    fldUnidadeMedida->setEnabled(habilitar);
+    // Like the other item editors, it takes a choice only while an item is open.
+    fldUnidadeMedida->setEnabled(habilitar && itemEditando());
 }
 
 void TfCad_Entrada_Compra::mostraUnidade(const QVariant &codigo)
