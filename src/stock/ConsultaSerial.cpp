@@ -14,7 +14,6 @@ Configuracao LeConfiguracao()
     c.raizCnpj = ini.readString(SecRedeSerial, KeyRaizCnpj).trimmed();
     c.endereco = ini.readString(SecRedeSerial, KeyEndereco).trimmed();
     c.ns = ini.readString(SecRedeSerial, KeyNamespace).trimmed();
-    c.arquivoCa = ini.readString(SecRedeSerial, KeyArquivoCa).trimmed();
     bool ok = false;
     const int espera = ini.readString(SecRedeSerial, KeyTempoEspera).toInt(&ok);
     if (ok && espera > 0)

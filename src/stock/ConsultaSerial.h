@@ -18,7 +18,6 @@ inline const QString SecRedeSerial = QStringLiteral("REDE_SERIAL");
 inline const QString KeyRaizCnpj = QStringLiteral("RAIZ_CNPJ");       // eight digits
 inline const QString KeyEndereco = QStringLiteral("ENDERECO");        // the service's address (…/wsTolvan.asmx)
 inline const QString KeyNamespace = QStringLiteral("NAMESPACE");      // its namespace, ending with "/"
-inline const QString KeyArquivoCa = QStringLiteral("ARQUIVO_CA");     // CA file of the chain's network (PEM)
 inline const QString KeyTempoEspera = QStringLiteral("TEMPO_ESPERA_MS");
 
 struct Configuracao
@@ -26,7 +25,6 @@ struct Configuracao
     QString raizCnpj;
     QString endereco;
     QString ns;
-    QString arquivoCa;
     int tempoEsperaMs = 15000;
 };
 Configuracao LeConfiguracao();

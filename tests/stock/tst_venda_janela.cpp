@@ -1,6 +1,9 @@
 #include "LedgerTestSupport.h"
 
+#include "app/Configuracao.h"
 #include "app/global.h"
+#include "stock/ConsultaSerial.h"
+#include "support/FakeHttpServer.h"
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
 #include "registers/windows/uLocalizarProduto.h"
@@ -153,6 +156,41 @@ private slots:
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM").toInt(), 0);
         QVERIFY(Sistema.DadosAlterados);
         QCOMPARE(balance(2024, 2), 10);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    // For the chain's establishments "Novo Item" waits for a serial, and the reply fills the item.
+    void serialLookUpFillsTheItem()
+    {
+        FakeHttpServer servidor;
+        servidor.setDefaultReply(FakeHttpServer::ok(
+            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><r><d>"
+            "<ean>7891234567895</ean><qtde>2</qtde><lote>L1</lote></d></r></soap:Body></soap:Envelope>",
+            "text/xml; charset=utf-8"));
+        {
+            IniFile ini = Configuracao::abre();
+            ini.writeString(serial::SecRedeSerial, serial::KeyRaizCnpj, Estabelecimento.NumCpfCnpj.left(8));
+            ini.writeString(serial::SecRedeSerial, serial::KeyEndereco, servidor.baseUrl() + "wsTolvan.asmx");
+            ini.writeString(serial::SecRedeSerial, serial::KeyNamespace, "http://rede.exemplo/");
+        }
+        db().exec("UPDATE PRODUTO SET COD_BARRA = '7891234567895' WHERE SEQ_PRODUTO = ?", {m_prod});
+        const int venda = m_fx->nota("SPV", m_medico, QDate(2024, 3, 20), QDate(2024, 3, 20),
+                                     {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_PESSOA_CLIENTE", m_cliente}});
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        QVERIFY(w->ModoSerial);
+        w->EditarRegistro(venda);
+        w->btnNovoItemClick(); // no picker: the serial box waits
+        QVERIFY(w->qryProdutoNf->state() == Dataset::State::Insert);
+        w->fldSerial->setText("000123");
+        w->fldSerialEnter();
+        QCOMPARE(w->qryProdutoNf->fieldByName("SEQ_PRODUTO").toInt(), m_prod);
+        QCOMPARE(w->qryProdutoNf->fieldByName("NUM_LOTE_PRODUTO").toString(), QStringLiteral("L1"));
+        QCOMPARE(w->qryProdutoNf->fieldByName("QTD_PRODUTO").toInt(), 2);
+        QVERIFY(w->fldSerial->text().isEmpty());
+        QVERIFY(servidor.requests().first().body.contains("<pSerial>000123</pSerial>"));
+        w->qryProdutoNf->setFieldValue("QTD_RECEITA", 2);
+        QVERIFY(w->btnGravarItemClick());
+        QCOMPARE(balance(2024, 3), 8);
         QCOMPARE(ledgerLines(db()), rebuilt());
     }
 

@@ -5,6 +5,7 @@
 #include "app/global.h"
 #include "app/windows/EditoresCadastro.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
@@ -12,7 +13,9 @@
 #include "platform/widgets/FieldBinder.h"
 #include "registers/windows/uLocalizarCID.h"
 #include "registers/windows/uLocalizarProduto.h"
+#include "platform/net/Soap.h"
 #include "registers/windows/uPesquisaPessoa.h"
+#include "stock/ConsultaSerial.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -253,6 +256,12 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
                              {QStringLiteral("memUsoProlongado"),
                               listaFixa({{"X", "-- selecione --"}, {"S", "SIM"}, {"N", "NÃO"}, {"Y", "Não Informado"}}),
                               QStringLiteral("CODIGO"), QStringLiteral("TEXTO"), 4});
+    lblSerial = new QLabel(QStringLiteral("Serial Consultar Webservice"), pnlItens);
+    fldSerial = new QLineEdit(pnlItens);
+    fldSerial->setObjectName(QStringLiteral("fldSerial"));
+    fldSerial->setToolTip(QStringLiteral("Informe o serial e pressione <enter> para pesquisar."));
+    lblConsultando = new QLabel(QStringLiteral("Consultando..."), pnlItens);
+    lblConsultando->hide();
     grideMovimentacao = new QTableView(pnlItens);
     grideMovimentacao->setObjectName(QStringLiteral("grideMovimentacao"));
     grideMovimentacao->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -286,11 +295,24 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
         lblUsoProlongado = rot(QStringLiteral("<font color=red>Uso Prolongado</font>"), fldUsoProlongado, false);
         g->addWidget(lblUsoProlongado, 3, 0);
         g->addWidget(fldUsoProlongado, 3, 1);
+        g->addWidget(lblSerial, 3, 2);
+        g->addWidget(fldSerial, 3, 3);
+        g->addWidget(lblConsultando, 3, 4);
         g->addWidget(grideMovimentacao, 4, 0, 1, 6);
         g->setRowStretch(4, 1);
     }
     lblUnidadeMedida->hide();
     fldUnidadeMedida->hide();
+    // The serial look-up, only for the chain's establishments.
+    const serial::Configuracao rede = serial::LeConfiguracao();
+    ModoSerial = serial::Ativo(Estabelecimento.NumCpfCnpj, rede.raizCnpj) && !rede.endereco.isEmpty();
+    lblSerial->setVisible(ModoSerial);
+    fldSerial->setVisible(ModoSerial);
+    if (ModoSerial) {
+        m_servicoSerial = std::make_unique<soap::Service>(rede.endereco, rede.ns, soap::Style::DocumentLiteral);
+        m_servicoSerial->http().control().idleTimeoutMs = rede.tempoEsperaMs;
+    }
+    connect(fldSerial, &QLineEdit::returnPressed, this, acao([this] { fldSerialEnter(); }));
 
     // ---- Search tab ---------------------------------------------------------------------------
     criterio(QStringLiteral("Nº Notificação"), QStringLiteral("igNUM_NF"), 100)
@@ -730,11 +752,51 @@ void TfCad_Saida_Venda::btnNovoItemClick()
     fldUsoProlongado->setEnabled(true);
     EscondeBotoes();
     m_nota->itemNew();
-    btnLocalizarProdutoClick();
+    if (ModoSerial)
+        fldSerial->setFocus();
+    else
+        btnLocalizarProdutoClick();
+}
+
+void TfCad_Saida_Venda::fldSerialEnter()
+{
+    const QString texto = fldSerial->text().trimmed();
+    if (!m_servicoSerial || texto.isEmpty())
+        return;
+    ModoSerial = true;
+    if (!qryProdutoNf->isEditing())
+        btnNovoItemClick();
+    if (!qryProdutoNf->isEditing())
+        return;
+    fldSerial->setEnabled(false);
+    fldSerial->setStyleSheet(QStringLiteral("background-color: #EAEAEA"));
+    lblConsultando->show();
+    const serial::Resposta r = serial::Consulta(qryEdicao->database(), *m_servicoSerial, texto);
+    fldSerial->setEnabled(true);
+    fldSerial->setStyleSheet(QString());
+    lblConsultando->hide();
+    if (!r.mensagem.isEmpty()) {
+        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), r.mensagem);
+        return;
+    }
+    PreencheItemSerial(r.seqProduto, r.lote, r.quantidade);
+    fldSerial->clear();
+}
+
+void TfCad_Saida_Venda::PreencheItemSerial(qint64 produto, const QString &lote, int quantidade)
+{
+    qryProdutoNf->setFieldValue(QStringLiteral("SEQ_PRODUTO"), produto);
+    qryProdutoNf->setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"), lote.trimmed());
+    qryProdutoNf->setFieldValue(QStringLiteral("QTD_PRODUTO"), quantidade);
+    qryProdutoNf->setFieldValue(QStringLiteral("QTD_RECEITA"), QVariant());
+    preencheItem(produto, lote.trimmed());
+    if (fldUnidadeMedida->isHidden() && !lote.trimmed().isEmpty())
+        (quantidade != 0 ? fldQuantidade : fldQtdFornecida)->setFocus();
 }
 
 void TfCad_Saida_Venda::btnLocalizarProdutoClick()
 {
+    ModoSerial = false;
     if (!qryProdutoNf->isEditing()) {
         btnNovoItemClick();
         return;

@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace soap {
+class Service;
+}
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +49,9 @@ public:
     void PesquisaPrescritor();
     void PesquisaComprador();
     void AtualizaBotoesItens();
+    // Enter in the serial box: the chain's service fills the item.
+    void fldSerialEnter();
+    bool ModoSerial = false;
     void ValidaConselhoPrescritor();
 
     MovementNoteController &controlador() { return *m_nota; }
@@ -90,6 +97,9 @@ public:
     QLineEdit *fldQtdFornecida = nullptr;
     QLabel *lblUsoProlongado = nullptr;
     QComboBox *fldUsoProlongado = nullptr;
+    QLabel *lblSerial = nullptr;
+    QLineEdit *fldSerial = nullptr;
+    QLabel *lblConsultando = nullptr;
     QTableView *grideMovimentacao = nullptr;
     Dataset *qryMovimentacaoProduto = nullptr;
     Dataset *qryProdutoNf = nullptr;
@@ -104,6 +114,7 @@ private:
     void abreItens();
     void mostraProduto();
     void preencheItem(qint64 produto, const QString &lote);
+    void PreencheItemSerial(qint64 produto, const QString &lote, int quantidade);
     void vaiPara(venda::Alvo alvo);
     bool gravaCabecalho(bool comRegras);
     int tipo() const;
@@ -113,4 +124,5 @@ private:
     FieldBinder *m_binderItem = nullptr;
     DatasetModel *m_modeloItens = nullptr;
     bool m_cancelado = false;
+    std::unique_ptr<soap::Service> m_servicoSerial;
 };
