@@ -110,6 +110,7 @@ private slots:
         QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
         QCOMPARE(w->qryProdutoNf->fieldByName("NUM_LOTE_PRODUTO").toString(), QStringLiteral("L1"));
         QVERIFY(w->btnGravarItem->isEnabled());
+        QCOMPARE(w->fldNomeMedicamento->text(), QStringLiteral("CLONAZEPAM 2MG"));
         w->qryProdutoNf->setFieldValue("QTD_RECEITA", 3);
         w->qryProdutoNf->setFieldValue("QTD_PRODUTO", 3);
         QVERIFY(w->btnGravarItemClick());

@@ -344,6 +344,10 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     connect(qryEdicao, &Dataset::stateChanged, this, [this] { AtualizaBotoesItens(); });
     connect(qryProdutoNf, &Dataset::stateChanged, this, [this] { AtualizaBotoesItens(); });
     connect(qryProdutoNf, &Dataset::recordChanged, this, [this] { semErro([this] { mostraProduto(); }); });
+    connect(qryProdutoNf, &Dataset::fieldChanged, this, [this](const QString &campo) {
+        if (campo.compare(QLatin1String("SEQ_PRODUTO"), Qt::CaseInsensitive) == 0)
+            semErro([this] { mostraProduto(); });
+    });
     connect(pgControl, &QTabWidget::currentChanged, this, [this] { AtualizaBotoesItens(); });
     connect(btnPesquisarEmitente, &QToolButton::clicked, this, acao([this] { PesquisaPrescritor(); }));
     connect(btnPesquisarComprador, &QToolButton::clicked, this, acao([this] { PesquisaComprador(); }));
