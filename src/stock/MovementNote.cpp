@@ -105,7 +105,7 @@ void MovementNoteController::restore(Dataset &ds, const Snapshot &s)
         if (!ds.locate(ds.keyField(), s.key)) {
             // A single-record query keyed by its key column (":SEQ_NOTA_FISCAL") that was opened
             // empty for a new record and has since been saved.
-            if (ds.param(ds.keyField()).isNull())
+            if (!ds.sql().contains(u':' + ds.keyField(), Qt::CaseInsensitive))
                 return;
             ds.setParam(ds.keyField(), s.key);
             ds.refresh();
