@@ -22,6 +22,8 @@
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "platform/Dialogs.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
+#include "stock/windows/uCad_Entrada_Transferencia.h"
+#include "stock/windows/uCad_Saida_Venda.h"
 
 namespace Comandos {
 
@@ -69,6 +71,9 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnFCad_Produto"), registro<TfCad_Produto>(menu)},
         {QStringLiteral("btnCad_DCB"), registro<TfCad_DCB>(menu)},
         {QStringLiteral("btnCad_Lista_Substancia"), registro<TfCad_Lista_Substancia>(menu)},
+        {QStringLiteral("btnCadSaidaVenda"), registro<TfCad_Saida_Venda>(menu)},
+        {QStringLiteral("bntCadEntradaCompra"), registro<TfCad_Entrada_Compra>(menu)},
+        {QStringLiteral("btnCadEntradaTranferencia"), registro<TfCad_Entrada_Transferencia>(menu)},
         {QStringLiteral("btnEnviarFormatoSngpc2"), [m] { TfCad_Transmissao2::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {

@@ -1,0 +1,1003 @@
+#include "stock/windows/uCad_Saida_Venda.h"
+
+#include "app/CadastroModelo.h"
+#include "app/Funcoes.h"
+#include "app/global.h"
+#include "app/windows/EditoresCadastro.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/widgets/DatasetModel.h"
+#include "platform/widgets/FieldBinder.h"
+#include "registers/windows/uLocalizarCID.h"
+#include "registers/windows/uLocalizarProduto.h"
+#include "platform/net/Soap.h"
+#include "registers/windows/uPesquisaPessoa.h"
+#include "stock/ConsultaSerial.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace venda;
+
+namespace {
+// A handler of a signal, whatever arguments the signal carries, with its errors sent to the
+// application's handler.
+template <typename F>
+auto acao(F f)
+{
+    return [g = guarded(std::move(f))]() mutable { g(); };
+}
+
+// Display work whose failure only leaves a box or a focus unchanged.
+template <typename F>
+void semErro(F &&f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+const QString SemPrescritor = QStringLiteral("<Clique aqui para selecionar o prescritor>");
+const QString SemComprador = QStringLiteral("<Clique aqui para selecionar o cliente>");
+const QString MsgConfirmaExclusaoItem = QStringLiteral("Confirma Exclusão do Item da Nota ?");
+
+QToolButton *botaoPesquisa(QWidget *pai, const char *nome, const QString &dica)
+{
+    auto *b = new QToolButton(pai);
+    b->setObjectName(QLatin1String(nome));
+    b->setText(QStringLiteral("..."));
+    b->setToolTip(dica);
+    return b;
+}
+
+QLineEdit *somenteLeitura(QWidget *pai, const char *nome)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(QLatin1String(nome));
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+
+QWidget *emLinha(QWidget *pai, std::initializer_list<QWidget *> widgets)
+{
+    auto *w = new QWidget(pai);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *x : widgets)
+        l->addWidget(x);
+    return w;
+}
+
+// A fixed list of code and text, as the window's embedded lists are.
+QString listaFixa(std::initializer_list<std::pair<const char *, const char *>> linhas)
+{
+    QStringList partes;
+    for (const auto &[codigo, texto] : linhas)
+        partes << QStringLiteral("SELECT '%1' AS CODIGO, '%2' AS TEXTO").arg(QString::fromUtf8(codigo), QString::fromUtf8(texto));
+    return partes.join(QStringLiteral(" UNION ALL "));
+}
+} // namespace
+
+TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral("fCad_Saida_Venda"))
+{
+    CodigoMovimento = QStringLiteral("SPV");
+    OrdemPesquisa = QString::fromLatin1(movementWindowKind(CodigoMovimento)->searchOrder);
+    qryEdicao->tag = 9;
+
+    // ---- Header -------------------------------------------------------------------------------
+    fldTipoReceituario = lookup(QStringLiteral("fldTipoReceituario"), QStringLiteral("SEQ_TIPO_RECEITUARIO"),
+                                QStringLiteral("SELECT SEQ_TIPO_RECEITUARIO, SEQ_TIPO_RECEITUARIO || '-' || "
+                                               "DES_TIPO_RECEITUARIO AS DES_TIPO_RECEITUARIO FROM TIPO_RECEITUARIO "
+                                               "ORDER BY SEQ_TIPO_RECEITUARIO"),
+                                QStringLiteral("SEQ_TIPO_RECEITUARIO"), QStringLiteral("DES_TIPO_RECEITUARIO"));
+    fldTipoReceituario->setMaxVisibleItems(10);
+    fldNUM_NF = campoTexto(QStringLiteral("fldNUM_NF"), QStringLiteral("NUM_NF"), 12, QStringLiteral(">aaaaaaaaaaaa;0; "));
+    fldDAT_OPERACAO = campoTexto(QStringLiteral("fldDAT_OPERACAO"), QStringLiteral("DAT_OPERACAO"));
+    fldSEQ_TIPO_USO_PRODUTO = lookup(QStringLiteral("fldSEQ_TIPO_USO_PRODUTO"), QStringLiteral("SEQ_TIPO_USO_PRODUTO"),
+                                     QStringLiteral("SELECT * FROM TIPO_USO_PRODUTO ORDER BY SEQ_TIPO_USO_PRODUTO"),
+                                     QStringLiteral("SEQ_TIPO_USO_PRODUTO"), QStringLiteral("DES_TIPO_USO_PRODUTO"));
+    edtNOM_PRESCRITOR = new QLineEdit(abaEdicao);
+    edtNOM_PRESCRITOR->setObjectName(QStringLiteral("edtNOM_PRESCRITOR"));
+    edtNOM_PRESCRITOR->setToolTip(QStringLiteral(
+        "Informe o nome ou parte do nome ou o CRM/CRO ou CRMV e pressione a barra de espaço para exibir a lista de "
+        "nomes. ( F11-Cadastar Prescritor )"));
+    btnPesquisarEmitente = botaoPesquisa(abaEdicao, "btnPesquisarEmitente", QStringLiteral("Pesquisar Prescritor"));
+    fldCALC_NUM_DOCUMENTO_PRESCRITOR = somenteLeitura(abaEdicao, "fldCALC_NUM_DOCUMENTO_PRESCRITOR");
+    DBEdit4 = somenteLeitura(abaEdicao, "DBEdit4");
+
+    linha({QStringLiteral("Tipo de Receituário"), fldTipoReceituario, true}, {QStringLiteral("Nº Notificação"), fldNUM_NF});
+    linha({QStringLiteral("Data Prescrição"), fldDAT_OPERACAO, true},
+          {QStringLiteral("Tipo de Uso"), fldSEQ_TIPO_USO_PRODUTO, true});
+    QWidget *prescritor = emLinha(abaEdicao, {edtNOM_PRESCRITOR, btnPesquisarEmitente});
+    linha({QStringLiteral("Prescritor"), prescritor});
+    if (QLabel *r = rotuloDe(prescritor))
+        r->setStyleSheet(QStringLiteral("color: red"));
+    linha({QStringLiteral("Nº Documento"), fldCALC_NUM_DOCUMENTO_PRESCRITOR}, {QStringLiteral("Órgão Expedidor"), DBEdit4});
+
+    pc = new QTabWidget(abaEdicao);
+    pc->setObjectName(QStringLiteral("pc"));
+    tbsComprador = new QWidget(pc);
+    tbsComprador->setObjectName(QStringLiteral("tbsComprador"));
+    tbsPaciente = new QWidget(pc);
+    tbsPaciente->setObjectName(QStringLiteral("tbsPaciente"));
+    pc->addTab(tbsComprador, QStringLiteral("Dados do Comprador"));
+    pc->addTab(tbsPaciente, QStringLiteral("Dados do Paciente"));
+    linha(pc);
+
+    edtNOM_COMPRADOR = new QLineEdit(tbsComprador);
+    edtNOM_COMPRADOR->setObjectName(QStringLiteral("edtNOM_COMPRADOR"));
+    edtNOM_COMPRADOR->setToolTip(QStringLiteral("Informe o nome ou parte do nome e pressione a barra de espaço para "
+                                                "exibir a lista de nomes. ( F11-Cadastrar Pessoa )"));
+    btnPesquisarComprador = botaoPesquisa(tbsComprador, "btnPesquisarComprador", QStringLiteral("Pesquisar Comprador"));
+    btnLimparDadosComprador =
+        botaoPesquisa(tbsComprador, "btnLimparDadosComprador", QStringLiteral("Limpar dados do comprador"));
+    btnLimparDadosComprador->setText(QStringLiteral("X"));
+    fldDocumentoComprador = somenteLeitura(tbsComprador, "fldCALC_NUM_DOCUMENTO_CLIENTE");
+    fldOrgaoComprador = somenteLeitura(tbsComprador, "fldCALC_SIG_ORGAO_EMISSOR_CLIENTE");
+    fldTipoDocComprador = somenteLeitura(tbsComprador, "fldCALC_DES_TIPO_DOCUMENTO_CLIENTE");
+    fldDAT_NF = campoTexto(QStringLiteral("fldDAT_NF"), QStringLiteral("DAT_NF"));
+    {
+        auto *g = new QGridLayout(tbsComprador);
+        g->addWidget(RotuloCampo(tbsComprador, QStringLiteral("Nome"), edtNOM_COMPRADOR), 0, 0);
+        g->addWidget(emLinha(tbsComprador, {edtNOM_COMPRADOR, btnPesquisarComprador, btnLimparDadosComprador}), 0, 1, 1, 5);
+        lblDocumentoComprador = RotuloCampo(tbsComprador, QStringLiteral("Nº Documento"), fldDocumentoComprador);
+        g->addWidget(lblDocumentoComprador, 1, 0);
+        g->addWidget(fldDocumentoComprador, 1, 1);
+        g->addWidget(RotuloCampo(tbsComprador, QStringLiteral("Órgão Expedidor"), fldOrgaoComprador), 1, 2);
+        g->addWidget(fldOrgaoComprador, 1, 3);
+        g->addWidget(RotuloCampo(tbsComprador, QStringLiteral("Tipo Doc."), fldTipoDocComprador), 1, 4);
+        g->addWidget(fldTipoDocComprador, 1, 5);
+        QLabel *data = RotuloCampo(tbsComprador, QStringLiteral("Data da Venda"), fldDAT_NF);
+        data->setStyleSheet(QStringLiteral("color: red"));
+        g->addWidget(data, 2, 0);
+        g->addWidget(fldDAT_NF, 2, 1);
+    }
+
+    fldNomePaciente = campoTexto(QStringLiteral("fldNomePaciente"), QStringLiteral("NOM_PACIENTE"), 100);
+    fldIdadePaciente = campoTexto(QStringLiteral("fldIdadePaciente"), QStringLiteral("NUM_IDADE_PACIENTE"), 3);
+    fldUnidadeIdade = lookup(QStringLiteral("memIdade"), QStringLiteral("COD_UNIDADE_IDADE_PACIENTE"),
+                             listaFixa({{"1", "Ano(s)"}, {"2", "Mês(es)"}}), QStringLiteral("CODIGO"),
+                             QStringLiteral("TEXTO"));
+    fldSexo = lookup(QStringLiteral("memSexo"), QStringLiteral("COD_SEXO_PACIENTE"),
+                     listaFixa({{"1", "Masculino"}, {"2", "Feminino"}}), QStringLiteral("CODIGO"),
+                     QStringLiteral("TEXTO"));
+    fldNUM_CID_PACIENTE = campoTexto(QStringLiteral("fldNUM_CID_PACIENTE"), QStringLiteral("NUM_CID_PACIENTE"), 4,
+                                     QStringLiteral(">aaaa;0; "));
+    fldDES_CID = somenteLeitura(tbsPaciente, "fldDES_CID");
+    btnPesquisaCID = botaoPesquisa(tbsPaciente, "btnPesquisaCID", QStringLiteral("Pesquisar CID"));
+    {
+        auto *g = new QGridLayout(tbsPaciente);
+        g->addWidget(RotuloCampo(tbsPaciente, QStringLiteral("Nome"), fldNomePaciente), 0, 0);
+        g->addWidget(fldNomePaciente, 0, 1, 1, 5);
+        g->addWidget(RotuloCampo(tbsPaciente, QStringLiteral("Idade"), fldIdadePaciente), 1, 0);
+        g->addWidget(fldIdadePaciente, 1, 1);
+        g->addWidget(RotuloCampo(tbsPaciente, QStringLiteral("Ano/Mês"), fldUnidadeIdade), 1, 2);
+        g->addWidget(fldUnidadeIdade, 1, 3);
+        g->addWidget(RotuloCampo(tbsPaciente, QStringLiteral("Sexo"), fldSexo), 1, 4);
+        g->addWidget(fldSexo, 1, 5);
+        g->addWidget(RotuloCampo(tbsPaciente, QStringLiteral("Nº CID"), fldNUM_CID_PACIENTE), 2, 0);
+        g->addWidget(fldNUM_CID_PACIENTE, 2, 1);
+        g->addWidget(emLinha(tbsPaciente, {fldDES_CID, btnPesquisaCID}), 2, 2, 1, 4);
+    }
+
+    // ---- Items --------------------------------------------------------------------------------
+    auto *titulo = new QLabel(QStringLiteral("Itens da Receita  <font color=green>( Para habilitar o cadastro de ítens, "
+                                             "grave os dados do receituário primeiro. )</font>"),
+                              abaEdicao);
+    linha(titulo);
+    pnlItens = new QWidget(abaEdicao);
+    pnlItens->setObjectName(QStringLiteral("pnlItens"));
+    linha(pnlItens);
+    gradeEdicao()->setRowStretch(novaLinha(), 1);
+
+    qryMovimentacaoProduto = new Dataset(this);
+    qryMovimentacaoProduto->setSql(QStringLiteral("SELECT * FROM vw_nota_fiscal_item WHERE SEQ_NOTA_FISCAL = "
+                                                  ":SEQ_NOTA_FISCAL ORDER BY SEQ_NOTA_FISCAL_ITEM"));
+    qryProdutoNf = new Dataset(this);
+    qryProdutoNf->setSql(QStringLiteral("SELECT * FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL_ITEM = :SEQ_NOTA_FISCAL_ITEM"));
+    qryProdutoNf->setUpdateTable(QStringLiteral("NOTA_FISCAL_ITEM"), QStringLiteral("SEQ_NOTA_FISCAL_ITEM"));
+    qryProdutoNf->beforePost = [](Dataset &ds) {
+        ds.setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"),
+                         ds.fieldByName(QStringLiteral("NUM_LOTE_PRODUTO")).toString().trimmed());
+        if (ds.fieldByName(QStringLiteral("DAT_INCLUSAO")).isNull())
+            ds.setFieldValue(QStringLiteral("DAT_INCLUSAO"), Clock::now());
+    };
+    m_nota = std::make_unique<MovementNoteController>(CodigoMovimento, *qryEdicao, qryProdutoNf);
+    m_binderItem = new FieldBinder(qryProdutoNf, this);
+
+    btnNovoItem = new QPushButton(QStringLiteral("Novo Item (F9)"), pnlItens);
+    btnNovoItem->setObjectName(QStringLiteral("btnNovoItem"));
+    btnNovoItem->setToolTip(QStringLiteral("Novo Ítem"));
+    btnGravarItem = new QPushButton(QStringLiteral("Gravar Item (F10)"), pnlItens);
+    btnGravarItem->setObjectName(QStringLiteral("btnGravarItem"));
+    btnGravarItem->setToolTip(QStringLiteral("Gravar Ítem ( F10 )"));
+    btnExcluirItem = new QPushButton(QStringLiteral("Excluir Item"), pnlItens);
+    btnExcluirItem->setObjectName(QStringLiteral("btnExcluirItem"));
+    btnCancelarItem = new QPushButton(QStringLiteral("Cancelar"), pnlItens);
+    btnCancelarItem->setObjectName(QStringLiteral("btnCancelarItem"));
+    btnCancelarItem->setToolTip(QStringLiteral("Cancelar Cadastro do Item"));
+    fldNomeMedicamento = somenteLeitura(pnlItens, "fldNomeMedicamento");
+    btnLocalizarProduto = botaoPesquisa(pnlItens, "btnLocalizarProduto", QStringLiteral("Pesquisar Produto"));
+    fldUnidadeMedida = new QComboBox(pnlItens);
+    fldUnidadeMedida->setObjectName(QStringLiteral("fldUnidadeMedida"));
+    {
+        QSqlQuery q = qryEdicao->database().exec(QStringLiteral(
+            "SELECT COD_UNIDADE_MEDIDA, DES_UNIDADE_MEDIDA FROM UNIDADE_MEDIDA WHERE TIP_UNIDADE_MEDIDA = 'M' "
+            "ORDER BY DES_UNIDADE_MEDIDA"));
+        while (q.next())
+            fldUnidadeMedida->addItem(q.value(1).toString(), q.value(0));
+    }
+    fldLote = new QLineEdit(pnlItens);
+    fldLote->setObjectName(QStringLiteral("fldLote"));
+    fldLote->setMaxLength(20);
+    m_binderItem->bind(fldLote, QStringLiteral("NUM_LOTE_PRODUTO"));
+    fldQuantidade = new QLineEdit(pnlItens);
+    fldQuantidade->setObjectName(QStringLiteral("fldQuantidade"));
+    m_binderItem->bind(fldQuantidade, QStringLiteral("QTD_RECEITA"), QStringLiteral("999;0; "));
+    fldQtdFornecida = new QLineEdit(pnlItens);
+    fldQtdFornecida->setObjectName(QStringLiteral("fldQtdFornecida"));
+    m_binderItem->bind(fldQtdFornecida, QStringLiteral("QTD_PRODUTO"), QStringLiteral("999;0; "));
+    fldUsoProlongado = new QComboBox(pnlItens);
+    fldUsoProlongado->setObjectName(QStringLiteral("fldUsoProlongado"));
+    m_binderItem->bindLookup(fldUsoProlongado, QStringLiteral("SIT_USO_PROLONGADO"),
+                             {QStringLiteral("memUsoProlongado"),
+                              listaFixa({{"X", "-- selecione --"}, {"S", "SIM"}, {"N", "NÃO"}, {"Y", "Não Informado"}}),
+                              QStringLiteral("CODIGO"), QStringLiteral("TEXTO"), 4});
+    lblSerial = new QLabel(QStringLiteral("Serial Consultar Webservice"), pnlItens);
+    fldSerial = new QLineEdit(pnlItens);
+    fldSerial->setObjectName(QStringLiteral("fldSerial"));
+    fldSerial->setToolTip(QStringLiteral("Informe o serial e pressione <enter> para pesquisar."));
+    lblConsultando = new QLabel(QStringLiteral("Consultando..."), pnlItens);
+    lblConsultando->hide();
+    grideMovimentacao = new QTableView(pnlItens);
+    grideMovimentacao->setObjectName(QStringLiteral("grideMovimentacao"));
+    grideMovimentacao->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grideMovimentacao->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_modeloItens = new DatasetModel(qryMovimentacaoProduto, this);
+    m_modeloItens->setColunas({{QStringLiteral("PRODUTO_APRESENTACAO"), QStringLiteral("Medicamento"), 300},
+                               {QStringLiteral("QTD_RECEITA"), QStringLiteral("Qtd. Receita"), 80},
+                               {QStringLiteral("QTD_PRODUTO"), QStringLiteral("Qtd. Fornecida"), 90},
+                               {QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("Nº Lote"), 100},
+                               {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Reg MS"), 110},
+                               {QStringLiteral("SIT_USO_PROLONGADO"), QStringLiteral("Uso Prolongado"), 100},
+                               {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Und. Medida"), 90}});
+    grideMovimentacao->setModel(m_modeloItens);
+    {
+        auto *g = new QGridLayout(pnlItens);
+        g->setContentsMargins(0, 0, 0, 0);
+        auto rot = [this](const QString &t, QWidget *w, bool obrigatorio) { return RotuloCampo(pnlItens, t, w, obrigatorio); };
+        g->addWidget(emLinha(pnlItens, {btnNovoItem, btnGravarItem, btnExcluirItem, btnCancelarItem}), 0, 0, 1, 6);
+        g->addWidget(rot(QStringLiteral("Nome do Medicamento"), fldNomeMedicamento, true), 1, 0);
+        g->addWidget(emLinha(pnlItens, {fldNomeMedicamento, btnLocalizarProduto}), 1, 1, 1, 3);
+        lblUnidadeMedida = rot(QStringLiteral("Unidade Medida"), fldUnidadeMedida, true);
+        g->addWidget(lblUnidadeMedida, 1, 4);
+        g->addWidget(fldUnidadeMedida, 1, 5);
+        g->addWidget(rot(QStringLiteral("Nº Lote"), fldLote, true), 2, 0);
+        g->addWidget(fldLote, 2, 1);
+        g->addWidget(rot(QStringLiteral("Qtd. Receita"), fldQuantidade, true), 2, 2);
+        g->addWidget(fldQuantidade, 2, 3);
+        g->addWidget(rot(QStringLiteral("Qtd. Fornecida"), fldQtdFornecida, true), 2, 4);
+        g->addWidget(fldQtdFornecida, 2, 5);
+        // Red for type 5, yet not a required caption: its list always holds a value.
+        lblUsoProlongado = rot(QStringLiteral("<font color=red>Uso Prolongado</font>"), fldUsoProlongado, false);
+        g->addWidget(lblUsoProlongado, 3, 0);
+        g->addWidget(fldUsoProlongado, 3, 1);
+        g->addWidget(lblSerial, 3, 2);
+        g->addWidget(fldSerial, 3, 3);
+        g->addWidget(lblConsultando, 3, 4);
+        g->addWidget(grideMovimentacao, 4, 0, 1, 6);
+        g->setRowStretch(4, 1);
+    }
+    lblUnidadeMedida->hide();
+    fldUnidadeMedida->hide();
+    // The serial look-up, only for the chain's establishments.
+    const serial::Configuracao rede = serial::LeConfiguracao();
+    ModoSerial = serial::Ativo(Estabelecimento.NumCpfCnpj, rede.raizCnpj) && !rede.endereco.isEmpty();
+    lblSerial->setVisible(ModoSerial);
+    fldSerial->setVisible(ModoSerial);
+    if (ModoSerial) {
+        m_servicoSerial = std::make_unique<soap::Service>(rede.endereco, rede.ns, soap::Style::DocumentLiteral);
+        m_servicoSerial->http().control().idleTimeoutMs = rede.tempoEsperaMs;
+    }
+    connect(fldSerial, &QLineEdit::returnPressed, this, acao([this] { fldSerialEnter(); }));
+
+    // ---- Search tab ---------------------------------------------------------------------------
+    criterio(QStringLiteral("Nº Notificação"), QStringLiteral("igNUM_NF"), 100)
+        ->setToolTip(QStringLiteral("Informe o numero Identificação"));
+    criterio(QStringLiteral("CPF"), QStringLiteral("igNUM_CPF_CNPJ"), 120, QStringLiteral("999.999.999-99;0; "));
+    criterio(QStringLiteral("Prescritor"), QStringLiteral("lkNOM_PESSOA"), 220)
+        ->setToolTip(QStringLiteral("Informe o nome ou parte do nome"));
+    criterio(QStringLiteral("Data"), QStringLiteral("igDAT_NF"), 90, QStringLiteral("99/99/9999;1; "));
+    ColunasPesquisa = {{QStringLiteral("DAT_NF"), QStringLiteral("Data Venda"), 80},
+                       {QStringLiteral("NUM_NF"), QStringLiteral("Nº Notificacão"), 100},
+                       {QStringLiteral("NOM_PESSOA_CLIENTE"), QStringLiteral("Comprador"), 200},
+                       {QStringLiteral("NOM_PESSOA"), QStringLiteral("Prescritor"), 200},
+                       {QStringLiteral("NUM_DOCUMENTO"), QStringLiteral("Documento"), 80},
+                       {QStringLiteral("DES_TIPO_DOCUMENTO"), QStringLiteral("Tipo Documento"), 100},
+                       {QStringLiteral("NOM_PACIENTE"), QStringLiteral("Paciente"), 200},
+                       {QStringLiteral("NUM_IDADE_PACIENTE"), QStringLiteral("Idade"), 60},
+                       {QStringLiteral("NUM_CID_PACIENTE"), QStringLiteral("CID"), 50},
+                       {QStringLiteral("COD_SEXO_PACIENTE"), QStringLiteral("Sexo"), 70},
+                       {QStringLiteral("DES_TIPO_RECEITUARIO"), QStringLiteral("Tipo Receituário"), 200}};
+
+    // ---- Wiring -------------------------------------------------------------------------------
+    connect(qryEdicao, &Dataset::recordChanged, this, [this] { semErro([this] { calculaCampos(); abreItens(); }); });
+    connect(qryEdicao, &Dataset::fieldChanged, this, [this](const QString &campo) {
+        if (campo.compare(QLatin1String("NUM_PESSOA"), Qt::CaseInsensitive) == 0
+            || campo.compare(QLatin1String("NUM_PESSOA_CLIENTE"), Qt::CaseInsensitive) == 0
+            || campo.compare(QLatin1String("NUM_CID_PACIENTE"), Qt::CaseInsensitive) == 0)
+            semErro([this] { calculaCampos(); });
+    });
+    connect(qryEdicao, &Dataset::stateChanged, this, [this] { AtualizaBotoesItens(); });
+    connect(qryProdutoNf, &Dataset::stateChanged, this, [this] { AtualizaBotoesItens(); });
+    connect(qryProdutoNf, &Dataset::recordChanged, this, [this] { semErro([this] { mostraProduto(); }); });
+    connect(qryProdutoNf, &Dataset::fieldChanged, this, [this](const QString &campo) {
+        if (campo.compare(QLatin1String("SEQ_PRODUTO"), Qt::CaseInsensitive) == 0)
+            semErro([this] { mostraProduto(); });
+    });
+    connect(pgControl, &QTabWidget::currentChanged, this, [this] { AtualizaBotoesItens(); });
+    connect(btnPesquisarEmitente, &QToolButton::clicked, this, acao([this] { PesquisaPrescritor(); }));
+    connect(btnPesquisarComprador, &QToolButton::clicked, this, acao([this] { PesquisaComprador(); }));
+    connect(edtNOM_PRESCRITOR, &QLineEdit::returnPressed, this, acao([this] { PesquisaPrescritor(); }));
+    connect(edtNOM_COMPRADOR, &QLineEdit::returnPressed, this, acao([this] { PesquisaComprador(); }));
+    connect(btnLimparDadosComprador, &QToolButton::clicked, this, acao([this] {
+                if (qryEdicao->isEditing())
+                    qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA_CLIENTE"), QVariant());
+            }));
+    connect(btnPesquisaCID, &QToolButton::clicked, this, acao([this] {
+                TfLocalizarCID picker(this);
+                const auto escolhido = EscolheCodigo(picker, fldNUM_CID_PACIENTE->text().trimmed());
+                if (escolhido && qryEdicao->isEditing())
+                    qryEdicao->setFieldValue(QStringLiteral("NUM_CID_PACIENTE"), escolhido->codigo);
+                fldNUM_CID_PACIENTE->setFocus();
+            }));
+    connect(fldTipoReceituario, qOverload<int>(&QComboBox::activated), this,
+            acao([this] { ValidaConselhoPrescritor(); }));
+    connect(fldSEQ_TIPO_USO_PRODUTO, qOverload<int>(&QComboBox::activated), this,
+            acao([this] { ValidaConselhoPrescritor(); }));
+    connect(btnNovoItem, &QPushButton::clicked, this, acao([this] { btnNovoItemClick(); }));
+    connect(btnGravarItem, &QPushButton::clicked, this, acao([this] { btnGravarItemClick(); }));
+    connect(btnExcluirItem, &QPushButton::clicked, this, acao([this] { btnExcluirItemClick(); }));
+    connect(btnCancelarItem, &QPushButton::clicked, this, acao([this] { btnCancelarItemClick(); }));
+    connect(btnLocalizarProduto, &QToolButton::clicked, this, acao([this] { btnLocalizarProdutoClick(); }));
+    connect(grideMovimentacao, &QTableView::doubleClicked, this, acao([this] { grideMovimentacaoDblClick(); }));
+    AtualizaBotoesItens();
+}
+
+TfCad_Saida_Venda::~TfCad_Saida_Venda() = default;
+
+TfCad_Saida_Venda *TfCad_Saida_Venda::Abre(QWidget *pai, bool forcado)
+{
+    const MovementWindowKind *k = movementWindowKind(QStringLiteral("SPV"));
+    return abreCadastro<TfCad_Saida_Venda>(pai, forcado,
+                                           {QStringLiteral("Saída por Venda"), QStringLiteral("NOTA_FISCAL"),
+                                            QStringLiteral("SEQ_NOTA_FISCAL"), QString::fromLatin1(k->listView),
+                                            QStringLiteral("fldTipoReceituario")});
+}
+
+int TfCad_Saida_Venda::tipo() const
+{
+    return qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("SEQ_TIPO_RECEITUARIO")).toInt() : 0;
+}
+
+int TfCad_Saida_Venda::uso() const
+{
+    return qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("SEQ_TIPO_USO_PRODUTO")).toInt() : 0;
+}
+
+// ---- Display fields ---------------------------------------------------------------------------------
+
+void TfCad_Saida_Venda::calculaCampos()
+{
+    Database &db = qryEdicao->database();
+    const qint64 prescritor = qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() : 0;
+    const qint64 comprador =
+        qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA_CLIENTE")).toLongLong() : 0;
+    QString nome = SemPrescritor, documento = QStringLiteral("???"), conselho = QStringLiteral("???");
+    if (prescritor > 0) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT NOM_PESSOA, NUM_DOCUMENTO, CRM_UF_NOME FROM VW_MEDICO WHERE NUM_PESSOA = ?"),
+                              {prescritor});
+        if (q.next()) {
+            nome = q.value(0).toString();
+            documento = q.value(1).toString();
+            conselho = q.value(2).toString();
+        }
+    }
+    edtNOM_PRESCRITOR->setText(nome);
+    fldCALC_NUM_DOCUMENTO_PRESCRITOR->setText(documento);
+    DBEdit4->setText(conselho);
+
+    QString cliente = SemComprador, docCliente = QStringLiteral("???"), orgao = QStringLiteral("???"),
+            tipoDoc = QStringLiteral("???");
+    lblDocumentoComprador->setText(QStringLiteral("Nº Documento"));
+    if (comprador > 0) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT NOM_PESSOA, NUM_DOCUMENTO, DES_SIGLA_ORGAO_EMISSOR, NUM_CPF_CNPJ, "
+                                             "ORGAO_EMISSOR, DES_TIPO_DOCUMENTO FROM VW_CLIENTE WHERE NUM_PESSOA = ?"),
+                              {comprador});
+        if (q.next()) {
+            cliente = q.value(0).toString();
+            docCliente = q.value(1).toString();
+            if (q.value(2).toString() == QLatin1String("SRF")) {
+                const QString cpf = q.value(3).toString();
+                docCliente = FormataCPFCNPJ(cpf);
+                lblDocumentoComprador->setText(normalizeCpfCnpj(cpf).size() < 12 ? QStringLiteral("CPF")
+                                                                                 : QStringLiteral("CNPJ"));
+            }
+            orgao = q.value(4).toString();
+            tipoDoc = q.value(5).toString();
+        }
+    }
+    edtNOM_COMPRADOR->setText(cliente);
+    fldDocumentoComprador->setText(docCliente);
+    fldOrgaoComprador->setText(orgao);
+    fldTipoDocComprador->setText(tipoDoc);
+
+    const QString cid = qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("NUM_CID_PACIENTE")).toString().trimmed()
+                                            : QString();
+    fldDES_CID->setText(cid.isEmpty() ? QString()
+                                      : db.scalar(QStringLiteral("SELECT DES_CID FROM CID10 WHERE COD_CID = ?"), {cid})
+                                            .toString());
+}
+
+void TfCad_Saida_Venda::abreItens()
+{
+    const qint64 chave = m_nota->noteKey();
+    qryMovimentacaoProduto->close();
+    qryMovimentacaoProduto->setParam(QStringLiteral("SEQ_NOTA_FISCAL"), chave > 0 ? chave : -1);
+    qryMovimentacaoProduto->open();
+    m_modeloItens->setColunas(m_modeloItens->colunas());
+}
+
+void TfCad_Saida_Venda::mostraProduto()
+{
+    const qint64 produto =
+        qryProdutoNf->isOpen() ? qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO")).toLongLong() : 0;
+    if (produto <= 0) {
+        fldNomeMedicamento->setText(QStringLiteral("???"));
+        return;
+    }
+    QSqlQuery q = qryEdicao->database().exec(
+        QStringLiteral("SELECT DES_PRODUTO, DES_APRESENTACAO FROM PRODUTO WHERE SEQ_PRODUTO = ?"), {produto});
+    fldNomeMedicamento->setText(q.next() ? q.value(0).toString() + u' ' + q.value(1).toString() : QStringLiteral("???"));
+}
+
+void TfCad_Saida_Venda::AtualizaBotoesItens()
+{
+    const bool salvo = m_nota && m_nota->noteKey() >= 1;
+    pnlItens->setEnabled(pgControl->currentWidget() != abaPesquisa && salvo);
+    const bool editandoItem = qryProdutoNf->isEditing();
+    btnNovoItem->setEnabled(!editandoItem);
+    btnExcluirItem->setEnabled(!editandoItem);
+    btnGravarItem->setEnabled(editandoItem);
+    btnCancelarItem->setEnabled(editandoItem);
+    for (QWidget *w : std::initializer_list<QWidget *>{fldLote, fldQuantidade, fldQtdFornecida, btnLocalizarProduto})
+        w->setEnabled(editandoItem);
+    QuantidadeAnteriorItem =
+        editandoItem ? qryProdutoNf->oldValue(QStringLiteral("QTD_PRODUTO")).toInt() : 0;
+    const bool antimicrobiano = tipo() == TipoAntimicrobiano;
+    lblUsoProlongado->setVisible(antimicrobiano);
+    fldUsoProlongado->setVisible(antimicrobiano);
+    tbsPaciente->setEnabled(uso() != UsoVeterinario);
+}
+
+// ---- Header actions ---------------------------------------------------------------------------------
+
+void TfCad_Saida_Venda::qryEdicaoNewRecord(Dataset &ds)
+{
+    TfCad_Modelo::qryEdicaoNewRecord(ds);
+    ds.setFieldValue(QStringLiteral("COD_TIPO_OPERACAO_NF"), CodigoMovimento);
+    ds.setFieldValue(QStringLiteral("DAT_NF"), Clock::today());
+}
+
+void TfCad_Saida_Venda::qryEdicaoBeforePost(Dataset &ds)
+{
+    TfCad_Modelo::qryEdicaoBeforePost(ds);
+    ds.setFieldValue(QStringLiteral("NUM_NF"), ds.fieldByName(QStringLiteral("NUM_NF")).toString().trimmed());
+}
+
+void TfCad_Saida_Venda::actNovoExecute()
+{
+    TfCad_Modelo::actNovoExecute();
+    if (!qryEdicao->isEditing())
+        return;
+    m_cancelado = false;
+    qryEdicao->setFieldValue(QStringLiteral("SEQ_TIPO_USO_PRODUTO"), UsoHumano);
+    m_nota->headerNew();
+    AtualizaBotoesItens();
+    pc->setCurrentWidget(tbsComprador);
+}
+
+void TfCad_Saida_Venda::actAlterarExecute()
+{
+    if (m_nota->noteKey() > 0 && !qryEdicao->isEditing()) {
+        TfCad_Modelo::actAlterarExecute();
+        m_nota->headerEditing();
+    }
+    AtualizaBotoesItens();
+    ValidaConselhoPrescritor();
+}
+
+void TfCad_Saida_Venda::actCancelarExecute()
+{
+    m_cancelado = true;
+    if (qryProdutoNf->isEditing()) {
+        qryProdutoNf->cancel();
+        MostraBotoes();
+    }
+    pc->setCurrentWidget(tbsComprador);
+    TfCad_Modelo::actCancelarExecute();
+    AtualizaBotoesItens();
+}
+
+void TfCad_Saida_Venda::vaiPara(Alvo alvo)
+{
+    semErro([&] {
+        switch (alvo) {
+        case Alvo::NomePaciente: pc->setCurrentWidget(tbsPaciente); fldNomePaciente->setFocus(); break;
+        case Alvo::CidPaciente: pc->setCurrentWidget(tbsPaciente); fldNUM_CID_PACIENTE->setFocus(); break;
+        case Alvo::IdadePaciente: pc->setCurrentWidget(tbsPaciente); fldIdadePaciente->setFocus(); break;
+        case Alvo::PesquisaPrescritor: PesquisaPrescritor(); break;
+        case Alvo::PesquisaComprador: PesquisaComprador(); break;
+        case Alvo::DataVenda: pc->setCurrentWidget(tbsComprador); fldDAT_NF->setFocus(); break;
+        case Alvo::DataPrescricao: fldDAT_OPERACAO->setFocus(); break;
+        case Alvo::AbaComprador: pc->setCurrentWidget(tbsComprador); break;
+        case Alvo::TipoReceituario: fldTipoReceituario->setFocus(); break;
+        case Alvo::TipoUso: fldSEQ_TIPO_USO_PRODUTO->setFocus(); break;
+        case Alvo::QtdFornecida: fldQtdFornecida->setFocus(); break;
+        case Alvo::QtdReceita: fldQuantidade->setFocus(); break;
+        case Alvo::UnidadeMedida: fldUnidadeMedida->setFocus(); break;
+        case Alvo::UsoProlongado: fldUsoProlongado->setFocus(); break;
+        }
+    });
+}
+
+bool TfCad_Saida_Venda::actGravarExecute()
+{
+    if (!qryEdicao->isEditing())
+        return false;
+    binder()->commit();
+    ErroValidacao = false;
+
+    Cabecalho c;
+    auto texto = [this](const char *campo) { return qryEdicao->fieldByName(QLatin1String(campo)).toString(); };
+    c.tipo = tipo();
+    c.uso = uso();
+    c.prescritor = qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong();
+    c.comprador = qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA_CLIENTE")).toLongLong();
+    c.documentoComprador = fldDocumentoComprador->text();
+    c.conselhoPrescritor = DBEdit4->text();
+    c.numNf = texto("NUM_NF");
+    c.datNf = qryEdicao->fieldByName(QStringLiteral("DAT_NF")).toDate();
+    c.datOperacao = qryEdicao->fieldByName(QStringLiteral("DAT_OPERACAO")).toDate();
+    c.nomePaciente = texto("NOM_PACIENTE");
+    c.idadePaciente = qryEdicao->fieldByName(QStringLiteral("NUM_IDADE_PACIENTE"));
+    c.unidadeIdade = texto("COD_UNIDADE_IDADE_PACIENTE");
+    c.sexoPaciente = texto("COD_SEXO_PACIENTE");
+    c.cidPaciente = texto("NUM_CID_PACIENTE");
+    Fatos fatos;
+    try {
+        fatos = LeFatos(qryEdicao->database(), m_nota->noteKey(), c.cidPaciente);
+    } catch (const Error &e) {
+        // Without the look-ups the rules cannot be judged: nothing is saved.
+        MostraErro(e.message());
+        return false;
+    }
+    const ResultadoCabecalho r = RegrasCabecalho(c, fatos, Sistema.ModoAdministrador);
+    for (const Falha &f : r.falhas) {
+        if (f.caixa == Caixa::Erro)
+            MostraErro(f.mensagem);
+        else
+            Informa(f.mensagem, CadastroModelo::CaptionInformacao);
+    }
+    auto poe = [this](const char *campo, const QVariant &valor) {
+        const QString nome = QLatin1String(campo);
+        if (qryEdicao->fieldByName(nome) != valor)
+            qryEdicao->setFieldValue(nome, valor.toString().isEmpty() ? QVariant() : valor);
+    };
+    poe("NOM_PACIENTE", r.registro.nomePaciente);
+    poe("NUM_CID_PACIENTE", r.registro.cidPaciente);
+    poe("NUM_IDADE_PACIENTE", r.registro.idadePaciente);
+    poe("COD_SEXO_PACIENTE", r.registro.sexoPaciente);
+    poe("COD_UNIDADE_IDADE_PACIENTE", r.registro.unidadeIdade);
+    if (r.parar) {
+        vaiPara(r.falhas.first().alvo);
+        return false;
+    }
+    ErroValidacao = r.erroValidacao;
+    if (r.perguntaSomenteLetras
+        && ExibeMensagem(MsgSomenteLetras, CadastroModelo::CaptionAtencao, 150, 120, QStringLiteral("Sim"),
+                         QStringLiteral("Não"), QString(), 0, 1, 3, 1)
+               != 1)
+        return false;
+    return gravaCabecalho(true);
+}
+
+bool TfCad_Saida_Venda::gravaCabecalho(bool comRegras)
+{
+    Q_UNUSED(comRegras);
+    try {
+        const auto r = m_nota->saveHeader([this] { return TfCad_Modelo::actGravarExecute(); });
+        if (!r.saved)
+            return false;
+    } catch (const MovementNoteController::OutsideTheBooks &e) {
+        Informa(e.message(), CadastroModelo::CaptionInformacao);
+        return false;
+    } catch (const InsufficientStock &e) {
+        Informa(e.message(), CadastroModelo::CaptionInformacao);
+        return false;
+    }
+    abreItens();
+    AtualizaBotoesItens();
+    pc->setCurrentWidget(tbsComprador);
+    // A sale just created (or emptied) goes on with its first item.
+    if (!qryProdutoNf->isEditing() && qryMovimentacaoProduto->isOpen() && qryMovimentacaoProduto->isEmpty()) {
+        actAlterarExecute();
+        btnNovoItemClick();
+    }
+    return true;
+}
+
+void TfCad_Saida_Venda::actExcluirExecute()
+{
+    if (m_nota->noteKey() <= 0 || qryEdicao->state() == Dataset::State::Insert)
+        return;
+    if (RegistroTransmitido())
+        return;
+    if (!Confirma(CadastroModelo::MsgConfirmaExclusao))
+        return;
+    qryEdicao->cancel();
+    try {
+        m_nota->deleteNote();
+    } catch (const InsufficientStock &e) {
+        Informa(e.message(), CadastroModelo::CaptionInformacao);
+        return;
+    }
+    AtualizaPesquisa();
+    abreItens();
+    AtualizaBotoesItens();
+}
+
+void TfCad_Saida_Venda::ValidaConselhoPrescritor()
+{
+    if (!qryEdicao->isOpen() || (qryEdicao->isEmpty() && !qryEdicao->isEditing()))
+        return;
+    const bool veterinario = uso() == UsoVeterinario;
+    if (veterinario && qryEdicao->isEditing())
+        for (const char *campo : {"NOM_PACIENTE", "NUM_IDADE_PACIENTE", "COD_UNIDADE_IDADE_PACIENTE",
+                                  "COD_SEXO_PACIENTE", "NUM_CID_PACIENTE"})
+            if (!qryEdicao->fieldByName(QLatin1String(campo)).isNull())
+                qryEdicao->setFieldValue(QLatin1String(campo), QVariant());
+    tbsPaciente->setEnabled(!veterinario);
+    if (qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() <= 0 || !qryEdicao->isEditing())
+        return;
+    const QString nome = edtNOM_PRESCRITOR->text();
+    const QString conselho = DBEdit4->text();
+    if (!ConselhoIncompativel(uso(), conselho))
+        return;
+    qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA"), QVariant());
+    Informa(MsgConselhoNaoPermitido(nome, conselho), CadastroModelo::CaptionInformacao);
+    PesquisaPrescritor();
+}
+
+// ---- People -------------------------------------------------------------------------------------------
+
+void TfCad_Saida_Venda::PesquisaPrescritor()
+{
+    TfPesquisaPessoa p(this);
+    p.Categoria = QStringLiteral("MED");
+    p.setWindowTitle(QStringLiteral("Consulta Prescritor"));
+    p.lblNome->setText(QStringLiteral("Nome"));
+    p.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    const QString texto = edtNOM_PRESCRITOR->text();
+    p.edtNome->setText(texto == SemPrescritor ? QString() : texto.trimmed());
+    p.EscondeIdentidade();
+    p.CampoDocumento = QStringLiteral("NUM_DOCUMENTO");
+    p.DefineMascaraCpfCnpj(QString());
+    const bool veterinario = uso() == UsoVeterinario;
+    p.FiltroConselho = veterinario ? QStringLiteral("CRMV") : QStringLiteral("CRM|CRO|RMS");
+    p.lblCpfCnpj->setText(veterinario ? QStringLiteral("CRMV") : QStringLiteral("CRM/CRO/RMS"));
+    p.exec();
+    if (p.Selecionou && p.NumPessoa() > 0 && qryEdicao->isEditing()) {
+        qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA"), p.NumPessoa());
+        pc->setCurrentWidget(tbsComprador);
+        edtNOM_COMPRADOR->setFocus();
+    } else {
+        edtNOM_PRESCRITOR->setFocus();
+    }
+}
+
+void TfCad_Saida_Venda::PesquisaComprador()
+{
+    TfPesquisaPessoa p(this);
+    p.Categoria = QStringLiteral("CLI");
+    p.setWindowTitle(QStringLiteral("Consulta Cliente"));
+    p.lblNome->setText(QStringLiteral("Nome"));
+    p.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    const QString texto = edtNOM_COMPRADOR->text();
+    p.edtNome->setText(texto == SemComprador ? QString() : texto.trimmed());
+    p.DefineMascaraCpfCnpj(QString());
+    p.exec();
+    if (p.Selecionou && p.NumPessoa() > 0 && qryEdicao->isEditing()) {
+        qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA_CLIENTE"), p.NumPessoa());
+        if (tipo() == TipoAntimicrobiano)
+            qryEdicao->setFieldValue(QStringLiteral("NOM_PACIENTE"), edtNOM_COMPRADOR->text());
+        fldDAT_NF->setFocus();
+    } else {
+        edtNOM_COMPRADOR->setFocus();
+    }
+}
+
+// ---- Items ----------------------------------------------------------------------------------------------
+
+void TfCad_Saida_Venda::btnNovoItemClick()
+{
+    if (m_nota->noteKey() < 1 || RegistroTransmitido())
+        return;
+    pc->setCurrentWidget(tbsComprador);
+    qryProdutoNf->close();
+    qryProdutoNf->setParam(QStringLiteral("SEQ_NOTA_FISCAL_ITEM"), -1);
+    qryProdutoNf->open();
+    qryProdutoNf->append();
+    qryProdutoNf->setFieldValue(QStringLiteral("SEQ_NOTA_FISCAL"), m_nota->noteKey());
+    qryProdutoNf->setFieldValue(QStringLiteral("SIT_USO_PROLONGADO"), QStringLiteral("X"));
+    fldUsoProlongado->setEnabled(true);
+    EscondeBotoes();
+    m_nota->itemNew();
+    if (ModoSerial)
+        fldSerial->setFocus();
+    else
+        btnLocalizarProdutoClick();
+}
+
+void TfCad_Saida_Venda::fldSerialEnter()
+{
+    const QString texto = fldSerial->text().trimmed();
+    if (!m_servicoSerial || texto.isEmpty())
+        return;
+    ModoSerial = true;
+    if (!qryProdutoNf->isEditing())
+        btnNovoItemClick();
+    if (!qryProdutoNf->isEditing())
+        return;
+    fldSerial->setEnabled(false);
+    fldSerial->setStyleSheet(QStringLiteral("background-color: #EAEAEA"));
+    lblConsultando->show();
+    const serial::Resposta r = serial::Consulta(qryEdicao->database(), *m_servicoSerial, texto);
+    fldSerial->setEnabled(true);
+    fldSerial->setStyleSheet(QString());
+    lblConsultando->hide();
+    if (!r.mensagem.isEmpty()) {
+        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), r.mensagem);
+        return;
+    }
+    PreencheItemSerial(r.seqProduto, r.lote, r.quantidade);
+    fldSerial->clear();
+}
+
+void TfCad_Saida_Venda::PreencheItemSerial(qint64 produto, const QString &lote, int quantidade)
+{
+    qryProdutoNf->setFieldValue(QStringLiteral("SEQ_PRODUTO"), produto);
+    qryProdutoNf->setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"), lote.trimmed());
+    qryProdutoNf->setFieldValue(QStringLiteral("QTD_PRODUTO"), quantidade);
+    qryProdutoNf->setFieldValue(QStringLiteral("QTD_RECEITA"), QVariant());
+    preencheItem(produto, lote.trimmed());
+    if (fldUnidadeMedida->isHidden() && !lote.trimmed().isEmpty())
+        (quantidade != 0 ? fldQuantidade : fldQtdFornecida)->setFocus();
+}
+
+void TfCad_Saida_Venda::btnLocalizarProdutoClick()
+{
+    ModoSerial = false;
+    if (!qryProdutoNf->isEditing()) {
+        btnNovoItemClick();
+        return;
+    }
+    lblUnidadeMedida->hide();
+    fldUnidadeMedida->hide();
+    TfLocalizarProduto picker(this);
+    picker.Sentido = QStringLiteral("S");
+    picker.TipoMovimento = CodigoMovimento;
+    picker.TipoReceituario = QString::number(tipo());
+    picker.DesTipoReceituario = fldTipoReceituario->currentText();
+    picker.SeqProdutoInicial = qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO")).toLongLong();
+    picker.NumLoteInicial = qryProdutoNf->fieldByName(QStringLiteral("NUM_LOTE_PRODUTO")).toString();
+    picker.Localizar();
+    if (picker.Resultado != 1)
+        return;
+    const ProdutoEscolhido e = picker.Escolhido();
+    qryProdutoNf->setFieldValue(QStringLiteral("SEQ_PRODUTO"), e.SEQ_PRODUTO);
+    qryProdutoNf->setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"), e.NUM_LOTE.trimmed());
+    preencheItem(e.SEQ_PRODUTO, e.NUM_LOTE.trimmed());
+}
+
+void TfCad_Saida_Venda::preencheItem(qint64 produto, const QString &lote)
+{
+    QSqlQuery q = qryEdicao->database().exec(
+        QStringLiteral("SELECT COD_UNIDADE_MEDIDA, SIT_USO_PROLONGADO FROM PRODUTO WHERE SEQ_PRODUTO = ?"), {produto});
+    const bool achou = q.next();
+    const int unidade = achou ? q.value(0).toInt() : 0;
+    fldUsoProlongado->setEnabled(true);
+    if (achou && q.value(1).toString().trimmed() == QLatin1String("S")) {
+        qryProdutoNf->setFieldValue(QStringLiteral("SIT_USO_PROLONGADO"), QStringLiteral("S"));
+        fldUsoProlongado->setEnabled(false);
+    }
+    fldUnidadeMedida->setCurrentIndex(fldUnidadeMedida->findData(unidade));
+    if (unidade <= 0) {
+        fldUnidadeMedida->setCurrentIndex(-1);
+        lblUnidadeMedida->show();
+        fldUnidadeMedida->show();
+        fldUnidadeMedida->setFocus();
+    } else if (!lote.isEmpty()) {
+        fldQuantidade->setFocus();
+    } else {
+        fldLote->setFocus();
+    }
+}
+
+void TfCad_Saida_Venda::grideMovimentacaoDblClick()
+{
+    if (!qryMovimentacaoProduto->isOpen() || qryMovimentacaoProduto->isEmpty())
+        return;
+    const int linha = grideMovimentacao->currentIndex().isValid() ? grideMovimentacao->currentIndex().row() : 0;
+    qryMovimentacaoProduto->setRecNo(linha);
+    const QVariant chave = qryMovimentacaoProduto->fieldByName(QStringLiteral("SEQ_NOTA_FISCAL_ITEM"));
+    if (chave.isNull())
+        return;
+    qryProdutoNf->close();
+    qryProdutoNf->setParam(QStringLiteral("SEQ_NOTA_FISCAL_ITEM"), chave);
+    qryProdutoNf->open();
+    qryProdutoNf->edit();
+    m_nota->itemOpened();
+    fldLote->setFocus();
+    const int unidade = qryMovimentacaoProduto->fieldByName(QStringLiteral("COD_UNIDADE_MEDIDA")).toInt();
+    fldUnidadeMedida->setCurrentIndex(fldUnidadeMedida->findData(unidade));
+    lblUnidadeMedida->setVisible(unidade <= 0);
+    fldUnidadeMedida->setVisible(unidade <= 0);
+    fldUsoProlongado->setEnabled(qryProdutoNf->fieldByName(QStringLiteral("SIT_USO_PROLONGADO")).toString()
+                                 != QLatin1String("S"));
+    EscondeBotoes();
+}
+
+void TfCad_Saida_Venda::btnCancelarItemClick()
+{
+    qryProdutoNf->cancel();
+    MostraBotoes();
+    lblUnidadeMedida->hide();
+    fldUnidadeMedida->hide();
+    actCancelarExecute();
+}
+
+void TfCad_Saida_Venda::btnExcluirItemClick()
+{
+    if (!qryMovimentacaoProduto->isOpen() || qryMovimentacaoProduto->isEmpty() || RegistroTransmitido())
+        return;
+    if (grideMovimentacao->currentIndex().isValid())
+        qryMovimentacaoProduto->setRecNo(grideMovimentacao->currentIndex().row());
+    const qint64 chave = qryMovimentacaoProduto->fieldByName(QStringLiteral("SEQ_NOTA_FISCAL_ITEM")).toLongLong();
+    if (chave <= 0 || !Confirma(MsgConfirmaExclusaoItem))
+        return;
+    try {
+        m_nota->deleteItem(chave);
+    } catch (const MovementNoteController::OutsideTheBooks &e) {
+        Informa(e.message(), CadastroModelo::CaptionInformacao);
+        return;
+    }
+    abreItens();
+}
+
+bool TfCad_Saida_Venda::btnGravarItemClick()
+{
+    if (!qryProdutoNf->isEditing())
+        return false;
+    // 1-2: what is being typed reaches its field; the required boxes.
+    m_binderItem->commit();
+    qryProdutoNf->setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"),
+                                qryProdutoNf->fieldByName(QStringLiteral("NUM_LOTE_PRODUTO")).toString().trimmed());
+    if (!ValidaCamposObrigatorios(pnlItens))
+        return false;
+    Item item;
+    item.tipo = tipo();
+    item.datNf = qryEdicao->fieldByName(QStringLiteral("DAT_NF")).toDate();
+    item.datOperacao = qryEdicao->fieldByName(QStringLiteral("DAT_OPERACAO")).toDate();
+    item.qtdProduto = qryProdutoNf->fieldByName(QStringLiteral("QTD_PRODUTO"));
+    item.qtdReceita = qryProdutoNf->fieldByName(QStringLiteral("QTD_RECEITA"));
+    // A hidden unit list means the product has its unit.
+    item.unidade = fldUnidadeMedida->isHidden() ? QVariant(1) : fldUnidadeMedida->currentData();
+    item.usoProlongado = qryProdutoNf->fieldByName(QStringLiteral("SIT_USO_PROLONGADO")).toString();
+    auto falhou = [this](const Falha &f) {
+        if (f.caixa == Caixa::Erro)
+            MostraErro(f.mensagem);
+        else
+            Informa(f.mensagem, CadastroModelo::CaptionInformacao);
+        vaiPara(f.alvo);
+        return false;
+    };
+    // 3-5.
+    if (auto f = RegrasItemAntes99(item))
+        return falhou(*f);
+    if (PerguntaMaisDe99(item)
+        && ExibeMensagem(MsgMaisDe99, QStringLiteral("Alerta"), 570, 120, QStringLiteral("Sim, está correta!"),
+                         QStringLiteral("Não, quero corrigir"))
+               == 2) {
+        fldQtdFornecida->setFocus();
+        return false;
+    }
+    if (auto f = RegrasItemDepois99(item))
+        return falhou(*f);
+    // 6: unsaved changes of the header are saved first, with every header rule.
+    if (qryEdicao->isEditing() && qryEdicao->isModified()) {
+        if (!actGravarExecute())
+            return false;
+        actAlterarExecute();
+    }
+    // 7: the product's unit, written once.
+    if (!fldUnidadeMedida->isHidden()) {
+        qryEdicao->database().exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ?"),
+                                   {fldUnidadeMedida->currentData(), qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO"))});
+        lblUnidadeMedida->hide();
+        fldUnidadeMedida->hide();
+    }
+    // 8: only antimicrobial prescriptions say whether the medicine is of long use.
+    if (item.tipo != TipoAntimicrobiano)
+        qryProdutoNf->setFieldValue(QStringLiteral("SIT_USO_PROLONGADO"), QVariant());
+    // 9-10: the stock check with the sale date.
+    QuantidadeAnteriorItem = m_nota->quantityGivenBack();
+    if (!m_nota->stockCovers(true)) {
+        fldQtdFornecida->setFocus();
+        return false;
+    }
+    // 11: one prescribed quantity per medicine.
+    if (auto f = OutraQuantidadeReceita(qryEdicao->database(), m_nota->noteKey(),
+                                        qryProdutoNf->fieldByName(QStringLiteral("SEQ_NOTA_FISCAL_ITEM")).toLongLong(),
+                                        qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO")).toInt(), item.qtdReceita))
+        return falhou(*f);
+    // 12: the item and its booking, together.
+    try {
+        m_nota->saveItem();
+    } catch (const InsufficientStock &e) {
+        Informa(e.message(), CadastroModelo::CaptionInformacao);
+        fldQtdFornecida->setFocus();
+        return false;
+    } catch (const MovementNoteController::OutsideTheBooks &e) {
+        Informa(e.message(), CadastroModelo::CaptionInformacao);
+        return false;
+    }
+    qryProdutoNf->close();
+    abreItens();
+    // 13.
+    QuantidadeAnteriorItem = 0;
+    MostraBotoes();
+    AtualizaBotoesItens();
+    return true;
+}
+
+bool TfCad_Saida_Venda::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_F9 && !btnNovo->isEnabled() && btnNovoItem->isEnabled() && pnlItens->isEnabled()) {
+        guarded([this] { btnNovoItemClick(); })();
+        return true;
+    }
+    if (key == Qt::Key_Escape && qryProdutoNf->isEditing())
+        return true;
+    if (key == Qt::Key_F10 && BotoesOcultos) {
+        pc->setCurrentWidget(tbsComprador);
+        guarded([this] { btnGravarItemClick(); })();
+        return true;
+    }
+    if (key == Qt::Key_F10 && btnGravarItem->isEnabled() && pnlItens->isEnabled())
+        return true;
+    return TfCad_Modelo::FormKeyUp(key, modifiers);
+}

@@ -1,0 +1,216 @@
+#include "LedgerTestSupport.h"
+
+#include "app/Configuracao.h"
+#include "app/global.h"
+#include "stock/ConsultaSerial.h"
+#include "support/FakeHttpServer.h"
+#include "platform/Clock.h"
+#include "platform/db/Dataset.h"
+#include "registers/windows/uLocalizarProduto.h"
+#include "stock/Estoque.h"
+#include "stock/windows/uCad_Saida_Venda.h"
+#include "support/FixtureDb.h"
+#include "support/ModalDriver.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// The sale window driven as the pharmacist drives it: a sale with prescriber, buyer, patient and
+// items is saved, an item refused by the stock, the sale re-dated across a month and deleted; the
+// ledger equals a rebuild after every step.
+class TestVendaJanela : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureDb> m_fx;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    int m_prod = 0, m_medico = 0, m_cliente = 0;
+
+    Database &db() { return m_fx->db(); }
+    QStringList rebuilt()
+    {
+        Transaction probe(db());
+        RecalculaEstoque(0);
+        return ledgerLines(db());
+    }
+    int balance(int year, int month)
+    {
+        return ledger::balanceAt(db(), m_prod, QStringLiteral("L1"), ledger::monthIndex(year, month));
+    }
+    static void preenche(TfCad_Modelo *w, const QVariantMap &valores)
+    {
+        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+            w->qryEdicao->setFieldValue(it.key(), it.value());
+    }
+
+private slots:
+    void init()
+    {
+        Clock::set(QDateTime(QDate(2024, 3, 31), QTime(9, 0)));
+        m_fx = std::make_unique<FixtureDb>();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        Tform_modelo::setLarguraTela(1280);
+        DadosEstabelecimento est;
+        est.datInventario = QDate(2024, 1, 10);
+        m_fx->estabelecimento(est);
+        const QVariant unidade = db().scalar(
+            QStringLiteral("SELECT MIN(COD_UNIDADE_MEDIDA) FROM UNIDADE_MEDIDA WHERE TIP_UNIDADE_MEDIDA = 'M'"));
+        m_prod = m_fx->produto(QStringLiteral("CLONAZEPAM"), QStringLiteral("1.0023.0081.002-0"), QStringLiteral("2"),
+                               {{"COD_UNIDADE_MEDIDA", unidade}, {"DES_APRESENTACAO", "2MG"}});
+        m_medico = m_fx->pessoa(QStringLiteral("MED"), QStringLiteral("Dra. Ana"), {},
+                                {{"NUM_DOCUMENTO", "12345"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"}});
+        m_cliente = m_fx->pessoa(QStringLiteral("CLI"), QStringLiteral("Silvia Souza"), QStringLiteral("52998224725"),
+                                 {{"NUM_DOCUMENTO", "123"}, {"SEQ_TIPO_DOCUMENTO", 2}, {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}});
+        m_fx->inventario(m_prod, QStringLiteral("L1"), 10);
+        RecalculaEstoque(0);
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<Tform_modelo *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_dialogs.reset();
+        m_fx.reset();
+        Clock::reset();
+    }
+
+    void saleSavedEditedRedatedAndDeleted()
+    {
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        QVERIFY(w);
+        w->actNovoExecute();
+        QVERIFY(w->qryEdicao->isEditing());
+        QCOMPARE(w->qryEdicao->fieldByName("DAT_NF").toDate(), QDate(2024, 3, 31));
+        preenche(w, {{"SEQ_TIPO_RECEITUARIO", 2},
+                     {"NUM_NF", "SP123"},
+                     {"DAT_OPERACAO", QDate(2024, 3, 1)},
+                     {"DAT_NF", QDate(2024, 3, 1)},
+                     {"NUM_PESSOA", m_medico},
+                     {"NUM_PESSOA_CLIENTE", m_cliente},
+                     {"NOM_PACIENTE", "  Joana "}});
+        QCOMPARE(w->edtNOM_PRESCRITOR->text(), QStringLiteral("Dra. Ana"));
+        QCOMPARE(w->fldDocumentoComprador->text(), QStringLiteral("123"));
+
+        // Saving a new sale starts its first item through the product picker.
+        {
+            ModalDriver janelas;
+            janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"), [](TfLocalizarProduto *p) { p->Escolhe(); });
+            QVERIFY(w->actGravarExecute());
+            QCOMPARE(janelas.seen(), QStringList{QStringLiteral("fLocalizarProduto")});
+        }
+        const qint64 venda = w->controlador().noteKey();
+        QVERIFY(venda > 0);
+        QCOMPARE(db().scalar("SELECT NOM_PACIENTE FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = ?", {venda}).toString(),
+                 QStringLiteral("Joana"));
+        QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
+        QCOMPARE(w->qryProdutoNf->fieldByName("NUM_LOTE_PRODUTO").toString(), QStringLiteral("L1"));
+        QVERIFY(w->btnGravarItem->isEnabled());
+        QCOMPARE(w->fldNomeMedicamento->text(), QStringLiteral("CLONAZEPAM 2MG"));
+        w->qryProdutoNf->setFieldValue("QTD_RECEITA", 3);
+        w->qryProdutoNf->setFieldValue("QTD_PRODUTO", 3);
+        QVERIFY(w->btnGravarItemClick());
+        QCOMPARE(balance(2024, 3), 7);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+        QCOMPARE(w->qryMovimentacaoProduto->recordCount(), 1);
+
+        // An item the stock does not cover leaves the books as they were and stays open.
+        const QStringList antes = booksDump(db());
+        {
+            ModalDriver janelas;
+            janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"), [](TfLocalizarProduto *p) { p->Escolhe(); });
+            w->btnNovoItemClick();
+        }
+        w->qryProdutoNf->setFieldValue("QTD_RECEITA", 3);
+        w->qryProdutoNf->setFieldValue("QTD_PRODUTO", 8);
+        m_dialogs->clear();
+        QVERIFY(!w->btnGravarItemClick());
+        QVERIFY(m_dialogs->lastText().startsWith(QStringLiteral("Estoque Insuficiente!")));
+        QCOMPARE(booksDump(db()), antes);
+        QVERIFY(w->qryProdutoNf->isEditing());
+        // Another prescribed quantity for the same medicine is refused too.
+        w->qryProdutoNf->setFieldValue("QTD_PRODUTO", 2);
+        w->qryProdutoNf->setFieldValue("QTD_RECEITA", 4);
+        QVERIFY(!w->btnGravarItemClick());
+        QVERIFY2(m_dialogs->lastText().contains(QStringLiteral("já está cadastrado nesta receita com a quantidade 3")), qPrintable(m_dialogs->lastText()));
+        w->qryProdutoNf->setFieldValue("QTD_RECEITA", 3);
+        QVERIFY(w->btnGravarItemClick());
+        QCOMPARE(balance(2024, 3), 5);
+
+        // Re-dated into February: both items move; the ledger equals a rebuild.
+        w->actAlterarExecute();
+        QVERIFY(w->qryEdicao->isEditing());
+        preenche(w, {{"DAT_OPERACAO", QDate(2024, 2, 28)}, {"DAT_NF", QDate(2024, 2, 29)}});
+        QVERIFY(w->actGravarExecute());
+        QCOMPARE(balance(2024, 2), 5);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+
+        // Deleted after one confirmation: the stock comes back, and the backup at exit knows.
+        Sistema.DadosAlterados = false;
+        m_dialogs->answerConfirm(true);
+        w->actExcluirExecute();
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL").toInt(), 0);
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM").toInt(), 0);
+        QVERIFY(Sistema.DadosAlterados);
+        QCOMPARE(balance(2024, 2), 10);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    // For the chain's establishments "Novo Item" waits for a serial, and the reply fills the item.
+    void serialLookUpFillsTheItem()
+    {
+        FakeHttpServer servidor;
+        servidor.setDefaultReply(FakeHttpServer::ok(
+            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><r><d>"
+            "<ean>7891234567895</ean><qtde>2</qtde><lote>L1</lote></d></r></soap:Body></soap:Envelope>",
+            "text/xml; charset=utf-8"));
+        {
+            IniFile ini = Configuracao::abre();
+            ini.writeString(serial::SecRedeSerial, serial::KeyRaizCnpj, Estabelecimento.NumCpfCnpj.left(8));
+            ini.writeString(serial::SecRedeSerial, serial::KeyEndereco, servidor.baseUrl() + "wsTolvan.asmx");
+            ini.writeString(serial::SecRedeSerial, serial::KeyNamespace, "http://rede.exemplo/");
+        }
+        db().exec("UPDATE PRODUTO SET COD_BARRA = '7891234567895' WHERE SEQ_PRODUTO = ?", {m_prod});
+        const int venda = m_fx->nota("SPV", m_medico, QDate(2024, 3, 20), QDate(2024, 3, 20),
+                                     {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_PESSOA_CLIENTE", m_cliente}});
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        QVERIFY(w->ModoSerial);
+        w->EditarRegistro(venda);
+        w->btnNovoItemClick(); // no picker: the serial box waits
+        QVERIFY(w->qryProdutoNf->state() == Dataset::State::Insert);
+        w->fldSerial->setText("000123");
+        w->fldSerialEnter();
+        QCOMPARE(w->qryProdutoNf->fieldByName("SEQ_PRODUTO").toInt(), m_prod);
+        QCOMPARE(w->qryProdutoNf->fieldByName("NUM_LOTE_PRODUTO").toString(), QStringLiteral("L1"));
+        QCOMPARE(w->qryProdutoNf->fieldByName("QTD_PRODUTO").toInt(), 2);
+        QVERIFY(w->fldSerial->text().isEmpty());
+        QVERIFY(servidor.requests().first().body.contains("<pSerial>000123</pSerial>"));
+        w->qryProdutoNf->setFieldValue("QTD_RECEITA", 2);
+        QVERIFY(w->btnGravarItemClick());
+        QCOMPARE(balance(2024, 3), 8);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    void headerRuleStopsTheSaveWithItsBox()
+    {
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->actNovoExecute();
+        preenche(w, {{"SEQ_TIPO_RECEITUARIO", 2},
+                     {"NUM_NF", "123"},
+                     {"DAT_OPERACAO", QDate(2024, 2, 20)},
+                     {"NUM_PESSOA", m_medico},
+                     {"NUM_PESSOA_CLIENTE", m_cliente}});
+        m_dialogs->clear();
+        QVERIFY(!w->actGravarExecute());
+        QVERIFY(m_dialogs->lastText().startsWith(QStringLiteral("De acordo com as regras da ANVISA")));
+        QVERIFY(w->qryEdicao->isEditing());
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestVendaJanela)
+#include "tst_venda_janela.moc"
