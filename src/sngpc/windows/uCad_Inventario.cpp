@@ -381,7 +381,6 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     connect(grideTransmissoes, &QTableView::doubleClicked, this, guarded([this](const QModelIndex &) { grideTransmissoesDblClick(); }));
     connect(btnGravarCorrecao, &QPushButton::clicked, this, guarded([this](bool) { btnGravarCorrecaoClick(); }));
     connect(btnCancelarCorrecao, &QPushButton::clicked, this, guarded([this](bool) { btnCancelarCorrecaoClick(); }));
-    connect(pgControl, &QTabWidget::currentChanged, this, [this] { pgControlChange(); });
 
     // Opening.
     abreTransmissoes();
@@ -458,6 +457,9 @@ void TfCad_Inventario::atualizaBotoesItens()
 
 void TfCad_Inventario::pgControlChange()
 {
+    // The tabs change while the constructor lays them out.
+    if (!btnExcluirTransmissao)
+        return;
     const bool itens = pgControl->currentWidget() == abaItens;
     for (QToolButton *b : {btnNovo, btnGravar, btnCancelar, btnExcluir})
         b->setVisible(itens && !BotoesOcultos);
