@@ -59,8 +59,17 @@ QTableView *grade(QWidget *pai, const QString &nome)
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(22);
+    g->setWordWrap(false);
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
+}
+
+// The designed widths of a grid's columns.
+void larguras(QTableView *g, const DatasetModel *m)
+{
+    for (int i = 0; i < m->colunas().size(); ++i)
+        g->setColumnWidth(i, m->colunas()[i].largura);
 }
 
 // Keeps a grid's current row and its dataset's record together.
@@ -104,7 +113,7 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     auto *gl = new QGridLayout(grpLocalizar);
     fldPesquisaCodigo = new QLineEdit(grpLocalizar);
     fldPesquisaCodigo->setObjectName(QStringLiteral("fldPesquisaCodigo"));
-    aplicaMascara(fldPesquisaCodigo, QStringLiteral("!9.9999.9999.999-9;1;"));
+    aplicaMascara(fldPesquisaCodigo, translateEditMask(QStringLiteral("!9.9999.9999.999-9;1;")).inputMask);
     fldPesquisaNome = new QLineEdit(grpLocalizar);
     fldPesquisaNome->setObjectName(QStringLiteral("fldPesquisaNome"));
     btnLocalizarProduto = botao(grpLocalizar, QStringLiteral("btnLocalizarProduto"), QStringLiteral("Localizar"));
@@ -114,14 +123,15 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     modeloProdutos->setColunas({{QStringLiteral("PRODUTO_APRESENTACAO"), QStringLiteral("Medicamento"), 300},
                                 {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Registro MS"), 120},
                                 {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Un. Medida"), 90},
-                                {QStringLiteral("CLASSE"), QStringLiteral("Classe Terapeutica"), 130}});
+                                {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 130}});
     modeloProdutos->celula = [this](int linha, const QString &campo, int role) -> QVariant {
-        if (campo == u"CLASSE" && role == Qt::DisplayRole)
+        if (campo == u"TIP_CLASSE_TERAPEUTICA" && role == Qt::DisplayRole)
             return textoClasse(qryProdutos->value(linha, QStringLiteral("TIP_CLASSE_TERAPEUTICA")).toString());
         return {};
     };
     grideProdutos = grade(grpLocalizar, QStringLiteral("grideProdutos"));
     grideProdutos->setModel(modeloProdutos);
+    larguras(grideProdutos, modeloProdutos);
     grideProdutos->setMaximumHeight(130);
     acompanha(grideProdutos, qryProdutos);
     gl->addWidget(new QLabel(QStringLiteral("Por Código Registro MS"), grpLocalizar), 0, 0);
@@ -161,18 +171,18 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     qryItens->setDatabase(&db);
     SqlItens = SqlItensPadrao;
     modeloItens = new DatasetModel(qryItens, this);
-    modeloItens->setColunas({{QStringLiteral("NUMERO"), QStringLiteral("Nº"), 40},
+    modeloItens->setColunas({{QStringLiteral("SEQ_INVENTARIO"), QStringLiteral("Nº"), 40},
                              {QStringLiteral("PRODUTO_APRESENTACAO"), QStringLiteral("Medicamento"), 300},
                              {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Registro MS"), 120},
                              {QStringLiteral("NUM_LOTE"), QStringLiteral("Nº Lote"), 100},
                              {QStringLiteral("QTD_PRODUTO"), QStringLiteral("Qtd"), 60},
                              {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Unidade Medida"), 100},
-                             {QStringLiteral("CLASSE"), QStringLiteral("Classe Terapeutica"), 130},
+                             {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 130},
                              {QStringLiteral("DAT_VALIDADE"), QStringLiteral("Validade"), 90}});
     modeloItens->celula = [this](int linha, const QString &campo, int role) -> QVariant {
-        if (role == Qt::DisplayRole && campo == u"NUMERO")
+        if (role == Qt::DisplayRole && campo == u"SEQ_INVENTARIO")
             return linha + 1;
-        if (role == Qt::DisplayRole && campo == u"CLASSE")
+        if (role == Qt::DisplayRole && campo == u"TIP_CLASSE_TERAPEUTICA")
             return textoClasse(qryItens->value(linha, QStringLiteral("TIP_CLASSE_TERAPEUTICA")).toString());
         if (role == Qt::ForegroundRole) {
             if (qryItens->value(linha, QStringLiteral("DES_UNIDADE_MEDIDA")).toString().isEmpty()
@@ -186,6 +196,7 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     };
     grideLancamento = grade(abaItens, QStringLiteral("grideLancamento"));
     grideLancamento->setModel(modeloItens);
+    larguras(grideLancamento, modeloItens);
     acompanha(grideLancamento, qryItens);
     v->addWidget(grideLancamento, 1);
 
@@ -212,7 +223,7 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     memAviso->setReadOnly(true);
     fldDataEncerramento = new QLineEdit(abaConfirmacao);
     fldDataEncerramento->setObjectName(QStringLiteral("fldDataEncerramento"));
-    aplicaMascara(fldDataEncerramento, QStringLiteral("99/99/9999"));
+    aplicaMascara(fldDataEncerramento, translateEditMask(QStringLiteral("99/99/9999;1;_")).inputMask);
     fldDataEncerramento->setMaximumWidth(110);
     btnGravarEncerramento = botao(abaConfirmacao, QStringLiteral("btnGravarEncerramento"), QStringLiteral("Gravar Confirmação"));
     btnCancelarEncerramento = botao(abaConfirmacao, QStringLiteral("btnCancelarEncerramento"), QStringLiteral("Agora Não"));
@@ -271,6 +282,7 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     };
     grideTransmissoes = grade(abaTransmissoes, QStringLiteral("grideTransmissoes"));
     grideTransmissoes->setModel(modeloTransmissoes);
+    larguras(grideTransmissoes, modeloTransmissoes);
     acompanha(grideTransmissoes, qryTransmissoes);
     vt->addWidget(grideTransmissoes, 1);
     auto *lblMensagem = new QLabel(QStringLiteral("Mensagem Anvisa"), abaTransmissoes);
@@ -716,11 +728,7 @@ void TfCad_Inventario::actCancelarExecute()
 
 void TfCad_Inventario::grideLancamentoTitleClick(int coluna)
 {
-    QString campo = modeloItens->campo(coluna);
-    if (campo == u"NUMERO")
-        return;
-    if (campo == u"CLASSE")
-        campo = QStringLiteral("TIP_CLASSE_TERAPEUTICA");
+    const QString campo = modeloItens->campo(coluna);
     const QString anterior = SqlItens;
     SqlItens = QStringLiteral("SELECT * FROM VW_INVENTARIO ORDER BY ") + campo;
     try {
