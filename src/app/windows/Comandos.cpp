@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
+#include "sngpc/windows/uEnviar_xml2.h"
 
 namespace Comandos {
 
@@ -58,6 +59,7 @@ std::function<void()> externo(const QString &endereco)
 Acoes acoes(TfMenu &menu)
 {
     TfMenu *m = &menu;
+    TfCad_Transmissao2::envioXml() = &TfEnviar_xml2::Abre;
     return {
         // Registers.
         {QStringLiteral("btnCadEstabelecimento"), registro<TfCad_Estabelecimento>(menu)},
