@@ -38,3 +38,26 @@ Geracao gerarXml(Database &db, const QString &nomeArquivo, const QString &cpf, c
 QString nomeSugerido(const QDate &hoje);
 
 } // namespace EnvioInventario
+
+#include "sngpc/EstadoTransmissao.h"
+
+#include <QDateTime>
+#include <optional>
+
+namespace EnvioInventario {
+
+inline const QString MsgJaAceito = QStringLiteral("Inventário já aceito pela Anvisa; não pode ser enviado novamente.");
+
+// The inventory row of `data` (kind "I", starting on that date), if any. Raises DbError.
+std::optional<EstadoTransmissao::Linha> linhaInventario(Database &db, const QDate &data);
+
+// Writes the inventory row before a sending: the row of `data` updated or a new one, its period the
+// inventory date, the hash and the file sent, the result and errors emptied. Answers its key.
+// Refuses (Error, MsgJaAceito) a row ANVISA accepted.
+qint64 gravaLinhaEnvio(Database &db, const QDate &data, const QString &hash, const QString &xml,
+                       const QDateTime &agora, const QString &ip);
+
+// The copies of a sending in the `xml` sub-folder: "inventario-DD-MM-YYYY" + ".xml" / ".zip".
+QString nomeCopia(const QDate &data);
+
+} // namespace EnvioInventario

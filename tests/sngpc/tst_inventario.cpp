@@ -12,7 +12,12 @@
 #include "sngpc/MensagemInventario.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "stock/Estoque.h"
+#include "platform/net/Transfer.h"
+#include "platform/zip/Zip.h"
+#include "sngpc/windows/uEnviar_Inventario.h"
 #include "support/EsquemaSngpc.h"
+#include "support/FakeAnvisa.h"
+#include "support/LoopbackServers.h"
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
 
@@ -113,6 +118,7 @@ private slots:
     void arquivoComErros();
     void selecaoDoArquivo();
     void janelaConfirmaEReabre();
+    void envioAoFakeAnvisa();
     void janelaItemGravaUnidadeNoProduto();
 };
 
@@ -506,6 +512,87 @@ void TstInventario::janelaItemGravaUnidadeNoProduto()
     w->actCancelarExecute();
     w->close();
     delete w;
+}
+
+void TstInventario::envioAoFakeAnvisa()
+{
+    TestCertificate cert;
+    QVERIFY(cert.ok());
+    net::setCertificateAuthorities(cert.certificate());
+    const auto semCa = qScopeGuard([] { net::setCertificateAuthorities(QString()); });
+    base(d("01/03/2026"));
+    m_fx->inventario(m_clonazepam, QStringLiteral(" L1 "), 10);
+    m_fx->inventario(m_amoxicilina, QStringLiteral("A1"), 4);
+    const int rt = m_fx->pessoa(QStringLiteral("RET"), QStringLiteral("Farmacêutica"), QStringLiteral("52998224725"),
+                                {{"DES_EMAIL", "rt@farmacia.test"}});
+    FakeAnvisa anvisa(cert.certificate(), cert.key());
+    anvisa.apontaConfiguracao();
+    anvisa.defineMomento(QDateTime(d("20/03/2026"), QTime(10, 5, 7)));
+    ScriptedDialogs dialogos;
+    const QString pasta = m_fx->pasta().path();
+    auto linhas = [this] {
+        return m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO WHERE TIP_TRANSMISSAO = 'I'")).toInt();
+    };
+
+    auto envia = [&](const QString &senha) {
+        TfEnviar_Inventario w;
+        QCOMPARE(w.cbResponsavel->currentIndex(), 0);
+        QCOMPARE(w.fldEmail->text(), QStringLiteral("rt@farmacia.test"));
+        QVERIFY(!w.btnEnviar->isEnabled());
+        w.fldSenha->setText(senha);
+        QVERIFY(w.btnEnviar->isEnabled());
+        w.btnEnviarClick();
+        QVERIFY(w.isEnabled());
+    };
+
+    // A wrong password: one check, nothing sent, nothing kept.
+    envia(QStringLiteral("errada"));
+    QCOMPARE(anvisa.chamadas().size(), 1);
+    QVERIFY(dialogos.lastText().contains(FakeAnvisa::MsgSenhaIncorreta));
+    QCOMPARE(linhas(), 0);
+    QVERIFY(m_fx->db().scalar(QStringLiteral("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?"), {rt}).isNull());
+
+    // Accepted: the row records ANVISA's answer; the file ANVISA received is the archived copy.
+    envia(QStringLiteral("segredo"));
+    QCOMPARE(anvisa.chamadas(QStringLiteral("EnviaArquivoSNGPC")).size(), 1);
+    const QString copia = pasta + QStringLiteral("xml/inventario-01-03-2026");
+    QFile xml(copia + QStringLiteral(".xml"));
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    const QByteArray bytes = xml.readAll();
+    QVERIFY(bytes.contains("<numeroLoteMedicamento> L1 </numeroLoteMedicamento>"));
+    QCOMPARE(Zip::leEntradasArquivo(copia + QStringLiteral(".zip")).size(), 1);
+    const QString hash = FakeAnvisa::hashDe(bytes);
+    QVERIFY(anvisa.recebidos().contains(hash));
+    QVERIFY(!QFile::exists(pasta + QStringLiteral("temp.zip")));
+    QVERIFY(!QFile::exists(pasta + QStringLiteral("inventario.xml")));
+    QCOMPARE(linhas(), 1);
+    auto linha = EnvioInventario::linhaInventario(m_fx->db(), d("01/03/2026"));
+    QVERIFY(linha);
+    QVERIFY(linha->resultado.contains(QStringLiteral("sucesso")));
+    QCOMPARE(linha->hash, hash);
+    QCOMPARE(linha->recebimento, QDateTime(d("20/03/2026"), QTime(10, 5, 7)));
+    QCOMPARE(linha->xml.toLatin1(), bytes);
+    QCOMPARE(linha->erros, QString());
+    QVERIFY(!m_fx->db().scalar(QStringLiteral("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?"), {rt})
+                 .toString()
+                 .contains(QStringLiteral("segredo")));
+
+    // Sent again and refused: the same row, ANVISA's text in its errors, no result.
+    anvisa.enfileiraResposta(QStringLiteral("OK"));
+    anvisa.enfileiraResposta(QStringLiteral("Arquivo inválido<br>Lote|inexistente"));
+    envia(QStringLiteral("segredo"));
+    QCOMPARE(linhas(), 1);
+    linha = EnvioInventario::linhaInventario(m_fx->db(), d("01/03/2026"));
+    QCOMPARE(linha->resultado, QString());
+    QCOMPARE(linha->erros, EstadoTransmissao::PrefixoRecusaEnvio + QStringLiteral("Arquivo inválido Lote inexistente"));
+    QVERIFY(QFile::exists(pasta + EnvioInventario::ArquivoLogXml));
+
+    // Once ANVISA accepted it, the inventory is not sent again.
+    m_fx->db().exec(QStringLiteral("UPDATE TRANSMISSAO SET SIT_ACEITO = 'S'"));
+    anvisa.limpaChamadas();
+    envia(QStringLiteral("segredo"));
+    QCOMPARE(dialogos.lastText(), EnvioInventario::MsgJaAceito);
+    QCOMPARE(anvisa.chamadas().size(), 0);
 }
 
 QTEST_MAIN(TstInventario)

@@ -11,6 +11,15 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "sngpc/EnvioInventario.h"
+#include "sngpc/ws_anvisa.h"
+#include "app/Criptografia.h"
+#include "app/uWebServices.h"
+#include "platform/Paths.h"
+#include "platform/zip/Zip.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScopeGuard>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -61,15 +70,14 @@ TfEnviar_Inventario::TfEnviar_Inventario(QWidget *pai) : Tform_modelo(pai, QStri
     g->setColumnStretch(1, 1);
     resize(620, 460);
 
-    QSqlQuery q = Database::current()->exec(QStringLiteral(
-        "SELECT NUM_PESSOA, NOM_PESSOA, NUM_CPF_CNPJ, DES_EMAIL FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'RET' "
-        "ORDER BY NOM_PESSOA"));
-    while (q.next())
-        cbResponsavel->addItem(q.value(1).toString(),
-                               QVariantList{q.value(0), q.value(2).toString(), q.value(3).toString()});
-    cbResponsavel->setCurrentIndex(cbResponsavel->count() == 1 ? 0 : -1);
-    if (cbResponsavel->count() == 1)
-        cbResponsavel->setCurrentIndex(0);
+    try {
+        m_responsaveis = EnvioAnvisa::responsaveis(*Database::current());
+    } catch (const Error &e) {
+        MostraErro(e.message());
+    }
+    for (const EnvioAnvisa::Responsavel &rt : m_responsaveis)
+        cbResponsavel->addItem(rt.nome);
+    cbResponsavel->setCurrentIndex(m_responsaveis.size() == 1 ? 0 : -1);
     memMensagem->clear();
 
     connect(cbResponsavel, &QComboBox::activated, this, guarded([this](int) { cbResponsavelCloseUp(); }));
@@ -91,23 +99,39 @@ void TfEnviar_Inventario::Mostrar(QWidget *pai)
     j->exec();
 }
 
+const EnvioAnvisa::Responsavel *TfEnviar_Inventario::responsavel() const
+{
+    const int i = cbResponsavel->currentIndex();
+    return i >= 0 && i < m_responsaveis.size() ? &m_responsaveis.at(i) : nullptr;
+}
+
 QString TfEnviar_Inventario::cpfResponsavel() const
 {
-    return cbResponsavel->currentIndex() < 0 ? QString() : cbResponsavel->currentData().toList().value(1).toString();
+    const EnvioAnvisa::Responsavel *rt = responsavel();
+    return rt ? rt->cpf : QString();
+}
+
+QString TfEnviar_Inventario::senhaInformada() const
+{
+    const QString digitada = fldSenha->text().trimmed();
+    return digitada.isEmpty() ? m_senhaGuardada : digitada;
 }
 
 void TfEnviar_Inventario::cbResponsavelCloseUp()
 {
-    fldEmail->clear();
-    if (cbResponsavel->currentIndex() < 0)
-        return;
-    fldEmail->setText(cbResponsavel->currentData().toList().value(2).toString());
-    fldSenha->setFocus();
+    const EnvioAnvisa::Responsavel *rt = responsavel();
+    fldEmail->setText(rt ? rt->email : QString());
+    // Administrator mode uses the stored password without ever showing it.
+    m_senhaGuardada = rt && Sistema.ModoAdministrador ? EnvioAnvisa::senhaGuardada(*rt) : QString();
+    fldSenha->setPlaceholderText(m_senhaGuardada.isEmpty() ? QString() : QStringLiteral("(senha guardada)"));
+    fldSenhaKeyUp();
+    if (rt)
+        fldSenha->setFocus();
 }
 
 void TfEnviar_Inventario::fldSenhaKeyUp()
 {
-    const bool tem = !fldSenha->text().trimmed().isEmpty();
+    const bool tem = !senhaInformada().isEmpty();
     btnSalvarEmDisco->setEnabled(tem);
     btnEnviar->setEnabled(tem);
 }
@@ -154,6 +178,171 @@ void TfEnviar_Inventario::btnSalvarEmDiscoClick()
 
 void TfEnviar_Inventario::btnEnviarClick()
 {
-    Informa(QStringLiteral("O envio pela internet ainda não está disponível nesta versão. Use \"Salvar em Disco\"."),
-            CadastroModelo::CaptionInformacao);
+    const EnvioAnvisa::Responsavel *rt = responsavel();
+    if (!rt) {
+        cbResponsavel->setFocus();
+        cbResponsavel->showPopup();
+        return;
+    }
+    // An inventory ANVISA accepted is final.
+    const QDate data = Estabelecimento.DatInventario.date();
+    if (const auto linha = EnvioInventario::linhaInventario(*Database::current(), data);
+        linha && EstadoTransmissao::aceita(*linha)) {
+        Informa(EnvioInventario::MsgJaAceito, CadastroModelo::CaptionInformacao);
+        return;
+    }
+    fldSenha->setText(fldSenha->text().trimmed());
+    setEnabled(false);
+    const auto reabilita = qScopeGuard([this] {
+        setEnabled(true);
+        QApplication::restoreOverrideCursor();
+    });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    envia();
+}
+
+void TfEnviar_Inventario::envia()
+{
+    Database &db = *Database::current();
+    const EnvioAnvisa::Responsavel rt = *responsavel();
+    const QString email = fldEmail->text().trimmed();
+    const QString senha = senhaInformada();
+    const QString pasta = programFolder();
+    const QDate data = Estabelecimento.DatInventario.date();
+
+    sngpcSoapPtr ws;
+    try {
+        QString endereco = Anvisa::enderecoProducao();
+        if (Sistema.ModoAdministrador
+            && Confirma(Usuario.NomPessoa + QStringLiteral("\n\r") + QStringLiteral("Testar em Homologação ?")))
+            endereco = Anvisa::enderecoHomologacao();
+        ws = GetsngpcSoap(false, endereco);
+    } catch (const Error &) {
+        MostraErro(QStringLiteral("Webservice da Anvisa não Está Respondendo. Tente mais tarde!!"));
+        return;
+    }
+
+    log(QStringLiteral("Enviando. Aguarde..."));
+    log(QStringLiteral("Validando Email e senha..."), QStringLiteral("blue"));
+    QString resposta;
+    try {
+        resposta = ws->ValidarUsuario(email, senha);
+    } catch (const Error &e) {
+        memMensagem->clear();
+        log(QStringLiteral("Erro Validação do Usuário."));
+        log(e.message());
+        return;
+    }
+    memMensagem->clear();
+    if (!EnvioAnvisa::respostaOk(resposta)) {
+        log(resposta, QStringLiteral("red"));
+        Informa(QStringLiteral("Mensagem do servidor da Anvisa:\n\r\n\r") + resposta);
+        return;
+    }
+    // ANVISA accepted the password: it is kept, sealed.
+    EnvioAnvisa::guardaSenha(db, rt.numPessoa, senha);
+
+    log(QStringLiteral("Enviando. Aguarde..."), QStringLiteral("green"));
+    log(QStringLiteral("Gerando XML..."), QStringLiteral("green"));
+    ArquivoXml.clear();
+    try {
+        gerarXml(QString());
+    } catch (const Error &e) {
+        log(e.message(), QStringLiteral("red"));
+    }
+    if (ArquivoXml.isEmpty() || !QFile::exists(ArquivoXml)) {
+        Informa(QStringLiteral("Não foi possível criar o arquivo xml temporário para envio."));
+        return;
+    }
+    const auto apagaXml = qScopeGuard([this] { QFile::remove(ArquivoXml); });
+
+    log(QStringLiteral("Enviando Inventário. Aguarde..."));
+    const QString arquivoZip = pasta + QStringLiteral("temp.zip");
+    const QString pastaXml = pasta + QStringLiteral("xml/");
+    const QString copia = pastaXml + EnvioInventario::nomeCopia(data);
+    QByteArray bytes;
+    try {
+        Zip::compactaArquivo(ArquivoXml, arquivoZip);
+        bytes = CarregaArquivoBytes(arquivoZip);
+        Paths::criaPastaPrivada(pastaXml);
+        for (const auto &[origem, destino] : {std::pair{arquivoZip, copia + QStringLiteral(".zip")},
+                                              std::pair{ArquivoXml, copia + QStringLiteral(".xml")}}) {
+            QFile::remove(destino);
+            if (!QFile::copy(origem, destino))
+                throw Error(QStringLiteral("Não foi possível copiar o arquivo para ") + destino);
+        }
+        QFile::remove(arquivoZip);
+    } catch (const Error &e) {
+        QFile::remove(arquivoZip);
+        memMensagem->clear();
+        log(QStringLiteral("Erro na criação do arquivo Zip para Envio."));
+        log(e.message());
+        return;
+    }
+
+    log(QStringLiteral("Calculando hash..."));
+    const QByteArray conteudo = CarregaArquivoBytes(copia + QStringLiteral(".xml"));
+    const QString hash = conteudo.isEmpty() ? QString() : MensagemInventario::hash(conteudo);
+    if (hash.isEmpty()) {
+        const QString m = QStringLiteral("Não foi possível criar o hash do arquivo ") + ArquivoXml + QStringLiteral("\n\r")
+                          + QStringLiteral("Verifique se a pasta onde o sngpc está tentando gravar o arquivo existe")
+                          + QStringLiteral("\n\r") + QStringLiteral("e se está com permissão de leitura e gravação.");
+        log(m);
+        MostraErro(m);
+        return;
+    }
+
+    // The row is written before the sending, so the attempt is on record whatever happens next.
+    const qint64 seq = EnvioInventario::gravaLinhaEnvio(db, data, hash, QString::fromLatin1(conteudo), Clock::now(),
+                                                        RetornaIP());
+    log(QStringLiteral("Hash: ") + hash);
+
+    try {
+        resposta = ws->EnviaArquivoSNGPC(email, senha, bytes, hash);
+    } catch (const Error &e) {
+        memMensagem->clear();
+        log(QStringLiteral("Erro no envio."));
+        log(e.message());
+        gravaLog(pasta + EnvioInventario::ArquivoLogEnvio);
+        MostraErro(QStringLiteral("Erro no envio do Inventário!\n\r") + e.message());
+        if (auto l = EstadoTransmissao::le(db, seq)) {
+            l->erros = e.message();
+            EstadoTransmissao::gravaEstado(db, *l);
+        }
+        return;
+    }
+
+    resposta = EnvioAnvisa::normalizaResposta(resposta);
+    std::optional<EstadoTransmissao::Linha> l = EstadoTransmissao::le(db, seq);
+    if (!l)
+        return;
+    if (!EnvioAnvisa::envioAceito(resposta)) {
+        EstadoTransmissao::aplicaRecusaEnvio(*l, resposta);
+        EstadoTransmissao::gravaEstado(db, *l);
+        log(QStringLiteral("Erro no envio do inventário"), QStringLiteral("red"));
+        log(resposta, QStringLiteral("red"));
+        gravaLog(pasta + EnvioInventario::ArquivoLogXml);
+        MostraErro(QStringLiteral("Erro no Envio\n\r\n\r") + resposta);
+        try {
+            EnviaMensagemSuporte(resposta, QStringLiteral("Envio do inventário"), 1);
+        } catch (const Error &) {
+        }
+        return;
+    }
+    const QDateTime agora = Clock::now();
+    QString hashAnvisa = ExtraiHash(resposta);
+    if (hashAnvisa.isEmpty())
+        hashAnvisa = hash;
+    EstadoTransmissao::aplicaEnvio(*l, resposta, hashAnvisa, EnvioAnvisa::dataRecebimento(resposta, agora),
+                                   EnvioAnvisa::dataRecebimento(resposta, agora));
+    EstadoTransmissao::gravaEstado(db, *l);
+    log(resposta);
+    Informa(QStringLiteral("Resultado do Envio:\n\r") + resposta);
+}
+
+void TfEnviar_Inventario::gravaLog(const QString &caminho)
+{
+    QFile f(caminho);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        f.write(memMensagem->toPlainText().toUtf8() + '\n');
 }

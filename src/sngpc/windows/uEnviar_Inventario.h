@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/windows/uForm_Modelo.h"
+#include "sngpc/EnvioAnvisa.h"
+
+#include <QList>
 
 class QComboBox;
 class QLabel;
@@ -40,5 +43,12 @@ public:
 
 private:
     void log(const QString &linha, const QString &cor = {});
+    const EnvioAnvisa::Responsavel *responsavel() const;
     QString cpfResponsavel() const;
+    QString senhaInformada() const;
+    void envia();
+    void gravaLog(const QString &caminho);
+
+    QList<EnvioAnvisa::Responsavel> m_responsaveis;
+    QString m_senhaGuardada;     // administrator mode: the stored password, never shown
 };
