@@ -22,6 +22,8 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QToolButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,6 +121,8 @@ private slots:
     void selecaoDoArquivo();
     void janelaConfirmaEReabre();
     void envioAoFakeAnvisa();
+    void salvarEmDisco();
+    void transmissoesDoInventario();
     void janelaItemGravaUnidadeNoProduto();
 };
 
@@ -593,6 +597,63 @@ void TstInventario::envioAoFakeAnvisa()
     envia(QStringLiteral("segredo"));
     QCOMPARE(dialogos.lastText(), EnvioInventario::MsgJaAceito);
     QCOMPARE(anvisa.chamadas().size(), 0);
+}
+
+void TstInventario::salvarEmDisco()
+{
+    base(d("01/03/2026"));
+    m_fx->inventario(m_clonazepam, QStringLiteral("L1"), 10);
+    m_fx->pessoa(QStringLiteral("RET"), QStringLiteral("Farmacêutica"), QStringLiteral("52998224725"));
+    ScriptedDialogs dialogos;
+    const QString destino = m_fx->pasta().path() + QStringLiteral("escolhido.xml");
+    dialogos.answerFile(destino);
+    TfEnviar_Inventario w;
+    w.fldSenha->setText(QStringLiteral("x"));
+    w.btnSalvarEmDiscoClick();
+    QCOMPARE(dialogos.shown().first().caption, QStringLiteral("Salvar arquivo XML para Envio Anvisa"));
+    QCOMPARE(EnvioInventario::nomeSugerido(Clock::today()), QStringLiteral("Quivarel Inventario 20-03-2026.xml"));
+    QCOMPARE(dialogos.lastText(), EnvioInventario::MsgGravado);
+    QFile f(destino);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(validaEsquemaSngpc(f.readAll()), QStringList());
+    QVERIFY(!QFile::exists(m_fx->pasta().path() + QStringLiteral("temp.zip")));
+    QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO")).toInt(), 0);
+}
+
+void TstInventario::transmissoesDoInventario()
+{
+    base(d("01/03/2026"));
+    m_fx->inventario(m_clonazepam, QStringLiteral("L1"), 10);
+    m_fx->transmissao(d("01/03/2026"), d("01/03/2026"), EstadoTransmissao::TipoInventario,
+                      {{"SIT_ACEITO", "S"}, {"DAT_TRANSMISSAO", "2026-03-02 10:00:00"}});
+    m_fx->transmissao(d("01/02/2026"), d("01/02/2026"), EstadoTransmissao::TipoInventario,
+                      {{"DAT_TRANSMISSAO", "2026-02-02 10:00:00"}});
+    ScriptedDialogs dialogos;
+    auto *w = TfCad_Inventario::Abre(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->pgControl->setCurrentWidget(w->abaTransmissoes);
+    QVERIFY(w->btnVerXml->isVisible());
+    QCOMPARE(w->qryTransmissoes->recordCount(), 2);
+    // The latest row is the accepted one: kept.
+    w->actExcluirTransmissaoExecute();
+    QCOMPARE(dialogos.lastText(), MsgTransmissaoAceita);
+    // The other row: the result pasted from ANVISA's site gives its hash.
+    w->qryTransmissoes->setRecNo(1);
+    w->grideTransmissoesDblClick();
+    QVERIFY(w->pnlCorrecao->isVisible());
+    const QString hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    w->fldResultado->setText(QStringLiteral("Arquivo recebido com sucesso, em 02/02/2026, ás 10:00:00. O Hash calculado foi '")
+                             + hash + u'\'');
+    w->btnGravarCorrecaoClick();
+    QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT DES_HASH FROM TRANSMISSAO WHERE substr(DAT_INICIO_PERIODO, 1, 10) = '2026-02-01'"))
+                 .toString(),
+             hash);
+    w->qryTransmissoes->setRecNo(1);
+    dialogos.answerConfirm(true);
+    w->actExcluirTransmissaoExecute();
+    QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO")).toInt(), 1);
+    w->close();
+    delete w;
 }
 
 QTEST_MAIN(TstInventario)
