@@ -78,8 +78,8 @@ struct Pendencias
 Pendencias contaPendencias(Database &db);
 QString mensagemPendencias(const Pendencias &p);
 
-// The date typed for a confirmation: empty message and the date when it is one ANVISA takes.
-// `digitos` false when the field holds no digit.
+// The date typed for a confirmation: an empty message and the date when it is a valid date from
+// 2000 on; `focaCampo` when the field holds no digit at all.
 struct DataConfirmacao
 {
     QString mensagem;

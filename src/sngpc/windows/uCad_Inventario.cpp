@@ -20,8 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QCheckBox>
 #include <QComboBox>
@@ -411,13 +409,6 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
 
 TfCad_Inventario *TfCad_Inventario::Abre(QWidget *pai, bool forcado)
 {
-    // An inventory window already open is brought forward instead.
-    if (QMdiArea *area = janelaPrincipal().areaMdi)
-        for (QMdiSubWindow *s : area->subWindowList())
-            if (auto *j = qobject_cast<TfCad_Inventario *>(s->widget())) {
-                area->setActiveSubWindow(s);
-                return j;
-            }
     return abreCadastro<TfCad_Inventario>(pai, forcado,
                                           {QStringLiteral("Cadastrar/Enviar Inventário"), QStringLiteral("INVENTARIO"),
                                            QStringLiteral("SEQ_INVENTARIO"), QStringLiteral("VW_INVENTARIO"),
@@ -827,12 +818,7 @@ void TfCad_Inventario::btnGravarEncerramentoClick()
         if (n < 0)
             return;
         try {
-            pnlAguarde->setText(MsgRecalculandoEstoque);
-            pnlAguarde->adjustSize();
-            pnlAguarde->move((width() - pnlAguarde->width()) / 2, (height() - pnlAguarde->height()) / 2);
-            pnlAguarde->show();
-            pnlAguarde->raise();
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            mostraAguarde(MsgRecalculandoEstoque);
             confirma(db, data, n > 0);
             pnlAguarde->hide();
         } catch (const Error &e) {
@@ -854,6 +840,16 @@ void TfCad_Inventario::btnGravarEncerramentoClick()
         return;
     }
     mostrarSituacao();
+}
+
+void TfCad_Inventario::mostraAguarde(const QString &texto)
+{
+    pnlAguarde->setText(texto);
+    pnlAguarde->adjustSize();
+    pnlAguarde->move((width() - pnlAguarde->width()) / 2, (height() - pnlAguarde->height()) / 2);
+    pnlAguarde->show();
+    pnlAguarde->raise();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfCad_Inventario::armaTelaInventario()
@@ -918,12 +914,7 @@ void TfCad_Inventario::btnRecriarInventarioEstoqueClick()
     }
     if (!Confirma(PerguntaRecriar))
         return;
-    pnlAguarde->setText(MsgGerando);
-    pnlAguarde->adjustSize();
-    pnlAguarde->move((width() - pnlAguarde->width()) / 2, (height() - pnlAguarde->height()) / 2);
-    pnlAguarde->show();
-    pnlAguarde->raise();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    mostraAguarde(MsgGerando);
     qryItens->close();
     qryProdutos->close();
     try {

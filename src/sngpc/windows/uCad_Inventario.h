@@ -109,6 +109,7 @@ private:
     void atualizaBotoesItens();
     void selecionaProduto();
     void armaTelaInventario();
+    void mostraAguarde(const QString &texto);
     bool confirmado() const;
     QString NotaAviso;
     QString SqlItens;
