@@ -371,6 +371,11 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     });
     connect(qryProdutos, &Dataset::recordChanged, this, [this] { selecionaProduto(); });
     connect(fldQTD_PRODUTO, &QLineEdit::textEdited, this, [this] { fldQTD_PRODUTOEnter(); });
+    // An item of the list may be deleted while no edit is open.
+    connect(qryItens, &Dataset::recordChanged, this, [this] {
+        if (!qryEdicao->isEditing())
+            actExcluir->setEnabled(qryItens->isOpen() && !qryItens->isEmpty() && !confirmado());
+    });
     connect(grideLancamento, &QTableView::doubleClicked, this, guarded([this](const QModelIndex &) { grideLancamentoDblClick(); }));
     connect(grideLancamento->horizontalHeader(), &QHeaderView::sectionClicked, this,
             guarded([this](int c) { grideLancamentoTitleClick(c); }));
