@@ -17,6 +17,13 @@ QString hostNacionalPadrao() { return QStringLiteral("www.quivarel.com.br"); }
 QString hostInternacionalPadrao() { return QStringLiteral("www.quivarel.com"); }
 QString urlRelayPadrao() { return QStringLiteral("http://www.quivarel.com.br/"); }
 QString siteSngpcPadrao() { return QStringLiteral("https://sngpc.anvisa.gov.br/"); }
+QString urlProducaoAnvisaPadrao() { return QStringLiteral("http://sngpc.anvisa.gov.br/webservice/sngpc.asmx"); }
+QString urlHomologacaoAnvisaPadrao()
+{
+    return QStringLiteral("http://homologacao.anvisa.gov.br/sngpc/webservice/sngpc.asmx");
+}
+QString namespaceAnvisaPadrao() { return QStringLiteral("http://tempuri.org/"); }
+int tempoEsperaAnvisaPadrao() { return 120000; }
 
 QString arquivo()
 {
@@ -44,7 +51,8 @@ void carregaServicos()
 QString siteSngpc()
 {
     try {
-        return abre().readString(SecServicos, KeySiteSngpc, siteSngpcPadrao());
+        const IniFile ini = abre();
+        return ini.readString(SecAnvisa, KeySiteSngpc, ini.readString(SecServicos, KeySiteSngpc, siteSngpcPadrao()));
     } catch (const SettingsError &) {
         return siteSngpcPadrao();
     }

@@ -51,6 +51,16 @@ inline const QString KeySiteSngpc = QStringLiteral("SITE_SNGPC");
 // How long a call to the maker's services may wait for an answer, in milliseconds.
 inline const QString KeyTempoEsperaServicos = QStringLiteral("TEMPO_ESPERA_MS");
 
+// ANVISA's SNGPC service: our own section, its values defaulting to the service's description.
+// The production address is held with http and always called over https.
+inline const QString SecAnvisa = QStringLiteral("ANVISA");
+inline const QString KeyUrlProducao = QStringLiteral("URL_PRODUCAO");
+inline const QString KeyUrlHomologacao = QStringLiteral("URL_HOMOLOGACAO");
+inline const QString KeyNamespace = QStringLiteral("NAMESPACE");
+// The site's address is read here first, then under [SERVICOS] (where earlier versions kept it).
+// KeySiteSngpc and KeyTempoEsperaServicos ("TEMPO_ESPERA_MS": the longest wait for an answer of
+// ANVISA's service, in milliseconds) name the other two keys of the section.
+
 // The login window's file: section fLogin, key login (the CPF last typed).
 inline const QString SecLogin = QStringLiteral("fLogin");
 inline const QString KeyLogin = QStringLiteral("login");
@@ -65,8 +75,12 @@ QString hostNacionalPadrao();
 QString hostInternacionalPadrao();
 QString urlRelayPadrao();
 QString siteSngpcPadrao();
-// [SERVICOS] SITE_SNGPC, else siteSngpcPadrao().
+// [ANVISA] SITE_SNGPC, else [SERVICOS] SITE_SNGPC, else siteSngpcPadrao().
 QString siteSngpc();
+QString urlProducaoAnvisaPadrao();
+QString urlHomologacaoAnvisaPadrao();
+QString namespaceAnvisaPadrao();
+int tempoEsperaAnvisaPadrao();
 
 // Full path of quivarel.ini (Sistema.PastaSistema, or the default data folder before start-up).
 QString arquivo();

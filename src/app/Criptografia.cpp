@@ -3,6 +3,7 @@
 #include "app/Funcoes.h"
 
 #include <QCryptographicHash>
+#include <cctype>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -73,12 +74,45 @@ QString MD5Arquivo(const QString &caminho)
     return QString::fromLatin1(md5.result().toHex().toUpper());
 }
 
+namespace {
+
+bool ehHashHex(const QString &texto)
+{
+    if (texto.size() != 32)
+        return false;
+    for (const QChar c : texto)
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'x'))
+            return false;
+    return true;
+}
+
+// The word without the quotes (' ‘ ’ ") and punctuation around it.
+QString semAspas(const QString &palavra)
+{
+    static const QString aspas = QStringLiteral("'\u2018\u2019\"");
+    qsizetype inicio = 0;
+    qsizetype fim = palavra.size();
+    const auto solta = [](QChar c) { return aspas.contains(c) || c.isPunct(); };
+    while (inicio < fim && solta(palavra.at(inicio)))
+        ++inicio;
+    while (fim > inicio && solta(palavra.at(fim - 1)))
+        --fim;
+    return palavra.mid(inicio, fim - inicio);
+}
+
+} // namespace
+
 QString ExtraiHash(const QString &resposta)
 {
+    // ANVISA's sentence quotes the hash ("O Hash calculado foi '<32 hex>'"): a word is taken once
+    // the quotes and punctuation around it are stripped, when what is left is 32 hex digits.
     const QStringList palavras = resposta.split(u' ');
-    for (const QString &p : palavras)
+    for (const QString &p : palavras) {
         if (p.size() == 32)
             return p;
+        if (const QString nua = semAspas(p); ehHashHex(nua))
+            return nua;
+    }
 
     const bool chaves = resposta.contains(u'{');
     const QString aparada = trimBlanks(resposta);
@@ -91,7 +125,7 @@ QString ExtraiHash(const QString &resposta)
     } else if (aparada.size() == 32) {
         resultado = aparada;
     } else if (const qsizetype foi = resposta.indexOf(QStringLiteral(" foi ")); foi >= 0) {
-        resultado = trimBlanks(resposta.mid(foi + 5, 32));
+        resultado = semAspas(trimBlanks(semAspas(trimBlanks(resposta.mid(foi + 5))).left(32)));
     }
     if (chaves)
         resultado.remove(u'{').remove(u'}');

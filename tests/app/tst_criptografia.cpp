@@ -145,6 +145,11 @@ private slots:
         QTest::newRow("32 characters with line breaks") << "\r\n" + h + "\r\n" << h;
         QTest::newRow("after ' foi '") << "O arquivo foi " + h.left(20) + "\t" + h.left(11) + "x"
                                        << h.left(20) + "\t" + h.left(11);
+        const QString anvisa = "Arquivo recebido com sucesso, em 02/04/2026, ás 09:05:07. O Hash calculado foi ";
+        QTest::newRow("ANVISA's quoted hash") << anvisa + "'" + h + "'" << h;
+        QTest::newRow("typographic quotes and a full stop") << anvisa + "\u2018" + h + "\u2019." << h;
+        QTest::newRow("double quotes") << anvisa + "\"" + h + "\"" << h;
+        QTest::newRow("after ' foi ' with a quote and a line break") << "O hash foi '" + h + "'\r\nFim" << h;
         QTest::newRow("nothing") << "Erro de validação" << "";
         QTest::newRow("empty") << "" << "";
     }

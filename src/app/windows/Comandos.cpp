@@ -21,9 +21,11 @@
 #include "registers/windows/uCad_Medico.h"
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "platform/Dialogs.h"
+#include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "stock/windows/uCad_Entrada_Transferencia.h"
 #include "stock/windows/uCad_Saida_Venda.h"
+#include "sngpc/windows/uEnviar_xml2.h"
 
 namespace Comandos {
 
@@ -59,6 +61,7 @@ std::function<void()> externo(const QString &endereco)
 Acoes acoes(TfMenu &menu)
 {
     TfMenu *m = &menu;
+    TfCad_Transmissao2::envioXml() = &TfEnviar_xml2::Abre;
     return {
         // Registers.
         {QStringLiteral("btnCadEstabelecimento"), registro<TfCad_Estabelecimento>(menu)},
@@ -74,6 +77,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnCadSaidaVenda"), registro<TfCad_Saida_Venda>(menu)},
         {QStringLiteral("bntCadEntradaCompra"), registro<TfCad_Entrada_Compra>(menu)},
         {QStringLiteral("btnCadEntradaTranferencia"), registro<TfCad_Entrada_Transferencia>(menu)},
+        {QStringLiteral("btnCadInventario"), registro<TfCad_Inventario>(menu)},
         {QStringLiteral("btnEnviarFormatoSngpc2"), [m] { TfCad_Transmissao2::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// ZIP archives over libzip: an archive holding one file under its bare name (no folders), deflated
+// at the highest level, no password; and the reading of an archive's entries. Failures raise Error
+// with a Portuguese message naming the file.
+namespace Zip {
+
+// Writes `arquivoZip` holding the file `arquivo` as its only entry, named by the file's bare name.
+// An existing archive of that name is replaced; it is kept as it was when the new one cannot be
+// written (libzip writes a temporary file and renames it at the end).
+void compactaArquivo(const QString &arquivo, const QString &arquivoZip);
+// The same with the entry's name and content given.
+void compactaDados(const QString &nomeEntrada, const QByteArray &dados, const QString &arquivoZip);
+
+struct Entrada
+{
+    QString nome;
+    QByteArray dados;
+};
+
+// Every entry of an archive (its bytes, or the file at a path), in the archive's order. Raises Error
+// when the data is not a readable ZIP archive.
+QList<Entrada> leEntradas(const QByteArray &arquivoZip);
+QList<Entrada> leEntradasArquivo(const QString &caminho);
+
+} // namespace Zip

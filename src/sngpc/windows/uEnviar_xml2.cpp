@@ -1,0 +1,431 @@
+#include "sngpc/windows/uEnviar_xml2.h"
+
+#include "app/Configuracao.h"
+#include "app/Criptografia.h"
+#include "app/Funcoes.h"
+#include "app/global.h"
+#include "app/uWebServices.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+#include "platform/text/Latin1.h"
+#include "platform/zip/Zip.h"
+#include "sngpc/EstadoTransmissao.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+const QString CorAzul = QStringLiteral("blue");
+const QString CorVerde = QStringLiteral("green");
+const QString CorVermelha = QStringLiteral("red");
+const QString NomeArquivoEnvio = QStringLiteral("movquivarel.xml");
+
+// Sets the cursor for the lifetime of the object.
+struct CursorEspera
+{
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+};
+
+QString comZip(const QString &caminho)
+{
+    QString zip = caminho;
+    zip.replace(QRegularExpression(QStringLiteral("\\.xml"), QRegularExpression::CaseInsensitiveOption),
+                QStringLiteral(".zip"));
+    return zip;
+}
+
+// Copies `origem` to `destino` unless a file of that name exists; failures are skipped.
+void copiaSemSubstituir(const QString &origem, const QString &destino)
+{
+    if (!QFile::exists(destino))
+        QFile::copy(origem, destino);
+}
+
+} // namespace
+
+TfEnviar_xml2::TfEnviar_xml2(QWidget *pai, qint64 seqTransmissao)
+    : Tform_modelo(pai, QStringLiteral("fEnviar_xml2")), m_seq(seqTransmissao)
+{
+    setWindowTitle(QStringLiteral("Enviar Movimentação para Anvisa - 2.0"));
+    setTitulo(QStringLiteral("Enviar Movimentação para Anvisa - 2.0"));
+
+    auto *form = new QFormLayout;
+    fldResponsavelTecnico = new QComboBox(pnlDados);
+    fldResponsavelTecnico->setObjectName(QStringLiteral("fldResponsavelTecnico"));
+    fldSenha = new QLineEdit(pnlDados);
+    fldSenha->setObjectName(QStringLiteral("fldSenha"));
+    fldSenha->setEchoMode(QLineEdit::Password);
+    fldEmail = new QLineEdit(pnlDados);
+    fldEmail->setObjectName(QStringLiteral("fldEmail"));
+    form->addRow(QStringLiteral("Responsável Técnico:"), fldResponsavelTecnico);
+    form->addRow(QStringLiteral("Senha Anvisa:"), fldSenha);
+    form->addRow(QStringLiteral("Email de acesso"), fldEmail);
+
+    btnSalvar = new QPushButton(QStringLiteral("Salvar em Disco"), pnlDados);
+    btnSalvar->setObjectName(QStringLiteral("btnSalvar"));
+    btnSalvar->setToolTip(QStringLiteral("Salvar o XML e seu ZIP em disco para envio pelo site da Anvisa."));
+    btnEnviar = new QPushButton(QStringLiteral("Enviar Via Internet"), pnlDados);
+    btnEnviar->setObjectName(QStringLiteral("btnEnviar"));
+    btnEnviar->setToolTip(QStringLiteral("Enviar Movimentação para a Anvisa utilizando sua conexão com a internet."));
+    auto *botoes = new QHBoxLayout;
+    botoes->addWidget(btnSalvar);
+    botoes->addWidget(btnEnviar);
+
+    const QString site = Configuracao::siteSngpc();
+    lblSiteSngpc = new QLabel(QStringLiteral("<a href=\"%1\">Abrir site SNGPC da Anvisa</a>").arg(site), pnlDados);
+    lblSiteSngpc->setObjectName(QStringLiteral("lblSiteSngpc"));
+    lblSiteEnvio = new QLabel(QStringLiteral("<a href=\"%1webservice/sngpc_consulta/upload.aspx\">"
+                                             "Abrir site de envio XML-Anvisa</a>").arg(site), pnlDados);
+    lblSiteEnvio->setObjectName(QStringLiteral("lblSiteEnvio"));
+    lblSiteEnvio->setToolTip(QStringLiteral("Abrir site da ANVISA para envio do XML. Clique primeiro no botão "
+                                            "Salvar em Disco para gerar o arquivo ZIP do XML."));
+    for (QLabel *link : {lblSiteSngpc, lblSiteEnvio})
+        connect(link, &QLabel::linkActivated, this, [](const QString &url) { Dialogs::instance().openExternally(url); });
+
+    memoMensagem = new QPlainTextEdit(pnlDados);
+    memoMensagem->setObjectName(QStringLiteral("memoMensagem"));
+    memoMensagem->setReadOnly(true);
+
+    auto *layout = new QVBoxLayout(pnlDados);
+    layout->addLayout(form);
+    layout->addLayout(botoes);
+    layout->addWidget(lblSiteSngpc);
+    layout->addWidget(lblSiteEnvio);
+    layout->addWidget(new QLabel(QStringLiteral("Mensagem"), pnlDados));
+    layout->addWidget(memoMensagem, 1);
+
+    try {
+        m_responsaveis = EnvioAnvisa::responsaveis(*Database::current());
+    } catch (const Error &e) {
+        MostraErro(e.message());
+    }
+    for (const EnvioAnvisa::Responsavel &rt : m_responsaveis)
+        fldResponsavelTecnico->addItem(rt.nome, rt.numPessoa);
+    fldResponsavelTecnico->setCurrentIndex(-1);
+    memoMensagem->clear();
+
+    connect(fldResponsavelTecnico, &QComboBox::currentIndexChanged, this, [this] { responsavelEscolhido(); });
+    connect(fldSenha, &QLineEdit::textChanged, this, [this] { atualizaBotoes(); });
+    connect(btnEnviar, &QPushButton::clicked, this, [this] { btnEnviarClick(1); });
+    connect(btnSalvar, &QPushButton::clicked, this, [this] { btnEnviarClick(2); });
+    atualizaBotoes();
+}
+
+void TfEnviar_xml2::Abre(QWidget *pai, qint64 seqTransmissao)
+{
+    auto *janela = new TfEnviar_xml2(pai, seqTransmissao);
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    janela->exec();
+}
+
+void TfEnviar_xml2::FormShow()
+{
+    Tform_modelo::FormShow();
+    if (m_responsaveis.size() == 1) {
+        fldResponsavelTecnico->setCurrentIndex(0);
+        fldSenha->setFocus();
+    }
+}
+
+const EnvioAnvisa::Responsavel *TfEnviar_xml2::responsavel() const
+{
+    const int i = fldResponsavelTecnico->currentIndex();
+    return i >= 0 && i < m_responsaveis.size() ? &m_responsaveis.at(i) : nullptr;
+}
+
+void TfEnviar_xml2::responsavelEscolhido()
+{
+    const EnvioAnvisa::Responsavel *rt = responsavel();
+    fldEmail->setText(rt ? rt->email : QString());
+    // Administrator mode uses the stored password without ever showing it.
+    m_senhaGuardada = rt && Sistema.ModoAdministrador ? EnvioAnvisa::senhaGuardada(*rt) : QString();
+    fldSenha->setPlaceholderText(m_senhaGuardada.isEmpty() ? QString() : QStringLiteral("(senha guardada)"));
+    atualizaBotoes();
+}
+
+QString TfEnviar_xml2::senhaInformada() const
+{
+    const QString digitada = fldSenha->text().trimmed();
+    return digitada.isEmpty() ? m_senhaGuardada : digitada;
+}
+
+void TfEnviar_xml2::atualizaBotoes()
+{
+    const bool ok = !senhaInformada().isEmpty();
+    btnEnviar->setEnabled(ok);
+    btnSalvar->setEnabled(ok);
+}
+
+void TfEnviar_xml2::loga(const QString &texto, const QString &cor)
+{
+    if (!cor.isEmpty()) {
+        m_corLog = cor;
+        memoMensagem->setStyleSheet(QStringLiteral("color: %1;").arg(cor));
+    }
+    memoMensagem->appendPlainText(texto);
+}
+
+sngpcSoapPtr TfEnviar_xml2::getWsAnvisa()
+{
+    if (m_repetir)
+        m_endereco = Anvisa::enderecoRepeticao(m_endereco);
+    return GetsngpcSoap(false, m_endereco, nullptr);
+}
+
+QString TfEnviar_xml2::gravarArquivoXml(const QString &nomeArquivo, bool zip)
+{
+    const QString caminho = nomeArquivo.isEmpty() ? programFolder() + NomeArquivoEnvio : nomeArquivo;
+    QFile::remove(caminho);
+    const EnvioAnvisa::Responsavel *rt = responsavel();
+    const std::optional<EstadoTransmissao::Linha> linha = EstadoTransmissao::le(*Database::current(), m_seq);
+    if (!linha)
+        return {};
+    try {
+        Latin1::writeFile(caminho, EnvioAnvisa::textoEnvio(linha->xml, rt ? rt->cpf : QString()));
+    } catch (const Error &) {
+        return {};
+    }
+    if (!QFile::exists(caminho))
+        return {};
+    m_hash = MD5Arquivo(caminho);
+    if (zip)
+        Zip::compactaArquivo(caminho, comZip(caminho));
+    return caminho;
+}
+
+void TfEnviar_xml2::btnEnviarClick(int tag)
+{
+    QDir::setCurrent(programFolder());
+    if (!EstaOnline()) {
+        Informa(QStringLiteral("Computador não concetado à internet.\n\rVerifique sua conexão e tente novamente!"),
+                QStringLiteral("Informação"));
+        setEnabled(true);
+        return;
+    }
+    const EnvioAnvisa::Responsavel *rt = responsavel();
+    if (!rt) {
+        Informa(QStringLiteral("Selecione o Responsável Técnico."));
+        fldResponsavelTecnico->setFocus();
+        return;
+    }
+    fldSenha->setText(fldSenha->text().trimmed());
+    const QString senha = senhaInformada();
+
+    Database &db = *Database::current();
+    std::optional<EstadoTransmissao::Linha> linha;
+    try {
+        linha = EstadoTransmissao::le(db, m_seq);
+    } catch (const Error &e) {
+        MostraErro(e.message());
+        return;
+    }
+    if (linha && EstadoTransmissao::aceita(*linha)) {
+        Informa(QStringLiteral("Esta transmissão já foi aceita na Anvisa, portanto não poderá ser enviada novamente!"));
+        return;
+    }
+    const QString arquivo = linha ? gravarArquivoXml(QString(), false) : QString();
+    if (arquivo.isEmpty()) {
+        MostraErro(QStringLiteral("Problemas em salvar o arquivo xml temporário da movimentação na pasta ")
+                   + programFolder() + QStringLiteral(".") + QStringLiteral("\n\r")
+                   + QStringLiteral("Verifique se esta pasta está com direitos de escrita e gravação."));
+        setEnabled(true);
+        return;
+    }
+    if (EstadoTransmissao::transmitida(*linha)
+        && !Confirma(QStringLiteral("Movimentação já Enviada em ")
+                     + linha->transmissao.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("\n\r")
+                     + QStringLiteral("\n\r") + QStringLiteral("Deseja Enviar Novamente ?")))
+        return;
+    // The hash sent is always the file's own MD5: ANVISA computes it over the file received.
+    const QString hash = m_hash;
+
+    if (tag == 2) {
+        Informa(QStringLiteral("A T E N Ç Ã O!!!\n\r\n\rAo salvar o arquivo XML e enviá-lo diretamente através do "
+                               "site da ANVISA,\n\ré necessario copiar o resultado da transmissão que o sistema da "
+                               "ANVISA retorna e \n\rpreencher o campo \"resultado da transmissão do Quivarel\" com "
+                               "o texto contido\n\rnesse resultado, principalmente o número do hash retornado, ex: "
+                               "5CADA0412B3C58DC0140D1E6AEA0C4BE."));
+        const QString nome = Dialogs::instance().saveFileName(
+            QStringLiteral("Salvar arquivo XML para Envio Anvisa"),
+            programFolder() + QStringLiteral("QUIVAREL MOV ") + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss"))
+                + QStringLiteral(".xml"),
+            QStringLiteral("Arquivo XML (*.xml);;Todos os Arquivos (*.*)"));
+        if (!nome.isEmpty()) {
+            try {
+                const QString xml = gravarArquivoXml(nome, true);
+                linha->hash = m_hash;
+                EstadoTransmissao::gravaEstado(db, *linha);
+                if (!xml.isEmpty() && QFile::exists(xml)) {
+                    Informa(QStringLiteral("Arquivos: \n\rXML) ") + xml + QStringLiteral("\n\r") + QStringLiteral("ZIP) ")
+                            + comZip(xml) + QStringLiteral("\n\r") + QStringLiteral("gravados com sucesso.")
+                            + QStringLiteral("\n\r") + QStringLiteral("\n\r")
+                            + QStringLiteral("Clique ok para abrir o site de envio no navegador!"));
+                    Dialogs::instance().openExternally(Configuracao::siteSngpc()
+                                                        + QStringLiteral("webservice/sngpc_consulta/upload.aspx"));
+                }
+            } catch (const Error &e) {
+                MostraErro(e.message());
+            }
+        }
+        Sair();
+        return;
+    }
+
+    setEnabled(false);
+    try {
+        enviaViaInternet(senha, hash);
+    } catch (const Error &e) {
+        loga(e.message(), CorVermelha);
+        MostraErro(e.message());
+    }
+    setEnabled(true);
+    if (m_corLog == CorVerde)
+        Sair();
+}
+
+void TfEnviar_xml2::enviaViaInternet(const QString &senhaDigitada, QString hash)
+{
+    Database &db = *Database::current();
+    const EnvioAnvisa::Responsavel rt = *responsavel();
+    std::optional<EstadoTransmissao::Linha> linha = EstadoTransmissao::le(db, m_seq);
+    if (!linha)
+        return;
+
+    bool producao = true;
+    if (Sistema.ModoAdministrador
+        && Confirma(Usuario.NomPessoa + QStringLiteral("\n\r") + QStringLiteral("Testar em Homologação ?"))) {
+        m_endereco = Anvisa::enderecoHomologacao();
+        producao = false;
+    } else {
+        m_endereco = Anvisa::enderecoProducao();
+    }
+
+    loga(QStringLiteral("Validando Email e senha..."), CorAzul);
+    m_repetir = false;
+    m_ws = getWsAnvisa();
+    QString senha = senhaDigitada;
+    const QString email = fldEmail->text().trimmed().toLower();
+    QString resposta;
+    const auto validar = [&] {
+        resposta = m_ws->ValidarUsuario(email, senha);
+        if (EnvioAnvisa::senhaIncorreta(resposta)) {
+            senha = senha.toLower();
+            resposta = m_ws->ValidarUsuario(email, senha);
+            if (EnvioAnvisa::senhaIncorreta(resposta)) {
+                senha = senha.toUpper();
+                resposta = m_ws->ValidarUsuario(email, senha);
+            }
+        }
+    };
+    try {
+        validar();
+    } catch (const Error &) {
+        m_repetir = true;
+        m_ws = getWsAnvisa();
+        resposta = m_ws->ValidarUsuario(email, senha);
+    }
+
+    if (!EnvioAnvisa::respostaOk(resposta)) {
+        EnviaTransmissaoServidor(int(m_seq), rt.cpf,
+                                 memoMensagem->toPlainText().replace(QStringLiteral("<BR>"), QStringLiteral(" ")));
+        loga(resposta, CorVermelha);
+        Informa(QStringLiteral("Mensagem da Anvisa:\n\r\n\r") + resposta);
+        EnviaMensagemSuporte(resposta, QStringLiteral("Enviar XML - Validar RT"), 1);
+        if (!EnvioAnvisa::envioAceito(linha->resultado)) {
+            EstadoTransmissao::aplicaRecusaEnvio(*linha, resposta);
+            EstadoTransmissao::gravaEstado(db, *linha);
+        }
+        return;
+    }
+    // ANVISA accepted these credentials: the variant finally used is kept, sealed.
+    EnvioAnvisa::guardaSenha(db, rt.numPessoa, senha);
+
+    loga(QStringLiteral("Email e senha...") + resposta);
+    loga(QStringLiteral("Hash calculado: ") + hash, CorVerde);
+    loga(QStringLiteral("Enviando..."));
+
+    const QString arquivo = programFolder() + NomeArquivoEnvio;
+    const QString arquivoZip =
+        programFolder() + QStringLiteral("temp-") + Clock::now().toString(QStringLiteral("yyyy-MM-ddHHmmss")) + QStringLiteral(".zip");
+    QString relatorio;
+    {
+        CursorEspera cursor;
+        Zip::compactaArquivo(arquivo, arquivoZip);
+        const QByteArray bytes = CarregaArquivoBytes(arquivoZip);
+        if (Sistema.ModoAdministrador && producao
+            && !Confirma(Usuario.NomPessoa + QStringLiteral("\n\r")
+                         + QStringLiteral("Confirma o envio do xml do cliente EM PRODUÇÃO ?"))) {
+            QFile::remove(arquivoZip);
+            m_corLog.clear();
+            return;
+        }
+        m_repetir = false;
+        try {
+            resposta = m_ws->EnviaArquivoSNGPC(email, senha, bytes, hash);
+        } catch (const Error &) {
+            m_repetir = true;
+            m_ws = getWsAnvisa();
+            try {
+                resposta = m_ws->EnviaArquivoSNGPC(email, senha, bytes, hash);
+            } catch (...) {
+                QFile::remove(arquivoZip);
+                throw;
+            }
+        }
+        m_ws.reset();
+    }
+    resposta = EnvioAnvisa::normalizaResposta(resposta);
+    const QString xml = EnvioAnvisa::textoEnvio(linha->xml, rt.cpf);
+
+    if (!EnvioAnvisa::envioAceito(resposta)) {
+        EstadoTransmissao::aplicaRecusaEnvio(*linha, resposta);
+        linha->xml = xml;
+        EstadoTransmissao::gravaEstado(db, *linha);
+        loga(QStringLiteral("Erro no envio."), CorVermelha);
+        loga(resposta);
+        QFile log(programFolder() + QStringLiteral("erro_envio_movimentacao.txt"));
+        if (log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            log.write(memoMensagem->toPlainText().toUtf8() + '\n');
+        MostraErro(QStringLiteral("Erro no envio da Movimentação!\n\r") + resposta);
+        relatorio = QStringLiteral("ERRO - ") + resposta;
+        EnviaMensagemSuporte(relatorio, QStringLiteral("Enviar XML"), 1);
+    } else {
+        const QDateTime agora = Clock::now();
+        QString hashAnvisa = ExtraiHash(resposta);
+        if (hashAnvisa.isEmpty())
+            hashAnvisa = hash;
+        EstadoTransmissao::aplicaEnvio(*linha, resposta, hashAnvisa, agora, EnvioAnvisa::dataRecebimento(resposta, agora));
+        linha->xml = xml;
+        EstadoTransmissao::gravaEstado(db, *linha);
+        const QString pastaXml = programFolder() + QStringLiteral("xml/");
+        Paths::criaPastaPrivada(pastaXml);
+        const QString copia = pastaXml + QStringLiteral("Movimentação-") + linha->fim.toString(QStringLiteral("dd-MM-yyyy"));
+        copiaSemSubstituir(arquivoZip, copia + QStringLiteral(".zip"));
+        copiaSemSubstituir(arquivo, copia + QStringLiteral(".xml"));
+        loga(resposta);
+        Informa(QStringLiteral("Resultado do Envio:\n\r") + resposta);
+    }
+    if (!Sistema.ModoAdministrador) {
+        try {
+            EnviaTransmissaoServidor(int(m_seq), rt.cpf, relatorio);
+        } catch (...) {
+        }
+    }
+    QFile::remove(arquivoZip);
+    QFile::remove(arquivo);
+}
