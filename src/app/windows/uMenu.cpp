@@ -11,6 +11,7 @@
 #include "app/uWebServices.h"
 #include "app/windows/Comandos.h"
 #include "app/windows/uForm_Modelo.h"
+#include "app/windows/uDica.h"
 #include "app/windows/uLogin.h"
 #include "app/windows/uTermo_Uso.h"
 #include "platform/Clock.h"
@@ -660,7 +661,7 @@ bool TfMenu::verificaVersao() { return m_fechando; }
 
 void TfMenu::mostraEnquete(const QString &endereco) { Dialogs::instance().openExternally(endereco); }
 
-void TfMenu::mostraNovidades() { update(); }
+void TfMenu::mostraNovidades() { TfDica::Mostrar(this); }
 
 bool TfMenu::haJanelasAbertas() { return !mdiArea->subWindowList().isEmpty(); }
 
