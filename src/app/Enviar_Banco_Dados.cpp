@@ -1,6 +1,7 @@
 #include "app/Enviar_Banco_Dados.h"
 
 #include "app/Configuracao.h"
+#include "app/CopiaSeguranca.h"
 #include "app/Funcoes.h"
 #include "app/Segredos.h"
 #include "app/global.h"
@@ -18,9 +19,17 @@ const QString HostPadrao = QStringLiteral("smtp.quivarel.com.br");
 const QString EmailSuportePadrao = QStringLiteral("suporte@quivarel.com.br");
 const QStringList GratuitosPadrao = {QStringLiteral("@hotmail"), QStringLiteral("@yahoo"), QStringLiteral("@gmail")};
 
+// A consistent snapshot of the open database (committed changes still in the journal included).
+void compactaBanco(const QString &arquivoBanco, const QString &zip)
+{
+    QString erro;
+    if (!CopiaSeguranca::CompactarArquivo(arquivoBanco, zip, &erro))
+        throw Error(erro);
+}
+
 Compactador &compactador()
 {
-    static Compactador c;
+    static Compactador c = compactaBanco;
     return c;
 }
 
@@ -129,15 +138,13 @@ QString caminhoAnexo()
     return programFolder() + QStringLiteral("BD") + normalizeCpfCnpj(Estabelecimento.NumCpfCnpj) + QStringLiteral(".zip");
 }
 
-void defineCompactador(Compactador c) { compactador() = std::move(c); }
+void defineCompactador(Compactador c) { compactador() = c ? std::move(c) : compactaBanco; }
 
 QString preparaAnexo()
 {
     const QString zip = caminhoAnexo();
     if (QFile::exists(zip) && !QFile::remove(zip))
         throw Error(QStringLiteral("Não foi possível apagar o anexo anterior: ") + zip);
-    if (!compactador())
-        throw Error(QStringLiteral("A compactação do banco de dados não está disponível."));
     compactador()(programFolder() + Sistema.ArquivoBanco, zip);
     QFile::setPermissions(zip, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return zip;

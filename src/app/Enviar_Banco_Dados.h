@@ -52,7 +52,8 @@ net::MailMessage montaMensagem(const Configuracao &cfg, const QString &de, const
 // The attachment's path: PastaSistema + "BD" + the CNPJ's characters + ".zip".
 QString caminhoAnexo();
 
-// Makes the attachment: a snapshot of the open database in a zip (replaceable in tests).
+// Makes the attachment: a snapshot of the open database in a zip (tests replace it; empty puts
+// the snapshot back).
 using Compactador = std::function<void(const QString &arquivoBanco, const QString &zip)>;
 void defineCompactador(Compactador compactador);
 // Deletes an old attachment and writes a new one, readable by the user only. Throws on failure.

@@ -319,8 +319,11 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList({"Confirma Envio ?", "Email enviado com sucesso!!"}));
         QTRY_VERIFY(!vivo);
         QCOMPARE(compactados, QStringList(2, fx.pasta().path() + "quivarel.dat")); // rebuilt for every try
-        const QString zip = fx.pasta().file("BD11222333000181.zip");
-        QVERIFY(QFile::exists(zip));
+        EnviarBancoDados::defineCompactador({});
+        // The real attachment: a zip of the open database, readable by the user only.
+        const QString zip = EnviarBancoDados::preparaAnexo();
+        QCOMPARE(zip, fx.pasta().file("BD11222333000181.zip"));
+        QVERIFY(lerArquivo(zip).startsWith("PK"));
         QVERIFY(TempPastaSistema::soDoUsuario(zip));
 
         QTRY_VERIFY(QFile::exists(caixa.filePath("0000.eml")));
@@ -339,7 +342,6 @@ private slots:
                  qPrintable(corpo));
         QVERIFY(corpo.contains("\r\n- Permissãoi de Escrita: Sim\r\n- Permissão de Exclusão: Sim\r\n"));
         QVERIFY(!corpo.contains("Responder para:"));
-        EnviarBancoDados::defineCompactador({});
     }
 };
 
