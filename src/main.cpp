@@ -1,4 +1,5 @@
 #include "app/windows/Programa.h"
+#include "app/windows/uBrowser.h"
 #include "app/windows/uFormMensagem.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -8,7 +9,10 @@
 
 int main(int argc, char *argv[])
 {
+    // The web views share their graphics context with the windows (asked before the application).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    TfBrowser::InstalaNavegador();
     QApplication::setApplicationName(QStringLiteral("QUIVAREL"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
 
