@@ -1,3 +1,4 @@
+#include "app/Verificar_Versao.h"
 #include "app/windows/Programa.h"
 #include "app/windows/uBrowser.h"
 #include "app/windows/uFormMensagem.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     Programa programa;
     try {
         programa = IniciaPrograma();
+        VerificarVersao::ConfirmaAtualizacao();
     } catch (const Error &e) {
         dialogs.message(Dialogs::Icon::Error, QStringLiteral("QUIVAREL"), e.message());
         return 1;

@@ -13,6 +13,7 @@
 #include "app/windows/uForm_Modelo.h"
 #include "app/windows/Navegador.h"
 #include "app/windows/uDica.h"
+#include "app/windows/uVerificar_Versao.h"
 #include "app/windows/uLogin.h"
 #include "app/windows/uTermo_Uso.h"
 #include "platform/Clock.h"
@@ -674,7 +675,14 @@ void TfMenu::TarefasAposConexao()
     }
 }
 
-bool TfMenu::verificaVersao() { return m_fechando; }
+bool TfMenu::verificaVersao()
+{
+    TfVerificar_Versao verificacao(this);
+    verificacao.Verificar();
+    if (verificacao.instalando())
+        m_fechando = true;
+    return m_fechando;
+}
 
 void TfMenu::mostraEnquete(const QString &endereco)
 {
