@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QUrl>
 #include <QProcess>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -124,6 +126,10 @@ QStringList enderecosDownload(const QString &endereco)
         e = QStringLiteral("https://") + e.mid(7);
     if (!e.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return {};
+    // A "www." variant means nothing for an address given as an IP number.
+    const QString host = QUrl(e).host();
+    if (host.isEmpty() || !QHostAddress(host).isNull())
+        return {e};
     QString comWww = e;
     comWww.insert(8, QLatin1String("www."));
     return {e, comWww};
