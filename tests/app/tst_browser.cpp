@@ -3,9 +3,12 @@
 #include "app/windows/WBFuncs.h"
 #include "app/windows/uBrowser.h"
 #include "support/FakeHttpServer.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -93,6 +96,21 @@ private slots:
         QVERIFY(!suporte.isVisible());
         Sistema.ModoAdministrador = false;
         QVERIFY(!WBDocumentoPronto(nullptr));
+    }
+
+    // Printing asks through the print dialog; a cancelled dialog is reported.
+    void imprimirCancelado()
+    {
+        ScriptedDialogs dialogs;
+        TfBrowser janela;
+        WBImprimir(janela.WebBrowser1); // no document yet: nothing happens
+        janela.WebBrowser1->load(QUrl(m_servidor.baseUrl() + "pagina"));
+        QTRY_VERIFY_WITH_TIMEOUT(WBDocumentoPronto(janela.WebBrowser1), 30000);
+        ModalDriver janelas;
+        janelas.on("dlgImprimir", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        janela.mnuImprimir->trigger();
+        QCOMPARE(janelas.seen(), QStringList({"dlgImprimir"}));
+        QCOMPARE(dialogs.texts(), QStringList({"Cancelado pelo Usuário"}));
     }
 
     // The seam the main window uses: the web panel's view loads the page itself.
