@@ -96,6 +96,15 @@ private slots:
         QVERIFY(!suporte.isVisible());
         Sistema.ModoAdministrador = false;
         QVERIFY(!WBDocumentoPronto(nullptr));
+
+        // A survey that cannot be loaded does not hold the user.
+        TfBrowser semServidor;
+        semServidor.ConfiguraEnquete();
+        semServidor.WebBrowser1->load(QUrl("http://127.0.0.1:1/enquete"));
+        semServidor.show();
+        QTRY_COMPARE_WITH_TIMEOUT(semServidor.PaginasCarregadas, 1, 30000);
+        semServidor.close();
+        QVERIFY(!semServidor.isVisible());
     }
 
     // Printing asks through the print dialog; a cancelled dialog is reported.

@@ -77,7 +77,12 @@ TfBrowser::TfBrowser(QWidget *parent) : QDialog(parent)
     layout->addWidget(StatusBar1);
 
     connect(WebBrowser1, &QWebEngineView::loadProgress, this, [this](int p) { Progresso(p, 100); });
-    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool) { DocumentoCompleto(); });
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        // A page that could not be loaded cannot be answered: it must not hold the user.
+        if (!ok)
+            ObrigaResposta = false;
+        DocumentoCompleto();
+    });
     connect(WebBrowser1->page(), &QWebEnginePage::linkHovered, this, &TfBrowser::TextoStatus);
     const auto imprimir = guarded([this](bool) { WBImprimir(WebBrowser1); });
     connect(mnuImprimir, &QAction::triggered, this, imprimir);
