@@ -1,4 +1,6 @@
+#include "app/Verificar_Versao.h"
 #include "app/windows/Programa.h"
+#include "app/windows/uBrowser.h"
 #include "app/windows/uFormMensagem.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -8,7 +10,10 @@
 
 int main(int argc, char *argv[])
 {
+    // The web views share their graphics context with the windows (asked before the application).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    TfBrowser::InstalaNavegador();
     QApplication::setApplicationName(QStringLiteral("QUIVAREL"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
 
@@ -23,6 +28,7 @@ int main(int argc, char *argv[])
     Programa programa;
     try {
         programa = IniciaPrograma();
+        VerificarVersao::ConfirmaAtualizacao();
     } catch (const Error &e) {
         dialogs.message(Dialogs::Icon::Error, QStringLiteral("QUIVAREL"), e.message());
         return 1;

@@ -8,6 +8,9 @@
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Permissao.h"
 #include "app/windows/uCad_Responsavel_Tecnico.h"
+#include "app/windows/uDica.h"
+#include "app/windows/uEnviar_Banco_Dados.h"
+#include "app/windows/uQryAnalyzer.h"
 #include "app/windows/uMenu.h"
 #include "registers/windows/uCad_Cliente.h"
 #include "registers/windows/uCad_DCB.h"
@@ -88,6 +91,9 @@ Acoes acoes(TfMenu &menu)
         // Tools.
         {QStringLiteral("bntSair"), [m] { m->close(); }},
         {QStringLiteral("btnCriarAtalho"), [m] { m->criarAtalho(); }},
+        {QStringLiteral("gpFaleConosco"), [m] { TfEnviar_Banco_Dados::Abre(m); }},
+        {QStringLiteral("btnInformativos"), [m] { TfDica::Mostrar(m); }},
+        {QStringLiteral("btnQryAnalyzer"), [m] { TfQryAnalyzer::Abre(m); }},
         {QStringLiteral("btnVerificarConexaoWeb"), [m] { m->conectividade()->verificarInternet(); }},
         {QStringLiteral("btnRecalcularEstoque"), [m] { m->recalcularEstoque(); }},
         {QStringLiteral("btnApagarInventario"), [m] { m->apagarInventario(); }},

@@ -11,6 +11,9 @@
 #include "app/uWebServices.h"
 #include "app/windows/Comandos.h"
 #include "app/windows/uForm_Modelo.h"
+#include "app/windows/Navegador.h"
+#include "app/windows/uDica.h"
+#include "app/windows/uVerificar_Versao.h"
 #include "app/windows/uLogin.h"
 #include "app/windows/uTermo_Uso.h"
 #include "platform/Clock.h"
@@ -329,6 +332,22 @@ void TfMenu::montaPaineis(QWidget *area)
     connect(fechar, &QPushButton::clicked, this, [this] { OcultarPainelNavegador(); });
     browserLayout->addWidget(barra);
     browserLayout->addWidget(wbMenu, 1);
+    if (const Navegador &navegador = Navegador::instancia(); navegador.criaVisao) {
+        // The panel shows the pages itself in a web view; the text view stays as the fallback.
+        m_visaoWeb = navegador.criaVisao(pnlBrowser);
+        m_visaoWeb->setObjectName(QStringLiteral("wbMenuWeb"));
+        wbMenu->hide();
+        browserLayout->addWidget(m_visaoWeb, 1);
+        disconnect(voltar, nullptr, wbMenu, nullptr);
+        disconnect(avancar, nullptr, wbMenu, nullptr);
+        disconnect(wbMenu, nullptr, voltar, nullptr);
+        disconnect(wbMenu, nullptr, avancar, nullptr);
+        connect(voltar, &QPushButton::clicked, m_visaoWeb, [v = m_visaoWeb] { QMetaObject::invokeMethod(v, "back"); });
+        connect(avancar, &QPushButton::clicked, m_visaoWeb,
+                [v = m_visaoWeb] { QMetaObject::invokeMethod(v, "forward"); });
+        voltar->setEnabled(true);
+        avancar->setEnabled(true);
+    }
 
     // Waiting panel, centred over the work area while a long operation runs.
     pnlInicializando = new QFrame(this);
@@ -656,11 +675,24 @@ void TfMenu::TarefasAposConexao()
     }
 }
 
-bool TfMenu::verificaVersao() { return m_fechando; }
+bool TfMenu::verificaVersao()
+{
+    TfVerificar_Versao verificacao(this);
+    verificacao.Verificar();
+    if (verificacao.instalando())
+        m_fechando = true;
+    return m_fechando;
+}
 
-void TfMenu::mostraEnquete(const QString &endereco) { Dialogs::instance().openExternally(endereco); }
+void TfMenu::mostraEnquete(const QString &endereco)
+{
+    if (const Navegador &navegador = Navegador::instancia(); navegador.janela)
+        navegador.janela(this, endereco, QString(), true);
+    else
+        Dialogs::instance().openExternally(endereco);
+}
 
-void TfMenu::mostraNovidades() { update(); }
+void TfMenu::mostraNovidades() { TfDica::Mostrar(this); }
 
 bool TfMenu::haJanelasAbertas() { return !mdiArea->subWindowList().isEmpty(); }
 
@@ -735,8 +767,15 @@ void TfMenu::AbrirPaginaWeb(const QString &endereco, const QString &titulo, cons
         return;
     OcultarPainelNavegador();
     lblTitulo->setText(titulo);
-    // Pages are shown by the desktop's browser; the panel keeps the title and the address.
     wbMenu->setProperty("endereco", endereco);
+    if (m_visaoWeb) {
+        Navegador::instancia().navega(m_visaoWeb, endereco);
+        pnlBrowser->setMaximumHeight(QWIDGETSIZE_MAX);
+        pnlBrowser->setVisible(true);
+        return;
+    }
+    // Without a web view the pages are shown by the desktop's browser; the panel keeps the title
+    // and the address.
     wbMenu->setHtml(QStringLiteral("<p><b>%1</b></p><p><a href=\"%2\">%2</a></p>")
                         .arg(titulo.toHtmlEscaped(), endereco.toHtmlEscaped()));
     pnlBrowser->setMaximumHeight(QWIDGETSIZE_MAX);

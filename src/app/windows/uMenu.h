@@ -47,6 +47,7 @@ public:
     QFrame *pnlBrowser = nullptr;
     QLabel *lblTitulo = nullptr;
     QTextBrowser *wbMenu = nullptr;
+    QWidget *m_visaoWeb = nullptr; // the web panel's browser, when the program installed one
     QFrame *popAlert = nullptr;
     QLabel *popAlertTitle = nullptr;
     QLabel *popAlertMessage = nullptr;

@@ -1,0 +1,295 @@
+#include "app/CopiaSeguranca.h"
+
+#include "app/Esquema.h"
+#include "app/global.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <zip.h>
+
+namespace CopiaSeguranca {
+
+namespace {
+
+const QByteArray CabecalhoSqlite("SQLite format 3\0", 16);
+
+bool ehArquivoSqlite(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == CabecalhoSqlite;
+}
+
+// An unused name in `pasta` (the file is not left behind: VACUUM INTO and libzip create it).
+QString nomeTemporario(const QString &pasta, const QString &modelo)
+{
+    QTemporaryFile t(QDir(pasta).filePath(modelo));
+    if (!t.open())
+        throw Error(QStringLiteral("Não foi possível criar um arquivo temporário em %1: %2").arg(pasta, t.errorString()));
+    const QString nome = t.fileName();
+    t.close();
+    t.remove();
+    return nome;
+}
+
+QString pastaTemporaria(const QString &caminho)
+{
+    return Sistema.PastaSistema.isEmpty() ? QFileInfo(caminho).absolutePath() : Sistema.PastaSistema;
+}
+
+void removeBanco(const QString &caminho)
+{
+    QFile::remove(caminho);
+    QFile::remove(caminho + QStringLiteral("-wal"));
+    QFile::remove(caminho + QStringLiteral("-shm"));
+}
+
+// Removes the file when it goes out of scope unless released.
+class ArquivoProvisorio
+{
+public:
+    explicit ArquivoProvisorio(QString caminho) : m_caminho(std::move(caminho)) {}
+    ~ArquivoProvisorio()
+    {
+        if (!m_caminho.isEmpty())
+            removeBanco(m_caminho);
+    }
+    const QString &caminho() const { return m_caminho; }
+    QString libera() { return std::exchange(m_caminho, QString()); }
+
+private:
+    QString m_caminho;
+};
+
+// VACUUM INTO `destino` over a connection of its own: a consistent snapshot with every committed
+// change, whether the program's connection is open or not.
+void fazSnapshot(const QString &origem, const QString &destino)
+{
+    auto db = Database::open(origem, Database::OpenMode::ExistingOnly);
+    db->exec(QStringLiteral("VACUUM INTO ?"), {destino});
+    db->close();
+    QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString textoZip(zip_t *za)
+{
+    return QString::fromLocal8Bit(zip_strerror(za));
+}
+
+QString textoErroZip(int codigo)
+{
+    zip_error_t erro;
+    zip_error_init_with_code(&erro, codigo);
+    const QString texto = QString::fromLocal8Bit(zip_error_strerror(&erro));
+    zip_error_fini(&erro);
+    return texto;
+}
+
+void escreveZip(const QString &conteudo, const QString &nomeEntrada, const QString &destino)
+{
+    int codigo = 0;
+    zip_t *za = zip_open(QFile::encodeName(destino).constData(), ZIP_CREATE | ZIP_EXCL, &codigo);
+    if (!za)
+        throw Error(textoErroZip(codigo));
+    zip_source_t *fonte = zip_source_file(za, QFile::encodeName(conteudo).constData(), 0, -1);
+    if (!fonte) {
+        const QString texto = textoZip(za);
+        zip_discard(za);
+        throw Error(texto);
+    }
+    const QByteArray nome = nomeEntrada.toUtf8();
+    const zip_int64_t indice = zip_file_add(za, nome.constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (indice < 0 || zip_set_file_compression(za, zip_uint64_t(indice), ZIP_CM_DEFLATE, 9) < 0) {
+        const QString texto = textoZip(za);
+        if (indice < 0)
+            zip_source_free(fonte);
+        zip_discard(za);
+        throw Error(texto);
+    }
+    if (zip_close(za) < 0) {
+        const QString texto = textoZip(za);
+        zip_discard(za);
+        QFile::remove(destino);
+        throw Error(texto);
+    }
+}
+
+// Extracts entry `indice` to `destino` (created 0600); libzip checks the entry's CRC at its end.
+void extraiEntrada(zip_t *za, zip_uint64_t indice, const QString &destino)
+{
+    zip_file_t *entrada = zip_fopen_index(za, indice, 0);
+    if (!entrada)
+        throw Error(textoZip(za));
+    QFile saida(destino);
+    if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        zip_fclose(entrada);
+        throw Error(saida.errorString());
+    }
+    saida.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QByteArray bloco(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t lidos = zip_fread(entrada, bloco.data(), zip_uint64_t(bloco.size()));
+        if (lidos < 0) {
+            const QString texto = QString::fromLocal8Bit(zip_file_strerror(entrada));
+            zip_fclose(entrada);
+            throw Error(texto);
+        }
+        if (lidos == 0)
+            break;
+        if (saida.write(bloco.constData(), lidos) != lidos) {
+            zip_fclose(entrada);
+            throw Error(saida.errorString());
+        }
+    }
+    zip_fclose(entrada);
+    if (!saida.flush())
+        throw Error(saida.errorString());
+}
+
+bool renomeia(const QString &de, const QString &para)
+{
+    // rename(2) replaces the target in one step; QFile::rename refuses an existing target.
+    return std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
+}
+
+} // namespace
+
+bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString *erro)
+{
+    const QFileInfo destino(arquivoZip);
+    try {
+        if (!QFileInfo(arquivo).isFile())
+            throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(arquivo));
+        QString conteudo = arquivo;
+        std::unique_ptr<ArquivoProvisorio> snapshot;
+        if (ehArquivoSqlite(arquivo)) {
+            snapshot = std::make_unique<ArquivoProvisorio>(
+                nomeTemporario(pastaTemporaria(arquivo), QStringLiteral("copia-XXXXXX.tmp")));
+            fazSnapshot(arquivo, snapshot->caminho());
+            conteudo = snapshot->caminho();
+        }
+        ArquivoProvisorio parcial(nomeTemporario(destino.absolutePath(), u'.' + destino.fileName() + QStringLiteral("-XXXXXX")));
+        escreveZip(conteudo, QFileInfo(arquivo).fileName(), parcial.caminho());
+        QFile::setPermissions(parcial.caminho(), QFile::ReadOwner | QFile::WriteOwner);
+        if (!renomeia(parcial.caminho(), destino.absoluteFilePath()))
+            throw Error(QString::fromLocal8Bit(std::strerror(errno)));
+        parcial.libera();
+        return true;
+    } catch (const std::exception &e) {
+        if (erro) {
+            const auto *proprio = dynamic_cast<const Error *>(&e);
+            *erro = MsgFalhaGravacao.arg(arquivoZip,
+                                         proprio ? proprio->message() : QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+}
+
+QString verificaBanco(const QString &caminho)
+{
+    if (!ehArquivoSqlite(caminho))
+        return MsgNaoEBanco;
+    try {
+        auto db = Database::open(caminho, Database::OpenMode::ExistingOnly);
+        QStringList problemas;
+        QSqlQuery q = db->exec(QStringLiteral("PRAGMA integrity_check(20)"));
+        while (q.next())
+            problemas << q.value(0).toString();
+        if (problemas != QStringList{QStringLiteral("ok")})
+            return MsgBancoDanificado.arg(problemas.join(u'\n'));
+        const int versao = db->scalar(QStringLiteral("PRAGMA user_version")).toInt();
+        if (versao > Esquema::versaoMaisRecente())
+            return MsgVersaoNova.arg(versao).arg(Esquema::versaoMaisRecente());
+        if (versao < 1 || !db->tableExists(QStringLiteral("PESSOA")) || !db->tableExists(QStringLiteral("PRODUTO")))
+            return MsgNaoEBanco;
+        return {};
+    } catch (const DbError &e) {
+        return e.kind() == DbError::Kind::NotADatabase ? MsgBancoDanificado.arg(e.message()) : e.message();
+    }
+}
+
+QString extraiCopiaVerificada(const QString &arquivoZip, const QString &nome, const QString &caminhoBanco)
+{
+    int codigo = 0;
+    zip_t *za = zip_open(QFile::encodeName(arquivoZip).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo);
+    if (!za)
+        throw Error(MsgArquivoDanificado.arg(arquivoZip, textoErroZip(codigo)));
+    const zip_int64_t indice = zip_name_locate(za, nome.toUtf8().constData(), 0);
+    if (indice < 0) {
+        zip_discard(za);
+        throw Error(MsgSemEntrada.arg(arquivoZip, nome));
+    }
+    ArquivoProvisorio copia(nomeTemporario(QFileInfo(caminhoBanco).absolutePath(), QStringLiteral("restaurar-XXXXXX.tmp")));
+    try {
+        extraiEntrada(za, zip_uint64_t(indice), copia.caminho());
+    } catch (const Error &e) {
+        zip_discard(za);
+        throw Error(MsgArquivoDanificado.arg(arquivoZip, e.message()));
+    }
+    zip_discard(za);
+    const QString problema = verificaBanco(copia.caminho());
+    if (!problema.isEmpty())
+        throw Error(problema);
+    return copia.libera();
+}
+
+QString caminhoAnterior(const QString &caminhoBanco) { return caminhoBanco + QStringLiteral(".ant"); }
+
+void substituiBanco(const QString &novo, const QString &caminhoBanco)
+{
+    const QString anterior = caminhoAnterior(caminhoBanco);
+    const QString wal = QStringLiteral("-wal");
+    removeBanco(anterior);
+    QFile::remove(caminhoBanco + QStringLiteral("-shm"));
+    if (QFile::exists(caminhoBanco) && !renomeia(caminhoBanco, anterior))
+        throw Error(MsgFalhaTroca.arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (QFile::exists(caminhoBanco + wal))
+        renomeia(caminhoBanco + wal, anterior + wal);
+    if (!renomeia(novo, caminhoBanco)) {
+        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+        desfazSubstituicao(caminhoBanco);
+        throw Error(MsgFalhaTroca.arg(motivo));
+    }
+    QFile::remove(novo + wal);
+    QFile::remove(novo + QStringLiteral("-shm"));
+}
+
+bool desfazSubstituicao(const QString &caminhoBanco)
+{
+    const QString anterior = caminhoAnterior(caminhoBanco);
+    if (!QFile::exists(anterior))
+        return false;
+    removeBanco(caminhoBanco);
+    if (QFile::exists(anterior + QStringLiteral("-wal")))
+        renomeia(anterior + QStringLiteral("-wal"), caminhoBanco + QStringLiteral("-wal"));
+    return renomeia(anterior, caminhoBanco);
+}
+
+QString copiaCompactada(const QString &caminhoBanco)
+{
+    const QFileInfo info(caminhoBanco);
+    ArquivoProvisorio trabalho(info.absoluteDir().filePath(u'_' + info.fileName()));
+    removeBanco(trabalho.caminho());
+    try {
+        fazSnapshot(caminhoBanco, trabalho.caminho());
+    } catch (const DbError &e) {
+        throw Error(MsgBancoDanificado.arg(e.message()));
+    }
+    const QString problema = verificaBanco(trabalho.caminho());
+    if (!problema.isEmpty())
+        throw Error(problema);
+    return trabalho.libera();
+}
+
+} // namespace CopiaSeguranca

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/net/Transfer.h"
+
+#include <QString>
+#include <QStringList>
+
+// The version check and the self-update of a Linux installation.
+//
+// The maker publishes the new version as a ZIP of the program folder (the executable "quivarel"
+// and the file "quivarel.versao" naming the version) and, beside it, the same address + ".sha256"
+// with its SHA-256. The archive is downloaded over verified https to the executable's path +
+// ".new", its digest checked, extracted beside the installed folder (file modes kept) and checked
+// (an ELF executable for this machine, the offered version). A shell script at the executable's
+// path + ".sh", started detached, waits for the running program to end, swaps the folders (the
+// old one becomes ".anterior"), starts the new program and waits for its confirmation (a marker it
+// writes once its main window shows); without it the old folder is put back and started.
+namespace VerificarVersao {
+
+inline const QString ArquivoVersao = QStringLiteral("quivarel.versao");
+inline const QString SufixoNova = QStringLiteral(".nova");
+inline const QString SufixoAnterior = QStringLiteral(".anterior");
+// The environment variable naming the marker the new program writes when its window shows.
+inline const char *const VariavelConfirmacao = "QUIVAREL_CONFIRMA_ATUALIZACAO";
+// [SERVICOS] seconds the script waits for the confirmation (default 60).
+inline const QString KeyEsperaConfirmacao = QStringLiteral("ESPERA_CONFIRMACAO_ATUALIZACAO");
+
+inline const QString LogVazio = QStringLiteral("Implementações internas para melhoria de performance.");
+
+// The service's version as the pattern "##.00#": two decimals at least, three at most.
+QString formataVersao(double versao);
+// Whether a version text is offered to this installation: not empty, newer than the running one
+// (compared as numbers, so 10.00 comes after 5.58) and not on Windows 95.
+bool ofereceVersao(const QString &texto);
+// The release notes as the dialog shows them: an empty line, then the notes or the default text.
+QString textoLog(const QString &logVersao);
+
+// The addresses tried for a download, in order: https only (an http link is taken over https),
+// first without "www.", then with it.
+QStringList enderecosDownload(const QString &endereco);
+
+// The folder the program runs from, and whether the update may replace it: it came from the
+// maker's archive (it holds quivarel.versao) and the user can write its parent.
+QString pastaInstalada();
+bool podeAtualizar(const QString &pasta);
+
+// Downloads `endereco` (the forms above) to `destino`; throws Error with the first failure's text
+// (the partial file removed). `progresso` receives the bytes.
+void baixarArquivo(const QString &endereco, const QString &destino, const net::TransferProgress &progresso = {});
+
+// Checks the archive against the published digest (hex text, as sha256sum writes it), extracts it
+// to `pasta` + ".nova" and checks the result. Throws Error (and leaves no new folder) on a wrong
+// digest, an archive that is not valid, an entry outside the folder, no executable for this
+// machine or another version.
+void preparaNovaVersao(const QString &arquivo, const QByteArray &digestoPublicado, const QString &pasta,
+                       const QString &versao);
+
+// The script's text (paths quoted for the shell).
+QString textoScript(const QString &pasta, const QString &executavel, qint64 pid, const QString &marcador,
+                    int esperaSegundos);
+// Writes the script beside the executable and (unless told not to) starts it detached, without a
+// terminal; returns its path. Throws Error.
+QString criarArquivoAtualizacao(const QString &pasta, const QString &executavel, bool inicia = true);
+
+// The whole installation of an offered version into `pasta` (the running executable inside it):
+// download of the archive to the executable's path + ".new" and of its digest, the checks and the
+// extraction. Throws Error with the reason; the installation is then as it was.
+void baixaNovaVersao(const QString &link, const QString &versao, const QString &pasta, const QString &executavel,
+                     const net::TransferProgress &progresso = {});
+
+// Called by the program once its main window shows: writes the marker the update script waits for.
+void ConfirmaAtualizacao();
+
+} // namespace VerificarVersao

@@ -1,0 +1,7 @@
+#include "app/windows/Navegador.h"
+
+Navegador &Navegador::instancia()
+{
+    static Navegador n;
+    return n;
+}
