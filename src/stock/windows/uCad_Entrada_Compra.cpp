@@ -11,7 +11,7 @@
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/PintaLinhaGrid.h"
-#include "registers/windows/FiltroEventos.h"
+#include "app/windows/FiltroEventos.h"
 #include "registers/windows/uLocalizarProdutoEntrada.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/Estoque.h"
