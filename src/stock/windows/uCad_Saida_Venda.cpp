@@ -622,12 +622,11 @@ bool TfCad_Saida_Venda::actGravarExecute()
                          QStringLiteral("Não"), QString(), 0, 1, 3, 1)
                != 1)
         return false;
-    return gravaCabecalho(true);
+    return gravaCabecalho();
 }
 
-bool TfCad_Saida_Venda::gravaCabecalho(bool comRegras)
+bool TfCad_Saida_Venda::gravaCabecalho()
 {
-    Q_UNUSED(comRegras);
     try {
         const auto r = m_nota->saveHeader([this] { return TfCad_Modelo::actGravarExecute(); });
         if (!r.saved)
