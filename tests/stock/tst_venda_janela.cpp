@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
 #include "registers/windows/uLocalizarProduto.h"
+#include "registers/windows/uPesquisaPessoa.h"
 #include "stock/Estoque.h"
 #include "stock/windows/uCad_Saida_Venda.h"
 #include "support/FixtureDb.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 // The sale window driven as the pharmacist drives it: a sale with prescriber, buyer, patient and
@@ -193,6 +195,27 @@ private slots:
         QVERIFY(w->btnGravarItemClick());
         QCOMPARE(balance(2024, 3), 8);
         QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    // Space after a typed name opens the prescriber search preset with it; the pick fills the sale.
+    void spaceInTheNameBoxLooksThePersonUp()
+    {
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->actNovoExecute();
+        w->edtNOM_PRESCRITOR->setText("Dra");
+        ModalDriver janelas;
+        QString preset, titulo;
+        janelas.on<TfPesquisaPessoa>(QStringLiteral("fPesquisaPessoa"), [&](TfPesquisaPessoa *p) {
+            preset = p->edtNome->text();
+            titulo = p->windowTitle();
+            p->btnPesquisarClick();
+            QTest::keyClick(p->grdPessoas, Qt::Key_Return);
+        });
+        QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Space);
+        QCOMPARE(preset, QStringLiteral("Dra"));
+        QCOMPARE(titulo, QStringLiteral("Consulta Prescritor"));
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
+        QCOMPARE(w->edtNOM_PRESCRITOR->text(), QStringLiteral("Dra. Ana"));
     }
 
     void headerRuleStopsTheSaveWithItsBox()

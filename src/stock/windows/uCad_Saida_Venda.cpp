@@ -14,6 +14,7 @@
 #include "registers/windows/uLocalizarCID.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "platform/net/Soap.h"
+#include "registers/windows/FiltroEventos.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
 
@@ -21,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -351,8 +353,30 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     connect(pgControl, &QTabWidget::currentChanged, this, [this] { AtualizaBotoesItens(); });
     connect(btnPesquisarEmitente, &QToolButton::clicked, this, acao([this] { PesquisaPrescritor(); }));
     connect(btnPesquisarComprador, &QToolButton::clicked, this, acao([this] { PesquisaComprador(); }));
-    connect(edtNOM_PRESCRITOR, &QLineEdit::returnPressed, this, acao([this] { PesquisaPrescritor(); }));
-    connect(edtNOM_COMPRADOR, &QLineEdit::returnPressed, this, acao([this] { PesquisaComprador(); }));
+    // Space after a name (or F11, or Enter) looks the person up with what was typed; Backspace
+    // or Del forgets the person chosen, keeping the text.
+    auto *teclasPessoas = new FiltroEventos(this, [this](QObject *alvo, QEvent *event) {
+        if (event->type() != QEvent::KeyPress || !qryEdicao->isEditing())
+            return false;
+        auto *tecla = static_cast<QKeyEvent *>(event);
+        const bool prescritor = alvo == edtNOM_PRESCRITOR;
+        auto *caixa = prescritor ? edtNOM_PRESCRITOR : edtNOM_COMPRADOR;
+        const QString campo = prescritor ? QStringLiteral("NUM_PESSOA") : QStringLiteral("NUM_PESSOA_CLIENTE");
+        const int k = tecla->key();
+        if ((k == Qt::Key_Space && !caixa->text().trimmed().isEmpty()) || k == Qt::Key_F11 || k == Qt::Key_Return
+            || k == Qt::Key_Enter) {
+            guarded([this, prescritor] { prescritor ? PesquisaPrescritor() : PesquisaComprador(); })();
+            return true;
+        }
+        if ((k == Qt::Key_Backspace || k == Qt::Key_Delete) && !qryEdicao->fieldByName(campo).isNull()) {
+            const QString texto = caixa->text();
+            guarded([this, campo] { qryEdicao->setFieldValue(campo, QVariant()); })();
+            caixa->setText(texto);
+        }
+        return false;
+    });
+    teclasPessoas->observa(edtNOM_PRESCRITOR);
+    teclasPessoas->observa(edtNOM_COMPRADOR);
     connect(btnLimparDadosComprador, &QToolButton::clicked, this, acao([this] {
                 if (qryEdicao->isEditing())
                     qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA_CLIENTE"), QVariant());
