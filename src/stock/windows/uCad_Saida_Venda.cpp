@@ -342,6 +342,9 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
             || campo.compare(QLatin1String("NUM_PESSOA_CLIENTE"), Qt::CaseInsensitive) == 0
             || campo.compare(QLatin1String("NUM_CID_PACIENTE"), Qt::CaseInsensitive) == 0)
             semErro([this] { calculaCampos(); });
+        if (campo.compare(QLatin1String("SEQ_TIPO_RECEITUARIO"), Qt::CaseInsensitive) == 0
+            || campo.compare(QLatin1String("SEQ_TIPO_USO_PRODUTO"), Qt::CaseInsensitive) == 0)
+            AtualizaBotoesItens();
     });
     connect(qryEdicao, &Dataset::stateChanged, this, [this] { AtualizaBotoesItens(); });
     connect(qryProdutoNf, &Dataset::stateChanged, this, [this] { AtualizaBotoesItens(); });
@@ -514,7 +517,19 @@ void TfCad_Saida_Venda::AtualizaBotoesItens()
     const bool antimicrobiano = tipo() == TipoAntimicrobiano;
     lblUsoProlongado->setVisible(antimicrobiano);
     fldUsoProlongado->setVisible(antimicrobiano);
-    tbsPaciente->setEnabled(uso() != UsoVeterinario);
+    pc->setTabVisible(pc->indexOf(tbsPaciente), uso() != UsoVeterinario);
+    // The notification number is required unless the type is 1 or 5; the buyer unless it is 5.
+    auto cor = [](QLabel *rotulo, bool obrigatorio) {
+        if (!rotulo)
+            return;
+        QPalette p = rotulo->palette();
+        p.setColor(QPalette::WindowText, obrigatorio ? QColor(Qt::red) : QColor(Qt::black));
+        rotulo->setPalette(p);
+    };
+    cor(rotuloDe(fldNUM_NF), tipo() != 1 && tipo() != TipoAntimicrobiano);
+    for (QLabel *l : tbsComprador->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (l->buddy() == edtNOM_COMPRADOR)
+            cor(l, tipo() != TipoAntimicrobiano);
 }
 
 // ---- Header actions ---------------------------------------------------------------------------------
@@ -703,7 +718,7 @@ void TfCad_Saida_Venda::ValidaConselhoPrescritor()
                                   "COD_SEXO_PACIENTE", "NUM_CID_PACIENTE"})
             if (!qryEdicao->fieldByName(QLatin1String(campo)).isNull())
                 qryEdicao->setFieldValue(QLatin1String(campo), QVariant());
-    tbsPaciente->setEnabled(!veterinario);
+    pc->setTabVisible(pc->indexOf(tbsPaciente), !veterinario);
     if (qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() <= 0 || !qryEdicao->isEditing())
         return;
     const QString nome = edtNOM_PRESCRITOR->text();
