@@ -218,6 +218,31 @@ private slots:
         QCOMPARE(w->edtNOM_PRESCRITOR->text(), QStringLiteral("Dra. Ana"));
     }
 
+    // The list paints a sale without buyer red and names sex and age; "Vendas dos últimos" filters.
+    void searchListPaintsAndFilters()
+    {
+        m_fx->nota("SPV", m_medico, QDate(2024, 3, 20), QDate(2024, 3, 20),
+                   {{"SEQ_TIPO_RECEITUARIO", 2}, {"COD_SEXO_PACIENTE", "2"}, {"NUM_IDADE_PACIENTE", 7},
+                    {"COD_UNIDADE_IDADE_PACIENTE", "2"}});
+        m_fx->nota("SPV", m_medico, QDate(2024, 1, 20), QDate(2024, 1, 20),
+                   {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_PESSOA_CLIENTE", m_cliente}});
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->actPesquisarExecute();
+        QCOMPARE(w->qryPesquisa->recordCount(), 1); // the last 30 days
+        auto celula = [&](const char *campo, int role) {
+            const int coluna = int(std::find_if(w->ColunasPesquisa.cbegin(), w->ColunasPesquisa.cend(),
+                                                [&](const auto &c) { return c.campo == QLatin1String(campo); })
+                                   - w->ColunasPesquisa.cbegin());
+            return w->modeloPesquisa->data(w->modeloPesquisa->index(0, coluna), role);
+        };
+        QCOMPARE(celula("COD_SEXO_PACIENTE", Qt::DisplayRole).toString(), QStringLiteral("Feminino"));
+        QCOMPARE(celula("NUM_IDADE_PACIENTE", Qt::DisplayRole).toString(), QStringLiteral("7Meses"));
+        QCOMPARE(celula("NUM_NF", Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        w->findChild<QComboBox *>("udDAT_NF")->setCurrentText("Todos");
+        w->actPesquisarExecute();
+        QCOMPARE(w->qryPesquisa->recordCount(), 2);
+    }
+
     void headerRuleStopsTheSaveWithItsBox()
     {
         TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);

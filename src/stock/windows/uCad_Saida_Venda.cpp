@@ -322,7 +322,60 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     criterio(QStringLiteral("CPF"), QStringLiteral("igNUM_CPF_CNPJ"), 120, QStringLiteral("999.999.999-99;0; "));
     criterio(QStringLiteral("Prescritor"), QStringLiteral("lkNOM_PESSOA"), 220)
         ->setToolTip(QStringLiteral("Informe o nome ou parte do nome"));
+    auto *igTipo = new QComboBox(pnlPesquisa);
+    igTipo->setObjectName(QStringLiteral("igSEQ_TIPO_RECEITUARIO"));
+    igTipo->setToolTip(QStringLiteral("Selecione o tipo do receituário e clique em Pesquisar. Para limpar o tipo "
+                                      "selecionado,clique no campo e pressione a tecla Delete."));
+    {
+        QSqlQuery q = qryEdicao->database().exec(QStringLiteral(
+            "SELECT SEQ_TIPO_RECEITUARIO, SEQ_TIPO_RECEITUARIO || '-' || DES_TIPO_RECEITUARIO FROM TIPO_RECEITUARIO "
+            "ORDER BY SEQ_TIPO_RECEITUARIO"));
+        while (q.next())
+            igTipo->addItem(q.value(1).toString(), q.value(0));
+        igTipo->setCurrentIndex(-1);
+    }
+    criterio(QStringLiteral("Tipo de Receituário"), igTipo, 220);
     criterio(QStringLiteral("Data"), QStringLiteral("igDAT_NF"), 90, QStringLiteral("99/99/9999;1; "));
+    auto *udDAT_NF = new QComboBox(pnlPesquisa);
+    udDAT_NF->setObjectName(QStringLiteral("udDAT_NF"));
+    udDAT_NF->addItems({QStringLiteral("Todos"), QStringLiteral("10 dias"), QStringLiteral("20 dias"),
+                        QStringLiteral("30 dias"), QStringLiteral("60 dias"), QStringLiteral("90 dias"),
+                        QStringLiteral("120 dias"), QStringLiteral("150 dias"), QStringLiteral("180 dias"),
+                        QStringLiteral("365 dias")});
+    udDAT_NF->setCurrentText(QStringLiteral("30 dias"));
+    criterio(QStringLiteral("Vendas dos últimos"), udDAT_NF, 100);
+    connect(udDAT_NF, qOverload<int>(&QComboBox::activated), this, acao([this] { actPesquisarExecute(); }));
+    (new FiltroEventos(this, [igTipo](QObject *, QEvent *event) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete)
+            igTipo->setCurrentIndex(-1);
+        return false;
+    }))->observa(igTipo);
+    // The list: a sale without prescriber, or without buyer when its type is not 5, in red; sex and
+    // age in words.
+    modeloPesquisa->celula = [this](int linha, const QString &campo, int role) -> QVariant {
+        auto valor = [&](const char *c) { return qryPesquisa->value(linha, QLatin1String(c)); };
+        if (role == Qt::ForegroundRole) {
+            const bool semPrescritor = valor("NUM_PESSOA").toLongLong() <= 0;
+            const bool semComprador = valor("NUM_PESSOA_CLIENTE").toLongLong() <= 0
+                                      && valor("SEQ_TIPO_RECEITUARIO").toInt() != TipoAntimicrobiano;
+            return semPrescritor || semComprador ? QVariant(QColor(Qt::red)) : QVariant();
+        }
+        if (role != Qt::DisplayRole)
+            return {};
+        if (campo.compare(QLatin1String("COD_SEXO_PACIENTE"), Qt::CaseInsensitive) == 0) {
+            const QString sexo = valor("COD_SEXO_PACIENTE").toString();
+            return sexo == u"1" ? QStringLiteral("Masculino") : sexo == u"2" ? QStringLiteral("Feminino") : QString();
+        }
+        if (campo.compare(QLatin1String("NUM_IDADE_PACIENTE"), Qt::CaseInsensitive) == 0) {
+            const QVariant idade = valor("NUM_IDADE_PACIENTE");
+            if (idade.isNull())
+                return QString();
+            return idade.toString()
+                   + (valor("COD_UNIDADE_IDADE_PACIENTE").toString() == u"1" ? QStringLiteral(" Anos")
+                                                                             : QStringLiteral("Meses"));
+        }
+        return {};
+    };
     ColunasPesquisa = {{QStringLiteral("DAT_NF"), QStringLiteral("Data Venda"), 80},
                        {QStringLiteral("NUM_NF"), QStringLiteral("Nº Notificacão"), 100},
                        {QStringLiteral("NOM_PESSOA_CLIENTE"), QStringLiteral("Comprador"), 200},
