@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
 #include "registers/windows/uLocalizarProduto.h"
+#include "registers/windows/uPesquisaPessoa.h"
 #include "stock/Estoque.h"
 #include "stock/windows/uCad_Saida_Venda.h"
 #include "support/FixtureDb.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 // The sale window driven as the pharmacist drives it: a sale with prescriber, buyer, patient and
@@ -193,6 +195,52 @@ private slots:
         QVERIFY(w->btnGravarItemClick());
         QCOMPARE(balance(2024, 3), 8);
         QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    // Space after a typed name opens the prescriber search preset with it; the pick fills the sale.
+    void spaceInTheNameBoxLooksThePersonUp()
+    {
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->actNovoExecute();
+        w->edtNOM_PRESCRITOR->setText("Dra");
+        ModalDriver janelas;
+        QString preset, titulo;
+        janelas.on<TfPesquisaPessoa>(QStringLiteral("fPesquisaPessoa"), [&](TfPesquisaPessoa *p) {
+            preset = p->edtNome->text();
+            titulo = p->windowTitle();
+            p->btnPesquisarClick();
+            QTest::keyClick(p->grdPessoas, Qt::Key_Return);
+        });
+        QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Space);
+        QCOMPARE(preset, QStringLiteral("Dra"));
+        QCOMPARE(titulo, QStringLiteral("Consulta Prescritor"));
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
+        QCOMPARE(w->edtNOM_PRESCRITOR->text(), QStringLiteral("Dra. Ana"));
+    }
+
+    // The list paints a sale without buyer red and names sex and age; "Vendas dos últimos" filters.
+    void searchListPaintsAndFilters()
+    {
+        m_fx->nota("SPV", m_medico, QDate(2024, 3, 20), QDate(2024, 3, 20),
+                   {{"SEQ_TIPO_RECEITUARIO", 2}, {"COD_SEXO_PACIENTE", "2"}, {"NUM_IDADE_PACIENTE", 7},
+                    {"COD_UNIDADE_IDADE_PACIENTE", "2"}});
+        m_fx->nota("SPV", m_medico, QDate(2024, 1, 20), QDate(2024, 1, 20),
+                   {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_PESSOA_CLIENTE", m_cliente}});
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->actPesquisarExecute();
+        QCOMPARE(w->qryPesquisa->recordCount(), 1); // the last 30 days
+        auto celula = [&](const char *campo, int role) {
+            const int coluna = int(std::find_if(w->ColunasPesquisa.cbegin(), w->ColunasPesquisa.cend(),
+                                                [&](const auto &c) { return c.campo == QLatin1String(campo); })
+                                   - w->ColunasPesquisa.cbegin());
+            return w->modeloPesquisa->data(w->modeloPesquisa->index(0, coluna), role);
+        };
+        QCOMPARE(celula("COD_SEXO_PACIENTE", Qt::DisplayRole).toString(), QStringLiteral("Feminino"));
+        QCOMPARE(celula("NUM_IDADE_PACIENTE", Qt::DisplayRole).toString(), QStringLiteral("7Meses"));
+        QCOMPARE(celula("NUM_NF", Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        w->findChild<QComboBox *>("udDAT_NF")->setCurrentText("Todos");
+        w->actPesquisarExecute();
+        QCOMPARE(w->qryPesquisa->recordCount(), 2);
     }
 
     void headerRuleStopsTheSaveWithItsBox()

@@ -14,6 +14,7 @@
 #include "registers/windows/uLocalizarCID.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "platform/net/Soap.h"
+#include "registers/windows/FiltroEventos.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
 
@@ -21,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -320,7 +322,60 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     criterio(QStringLiteral("CPF"), QStringLiteral("igNUM_CPF_CNPJ"), 120, QStringLiteral("999.999.999-99;0; "));
     criterio(QStringLiteral("Prescritor"), QStringLiteral("lkNOM_PESSOA"), 220)
         ->setToolTip(QStringLiteral("Informe o nome ou parte do nome"));
+    auto *igTipo = new QComboBox(pnlPesquisa);
+    igTipo->setObjectName(QStringLiteral("igSEQ_TIPO_RECEITUARIO"));
+    igTipo->setToolTip(QStringLiteral("Selecione o tipo do receituário e clique em Pesquisar. Para limpar o tipo "
+                                      "selecionado,clique no campo e pressione a tecla Delete."));
+    {
+        QSqlQuery q = qryEdicao->database().exec(QStringLiteral(
+            "SELECT SEQ_TIPO_RECEITUARIO, SEQ_TIPO_RECEITUARIO || '-' || DES_TIPO_RECEITUARIO FROM TIPO_RECEITUARIO "
+            "ORDER BY SEQ_TIPO_RECEITUARIO"));
+        while (q.next())
+            igTipo->addItem(q.value(1).toString(), q.value(0));
+        igTipo->setCurrentIndex(-1);
+    }
+    criterio(QStringLiteral("Tipo de Receituário"), igTipo, 220);
     criterio(QStringLiteral("Data"), QStringLiteral("igDAT_NF"), 90, QStringLiteral("99/99/9999;1; "));
+    auto *udDAT_NF = new QComboBox(pnlPesquisa);
+    udDAT_NF->setObjectName(QStringLiteral("udDAT_NF"));
+    udDAT_NF->addItems({QStringLiteral("Todos"), QStringLiteral("10 dias"), QStringLiteral("20 dias"),
+                        QStringLiteral("30 dias"), QStringLiteral("60 dias"), QStringLiteral("90 dias"),
+                        QStringLiteral("120 dias"), QStringLiteral("150 dias"), QStringLiteral("180 dias"),
+                        QStringLiteral("365 dias")});
+    udDAT_NF->setCurrentText(QStringLiteral("30 dias"));
+    criterio(QStringLiteral("Vendas dos últimos"), udDAT_NF, 100);
+    connect(udDAT_NF, qOverload<int>(&QComboBox::activated), this, acao([this] { actPesquisarExecute(); }));
+    (new FiltroEventos(this, [igTipo](QObject *, QEvent *event) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete)
+            igTipo->setCurrentIndex(-1);
+        return false;
+    }))->observa(igTipo);
+    // The list: a sale without prescriber, or without buyer when its type is not 5, in red; sex and
+    // age in words.
+    modeloPesquisa->celula = [this](int linha, const QString &campo, int role) -> QVariant {
+        auto valor = [&](const char *c) { return qryPesquisa->value(linha, QLatin1String(c)); };
+        if (role == Qt::ForegroundRole) {
+            const bool semPrescritor = valor("NUM_PESSOA").toLongLong() <= 0;
+            const bool semComprador = valor("NUM_PESSOA_CLIENTE").toLongLong() <= 0
+                                      && valor("SEQ_TIPO_RECEITUARIO").toInt() != TipoAntimicrobiano;
+            return semPrescritor || semComprador ? QVariant(QColor(Qt::red)) : QVariant();
+        }
+        if (role != Qt::DisplayRole)
+            return {};
+        if (campo.compare(QLatin1String("COD_SEXO_PACIENTE"), Qt::CaseInsensitive) == 0) {
+            const QString sexo = valor("COD_SEXO_PACIENTE").toString();
+            return sexo == u"1" ? QStringLiteral("Masculino") : sexo == u"2" ? QStringLiteral("Feminino") : QString();
+        }
+        if (campo.compare(QLatin1String("NUM_IDADE_PACIENTE"), Qt::CaseInsensitive) == 0) {
+            const QVariant idade = valor("NUM_IDADE_PACIENTE");
+            if (idade.isNull())
+                return QString();
+            return idade.toString()
+                   + (valor("COD_UNIDADE_IDADE_PACIENTE").toString() == u"1" ? QStringLiteral(" Anos")
+                                                                             : QStringLiteral("Meses"));
+        }
+        return {};
+    };
     ColunasPesquisa = {{QStringLiteral("DAT_NF"), QStringLiteral("Data Venda"), 80},
                        {QStringLiteral("NUM_NF"), QStringLiteral("Nº Notificacão"), 100},
                        {QStringLiteral("NOM_PESSOA_CLIENTE"), QStringLiteral("Comprador"), 200},
@@ -340,6 +395,9 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
             || campo.compare(QLatin1String("NUM_PESSOA_CLIENTE"), Qt::CaseInsensitive) == 0
             || campo.compare(QLatin1String("NUM_CID_PACIENTE"), Qt::CaseInsensitive) == 0)
             semErro([this] { calculaCampos(); });
+        if (campo.compare(QLatin1String("SEQ_TIPO_RECEITUARIO"), Qt::CaseInsensitive) == 0
+            || campo.compare(QLatin1String("SEQ_TIPO_USO_PRODUTO"), Qt::CaseInsensitive) == 0)
+            AtualizaBotoesItens();
     });
     connect(qryEdicao, &Dataset::stateChanged, this, [this] { AtualizaBotoesItens(); });
     connect(qryProdutoNf, &Dataset::stateChanged, this, [this] { AtualizaBotoesItens(); });
@@ -351,8 +409,30 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     connect(pgControl, &QTabWidget::currentChanged, this, [this] { AtualizaBotoesItens(); });
     connect(btnPesquisarEmitente, &QToolButton::clicked, this, acao([this] { PesquisaPrescritor(); }));
     connect(btnPesquisarComprador, &QToolButton::clicked, this, acao([this] { PesquisaComprador(); }));
-    connect(edtNOM_PRESCRITOR, &QLineEdit::returnPressed, this, acao([this] { PesquisaPrescritor(); }));
-    connect(edtNOM_COMPRADOR, &QLineEdit::returnPressed, this, acao([this] { PesquisaComprador(); }));
+    // Space after a name (or F11, or Enter) looks the person up with what was typed; Backspace
+    // or Del forgets the person chosen, keeping the text.
+    auto *teclasPessoas = new FiltroEventos(this, [this](QObject *alvo, QEvent *event) {
+        if (event->type() != QEvent::KeyPress || !qryEdicao->isEditing())
+            return false;
+        auto *tecla = static_cast<QKeyEvent *>(event);
+        const bool prescritor = alvo == edtNOM_PRESCRITOR;
+        auto *caixa = prescritor ? edtNOM_PRESCRITOR : edtNOM_COMPRADOR;
+        const QString campo = prescritor ? QStringLiteral("NUM_PESSOA") : QStringLiteral("NUM_PESSOA_CLIENTE");
+        const int k = tecla->key();
+        if ((k == Qt::Key_Space && !caixa->text().trimmed().isEmpty()) || k == Qt::Key_F11 || k == Qt::Key_Return
+            || k == Qt::Key_Enter) {
+            guarded([this, prescritor] { prescritor ? PesquisaPrescritor() : PesquisaComprador(); })();
+            return true;
+        }
+        if ((k == Qt::Key_Backspace || k == Qt::Key_Delete) && !qryEdicao->fieldByName(campo).isNull()) {
+            const QString texto = caixa->text();
+            guarded([this, campo] { qryEdicao->setFieldValue(campo, QVariant()); })();
+            caixa->setText(texto);
+        }
+        return false;
+    });
+    teclasPessoas->observa(edtNOM_PRESCRITOR);
+    teclasPessoas->observa(edtNOM_COMPRADOR);
     connect(btnLimparDadosComprador, &QToolButton::clicked, this, acao([this] {
                 if (qryEdicao->isEditing())
                     qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA_CLIENTE"), QVariant());
@@ -490,7 +570,19 @@ void TfCad_Saida_Venda::AtualizaBotoesItens()
     const bool antimicrobiano = tipo() == TipoAntimicrobiano;
     lblUsoProlongado->setVisible(antimicrobiano);
     fldUsoProlongado->setVisible(antimicrobiano);
-    tbsPaciente->setEnabled(uso() != UsoVeterinario);
+    pc->setTabVisible(pc->indexOf(tbsPaciente), uso() != UsoVeterinario);
+    // The notification number is required unless the type is 1 or 5; the buyer unless it is 5.
+    auto cor = [](QLabel *rotulo, bool obrigatorio) {
+        if (!rotulo)
+            return;
+        QPalette p = rotulo->palette();
+        p.setColor(QPalette::WindowText, obrigatorio ? QColor(Qt::red) : QColor(Qt::black));
+        rotulo->setPalette(p);
+    };
+    cor(rotuloDe(fldNUM_NF), tipo() != 1 && tipo() != TipoAntimicrobiano);
+    for (QLabel *l : tbsComprador->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (l->buddy() == edtNOM_COMPRADOR)
+            cor(l, tipo() != TipoAntimicrobiano);
 }
 
 // ---- Header actions ---------------------------------------------------------------------------------
@@ -622,12 +714,11 @@ bool TfCad_Saida_Venda::actGravarExecute()
                          QStringLiteral("Não"), QString(), 0, 1, 3, 1)
                != 1)
         return false;
-    return gravaCabecalho(true);
+    return gravaCabecalho();
 }
 
-bool TfCad_Saida_Venda::gravaCabecalho(bool comRegras)
+bool TfCad_Saida_Venda::gravaCabecalho()
 {
-    Q_UNUSED(comRegras);
     try {
         const auto r = m_nota->saveHeader([this] { return TfCad_Modelo::actGravarExecute(); });
         if (!r.saved)
@@ -680,7 +771,7 @@ void TfCad_Saida_Venda::ValidaConselhoPrescritor()
                                   "COD_SEXO_PACIENTE", "NUM_CID_PACIENTE"})
             if (!qryEdicao->fieldByName(QLatin1String(campo)).isNull())
                 qryEdicao->setFieldValue(QLatin1String(campo), QVariant());
-    tbsPaciente->setEnabled(!veterinario);
+    pc->setTabVisible(pc->indexOf(tbsPaciente), !veterinario);
     if (qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() <= 0 || !qryEdicao->isEditing())
         return;
     const QString nome = edtNOM_PRESCRITOR->text();

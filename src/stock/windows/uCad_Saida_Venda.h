@@ -116,7 +116,7 @@ private:
     void preencheItem(qint64 produto, const QString &lote);
     void PreencheItemSerial(qint64 produto, const QString &lote, int quantidade);
     void vaiPara(venda::Alvo alvo);
-    bool gravaCabecalho(bool comRegras);
+    bool gravaCabecalho();
     int tipo() const;
     int uso() const;
 
