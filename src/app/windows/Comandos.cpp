@@ -82,6 +82,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnVerificarConexaoWeb"), [m] { m->conectividade()->verificarInternet(); }},
         {QStringLiteral("btnRecalcularEstoque"), [m] { m->recalcularEstoque(); }},
         {QStringLiteral("btnApagarInventario"), [m] { m->apagarInventario(); }},
+        {QStringLiteral("btnApagarMovimentacoes"), [m] { m->apagarMovimentacoes(); }},
         {QStringLiteral("btnTestarVelocidadeConexao"),
          [] {
              Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
