@@ -22,6 +22,7 @@
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "platform/Dialogs.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
+#include "stock/windows/uCad_Perda.h"
 
 namespace Comandos {
 
@@ -69,6 +70,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnFCad_Produto"), registro<TfCad_Produto>(menu)},
         {QStringLiteral("btnCad_DCB"), registro<TfCad_DCB>(menu)},
         {QStringLiteral("btnCad_Lista_Substancia"), registro<TfCad_Lista_Substancia>(menu)},
+        {QStringLiteral("btnCadPerda"), registro<TfCad_Perda>(menu)},
         {QStringLiteral("btnEnviarFormatoSngpc2"), [m] { TfCad_Transmissao2::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {

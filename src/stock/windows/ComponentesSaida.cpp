@@ -1,0 +1,59 @@
+#include "stock/windows/ComponentesSaida.h"
+
+#include "app/Funcoes.h"
+#include "platform/db/Database.h"
+#include "registers/windows/uPesquisaPessoa.h"
+#include "stock/RegrasSaida.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+namespace saida {
+
+void preencheUnidades(QComboBox *lista)
+{
+    lista->clear();
+    QSqlQuery q = Database::current()->exec(QStringLiteral(
+        "SELECT COD_UNIDADE_MEDIDA, DES_UNIDADE_MEDIDA FROM UNIDADE_MEDIDA WHERE TIP_UNIDADE_MEDIDA = 'M' "
+        "ORDER BY DES_UNIDADE_MEDIDA"));
+    while (q.next())
+        lista->addItem(q.value(1).toString(), q.value(0).toInt());
+    lista->setCurrentIndex(-1);
+}
+
+void mostraUnidade(QComboBox *lista, const QVariant &codigo, bool travaQuandoDefinida)
+{
+    const int cod = codigo.toInt();
+    lista->setCurrentIndex(cod > 0 ? lista->findData(cod) : -1);
+    lista->setEnabled(!(travaQuandoDefinida && cod > 0));
+}
+
+int unidadeEscolhida(const QComboBox *lista)
+{
+    return lista->currentIndex() < 0 ? 0 : lista->currentData().toInt();
+}
+
+bool confirmaQuantidadeAlta()
+{
+    return ExibeMensagem(MsgQuantidadeAlta, QStringLiteral("Alerta"), 570, 120, QStringLiteral("Sim, está correta!"),
+                         QStringLiteral("Não, quero corrigir"), QString())
+           == 1;
+}
+
+qint64 pesquisaPessoaJuridica(QWidget *pai, const QString &categoria, const QString &titulo)
+{
+    TfPesquisaPessoa pesquisa(pai);
+    pesquisa.Categoria = categoria;
+    pesquisa.setTitulo(titulo);
+    pesquisa.setWindowTitle(titulo);
+    pesquisa.lblNome->setText(QStringLiteral("Razão Social"));
+    pesquisa.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    pesquisa.lblCpfCnpj->setText(QStringLiteral("CNPJ"));
+    pesquisa.DefineMascaraCpfCnpj(QStringLiteral("99.999.999/9999-99;0; "));
+    pesquisa.exec();
+    return pesquisa.Selecionou ? pesquisa.NumPessoa() : 0;
+}
+
+} // namespace saida

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QWidget;
+class TfPesquisaPessoa;
+
+// Pieces the exit and loss windows share.
+namespace saida {
+
+// The units of medicines (UNIDADE_MEDIDA of type 'M'), each item holding its code.
+void preencheUnidades(QComboBox *lista);
+// Selects the unit `codigo` (none for 0 or null) and locks the list when the product has a unit.
+void mostraUnidade(QComboBox *lista, const QVariant &codigo, bool travaQuandoDefinida);
+// The chosen unit's code; 0 when none.
+int unidadeEscolhida(const QComboBox *lista);
+// The "Alerta" question of a quantity above 99; true when the user says it is right.
+bool confirmaQuantidadeAlta();
+// The person search for a destination or supplier: category, title and the CNPJ captions and mask.
+// The chosen NUM_PESSOA; 0 when the user chose none.
+qint64 pesquisaPessoaJuridica(QWidget *pai, const QString &categoria, const QString &titulo);
+
+} // namespace saida
