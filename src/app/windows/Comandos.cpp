@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "stock/windows/uCad_Perda.h"
+#include "stock/windows/uCad_Saida.h"
 
 namespace Comandos {
 
@@ -71,6 +72,15 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnCad_DCB"), registro<TfCad_DCB>(menu)},
         {QStringLiteral("btnCad_Lista_Substancia"), registro<TfCad_Lista_Substancia>(menu)},
         {QStringLiteral("btnCadPerda"), registro<TfCad_Perda>(menu)},
+        {QStringLiteral("btnCadSaidaTransferencia"), registro<TfCad_Saida_Transferencia>(menu)},
+        {QStringLiteral("btnCadDevolucao"), registro<TfCad_Saida_Devolucao>(menu)},
+        // A distributor's sale: a new window at every click. (The prescription sale takes the
+        // command when the establishment is not a distributor.)
+        {QStringLiteral("btnCadSaidaVenda"),
+         [m] {
+             if (Estabelecimento.SitDistribuidor)
+                 TfCad_Saida_Venda_Distribuidor::Abre(m);
+         }},
         {QStringLiteral("btnEnviarFormatoSngpc2"), [m] { TfCad_Transmissao2::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
