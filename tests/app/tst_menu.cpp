@@ -96,8 +96,8 @@ private slots:
         };
         QVERIFY(!habilitado("btnFaleConosco"));
         // Commands whose windows are not part of the program yet stay visible but disabled.
-        QVERIFY(!oculto("btnCadSaidaVenda"));
-        QVERIFY(!habilitado("btnCadSaidaVenda"));
+        QVERIFY(!oculto("btnInformativos"));
+        QVERIFY(!habilitado("btnInformativos"));
         QVERIFY(habilitado("btnCadCliente"));
         QVERIFY(habilitado("btnCriarAtalho"));
         QVERIFY(habilitado("btnFCad_Produto"));
