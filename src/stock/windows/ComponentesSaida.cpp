@@ -52,6 +52,7 @@ qint64 pesquisaPessoaJuridica(QWidget *pai, const QString &categoria, const QStr
     pesquisa.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
     pesquisa.lblCpfCnpj->setText(QStringLiteral("CNPJ"));
     pesquisa.DefineMascaraCpfCnpj(QStringLiteral("99.999.999/9999-99;0; "));
+    pesquisa.EscondeIdentidade();
     pesquisa.exec();
     return pesquisa.Selecionou ? pesquisa.NumPessoa() : 0;
 }

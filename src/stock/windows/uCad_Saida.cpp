@@ -138,6 +138,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     grdItens->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdItens->setSelectionMode(QAbstractItemView::SingleSelection);
     grdItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdItens->setMinimumHeight(160);
     m_modeloItens = new DatasetModel(qryMovimentacaoProduto, this);
     m_modeloItens->setColunas({{QStringLiteral("PRODUTO_APRESENTACAO"), QStringLiteral("Medicamento"), 280},
                                {Quantidade, QStringLiteral("Qtd"), 50},
