@@ -21,6 +21,16 @@ QString textoProduto(const QVariant &desProduto, const QVariant &desApresentacao
     return desProduto.toString() + u' ' + desApresentacao.toString();
 }
 
+ProdutoSaida produto(Database &db, qint64 seqProduto)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT DES_PRODUTO, DES_APRESENTACAO, COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?"),
+        {seqProduto});
+    if (!q.next())
+        return {textoProduto({}, {}), 0, false};
+    return {textoProduto(q.value(0), q.value(1)), q.value(2).toInt(), true};
+}
+
 void gravaUnidadeProduto(Database &db, qint64 seqProduto, int codUnidade)
 {
     db.exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ? "

@@ -17,6 +17,20 @@ Quantidade avaliaQuantidade(int quantidade);
 // The product as the exit windows show it: name, a blank and the presentation; "???" for none.
 QString textoProduto(const QVariant &desProduto, const QVariant &desApresentacao);
 
+// What the exit windows show of a product: its text ("???" when it does not exist) and its unit
+// (0 when none).
+struct ProdutoSaida
+{
+    QString texto;
+    int unidade = 0;
+    bool existe = false;
+};
+ProdutoSaida produto(Database &db, qint64 seqProduto);
+
+// The therapeutic class as the lists show it, over a PRODUTO aliased P.
+inline const QString SqlClasseTerapeutica = QStringLiteral(
+    "CASE P.TIP_CLASSE_TERAPEUTICA WHEN '1' THEN 'Antimicrobiano' ELSE 'Controle Especial' END AS DES_CLASSE_TERAPEUTICA");
+
 // A product without a unit takes the one chosen on its first saved exit; a product that has one
 // keeps it.
 void gravaUnidadeProduto(Database &db, qint64 seqProduto, int codUnidade);

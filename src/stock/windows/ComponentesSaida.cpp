@@ -12,6 +12,18 @@
 
 namespace saida {
 
+QComboBox *criaUltimos(QWidget *pai, const QString &nome)
+{
+    auto *ultimos = new QComboBox(pai);
+    ultimos->setObjectName(nome);
+    ultimos->addItems({QStringLiteral("Todos"), QStringLiteral("10 dias"), QStringLiteral("20 dias"),
+                       QStringLiteral("30 dias"), QStringLiteral("60 dias"), QStringLiteral("90 dias"),
+                       QStringLiteral("120 dias"), QStringLiteral("150 dias"), QStringLiteral("180 dias"),
+                       QStringLiteral("365 dias")});
+    ultimos->setCurrentIndex(3);
+    return ultimos;
+}
+
 void preencheUnidades(QComboBox *lista)
 {
     lista->clear();

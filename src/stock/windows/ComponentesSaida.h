@@ -10,6 +10,8 @@ class TfPesquisaPessoa;
 // Pieces the exit and loss windows share.
 namespace saida {
 
+// The "Últimos" criterion named `nome` ("30 dias" chosen).
+QComboBox *criaUltimos(QWidget *pai, const QString &nome);
 // The units of medicines (UNIDADE_MEDIDA of type 'M'), each item holding its code.
 void preencheUnidades(QComboBox *lista);
 // Selects the unit `codigo` (none for 0 or null) and locks the list when the product has a unit.

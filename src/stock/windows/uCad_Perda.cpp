@@ -29,8 +29,7 @@ namespace {
 const QString SqlLista = QStringLiteral(
     "SELECT * FROM (SELECT S.*, P.DES_PRODUTO || ' ' || ifnull(P.DES_APRESENTACAO, '') AS PRODUTO_APRESENTACAO, "
     "T.DES_TIPO_PERDA_PRODUTO, P.NUM_REG_MIN_SAUDE, P.DES_PRODUTO, P.DES_APRESENTACAO, P.COD_UNIDADE_MEDIDA, "
-    "CASE P.TIP_CLASSE_TERAPEUTICA WHEN '1' THEN 'Antimicrobiano' ELSE 'Controle Especial' END "
-    "AS DES_CLASSE_TERAPEUTICA, U.DES_UNIDADE_MEDIDA, F.NOM_PESSOA AS NOM_FORNECEDOR "
+    ) + saida::SqlClasseTerapeutica + QStringLiteral(", U.DES_UNIDADE_MEDIDA, F.NOM_PESSOA AS NOM_FORNECEDOR "
     "FROM SAIDA_PRODUTO_PERDA S "
     "JOIN PRODUTO P ON P.SEQ_PRODUTO = S.SEQ_PRODUTO "
     "JOIN TIPO_PERDA_PRODUTO T ON T.SEQ_TIPO_PERDA_PRODUTO = S.SEQ_TIPO_PERDA_PRODUTO "
@@ -107,13 +106,7 @@ TfCad_Perda::TfCad_Perda(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral(
     linha({QStringLiteral("Unidade Medida"), cbxUnidade});
     linha(gbNotaFiscal);
 
-    auto *ultimos = new QComboBox(pnlPesquisa);
-    ultimos->setObjectName(QStringLiteral("udDAT_OPERACAO"));
-    ultimos->addItems({QStringLiteral("Todos"), QStringLiteral("10 dias"), QStringLiteral("20 dias"),
-                       QStringLiteral("30 dias"), QStringLiteral("60 dias"), QStringLiteral("90 dias"),
-                       QStringLiteral("120 dias"), QStringLiteral("150 dias"), QStringLiteral("180 dias"),
-                       QStringLiteral("365 dias")});
-    ultimos->setCurrentIndex(3);
+    QComboBox *ultimos = saida::criaUltimos(pnlPesquisa, QStringLiteral("udDAT_OPERACAO"));
     criterio(QStringLiteral("Data Perda"), QStringLiteral("igDAT_PERDA_PRODUTO"), 90, QStringLiteral("!99/99/9999;1; "));
     criterio(QStringLiteral("Nº Lote"), QStringLiteral("igNUM_LOTE_PRODUTO"), 110);
     criterio(QStringLiteral("Nº Reg. MS"), QStringLiteral("igNUM_REG_MIN_SAUDE"), 130,
@@ -187,18 +180,10 @@ void TfCad_Perda::mostraFornecedor()
 
 void TfCad_Perda::mostraProduto()
 {
-    const qint64 seq = qryEdicao->fieldByName(Produto).toLongLong();
-    QSqlQuery q = qryEdicao->database().exec(
-        QStringLiteral("SELECT DES_PRODUTO, DES_APRESENTACAO, COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?"), {seq});
-    if (!q.next()) {
-        fldProduto->clear();
-        saida::mostraUnidade(cbxUnidade, 0, false);
-        m_unidadeLembrada = 0;
-        return;
-    }
-    fldProduto->setText(saida::textoProduto(q.value(0), q.value(1)));
-    m_unidadeLembrada = q.value(2).toInt();
-    saida::mostraUnidade(cbxUnidade, m_unidadeLembrada, true);
+    const saida::ProdutoSaida p = saida::produto(qryEdicao->database(), qryEdicao->fieldByName(Produto).toLongLong());
+    fldProduto->setText(p.existe ? p.texto : QString());
+    m_unidadeLembrada = p.unidade;
+    saida::mostraUnidade(cbxUnidade, m_unidadeLembrada, p.existe);
 }
 
 void TfCad_Perda::qryEdicaoNewRecord(Dataset &ds)

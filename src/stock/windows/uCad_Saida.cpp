@@ -37,8 +37,7 @@ const QString Quantidade = QStringLiteral("QTD_PRODUTO");
 const QString SqlItens = QStringLiteral(
     "SELECT I.*, P.DES_PRODUTO || ' ' || ifnull(P.DES_APRESENTACAO, '') AS PRODUTO_APRESENTACAO, "
     "P.DES_PRODUTO, P.DES_APRESENTACAO, P.NUM_REG_MIN_SAUDE, P.COD_UNIDADE_MEDIDA, U.DES_UNIDADE_MEDIDA, "
-    "CASE P.TIP_CLASSE_TERAPEUTICA WHEN '1' THEN 'Antimicrobiano' ELSE 'Controle Especial' END "
-    "AS DES_CLASSE_TERAPEUTICA "
+    ) + saida::SqlClasseTerapeutica + QStringLiteral(" "
     "FROM NOTA_FISCAL_ITEM I JOIN PRODUTO P ON P.SEQ_PRODUTO = I.SEQ_PRODUTO "
     "LEFT JOIN UNIDADE_MEDIDA U ON U.COD_UNIDADE_MEDIDA = P.COD_UNIDADE_MEDIDA "
     "WHERE I.SEQ_NOTA_FISCAL = :SEQ_NOTA_FISCAL ORDER BY I.SEQ_NOTA_FISCAL_ITEM");
@@ -185,13 +184,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     criterio(QStringLiteral("Data:"), QStringLiteral("igDAT_NF"), 90, QStringLiteral("!99/99/9999;1; "));
     criterio(QStringLiteral("Nº NF:"), QStringLiteral("igNUM_NF"), 90);
     if (Tipo.ultimos) {
-        auto *ultimos = new QComboBox(pnlPesquisa);
-        ultimos->setObjectName(QStringLiteral("udDAT_NF"));
-        ultimos->addItems({QStringLiteral("Todos"), QStringLiteral("10 dias"), QStringLiteral("20 dias"),
-                           QStringLiteral("30 dias"), QStringLiteral("60 dias"), QStringLiteral("90 dias"),
-                           QStringLiteral("120 dias"), QStringLiteral("150 dias"), QStringLiteral("180 dias"),
-                           QStringLiteral("365 dias")});
-        ultimos->setCurrentIndex(3);
+        QComboBox *ultimos = saida::criaUltimos(pnlPesquisa, QStringLiteral("udDAT_NF"));
         criterio(QStringLiteral("Últimos"), ultimos, 90);
         if (Tipo.ultimosPesquisa)
             connect(ultimos, &QComboBox::activated, this, guarded([this](int) { actPesquisarExecute(); }));
@@ -427,15 +420,10 @@ void TfCad_Saida::atualizaBotoesItem()
 
 void TfCad_Saida::mostraProduto()
 {
-    QSqlQuery q = qryEdicao->database().exec(
-        QStringLiteral("SELECT DES_PRODUTO, DES_APRESENTACAO, COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?"),
-        {qryProdutoNf->fieldByName(Produto)});
-    if (!q.next()) {
-        fldProduto->setText(saida::textoProduto({}, {}));
-        return;
-    }
-    fldProduto->setText(saida::textoProduto(q.value(0), q.value(1)));
-    saida::mostraUnidade(cbxUnidade, q.value(2), true);
+    const saida::ProdutoSaida p = saida::produto(qryEdicao->database(), qryProdutoNf->fieldByName(Produto).toLongLong());
+    fldProduto->setText(p.texto);
+    if (p.existe)
+        saida::mostraUnidade(cbxUnidade, p.unidade, true);
 }
 
 void TfCad_Saida::NovoItem()
