@@ -197,6 +197,14 @@ private slots:
         QCOMPARE(booksDump(db()), antes);
     }
 
+    void semEstabelecimentoFecha()
+    {
+        db().exec("DELETE FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'EST'");
+        QPointer<TfCad_Perda> w = TfCad_Perda::Abre(nullptr);
+        QCOMPARE(m_dialogs->texts(), QStringList{"Necessário cadastrar o estabelecimento!"});
+        QTRY_VERIFY(!w || !w->isVisible());
+    }
+
     void tipoDezMostraANota()
     {
         const int fornecedor = m_fx->pessoa("FOR", "Distribuidora Sul", "11444777000161");

@@ -12,6 +12,16 @@
 
 namespace saida {
 
+QLabel *faixaEstabelecimento(QWidget *pai)
+{
+    auto *l = new QLabel(pai);
+    l->setObjectName(QStringLiteral("lblNomeEstabelecimento"));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
 QComboBox *criaUltimos(QWidget *pai, const QString &nome)
 {
     auto *ultimos = new QComboBox(pai);

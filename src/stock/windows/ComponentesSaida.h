@@ -4,12 +4,16 @@
 #include <QVariant>
 
 class QComboBox;
+class QLabel;
 class QWidget;
 class TfPesquisaPessoa;
 
 // Pieces the exit and loss windows share.
 namespace saida {
 
+// The band with the establishment's name (the register base fills it, and closes the window when
+// no establishment is registered).
+QLabel *faixaEstabelecimento(QWidget *pai);
 // The "Últimos" criterion named `nome` ("30 dias" chosen).
 QComboBox *criaUltimos(QWidget *pai, const QString &nome);
 // The units of medicines (UNIDADE_MEDIDA of type 'M'), each item holding its code.

@@ -98,6 +98,7 @@ TfCad_Perda::TfCad_Perda(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral(
     linhaProduto->setContentsMargins(0, 0, 0, 0);
     linhaProduto->addWidget(fldProduto, 1);
     linhaProduto->addWidget(btnProduto);
+    linha(saida::faixaEstabelecimento(abaEdicao));
     linha({QStringLiteral("Nome do Medicamento"), produto});
     linha({QStringLiteral("Nº Lote"), fldLote, true}, {QStringLiteral("Quantidade"), fldQuantidade, true});
     linha({QStringLiteral("Tipo de Perda do Medicamento"), cbxTipoPerda, true});

@@ -105,6 +105,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     fldNumNf = campoTexto(QStringLiteral("fldNumNf"), QStringLiteral("NUM_NF"), 20);
     fldDataNf = campoTexto(QStringLiteral("fldDataNf"), QStringLiteral("DAT_NF"));
     fldDataSaida = campoTexto(QStringLiteral("fldDataSaida"), QStringLiteral("DAT_OPERACAO"));
+    linha(saida::faixaEstabelecimento(abaEdicao));
     linha(gbDestino);
     linha({QStringLiteral("Nº Nota Fiscal"), fldNumNf, true}, {QStringLiteral("Data Nota Fiscal"), fldDataNf, true});
     linha({QStringLiteral("Data da Saída"), fldDataSaida, true});
