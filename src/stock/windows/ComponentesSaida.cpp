@@ -57,11 +57,36 @@ int unidadeEscolhida(const QComboBox *lista)
     return lista->currentIndex() < 0 ? 0 : lista->currentData().toInt();
 }
 
-bool confirmaQuantidadeAlta()
+bool aceitaQuantidade(int quantidade, QWidget *campo)
 {
-    return ExibeMensagem(MsgQuantidadeAlta, QStringLiteral("Alerta"), 570, 120, QStringLiteral("Sim, está correta!"),
-                         QStringLiteral("Não, quero corrigir"), QString())
-           == 1;
+    switch (avaliaQuantidade(quantidade)) {
+    case Quantidade::Zero:
+        Informa(MsgInformeQuantidade);
+        campo->setFocus();
+        return false;
+    case Quantidade::Confirmar:
+        if (ExibeMensagem(MsgQuantidadeAlta, QStringLiteral("Alerta"), 570, 120, QStringLiteral("Sim, está correta!"),
+                          QStringLiteral("Não, quero corrigir"), QString())
+            != 1) {
+            campo->setFocus();
+            return false;
+        }
+        return true;
+    case Quantidade::Aceita:
+        return true;
+    }
+    return true;
+}
+
+bool exigeUnidade(QComboBox *lista)
+{
+    if (unidadeEscolhida(lista) > 0)
+        return true;
+    MostraErro(MsgInformeUnidade);
+    lista->setFocus();
+    if (lista->isVisible())
+        lista->showPopup();
+    return false;
 }
 
 qint64 pesquisaPessoaJuridica(QWidget *pai, const QString &categoria, const QString &titulo)

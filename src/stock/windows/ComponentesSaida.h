@@ -22,8 +22,11 @@ void preencheUnidades(QComboBox *lista);
 void mostraUnidade(QComboBox *lista, const QVariant &codigo, bool travaQuandoDefinida);
 // The chosen unit's code; 0 when none.
 int unidadeEscolhida(const QComboBox *lista);
-// The "Alerta" question of a quantity above 99; true when the user says it is right.
-bool confirmaQuantidadeAlta();
+// The quantity checks of an exit: zero refused, above 99 confirmed ("Alerta"); on a refusal the
+// focus goes to `campo`. True when the quantity goes on to the stock check.
+bool aceitaQuantidade(int quantidade, QWidget *campo);
+// A unit must be chosen: "Informe a Unidade de Medida!" and the list dropped down otherwise.
+bool exigeUnidade(QComboBox *lista);
 // The person search for a destination or supplier: category, title and the CNPJ captions and mask.
 // The chosen NUM_PESSOA; 0 when the user chose none.
 qint64 pesquisaPessoaJuridica(QWidget *pai, const QString &categoria, const QString &titulo);

@@ -284,20 +284,8 @@ bool TfCad_Perda::actGravarExecute()
         return false;
     const QString lote = qryEdicao->fieldByName(Lote).toString().trimmed();
     const int quantidade = qryEdicao->fieldByName(QuantidadeCampo).toInt();
-    switch (saida::avaliaQuantidade(quantidade)) {
-    case saida::Quantidade::Zero:
-        Informa(saida::MsgInformeQuantidade);
-        fldQuantidade->setFocus();
+    if (!saida::aceitaQuantidade(quantidade, fldQuantidade))
         return false;
-    case saida::Quantidade::Confirmar:
-        if (!saida::confirmaQuantidadeAlta()) {
-            fldQuantidade->setFocus();
-            return false;
-        }
-        break;
-    case saida::Quantidade::Aceita:
-        break;
-    }
     // What the edited loss gives back to its own batch.
     const int devolvida = m_anterior.SeqProdutoAnterior == produto
                                   && ledger::batchKey(m_anterior.NumLoteAnterior.trimmed()) == ledger::batchKey(lote)
@@ -309,14 +297,9 @@ bool TfCad_Perda::actGravarExecute()
         fldQuantidade->setFocus();
         return false;
     }
-    const int unidade = saida::unidadeEscolhida(cbxUnidade);
-    if (unidade <= 0) {
-        MostraErro(saida::MsgInformeUnidade);
-        cbxUnidade->setFocus();
-        if (isVisible())
-            cbxUnidade->showPopup();
+    if (!saida::exigeUnidade(cbxUnidade))
         return false;
-    }
+    const int unidade = saida::unidadeEscolhida(cbxUnidade);
     const QDate perda = qryEdicao->fieldByName(QStringLiteral("DAT_PERDA_PRODUTO")).toDate();
     if (lancamento.isValid() && perda.isValid() && lancamento < perda) {
         Informa(saida::MsgDataPerda);

@@ -497,35 +497,19 @@ bool TfCad_Saida::GravarItem()
     qryProdutoNf->setFieldValue(Lote, qryProdutoNf->fieldByName(Lote).toString().trimmed());
     if (!ValidaCamposObrigatorios(pnlItens))
         return false;
-    switch (saida::avaliaQuantidade(qryProdutoNf->fieldByName(Quantidade).toInt())) {
-    case saida::Quantidade::Zero:
-        Informa(saida::MsgInformeQuantidade);
-        fldQuantidade->setFocus();
+    if (!saida::aceitaQuantidade(qryProdutoNf->fieldByName(Quantidade).toInt(), fldQuantidade))
         return false;
-    case saida::Quantidade::Confirmar:
-        if (!saida::confirmaQuantidadeAlta()) {
-            fldQuantidade->setFocus();
-            return false;
-        }
-        break;
-    case saida::Quantidade::Aceita:
-        break;
-    }
     QuantidadeAnteriorItem = m_nota->quantityGivenBack();
     if (!m_nota->stockCovers(true)) {
         fldQuantidade->setFocus();
         QuantidadeAnteriorItem = 0;
         return false;
     }
-    const int unidade = saida::unidadeEscolhida(cbxUnidade);
-    if (unidade <= 0) {
-        MostraErro(saida::MsgInformeUnidade);
-        cbxUnidade->setFocus();
-        if (isVisible())
-            cbxUnidade->showPopup();
+    if (!saida::exigeUnidade(cbxUnidade)) {
         QuantidadeAnteriorItem = 0;
         return false;
     }
+    const int unidade = saida::unidadeEscolhida(cbxUnidade);
     const qint64 produto = qryProdutoNf->fieldByName(Produto).toLongLong();
     try {
         m_nota->saveItem();
