@@ -73,9 +73,13 @@ private slots:
     }
     void cleanup()
     {
+        // Only the windows themselves, guarded: deleting one can take others (its pop-ups) with it.
+        QList<QPointer<QWidget>> janelas;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (!w->parentWidget())
-                delete w;
+                janelas << w;
+        for (const QPointer<QWidget> &w : janelas)
+            delete w.data();
         m_dialogs.reset();
         m_fx.reset();
         Clock::reset();
