@@ -316,22 +316,23 @@ ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &regis
     {
         const QDate d = campoData(registro, r.colunaData);
         r.data = d;
+        // The subject of the messages: the sale, the invoice of a transfer, the exit of a return.
         const bool venda = tipo->rules == movement::DateRules::Sale;
+        const QString sujeito = venda ? QStringLiteral("A data da VENDA")
+                                : tipo->rules == movement::DateRules::Return ? QStringLiteral("A data da SAÍDA")
+                                                                             : QStringLiteral("A data da NOTA FISCAL");
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
-            falha((venda ? QStringLiteral("A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
-                         : QStringLiteral("A data da NOTA FISCAL deve ser maior que a data da ultima transmissão aceita pela Anvisa, "))
+            falha(sujeito + QStringLiteral(" deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
                   + dma(datas.ultimaTransmissaoAceita));
         if (verifica())
             return r;
         if (d.isValid() && d > amanha)
-            falha((venda ? QStringLiteral("A data VENDA deve ser MENOR ou IGUAL a ")
-                         : QStringLiteral("A data da NOTA FISCAL deve ser MENOR ou IGUAL a "))
+            falha((venda ? QStringLiteral("A data VENDA") : sujeito) + QStringLiteral(" deve ser MENOR ou IGUAL a ")
                   + dma(amanha));
         if (verifica())
             return r;
         if (naoPosterior(d, datas.inventario))
-            falha((venda ? QStringLiteral("A data da VENDA deve ser maior que a data de fechamento do inventário :")
-                         : QStringLiteral("A data da NOTA FISCAL deve ser maior que a data de fechamento do inventário :"))
+            falha(sujeito + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
                   + dma(datas.inventario));
         verifica();
     }

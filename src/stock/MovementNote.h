@@ -25,7 +25,7 @@ inline constexpr MovementWindowKind kMovementWindowKinds[] = {
     {"EPT", "VW_ENTRADA_TRANSFERENCIA", "DAT_OPERACAO DESC, NUM_NF", "A DATA DA TRANFERÊNCIA"},
     {"SPV", "VW_SAIDA_VENDA", "DAT_NF DESC, NUM_NF", "A data da VENDA"},
     {"SPT", "VW_SAIDA_TRANSFERENCIA", "DAT_NF DESC, NUM_NF", "A data da NOTA FISCAL"},
-    {"SPD", "VW_SAIDA_DEVOLUCAO", "DAT_NF DESC, NUM_NF", "A data da NOTA FISCAL"},
+    {"SPD", "VW_SAIDA_DEVOLUCAO", "DAT_NF DESC, NUM_NF", "A data da SAÍDA"},
     {"SPP", "-", "", "A data de lançamento da PERDA"},
 };
 

@@ -18,6 +18,7 @@ enum class DateRules
     Entry,     // purchase and transfer entries, worded with `Kind::dateLabel`
     Sale,      // sales on prescription and a distributor's sales
     Invoice,   // transfer exits, worded for the invoice
+    Return,    // returns, on their exit date, worded for the exit
     Loss,      // losses (launch date against the loss date)
 };
 
@@ -34,8 +35,8 @@ struct Kind
     bool editableWhenAccepted;    // inside an accepted period it may still be edited (validity dates only)
 };
 
-// Returns book on the exit date (DAT_OPERACAO), as the return window does; the register base judges
-// them by DAT_NF for the transmitted notice and runs no date rule on them.
+// Returns book on the exit date (DAT_OPERACAO), as the return window does, and the exits' date rules
+// and the transmitted notice judge them on that same date.
 inline constexpr Kind kKinds[] = {
     {"EPC", "Entrada por Compra", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
      "DATA DO RECEBIMENTO", true},
@@ -44,7 +45,7 @@ inline constexpr Kind kKinds[] = {
     {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Sale, "", false},
     {"SPT", "Saída por Transferência", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Invoice, "",
      false},
-    {"SPD", "Saída por Devolução", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_NF", DateRules::None, "",
+    {"SPD", "Saída por Devolução", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Return, "",
      false},
     {"SPP", "Perda", Direction::Out, "SAIDA_PRODUTO_PERDA", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Loss, "",
      false},

@@ -218,7 +218,12 @@ private slots:
             << false;
         QTest::newRow("loss ahead") << "SPP" << "PERDA" << QDate(2024, 3, 12) << QDate(2024, 3, 1) << QDate() << QDate() << false
                                     << QStringList{"A data de lançamento da PERDA deve ser MENOR ou IGUAL a 11/03/2024"} << true;
-        QTest::newRow("return has no rule") << "SPD" << "NOTA" << QDate(2024, 1, 1) << QDate() << jan20 << jan31 << false << QStringList{} << false;
+        QTest::newRow("return on its exit date, accepted") << "SPD" << "ENTRADA" << jan31 << QDate() << QDate() << jan31 << false
+            << QStringList{"A data da SAÍDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/01/2024"} << true;
+        QTest::newRow("return ahead") << "SPD" << "ENTRADA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
+                                      << QStringList{"A data da SAÍDA deve ser MENOR ou IGUAL a 11/03/2024"} << true;
+        QTest::newRow("return before inventory") << "SPD" << "ENTRADA" << QDate(2024, 1, 10) << QDate() << jan20 << QDate() << false
+            << QStringList{"A data da SAÍDA deve ser maior que a data de fechamento do inventário :20/01/2024"} << true;
     }
     void movementDateRules()
     {
@@ -239,7 +244,7 @@ private slots:
         QCOMPARE(res.mensagens, mensagens);
         QCOMPARE(res.parar, parar);
         QCOMPARE(res.falhou, !mensagens.isEmpty());
-        QCOMPARE(res.colunaData.isEmpty(), codigo == "SPD");
+        QVERIFY(!res.colunaData.isEmpty());
     }
 
     void transmissionPeriods_data()
@@ -285,6 +290,7 @@ private slots:
         auto entrada = registro("ENTRADA", {{"DAT_OPERACAO", QDate(2024, 1, 5)}});
         QCOMPARE(DataDoRegistro("EPC", *entrada), QDate(2024, 1, 5));
         QCOMPARE(DataDoRegistro("SPV", *entrada), QDate());   // no DAT_NF: never transmitted
+        QCOMPARE(DataDoRegistro("SPD", *entrada), QDate(2024, 1, 5));   // a return: on its exit date
     }
 };
 

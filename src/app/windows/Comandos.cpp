@@ -10,25 +10,23 @@
 #include "app/windows/uCad_Responsavel_Tecnico.h"
 #include "app/windows/uDica.h"
 #include "app/windows/uEnviar_Banco_Dados.h"
-#include "app/windows/uQryAnalyzer.h"
 #include "app/windows/uMenu.h"
+#include "app/windows/uQryAnalyzer.h"
+#include "platform/Dialogs.h"
 #include "registers/windows/uCad_Cliente.h"
 #include "registers/windows/uCad_DCB.h"
+#include "registers/windows/uCad_Laboratorio.h"
 #include "registers/windows/uCad_Lista_Substancia.h"
+#include "registers/windows/uCad_Medico.h"
+#include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uCad_Produto.h"
-#include "registers/windows/uCad_Laboratorio.h"
-#include "registers/windows/uCad_Medico.h"
-#include "registers/windows/uCad_Pessoa_Juridica.h"
-#include "registers/windows/uCad_Cliente.h"
-#include "registers/windows/uCad_Laboratorio.h"
-#include "registers/windows/uCad_Medico.h"
-#include "registers/windows/uCad_Pessoa_Juridica.h"
-#include "platform/Dialogs.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
-#include "stock/windows/uCad_Entrada_Transferencia.h"
-#include "stock/windows/uCad_Saida_Venda.h"
 #include "sngpc/windows/uEnviar_xml2.h"
+#include "stock/windows/uCad_Entrada_Transferencia.h"
+#include "stock/windows/uCad_Perda.h"
+#include "stock/windows/uCad_Saida.h"
+#include "stock/windows/uCad_Saida_Venda.h"
 
 namespace Comandos {
 
@@ -77,10 +75,20 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnFCad_Produto"), registro<TfCad_Produto>(menu)},
         {QStringLiteral("btnCad_DCB"), registro<TfCad_DCB>(menu)},
         {QStringLiteral("btnCad_Lista_Substancia"), registro<TfCad_Lista_Substancia>(menu)},
-        {QStringLiteral("btnCadSaidaVenda"), registro<TfCad_Saida_Venda>(menu)},
         {QStringLiteral("bntCadEntradaCompra"), registro<TfCad_Entrada_Compra>(menu)},
         {QStringLiteral("btnCadEntradaTranferencia"), registro<TfCad_Entrada_Transferencia>(menu)},
         {QStringLiteral("btnCadInventario"), registro<TfCad_Inventario>(menu)},
+        {QStringLiteral("btnCadPerda"), registro<TfCad_Perda>(menu)},
+        {QStringLiteral("btnCadSaidaTransferencia"), registro<TfCad_Saida_Transferencia>(menu)},
+        {QStringLiteral("btnCadDevolucao"), registro<TfCad_Saida_Devolucao>(menu)},
+        // A distributor's sale opens a new window at every click; a pharmacy's is the prescription sale.
+        {QStringLiteral("btnCadSaidaVenda"),
+         [m] {
+             if (Estabelecimento.SitDistribuidor)
+                 TfCad_Saida_Venda_Distribuidor::Abre(m);
+             else
+                 TfCad_Saida_Venda::Abre(m, false);
+         }},
         {QStringLiteral("btnEnviarFormatoSngpc2"), [m] { TfCad_Transmissao2::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
@@ -97,6 +105,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnVerificarConexaoWeb"), [m] { m->conectividade()->verificarInternet(); }},
         {QStringLiteral("btnRecalcularEstoque"), [m] { m->recalcularEstoque(); }},
         {QStringLiteral("btnApagarInventario"), [m] { m->apagarInventario(); }},
+        {QStringLiteral("btnApagarMovimentacoes"), [m] { m->apagarMovimentacoes(); }},
         {QStringLiteral("btnTestarVelocidadeConexao"),
          [] {
              Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),

@@ -23,6 +23,7 @@
 #include "platform/db/Database.h"
 
 #include "stock/Estoque.h"
+#include "stock/windows/uLimpar_movimentacao.h"
 
 #include "app/windows/uCad_Estabelecimento.h"
 #include "app/windows/uCad_Operador.h"
@@ -913,6 +914,22 @@ void TfMenu::apagarInventario()
     }
     escondeAguarde();
     Informa(QStringLiteral("Inventário foi apagado!"), QStringLiteral("Informação"));
+}
+
+void TfMenu::apagarMovimentacoes()
+{
+    QPointer<TfLimpar_movimentacao> janela = new TfLimpar_movimentacao(this);
+    janela->exec();
+    delete janela.data();
+    if (!Database::current())
+        return;
+    try {
+        RecalculaEstoque(0, progressoRecalculo());
+    } catch (...) {
+        escondeAguarde();
+        throw;
+    }
+    escondeAguarde();
 }
 
 void TfMenu::criarAtalho()

@@ -105,6 +105,8 @@ public:
     // Tools the side bar runs.
     void recalcularEstoque();
     void apagarInventario();
+    // The clearing of the movements (modal); the ledger is rebuilt after it whatever it did.
+    void apagarMovimentacoes();
     void criarAtalho();
 
     bool fechando() const { return m_fechando; }

@@ -1,0 +1,284 @@
+#include "LedgerTestSupport.h"
+
+#include "app/global.h"
+#include "platform/Clock.h"
+#include "platform/db/Dataset.h"
+#include "stock/Estoque.h"
+#include "stock/RegrasSaida.h"
+#include "stock/windows/uCad_Saida.h"
+#include "support/FixtureDb.h"
+#include "support/ModalDriver.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+// The transfer exit, the return and a distributor's sale driven through their one window class:
+// each save, edit, re-dating and deletion leaves the ledger equal to a rebuild; every refusal leaves
+// the books untouched.
+class TestSaidas : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureDb> m_fx;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    int m_produto = 0, m_filial = 0, m_fornecedor = 0;
+
+    Database &db() { return m_fx->db(); }
+    QStringList rebuilt()
+    {
+        Transaction probe(db());
+        RecalculaEstoque(0);
+        return ledgerLines(db());
+    }
+    int saldo(const QString &lote, int ano = 2026, int mes = 12)
+    {
+        return ledger::balanceAt(db(), m_produto, lote, ledger::monthIndex(ano, mes));
+    }
+
+    static TfCad_Saida *abre(const QString &codigo)
+    {
+        if (codigo == "SPT")
+            return TfCad_Saida_Transferencia::Abre(nullptr);
+        if (codigo == "SPD")
+            return TfCad_Saida_Devolucao::Abre(nullptr);
+        return TfCad_Saida_Venda_Distribuidor::Abre(nullptr);
+    }
+    // A saved note (the destination search and the picker that open on their own are closed, as a
+    // user would close them).
+    TfCad_Saida *nota(const QString &codigo, const QDate &datNf, const QDate &datOperacao, int pessoa = 0)
+    {
+        TfCad_Saida *w = abre(codigo);
+        ModalDriver modais;
+        modais.on("fPesquisaPessoa", ModalDriver::reject());
+        modais.on("fLocalizarProduto", ModalDriver::reject());
+        w->actNovoExecute();
+        FixtureDb::preenche(w, {{"NUM_PESSOA", pessoa ? pessoa : m_filial}, {"NUM_NF", "123"}, {"DAT_NF", datNf},
+                                {"DAT_OPERACAO", datOperacao}});
+        if (!w->actGravarExecute())
+            return nullptr;
+        return w;
+    }
+    // Types an item into the open (or a new) item and saves it.
+    bool item(TfCad_Saida *w, const QString &lote, int qtd, int produto = 0)
+    {
+        if (!w->qryProdutoNf->isEditing()) {
+            ModalDriver modais;
+            modais.on("fLocalizarProduto", ModalDriver::reject());
+            w->NovoItem();
+        }
+        w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", produto ? produto : m_produto);
+        w->qryProdutoNf->setFieldValue("NUM_LOTE_PRODUTO", lote);
+        w->qryProdutoNf->setFieldValue("QTD_PRODUTO", qtd);
+        if (w->cbxUnidade->isEnabled())
+            w->cbxUnidade->setCurrentIndex(w->cbxUnidade->findData(1));
+        return w->GravarItem();
+    }
+    void abreItem(TfCad_Saida *w, int linha)
+    {
+        w->grdItens->setCurrentIndex(w->grdItens->model()->index(linha, 0));
+        w->AbreItem();
+    }
+
+private slots:
+    void init()
+    {
+        Clock::set(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
+        m_fx = std::make_unique<FixtureDb>();
+        m_fx->estabelecimento({.datInventario = QDate(2026, 1, 31)});
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        Tform_modelo::setLarguraTela(1280);
+        Usuario.NomPessoa = "Ana";
+        m_produto = m_fx->produto("Clonazepam 2mg");
+        m_filial = m_fx->pessoa("FIL", "Filial Centro", "11444777000161");
+        m_fornecedor = m_fx->pessoa("FOR", "Distribuidora Sul", "04252011000110");
+        m_fx->inventario(m_produto, "L1", 15);
+        m_fx->inventario(m_produto, "L2", 4);
+        RecalculaEstoque(0);
+    }
+    void cleanup()
+    {
+        // Only the windows themselves, guarded: deleting one can take others (its pop-ups) with it.
+        QList<QPointer<QWidget>> janelas;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!w->parentWidget())
+                janelas << w;
+        for (const QPointer<QWidget> &w : janelas)
+            delete w.data();
+        m_dialogs.reset();
+        m_fx.reset();
+        Clock::reset();
+        Estabelecimento.SitDistribuidor = false;
+    }
+
+    void semDestinoNaoGrava()
+    {
+        const QStringList antes = booksDump(db());
+        TfCad_Saida *w = abre("SPT");
+        ModalDriver modais;
+        modais.on("fPesquisaPessoa", ModalDriver::reject());
+        w->actNovoExecute();
+        FixtureDb::preenche(w, {{"NUM_NF", "9"}, {"DAT_NF", QDate(2026, 3, 2)}, {"DAT_OPERACAO", QDate(2026, 3, 2)}});
+        QVERIFY(!w->actGravarExecute());
+        QCOMPARE(m_dialogs->lastText(), saida::MsgSelecioneFilial);
+        QCOMPARE(modais.seen(), (QStringList{"fPesquisaPessoa", "fPesquisaPessoa"}));
+        QVERIFY(w->qryEdicao->isEditing());
+        QCOMPARE(booksDump(db()), antes);
+    }
+
+    // A new note goes straight to its first item; items are edited with the quantity they give back.
+    void itensDaTransferencia()
+    {
+        TfCad_Saida *w = nota("SPT", QDate(2026, 3, 2), QDate(2026, 3, 3));
+        QVERIFY(w);
+        QVERIFY(w->pnlItens->isEnabled());
+        QVERIFY(w->qryProdutoNf->isEditing());   // "Novo Item" started by itself
+        QVERIFY(item(w, "L1", 10));
+        QCOMPARE(saldo("L1"), 5);
+        QCOMPARE(db().scalar("SELECT COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?", {m_produto}).toInt(), 1);
+
+        // 10 -> 12 on a batch holding 5: 5 + 10 - 12 >= 0.
+        abreItem(w, 0);
+        QVERIFY(!w->cbxUnidade->isEnabled());   // the product has its unit now
+        QVERIFY(item(w, "L1", 12));
+        QCOMPARE(saldo("L1"), 3);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+
+        // Another batch: nothing given back there; 12 do not fit in L2's 4, then 4 do.
+        abreItem(w, 0);
+        const QStringList antes = booksDump(db());
+        QVERIFY(!item(w, "L2", 12));
+        QVERIFY(m_dialogs->lastText().startsWith(MsgEstoqueInsuficiente));
+        QCOMPARE(booksDump(db()), antes);
+        QVERIFY(item(w, "L2", 4));
+        QCOMPARE(saldo("L1"), 15);
+        QCOMPARE(saldo("L2"), 0);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    void quantidades_data()
+    {
+        QTest::addColumn<int>("qtd");
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<bool>("grava");
+        QTest::newRow("99 sem pergunta") << 99 << 0 << true;
+        QTest::newRow("100, Não") << 100 << 2 << false;
+        QTest::newRow("100, Sim") << 100 << 1 << true;
+        QTest::newRow("zero") << 0 << 0 << false;
+    }
+    void quantidades()
+    {
+        QFETCH(int, qtd);
+        QFETCH(int, resposta);
+        QFETCH(bool, grava);
+        m_fx->inventario(m_produto, "L9", 200);
+        RecalculaEstoque(0);
+        TfCad_Saida *w = nota("SPT", QDate(2026, 3, 2), QDate(2026, 3, 3));
+        m_dialogs->clear();
+        if (resposta)
+            m_dialogs->answerChoose(resposta);
+        QCOMPARE(item(w, "L9", qtd), grava);
+        QCOMPARE(m_dialogs->texts().contains(saida::MsgQuantidadeAlta), qtd > 99);
+        if (qtd > 99)
+            QCOMPARE(m_dialogs->lastShape().width, 570);
+        if (qtd == 0)
+            QCOMPARE(m_dialogs->lastText(), saida::MsgInformeQuantidade);
+        QCOMPARE(w->qryProdutoNf->isEditing(), !grava);
+    }
+
+    // Re-dating: only the ledger date of the kind moves the items to another month.
+    void redatacao_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<bool>("muda");
+        QTest::newRow("transferência, data da NF") << "SPT" << "DAT_NF" << true;
+        QTest::newRow("transferência, só a saída") << "SPT" << "DAT_OPERACAO" << false;
+        QTest::newRow("devolução, data da saída") << "SPD" << "DAT_OPERACAO" << true;
+        QTest::newRow("devolução, só a NF") << "SPD" << "DAT_NF" << false;
+        QTest::newRow("venda, data da NF") << "SPV" << "DAT_NF" << true;
+    }
+    void redatacao()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QString, campo);
+        QFETCH(bool, muda);
+        Estabelecimento.SitDistribuidor = codigo != "SPT";
+        TfCad_Saida *w = nota(codigo, QDate(2026, 2, 28), QDate(2026, 2, 28));
+        QVERIFY(w);
+        QVERIFY(item(w, "L1", 6));
+        QVERIFY(item(w, "L2", 1));
+        QCOMPARE(saldo("L1", 2026, 2), 9);
+        FixtureDb::preenche(w, {{campo, QDate(2026, 3, 1)}});
+        QVERIFY(w->actGravarExecute());
+        QCOMPARE(ledgerLines(db()), rebuilt());
+        QCOMPARE(saldo("L1", 2026, 2), muda ? 15 : 9);
+        QCOMPARE(saldo("L1", 2026, 3), 9);
+    }
+
+    void exclusoes()
+    {
+        TfCad_Saida *w = nota("SPT", QDate(2026, 3, 2), QDate(2026, 3, 3));
+        QVERIFY(item(w, "L1", 2));
+        QVERIFY(item(w, "L1", 3));
+        QVERIFY(item(w, "L2", 4));
+        QVERIFY(item(w, "L1", 1));
+        // One item: asked, then given back.
+        m_dialogs->answerConfirm(true);
+        w->grdItens->setCurrentIndex(w->grdItens->model()->index(3, 0));
+        w->ExcluirItem();
+        QCOMPARE(m_dialogs->lastText(), saida::MsgConfirmaExclusaoItem);
+        QCOMPARE(w->qryMovimentacaoProduto->recordCount(), 3);
+        QCOMPARE(saldo("L1"), 10);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+        // The note of three items: one question; all given back.
+        w->actCancelarExecute();
+        m_dialogs->answerConfirm(true);
+        w->actExcluirExecute();
+        QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL").toInt(), 0);
+        QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL_ITEM").toInt(), 0);
+        QCOMPARE(saldo("L1"), 15);
+        QCOMPARE(saldo("L2"), 4);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    void destinoPorTipo()
+    {
+        Estabelecimento.SitDistribuidor = true;
+        // A return to a supplier (an imported one) shows a blank destination; a branch shows.
+        TfCad_Saida *devolucao = nota("SPD", QDate(2026, 3, 2), QDate(2026, 3, 3), m_fornecedor);
+        QVERIFY(devolucao);
+        QCOMPARE(devolucao->gbDestino->title(), QString("Filial Destino da Nota Fiscal"));
+        QCOMPARE(devolucao->fldNomeDestino->text(), QString());
+        FixtureDb::preenche(devolucao, {{"NUM_PESSOA", m_filial}});
+        QCOMPARE(devolucao->fldNomeDestino->text(), QString("Filial Centro"));
+
+        // A distributor's sale names any destination and copies it into NUM_PESSOA_CLIENTE.
+        TfCad_Saida *venda = nota("SPV", QDate(2026, 3, 2), QDate(2026, 3, 3), m_fornecedor);
+        QVERIFY(venda);
+        QCOMPARE(venda->gbDestino->title(), QString("Destino da Nota Fiscal"));
+        QCOMPARE(venda->fldNomeDestino->text(), QString("Distribuidora Sul"));
+        QCOMPARE(db().scalar("SELECT NUM_PESSOA_CLIENTE FROM NOTA_FISCAL WHERE COD_TIPO_OPERACAO_NF = 'SPV'").toInt(),
+                 m_fornecedor);
+        QVERIFY(venda->findChild<QComboBox *>("udDAT_NF"));
+        QVERIFY(!devolucao->findChild<QComboBox *>("udDAT_NF"));
+    }
+
+    void listaDaDevolucao()
+    {
+        Estabelecimento.SitDistribuidor = true;
+        m_fx->nota("SPD", m_filial, QDate(2026, 3, 2));
+        m_fx->nota("SPT", m_filial, QDate(2026, 3, 2));
+        TfCad_Saida *w = abre("SPD");
+        w->actPesquisarExecute(true);
+        QCOMPARE(w->qryPesquisa->recordCount(), 1);
+        QCOMPARE(w->qryPesquisa->fieldByName("NOM_PESSOA").toString(), QString("Filial Centro"));
+    }
+};
+
+QTEST_MAIN(TestSaidas)
+#include "tst_saidas.moc"
