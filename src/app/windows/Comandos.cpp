@@ -26,6 +26,7 @@
 #include "sngpc/windows/uEnviar_xml2.h"
 #include "sngpc/windows/uValidar_Transmissao_ws.h"
 
+#include <QFrame>
 #include <QTimer>
 
 namespace Comandos {
