@@ -11,7 +11,9 @@
 #include "platform/zip/Zip.h"
 #include "sngpc/EnvioAnvisa.h"
 #include "sngpc/EstadoTransmissao.h"
+#include "sngpc/ValidacaoAnvisa.h"
 #include "sngpc/windows/uEnviar_xml2.h"
+#include "sngpc/windows/uValidar_Transmissao_ws.h"
 #include "support/FakeAnvisa.h"
 #include "support/FixtureDb.h"
 #include "support/LoopbackServers.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -275,6 +278,143 @@ private slots:
         QCOMPARE(linha().hash, FakeAnvisa::hashDe(texto));
         QCOMPARE(Zip::leEntradasArquivo(m_fx->pasta().file("QUIVAREL MOV.zip")).first().nome, QStringLiteral("QUIVAREL MOV.xml"));
         QVERIFY(linha().resultado.isEmpty());
+    }
+
+    // ---- Validation query ----
+
+    void rowsExamined_data()
+    {
+        QTest::addColumn<QList<int>>("fins");       // days of the unaccepted rows' ends, from 01/01/2026
+        QTest::addColumn<int>("aceitoAte");         // day of the accepted row's end (0: none)
+        QTest::addColumn<QList<int>>("esperados");  // indexes into fins, newest key first
+        // Day 89 = 31/03/2026; − 60 days = 30/01/2026 (day 29).
+        QTest::newRow("after the accepted end − 60 days") << QList<int>{28, 29, 30} << 89 << QList<int>{2};
+        QTest::newRow("four rows: the three newest keys") << QList<int>{60, 61, 62, 63} << 89 << QList<int>{3, 2, 1};
+        // Today is 02/04/2026: − 365 days = 02/04/2025 (day −274).
+        QTest::newRow("none accepted: the last 365 days") << QList<int>{-275, -273} << 0 << QList<int>{1};
+    }
+    void rowsExamined()
+    {
+        QFETCH(QList<int>, fins);
+        QFETCH(int, aceitoAte);
+        QFETCH(QList<int>, esperados);
+        m_fx->db().exec("DELETE FROM TRANSMISSAO");
+        const QDate base(2026, 1, 1);
+        if (aceitoAte)
+            m_fx->transmissao(base.addDays(aceitoAte - 6), base.addDays(aceitoAte), "M", {{"SIT_ACEITO", "S"}});
+        QList<qint64> chaves;
+        for (int fim : fins)
+            chaves << m_fx->transmissao(base.addDays(fim - 6), base.addDays(fim), "M", {{"SIT_ACEITO", "N"}});
+        QList<qint64> esperadas;
+        for (int i : esperados)
+            esperadas << chaves.at(i);
+        QCOMPARE(ValidacaoAnvisa::linhasExaminadas(m_fx->db(), Clock::today()), esperadas);
+    }
+
+    void validationAnswersSetTheRow_data()
+    {
+        QTest::addColumn<QString>("dataValidacao");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("validado");
+        QTest::addColumn<QString>("aceito");
+        QTest::addColumn<QString>("erros");
+        QTest::newRow("accepted") << "05/04/2026" << "" << "S" << "S" << "";
+        QTest::newRow("rejected") << "05/04/2026" << "Linha 1[NOVA_LINHA]Linha 2 " << "S" << "N" << "Linha 1\nLinha 2";
+        QTest::newRow("awaiting") << "" << "" << "N" << "N" << EstadoTransmissao::MsgAguardandoValidacao;
+    }
+    void validationAnswersSetTheRow()
+    {
+        QFETCH(QString, dataValidacao);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, validado);
+        QFETCH(QString, aceito);
+        QFETCH(QString, erros);
+        const QString hash = QStringLiteral("ABCDEF0123456789ABCDEF0123456789");
+        // A row whose file was sent through ANVISA's site: a hash and no result yet.
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ?, DES_ERROS = 'antes' WHERE SEQ_TRANSMISSAO = ?", {hash, m_seq});
+        m_anvisa->defineConsulta(hash, {{"02/04/2026", "01/03/2026", "31/03/2026", dataValidacao, mensagem}});
+        EnvioAnvisa::guardaSenha(m_fx->db(), m_rt, QStringLiteral("segredo"));
+
+        QList<QStringList> alertas;
+        TfValidar_Transmissao_ws::alerta() = [&](const QString &t, const QString &m, int ms) {
+            alertas << QStringList{t, m, QString::number(ms)};
+        };
+        QPointer<TfValidar_Transmissao_ws> janela = new TfValidar_Transmissao_ws(nullptr, true);
+        janela->validarAutomatico();
+        QTRY_VERIFY(!janela);
+        TfValidar_Transmissao_ws::alerta() = nullptr;
+
+        const QList<FakeAnvisa::Chamada> consultas = m_anvisa->chamadas(Anvisa::OperacaoConsultaDados);
+        QCOMPARE(consultas.size(), 1);
+        QCOMPARE(consultas.first().parametros.value("Hash"), hash);
+        QCOMPARE(consultas.first().parametros.value("CNPJ"), Estabelecimento.NumCpfCnpj);
+        const EstadoTransmissao::Linha l = linha();
+        QCOMPARE(l.sitValidado, validado);
+        QCOMPARE(l.sitAceito, aceito);
+        QCOMPARE(l.erros, erros);
+        if (!dataValidacao.isEmpty()) {
+            QCOMPARE(l.validacao.date(), QDate(2026, 4, 5));
+            QCOMPARE(l.resultado, "Arquivo recebido com sucesso, em 05/04/2026. O Hash calculado foi " + hash);
+        }
+        QCOMPARE(alertas.first(), (QStringList{"Comunicação com Anvisa", "Validando arquivo(s) transmitido(s)", "0"}));
+        QCOMPARE(alertas.last(), (QStringList{"Comunicação com Anvisa", "Validação Concluída.", "4000"}));
+    }
+
+    void manualRunSkipsHashlessRowsAndKeepsMessages()
+    {
+        // Newest first: a row with ANVISA's answer, a hash-less row (counted, skipped), a third
+        // row whose hash ANVISA does not know; a fourth, older one is beyond the three.
+        const QString h1 = QStringLiteral("11111111111111111111111111111111");
+        const QString h4 = QStringLiteral("44444444444444444444444444444444");
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ? WHERE SEQ_TRANSMISSAO = ?", {h4, m_seq});
+        const int desconhecida = m_fx->transmissao(QDate(2026, 3, 1), QDate(2026, 3, 2), "M", {{"DES_HASH", "33333333333333333333333333333333"}});
+        m_fx->transmissao(QDate(2026, 3, 3), QDate(2026, 3, 4), "M", {});
+        const int nova = m_fx->transmissao(QDate(2026, 3, 5), QDate(2026, 3, 6), "M",
+                                           {{"DES_RESULTADO_TRANSMISSAO", "Arquivo recebido com sucesso, em 07/03/2026, ás 10:00:00. O Hash calculado foi '" + h1 + "'"}});
+        m_anvisa->defineConsulta(h1, {{"07/03/2026", "05/03/2026", "06/03/2026", "08/03/2026", ""}});
+
+        TfValidar_Transmissao_ws janela(nullptr, false);
+        janela.fldResponsavelTecnico->setCurrentIndex(0);
+        QCOMPARE(janela.fldEmail->text(), QStringLiteral("rt@farmacia.test"));
+        janela.fldSenha->setText(QStringLiteral(" segredo "));
+        janela.btnEnviarClick();
+
+        const QList<FakeAnvisa::Chamada> consultas = m_anvisa->chamadas(Anvisa::OperacaoConsultaDados);
+        QCOMPARE(consultas.size(), 2);
+        QCOMPARE(consultas.first().parametros.value("Hash"), h1);
+        QCOMPARE(consultas.first().parametros.value("Senha"), QStringLiteral("segredo"));
+        QCOMPARE(EstadoTransmissao::le(m_fx->db(), nova)->sitAceito, QStringLiteral("S"));
+        QCOMPARE(EstadoTransmissao::le(m_fx->db(), desconhecida)->erros, FakeAnvisa::MsgHashNaoEncontrado);
+        QVERIFY(EstadoTransmissao::le(m_fx->db(), desconhecida)->sitValidado.isEmpty());
+        QVERIFY(linha().sitValidado.isEmpty());
+        const QString log = janela.memoMensagem->toPlainText();
+        QVERIFY(log.contains("  - Foi Aceito"));
+        QVERIFY(log.contains("Fim da verificação em 02/04/2026 10:00:00"));
+        // The password that brought the fragment is kept, sealed.
+        const QString guardada = m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
+        QCOMPARE(SecretBox::open(guardada).value_or(QString()), QStringLiteral("segredo"));
+
+        // A broken answer keeps the previous message; a failure twice ends the run with its lines.
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_ERROS = 'anterior' WHERE SEQ_TRANSMISSAO = ?", {desconhecida});
+        m_anvisa->enfileiraResposta(QStringLiteral("<ARQUIVOS><ARQUIVO><CODIGOHASH>x</CODIGOHASH><DATAVALIDACAO>"));
+        janela.btnEnviarClick();
+        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoConsultaDados).at(2).parametros.value("Hash"),
+                 QStringLiteral("33333333333333333333333333333333"));
+        QCOMPARE(EstadoTransmissao::le(m_fx->db(), desconhecida)->erros, QStringLiteral("anterior"));
+        m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
+        m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
+        janela.btnEnviarClick();
+        QVERIFY(janela.memoMensagem->toPlainText().contains("Erro na Anvisa"));
+        QVERIFY(janela.isEnabled());
+    }
+
+    void silentRunWithoutAcceptedResponsibleSaysNothing()
+    {
+        QPointer<TfValidar_Transmissao_ws> janela = new TfValidar_Transmissao_ws(nullptr, true);
+        janela->validarAutomatico();
+        QTRY_VERIFY(!janela);
+        QVERIFY(m_anvisa->chamadas().isEmpty());
+        QVERIFY(m_dialogs->shown().isEmpty());
     }
 };
 
