@@ -72,6 +72,12 @@ TfEnviar_xml2::TfEnviar_xml2(QWidget *pai, qint64 seqTransmissao)
     fldSenha->setEchoMode(QLineEdit::Password);
     fldEmail = new QLineEdit(pnlDados);
     fldEmail->setObjectName(QStringLiteral("fldEmail"));
+    // ANVISA's access e-mail is kept in lower case, as it is typed.
+    connect(fldEmail, &QLineEdit::textEdited, fldEmail, [this](const QString &texto) {
+        const int cursor = fldEmail->cursorPosition();
+        fldEmail->setText(texto.toLower());
+        fldEmail->setCursorPosition(cursor);
+    });
     form->addRow(QStringLiteral("Responsável Técnico:"), fldResponsavelTecnico);
     form->addRow(QStringLiteral("Senha Anvisa:"), fldSenha);
     form->addRow(QStringLiteral("Email de acesso"), fldEmail);

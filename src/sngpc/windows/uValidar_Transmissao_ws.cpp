@@ -48,6 +48,12 @@ TfValidar_Transmissao_ws::TfValidar_Transmissao_ws(QWidget *pai, bool silencioso
     fldResponsavelTecnico->setObjectName(QStringLiteral("fldResponsavelTecnico"));
     fldEmail = new QLineEdit(pnlDados);
     fldEmail->setObjectName(QStringLiteral("fldEmail"));
+    // ANVISA's access e-mail is kept in lower case, as it is typed.
+    connect(fldEmail, &QLineEdit::textEdited, fldEmail, [this](const QString &texto) {
+        const int cursor = fldEmail->cursorPosition();
+        fldEmail->setText(texto.toLower());
+        fldEmail->setCursorPosition(cursor);
+    });
     fldSenha = new QLineEdit(pnlDados);
     fldSenha->setObjectName(QStringLiteral("fldSenha"));
     fldSenha->setEchoMode(QLineEdit::Password);
