@@ -1,5 +1,7 @@
 #include "sngpc/windows/uValidar_Transmissao_ws.h"
 
+#include "sngpc/windows/CredenciaisAnvisa.h"
+
 #include "app/Configuracao.h"
 #include "app/Criptografia.h"
 #include "app/Funcoes.h"
@@ -44,22 +46,10 @@ TfValidar_Transmissao_ws::TfValidar_Transmissao_ws(QWidget *pai, bool silencioso
     setTitulo(QStringLiteral("Verificar Situação da Transmissão"));
 
     auto *form = new QFormLayout;
-    fldResponsavelTecnico = new QComboBox(pnlDados);
-    fldResponsavelTecnico->setObjectName(QStringLiteral("fldResponsavelTecnico"));
-    fldEmail = new QLineEdit(pnlDados);
-    fldEmail->setObjectName(QStringLiteral("fldEmail"));
-    // ANVISA's access e-mail is kept in lower case, as it is typed.
-    connect(fldEmail, &QLineEdit::textEdited, fldEmail, [this](const QString &texto) {
-        const int cursor = fldEmail->cursorPosition();
-        fldEmail->setText(texto.toLower());
-        fldEmail->setCursorPosition(cursor);
-    });
-    fldSenha = new QLineEdit(pnlDados);
-    fldSenha->setObjectName(QStringLiteral("fldSenha"));
-    fldSenha->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("Responsável Técnico:"), fldResponsavelTecnico);
-    form->addRow(QStringLiteral("Email de acesso"), fldEmail);
-    form->addRow(QStringLiteral("Senha Anvisa:"), fldSenha);
+    m_credenciais = new CredenciaisAnvisa(pnlDados, form, true, true);
+    fldResponsavelTecnico = m_credenciais->fldResponsavelTecnico;
+    fldSenha = m_credenciais->fldSenha;
+    fldEmail = m_credenciais->fldEmail;
     btnEnviar = new QPushButton(QStringLiteral("Verificar"), pnlDados);
     btnEnviar->setObjectName(QStringLiteral("btnEnviar"));
     btnEnviar->setToolTip(QStringLiteral("Validar a situação das transmissões não aceitas"));
@@ -77,22 +67,12 @@ TfValidar_Transmissao_ws::TfValidar_Transmissao_ws(QWidget *pai, bool silencioso
     layout->addWidget(new QLabel(QStringLiteral("Mensagem"), pnlDados));
     layout->addWidget(memoMensagem, 1);
 
-    try {
-        m_responsaveis = EnvioAnvisa::responsaveis(*Database::current(), true);
-    } catch (const Error &e) {
-        if (!m_silencioso)
-            MostraErro(e.message());
-    }
-    for (const EnvioAnvisa::Responsavel &rt : m_responsaveis)
-        fldResponsavelTecnico->addItem(rt.nome, rt.numPessoa);
-    fldResponsavelTecnico->setCurrentIndex(-1);
     memoMensagem->clear();
     m_endereco = Sistema.ModoAdministrador && Confirma(QStringLiteral("Validar transmissões em HOMOLOGAÇÃO ?"))
                      ? Anvisa::enderecoHomologacao()
                      : Anvisa::enderecoProducao();
 
-    connect(fldResponsavelTecnico, &QComboBox::currentIndexChanged, this, [this] { responsavelEscolhido(); });
-    connect(fldSenha, &QLineEdit::textChanged, this, [this] { btnEnviar->setEnabled(!senhaInformada().isEmpty()); });
+    connect(m_credenciais, &CredenciaisAnvisa::senhaInformada, btnEnviar, &QWidget::setEnabled);
     connect(btnEnviar, &QPushButton::clicked, this, [this] { btnEnviarClick(); });
     btnEnviar->setEnabled(false);
 }
@@ -113,27 +93,10 @@ void TfValidar_Transmissao_ws::Abre(QWidget *pai)
 void TfValidar_Transmissao_ws::FormShow()
 {
     Tform_modelo::FormShow();
-    if (m_responsaveis.size() == 1) {
+    if (m_credenciais->responsaveis().size() == 1) {
         fldResponsavelTecnico->setCurrentIndex(0);
         fldSenha->setFocus();
     }
-}
-
-void TfValidar_Transmissao_ws::responsavelEscolhido()
-{
-    const int i = fldResponsavelTecnico->currentIndex();
-    const EnvioAnvisa::Responsavel *rt = i >= 0 && i < m_responsaveis.size() ? &m_responsaveis.at(i) : nullptr;
-    fldEmail->setText(rt ? rt->email : QString());
-    // Administrator mode uses the stored password without ever showing it.
-    m_senhaGuardada = rt && Sistema.ModoAdministrador ? EnvioAnvisa::senhaGuardada(*rt) : QString();
-    fldSenha->setPlaceholderText(m_senhaGuardada.isEmpty() ? QString() : QStringLiteral("(senha guardada)"));
-    btnEnviar->setEnabled(!senhaInformada().isEmpty());
-}
-
-QString TfValidar_Transmissao_ws::senhaInformada() const
-{
-    const QString digitada = fldSenha->text().trimmed();
-    return digitada.isEmpty() ? m_senhaGuardada : digitada;
 }
 
 void TfValidar_Transmissao_ws::loga(const QString &texto, const QString &cor)
@@ -172,7 +135,7 @@ void TfValidar_Transmissao_ws::validarAutomatico()
     m_ws = getWsAnvisa();
     const EnvioAnvisa::Responsavel *aceito = nullptr;
     QString senhaAceita;
-    for (const EnvioAnvisa::Responsavel &rt : m_responsaveis) {
+    for (const EnvioAnvisa::Responsavel &rt : m_credenciais->responsaveis()) {
         const QString senha = EnvioAnvisa::senhaGuardada(rt);
         if (senha.trimmed().isEmpty())
             continue;
@@ -198,7 +161,7 @@ void TfValidar_Transmissao_ws::validarAutomatico()
         QCoreApplication::processEvents();
     }
     if (aceito) {
-        fldResponsavelTecnico->setCurrentIndex(int(aceito - m_responsaveis.constData()));
+        fldResponsavelTecnico->setCurrentIndex(int(aceito - m_credenciais->responsaveis().constData()));
         fldSenha->setText(senhaAceita.trimmed());
         fldEmail->setText(aceito->email.trimmed());
         validar_ws_anvisa();
@@ -210,7 +173,7 @@ void TfValidar_Transmissao_ws::validarAutomatico()
 
 void TfValidar_Transmissao_ws::validar_ws_anvisa()
 {
-    if (m_responsaveis.isEmpty()) {
+    if (m_credenciais->responsaveis().isEmpty()) {
         loga(QStringLiteral("Responsável técnico não cadastrado no QUIVAREL."));
         loga(QStringLiteral("Fim"));
         return;
@@ -236,7 +199,7 @@ void TfValidar_Transmissao_ws::validar_ws_anvisa()
     m_ws = getWsAnvisa();
 
     const QString email = fldEmail->text().trimmed();
-    const QString senha = senhaInformada();
+    const QString senha = m_credenciais->senha();
     bool senhaGuardada = false;
     int contados = 0;
     try {
@@ -264,8 +227,8 @@ void TfValidar_Transmissao_ws::validar_ws_anvisa()
 
             if (ValidacaoAnvisa::ehFragmento(resposta)) {
                 // The password ANVISA answered with the fragment is kept, sealed (the manual run).
-                if (!m_silencioso && !senhaGuardada && fldResponsavelTecnico->currentIndex() >= 0) {
-                    EnvioAnvisa::guardaSenha(db, m_responsaveis.at(fldResponsavelTecnico->currentIndex()).numPessoa, senha);
+                if (!m_silencioso && !senhaGuardada && m_credenciais->responsavel()) {
+                    EnvioAnvisa::guardaSenha(db, m_credenciais->responsavel()->numPessoa, senha);
                     senhaGuardada = true;
                 }
                 const std::optional<QList<ValidacaoAnvisa::Arquivo>> arquivos = ValidacaoAnvisa::leFragmento(resposta);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CredenciaisAnvisa;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -47,8 +48,6 @@ protected:
     void FormShow() override;
 
 private:
-    void responsavelEscolhido();
-    QString senhaInformada() const;
     void loga(const QString &texto, const QString &cor = QString());
     void mostraAlerta(const QString &mensagem, int fechaEmMs);
 
@@ -56,6 +55,5 @@ private:
     QString m_endereco;
     bool m_repetir = false;
     sngpcSoapPtr m_ws;
-    QList<EnvioAnvisa::Responsavel> m_responsaveis;
-    QString m_senhaGuardada;
+    CredenciaisAnvisa *m_credenciais = nullptr;
 };
