@@ -19,6 +19,8 @@
 #include "support/LoopbackServers.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -149,6 +151,25 @@ private slots:
         QVERIFY(QDir(m_fx->pasta().path()).entryList({"temp-*.zip"}).isEmpty());
         QVERIFY(m_dialogs->texts().last().startsWith("Resultado do Envio:\n\r"));
         QTRY_VERIFY(m_fabricante->requestCount() > 0); // the outcome reported to the maker
+    }
+
+    void passwordIsTypedForAChosenResponsible()
+    {
+        TfEnviar_xml2 janela(nullptr, m_seq);
+        janela.show();
+        QApplication::setActiveWindow(&janela);
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        // With one technical responsible it comes chosen and the focus waits in the password.
+        QCOMPARE(janela.fldResponsavelTecnico->currentIndex(), 0);
+        QTRY_VERIFY(janela.fldSenha->hasFocus());
+        janela.fldEmail->setFocus();
+        QTRY_VERIFY(janela.fldSenha->hasFocus());
+        janela.fldResponsavelTecnico->setCurrentIndex(-1);
+        QVERIFY(janela.fldEmail->text().isEmpty());
+        janela.fldResponsavelTecnico->setFocus();
+        janela.fldSenha->setFocus();
+        QTRY_VERIFY(janela.fldResponsavelTecnico->view()->isVisible()); // the list dropped down
+        janela.fldResponsavelTecnico->hidePopup();
     }
 
     void answersAreRecorded_data()

@@ -4,6 +4,8 @@
 #include "app/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "registers/windows/FiltroEventos.h"
+#include <QTimer>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -37,6 +39,22 @@ CredenciaisAnvisa::CredenciaisAnvisa(QWidget *pai, QFormLayout *form, bool maisN
 
     connect(fldResponsavelTecnico, &QComboBox::currentIndexChanged, this, [this] { escolhido(); });
     connect(fldSenha, &QLineEdit::textChanged, this, [this] { emit senhaInformada(!senha().isEmpty()); });
+    // The password is typed for a chosen technical responsible: entering it with none chosen goes back
+    // to the list, dropped down; the e-mail comes from the register, so entering it moves on to the password.
+    auto *filtro = new FiltroEventos(this, [this](QObject *objeto, QEvent *evento) {
+        if (evento->type() != QEvent::FocusIn)
+            return false;
+        if (objeto == fldSenha && !responsavel() && !m_responsaveis.isEmpty())
+            QTimer::singleShot(0, fldResponsavelTecnico, [this] {
+                fldResponsavelTecnico->setFocus();
+                fldResponsavelTecnico->showPopup();
+            });
+        else if (objeto == fldEmail && responsavel() && !fldEmail->text().isEmpty())
+            QTimer::singleShot(0, fldSenha, [this] { fldSenha->setFocus(); });
+        return false;
+    });
+    filtro->observa(fldSenha);
+    filtro->observa(fldEmail);
     // ANVISA's access e-mail is kept in lower case, as it is typed.
     connect(fldEmail, &QLineEdit::textEdited, this, [this](const QString &texto) {
         const int cursor = fldEmail->cursorPosition();
