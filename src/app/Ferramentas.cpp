@@ -197,7 +197,7 @@ bool VerificarTransmissaoAutomatica(const std::function<void()> &validar)
         Informa(QStringLiteral("Sem conexão com internet."), QStringLiteral("Informação"));
         return false;
     }
-    if (!VerificaConexaoWeb(QStringLiteral("https://sngpc.anvisa.gov.br/")) || !validar)
+    if (!VerificaConexaoWeb(Configuracao::siteSngpc()) || !validar)
         return false;
     try {
         validar();

@@ -1,5 +1,6 @@
 #include "app/windows/Comandos.h"
 
+#include "app/Configuracao.h"
 #include "app/Funcoes.h"
 #include "app/Permissoes.h"
 #include "app/global.h"
@@ -27,6 +28,10 @@
 #include "stock/windows/uCad_Perda.h"
 #include "stock/windows/uCad_Saida.h"
 #include "stock/windows/uCad_Saida_Venda.h"
+#include "sngpc/windows/uValidar_Transmissao_ws.h"
+
+#include <QFrame>
+#include <QTimer>
 
 namespace Comandos {
 
@@ -35,7 +40,6 @@ namespace {
 // The addresses of ANVISA's pages the side bar opens.
 const QString PortalAnvisa = QStringLiteral("https://www.gov.br/");
 const QString SiteAnvisa = QStringLiteral("https://www.anvisa.gov.br/");
-const QString SiteSngpc = QStringLiteral("https://sngpc.anvisa.gov.br/");
 const QString SiteConsultasAnvisa = QStringLiteral("https://consultas.anvisa.gov.br/");
 
 // A register opened from the side bar, as a child of the work area, through its own opener.
@@ -63,6 +67,12 @@ Acoes acoes(TfMenu &menu)
 {
     TfMenu *m = &menu;
     TfCad_Transmissao2::envioXml() = &TfEnviar_xml2::Abre;
+    menu.verificarTransmissaoAutomatica = [m] { (new TfValidar_Transmissao_ws(m, true))->validarAutomatico(); };
+    TfValidar_Transmissao_ws::alerta() = [m](const QString &titulo, const QString &mensagem, int fechaEmMs) {
+        m->mostraAlerta(mensagem, titulo);
+        if (fechaEmMs > 0)
+            QTimer::singleShot(fechaEmMs, m->popAlert, [m] { m->popAlert->hide(); });
+    };
     return {
         // Registers.
         {QStringLiteral("btnCadEstabelecimento"), registro<TfCad_Estabelecimento>(menu)},
@@ -90,6 +100,15 @@ Acoes acoes(TfMenu &menu)
                  TfCad_Saida_Venda::Abre(m, false);
          }},
         {QStringLiteral("btnEnviarFormatoSngpc2"), [m] { TfCad_Transmissao2::Abre(m); }},
+        {QStringLiteral("btnVerificarStatusTransmissao"),
+         [m] {
+             if (!EstaOnline()) {
+                 Informa(QStringLiteral("Sem conexão com internet."));
+                 return;
+             }
+             m->timerStatusTransmissao->stop();
+             TfValidar_Transmissao_ws::Abre(m);
+         }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))
@@ -120,12 +139,12 @@ Acoes acoes(TfMenu &menu)
          }},
         {QStringLiteral("btnAnvisaNoticias"),
          pagina(menu, PortalAnvisa + QStringLiteral("anvisa/pt-br"), QStringLiteral("QUIVAREL - Notícias Anvisa"))},
-        {QStringLiteral("btnAnvisaSngpc"), externo(SiteSngpc)},
+        {QStringLiteral("btnAnvisaSngpc"), externo(Configuracao::siteSngpc())},
         {QStringLiteral("btnAnvisaCheckList"),
          pagina(menu, SiteAnvisa + QStringLiteral("hotsite/sngpc/checklist.htm"),
                 QStringLiteral("QUIVAREL - Pré-Requisitos Para Acesso ao SNGCP"))},
         {QStringLiteral("btnAnvisaConsultarMedicamento"),
-         pagina(menu, SiteSngpc + QStringLiteral("consultaMedicamento/index.asp"),
+         pagina(menu, Configuracao::siteSngpc() + QStringLiteral("consultaMedicamento/index.asp"),
                 QStringLiteral("QUIVAREL - Consulta de Medicamentos Aceitos"))},
         {QStringLiteral("OutlookButton3"),
          pagina(menu, SiteConsultasAnvisa + QStringLiteral("consulta-produtos-registrados"),
@@ -134,7 +153,7 @@ Acoes acoes(TfMenu &menu)
          pagina(menu, PortalAnvisa + QStringLiteral("anvisa/pt-br/assuntos/fiscalizacao-e-monitoramento/sngpc"),
                 QStringLiteral("QUIVAREL - Consulta Informes Técnicos"))},
         {QStringLiteral("btnAnvisaSiteUploadXml"),
-         externo(SiteSngpc + QStringLiteral("webservice/sngpc_consulta/upload.aspx"))},
+         externo(Configuracao::siteSngpc() + QStringLiteral("webservice/sngpc_consulta/upload.aspx"))},
     };
 }
 

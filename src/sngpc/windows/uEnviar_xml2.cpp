@@ -1,5 +1,7 @@
 #include "sngpc/windows/uEnviar_xml2.h"
 
+#include "sngpc/windows/CredenciaisAnvisa.h"
+
 #include "app/Configuracao.h"
 #include "app/Criptografia.h"
 #include "app/Funcoes.h"
@@ -65,16 +67,10 @@ TfEnviar_xml2::TfEnviar_xml2(QWidget *pai, qint64 seqTransmissao)
     setTitulo(QStringLiteral("Enviar Movimentação para Anvisa - 2.0"));
 
     auto *form = new QFormLayout;
-    fldResponsavelTecnico = new QComboBox(pnlDados);
-    fldResponsavelTecnico->setObjectName(QStringLiteral("fldResponsavelTecnico"));
-    fldSenha = new QLineEdit(pnlDados);
-    fldSenha->setObjectName(QStringLiteral("fldSenha"));
-    fldSenha->setEchoMode(QLineEdit::Password);
-    fldEmail = new QLineEdit(pnlDados);
-    fldEmail->setObjectName(QStringLiteral("fldEmail"));
-    form->addRow(QStringLiteral("Responsável Técnico:"), fldResponsavelTecnico);
-    form->addRow(QStringLiteral("Senha Anvisa:"), fldSenha);
-    form->addRow(QStringLiteral("Email de acesso"), fldEmail);
+    m_credenciais = new CredenciaisAnvisa(pnlDados, form, false, false);
+    fldResponsavelTecnico = m_credenciais->fldResponsavelTecnico;
+    fldSenha = m_credenciais->fldSenha;
+    fldEmail = m_credenciais->fldEmail;
 
     btnSalvar = new QPushButton(QStringLiteral("Salvar em Disco"), pnlDados);
     btnSalvar->setObjectName(QStringLiteral("btnSalvar"));
@@ -109,21 +105,16 @@ TfEnviar_xml2::TfEnviar_xml2(QWidget *pai, qint64 seqTransmissao)
     layout->addWidget(new QLabel(QStringLiteral("Mensagem"), pnlDados));
     layout->addWidget(memoMensagem, 1);
 
-    try {
-        m_responsaveis = EnvioAnvisa::responsaveis(*Database::current());
-    } catch (const Error &e) {
-        MostraErro(e.message());
-    }
-    for (const EnvioAnvisa::Responsavel &rt : m_responsaveis)
-        fldResponsavelTecnico->addItem(rt.nome, rt.numPessoa);
-    fldResponsavelTecnico->setCurrentIndex(-1);
     memoMensagem->clear();
 
-    connect(fldResponsavelTecnico, &QComboBox::currentIndexChanged, this, [this] { responsavelEscolhido(); });
-    connect(fldSenha, &QLineEdit::textChanged, this, [this] { atualizaBotoes(); });
+    connect(m_credenciais, &CredenciaisAnvisa::senhaInformada, this, [this](bool presente) {
+        btnEnviar->setEnabled(presente);
+        btnSalvar->setEnabled(presente);
+    });
     connect(btnEnviar, &QPushButton::clicked, this, [this] { btnEnviarClick(1); });
     connect(btnSalvar, &QPushButton::clicked, this, [this] { btnEnviarClick(2); });
-    atualizaBotoes();
+    btnEnviar->setEnabled(false);
+    btnSalvar->setEnabled(false);
 }
 
 void TfEnviar_xml2::Abre(QWidget *pai, qint64 seqTransmissao)
@@ -136,39 +127,10 @@ void TfEnviar_xml2::Abre(QWidget *pai, qint64 seqTransmissao)
 void TfEnviar_xml2::FormShow()
 {
     Tform_modelo::FormShow();
-    if (m_responsaveis.size() == 1) {
+    if (m_credenciais->responsaveis().size() == 1) {
         fldResponsavelTecnico->setCurrentIndex(0);
         fldSenha->setFocus();
     }
-}
-
-const EnvioAnvisa::Responsavel *TfEnviar_xml2::responsavel() const
-{
-    const int i = fldResponsavelTecnico->currentIndex();
-    return i >= 0 && i < m_responsaveis.size() ? &m_responsaveis.at(i) : nullptr;
-}
-
-void TfEnviar_xml2::responsavelEscolhido()
-{
-    const EnvioAnvisa::Responsavel *rt = responsavel();
-    fldEmail->setText(rt ? rt->email : QString());
-    // Administrator mode uses the stored password without ever showing it.
-    m_senhaGuardada = rt && Sistema.ModoAdministrador ? EnvioAnvisa::senhaGuardada(*rt) : QString();
-    fldSenha->setPlaceholderText(m_senhaGuardada.isEmpty() ? QString() : QStringLiteral("(senha guardada)"));
-    atualizaBotoes();
-}
-
-QString TfEnviar_xml2::senhaInformada() const
-{
-    const QString digitada = fldSenha->text().trimmed();
-    return digitada.isEmpty() ? m_senhaGuardada : digitada;
-}
-
-void TfEnviar_xml2::atualizaBotoes()
-{
-    const bool ok = !senhaInformada().isEmpty();
-    btnEnviar->setEnabled(ok);
-    btnSalvar->setEnabled(ok);
 }
 
 void TfEnviar_xml2::loga(const QString &texto, const QString &cor)
@@ -191,7 +153,7 @@ QString TfEnviar_xml2::gravarArquivoXml(const QString &nomeArquivo, bool zip)
 {
     const QString caminho = nomeArquivo.isEmpty() ? programFolder() + NomeArquivoEnvio : nomeArquivo;
     QFile::remove(caminho);
-    const EnvioAnvisa::Responsavel *rt = responsavel();
+    const EnvioAnvisa::Responsavel *rt = m_credenciais->responsavel();
     const std::optional<EstadoTransmissao::Linha> linha = EstadoTransmissao::le(*Database::current(), m_seq);
     if (!linha)
         return {};
@@ -217,14 +179,14 @@ void TfEnviar_xml2::btnEnviarClick(int tag)
         setEnabled(true);
         return;
     }
-    const EnvioAnvisa::Responsavel *rt = responsavel();
+    const EnvioAnvisa::Responsavel *rt = m_credenciais->responsavel();
     if (!rt) {
         Informa(QStringLiteral("Selecione o Responsável Técnico."));
         fldResponsavelTecnico->setFocus();
         return;
     }
     fldSenha->setText(fldSenha->text().trimmed());
-    const QString senha = senhaInformada();
+    const QString senha = m_credenciais->senha();
 
     Database &db = *Database::current();
     std::optional<EstadoTransmissao::Linha> linha;
@@ -301,7 +263,7 @@ void TfEnviar_xml2::btnEnviarClick(int tag)
 void TfEnviar_xml2::enviaViaInternet(const QString &senhaDigitada, QString hash)
 {
     Database &db = *Database::current();
-    const EnvioAnvisa::Responsavel rt = *responsavel();
+    const EnvioAnvisa::Responsavel rt = *m_credenciais->responsavel();
     std::optional<EstadoTransmissao::Linha> linha = EstadoTransmissao::le(db, m_seq);
     if (!linha)
         return;

@@ -4,6 +4,7 @@
 #include "sngpc/EnvioAnvisa.h"
 #include "sngpc/ws_anvisa.h"
 
+class CredenciaisAnvisa;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -46,11 +47,7 @@ protected:
     void FormShow() override;
 
 private:
-    void responsavelEscolhido();
-    void atualizaBotoes();
-    const EnvioAnvisa::Responsavel *responsavel() const;
     void loga(const QString &texto, const QString &cor = QString());
-    QString senhaInformada() const;
     void enviaViaInternet(const QString &senha, QString hash);
 
     qint64 m_seq = 0;
@@ -58,7 +55,6 @@ private:
     QString m_endereco;
     bool m_repetir = false;
     sngpcSoapPtr m_ws;
-    QList<EnvioAnvisa::Responsavel> m_responsaveis;
-    QString m_senhaGuardada; // administrator mode: the stored password, used unseen
+    CredenciaisAnvisa *m_credenciais = nullptr;
     QString m_corLog;
 };

@@ -1,0 +1,443 @@
+// The sending of a period to ANVISA (against the fake service) and the validation query.
+
+#include "app/Configuracao.h"
+#include "app/Criptografia.h"
+#include "app/uWebServices.h"
+#include "app/Segredos.h"
+#include "app/global.h"
+#include "platform/Clock.h"
+#include "platform/db/Database.h"
+#include "platform/net/Transfer.h"
+#include "platform/zip/Zip.h"
+#include "sngpc/EnvioAnvisa.h"
+#include "sngpc/EstadoTransmissao.h"
+#include "sngpc/ValidacaoAnvisa.h"
+#include "sngpc/windows/uEnviar_xml2.h"
+#include "sngpc/windows/uValidar_Transmissao_ws.h"
+#include "support/FakeAnvisa.h"
+#include "support/FixtureDb.h"
+#include "support/LoopbackServers.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString Cpf = QStringLiteral("11122233396");
+
+QString amostraComMarcador()
+{
+    QFile f(QStringLiteral(QUIVAREL_SHARED_DIR "/formats/sngpc/samples/sample-mensagemSNGPC.sngpc-go.xml"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString xml = QString::fromLatin1(f.readAll());
+    xml.replace(QStringLiteral("<cpfTransmissor>00000000000</cpfTransmissor>"),
+                QStringLiteral("<cpfTransmissor>%NUM_CPF_CNPJ%</cpfTransmissor>"));
+    return xml;
+}
+
+} // namespace
+
+class TestEnvioAnvisa : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestCertificate> m_certs;
+    std::unique_ptr<FixtureDb> m_fx;
+    std::unique_ptr<FakeAnvisa> m_anvisa;
+    std::unique_ptr<FakeHttpServer> m_fabricante;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    int m_rt = 0;
+    int m_seq = 0;
+
+    EstadoTransmissao::Linha linha() { return *EstadoTransmissao::le(m_fx->db(), m_seq); }
+
+    // Opens the sending window on the period with the password typed and sends it.
+    void envia(const QString &senha, int tag = 1)
+    {
+        TfEnviar_xml2 janela(nullptr, m_seq);
+        janela.fldResponsavelTecnico->setCurrentIndex(0);
+        QCOMPARE(janela.fldEmail->text(), QStringLiteral("rt@farmacia.test"));
+        QVERIFY(!janela.btnEnviar->isEnabled());
+        janela.fldSenha->setText(senha);
+        QVERIFY(janela.btnEnviar->isEnabled() && janela.btnSalvar->isEnabled());
+        janela.btnEnviarClick(tag);
+        m_log = janela.memoMensagem->toPlainText();
+    }
+    QString m_log;
+
+private slots:
+    void initTestCase()
+    {
+        m_certs = std::make_unique<TestCertificate>();
+        QVERIFY(m_certs->ok());
+        net::setCertificateAuthorities(m_certs->certificate());
+    }
+    void cleanupTestCase() { net::setCertificateAuthorities(QString()); }
+
+    void init()
+    {
+        m_fx = std::make_unique<FixtureDb>();
+        m_fx->estabelecimento();
+        m_rt = m_fx->pessoa(QStringLiteral("RET"), QStringLiteral("Ana Responsável"), Cpf,
+                            {{"DES_EMAIL", "RT@farmacia.test"}});
+        m_seq = m_fx->transmissao(QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("M"),
+                                  {{"XML_TRANSMITIDO", amostraComMarcador()}});
+        m_anvisa = std::make_unique<FakeAnvisa>(m_certs->certificate(), m_certs->key());
+        m_anvisa->apontaConfiguracao();
+        m_anvisa->defineMomento(QDateTime(QDate(2026, 4, 2), QTime(9, 5, 7)));
+        m_fabricante = std::make_unique<FakeHttpServer>();
+        m_fabricante->apontaServicos(2000);
+        ReiniciaServicos();
+        Configuracao::carregaServicos();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        Sistema.Online = true;
+        Sistema.ModoAdministrador = false;
+        Usuario.NomPessoa = QStringLiteral("Ana Responsável");
+        Clock::set(QDateTime(QDate(2026, 4, 2), QTime(10, 0, 0)));
+    }
+    void cleanup()
+    {
+        Clock::reset();
+        Sistema.ModoAdministrador = false;
+        m_dialogs.reset();
+        m_fabricante.reset();
+        ReiniciaServicos();
+        m_anvisa.reset();
+        m_fx.reset();
+    }
+
+    void acceptedFileIsRecordedWithAnvisasHash()
+    {
+        envia(QStringLiteral("SEGREDO"));
+        // The mixed-case password was refused and tried in lower case, which ANVISA accepted.
+        const QList<FakeAnvisa::Chamada> validacoes = m_anvisa->chamadas(Anvisa::OperacaoValidarUsuario);
+        QCOMPARE(validacoes.size(), 2);
+        QCOMPARE(validacoes.last().parametros.value("Senha"), QStringLiteral("segredo"));
+        QVERIFY(validacoes.first().tls);
+
+        const QList<FakeAnvisa::Chamada> envios = m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo);
+        QCOMPARE(envios.size(), 1);
+        QVERIFY2(envios.first().resposta.contains(" sucesso"), qPrintable(envios.first().resposta));
+        const QByteArray recebido = Zip::leEntradas(envios.first().arq).first().dados;
+        QVERIFY(!recebido.contains('\n') && !recebido.contains('\r') && !recebido.contains('\t'));
+        QVERIFY(recebido.contains("<cpfTransmissor>" + Cpf.toLatin1() + "</cpfTransmissor>"));
+        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(recebido, QCryptographicHash::Md5).toHex().toUpper());
+        QCOMPARE(envios.first().parametros.value("HashIdentificacao"), md5);
+
+        const EstadoTransmissao::Linha l = linha();
+        QCOMPARE(EstadoTransmissao::estadoDe(l), EstadoTransmissao::Estado::Enviado);
+        QCOMPARE(l.hash, md5);
+        QCOMPARE(l.recebimento, QDateTime(QDate(2026, 4, 2), QTime(9, 5, 7)));
+        QCOMPARE(l.transmissao, Clock::now());
+        QVERIFY(l.erros.isEmpty());
+        QVERIFY(!l.xml.contains(EstadoTransmissao::MarcadorCpf));
+        // The variant ANVISA accepted is stored sealed; the archive copies are kept, the work files gone.
+        const QString guardada = m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
+        QCOMPARE(SecretBox::open(guardada).value_or(QString()), QStringLiteral("segredo"));
+        const QString pasta = m_fx->pasta().file("xml/");
+        QVERIFY(QFile::exists(pasta + "Movimentação-31-03-2026.zip"));
+        QVERIFY(QFile::exists(pasta + "Movimentação-31-03-2026.xml"));
+        QVERIFY(!QFile::exists(m_fx->pasta().file("movquivarel.xml")));
+        QVERIFY(QDir(m_fx->pasta().path()).entryList({"temp-*.zip"}).isEmpty());
+        QVERIFY(m_dialogs->texts().last().startsWith("Resultado do Envio:\n\r"));
+        QTRY_VERIFY(m_fabricante->requestCount() > 0); // the outcome reported to the maker
+    }
+
+    void passwordIsTypedForAChosenResponsible()
+    {
+        TfEnviar_xml2 janela(nullptr, m_seq);
+        janela.show();
+        QApplication::setActiveWindow(&janela);
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        // With one technical responsible it comes chosen and the focus waits in the password.
+        QCOMPARE(janela.fldResponsavelTecnico->currentIndex(), 0);
+        QTRY_VERIFY(janela.fldSenha->hasFocus());
+        janela.fldEmail->setFocus();
+        QTRY_VERIFY(janela.fldSenha->hasFocus());
+        janela.fldResponsavelTecnico->setCurrentIndex(-1);
+        QVERIFY(janela.fldEmail->text().isEmpty());
+        janela.fldResponsavelTecnico->setFocus();
+        janela.fldSenha->setFocus();
+        QTRY_VERIFY(janela.fldResponsavelTecnico->view()->isVisible()); // the list dropped down
+        janela.fldResponsavelTecnico->hidePopup();
+    }
+
+    void answersAreRecorded_data()
+    {
+        QTest::addColumn<QString>("resposta");
+        QTest::addColumn<bool>("aceito");
+        QTest::addColumn<QString>("gravada");
+        QTest::addColumn<QDateTime>("recebimento");
+        const QDateTime agora(QDate(2026, 4, 2), QTime(10, 0, 0));
+        QTest::newRow("refusal with <BR> and |") << "Erro 1<br>Erro 2|Erro 3" << false
+                                                 << "Mensagem da ANVISA:\n\rErro 1 Erro 2 Erro 3" << QDateTime();
+        QTest::newRow("success without a date")
+            << "Arquivo recebido com sucesso. O Hash calculado foi 'ABCDEF0123456789ABCDEF0123456789'" << true
+            << "Arquivo recebido com sucesso. O Hash calculado foi 'ABCDEF0123456789ABCDEF0123456789'" << agora;
+        QTest::newRow("success with an impossible date")
+            << "Arquivo recebido com sucesso, em 31/02/2026, ás 25:00:00." << true
+            << "Arquivo recebido com sucesso, em 31/02/2026, ás 25:00:00." << agora;
+    }
+    void answersAreRecorded()
+    {
+        QFETCH(QString, resposta);
+        QFETCH(bool, aceito);
+        QFETCH(QString, gravada);
+        QFETCH(QDateTime, recebimento);
+        m_anvisa->enfileiraResposta(QStringLiteral("OK"));
+        m_anvisa->enfileiraResposta(resposta);
+        envia(QStringLiteral("segredo"));
+        const EstadoTransmissao::Linha l = linha();
+        if (aceito) {
+            QCOMPARE(l.resultado, gravada);
+            QCOMPARE(l.recebimento, recebimento);
+            QVERIFY(l.erros.isEmpty());
+        } else {
+            QCOMPARE(l.erros, gravada);
+            QVERIFY(l.resultado.isEmpty());
+            QVERIFY(QFile::exists(m_fx->pasta().file("erro_envio_movimentacao.txt")));
+            QVERIFY(m_log.contains("Erro no envio."));
+        }
+    }
+
+    void refusedCredentialsKeepTheWindowOpenAndStoreNothing()
+    {
+        envia(QStringLiteral("Errada"));
+        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoValidarUsuario).size(), 3);
+        QVERIFY(m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo).isEmpty());
+        QCOMPARE(linha().erros, "Mensagem da ANVISA:\n\r" + FakeAnvisa::MsgSenhaIncorreta);
+        QVERIFY(m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString().isEmpty());
+    }
+
+    void resendAsksAndKeepsTheFirstCopies()
+    {
+        envia(QStringLiteral("segredo"));
+        const QString copia = m_fx->pasta().file("xml/Movimentação-31-03-2026.zip");
+        QFile f(copia);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write("primeira");
+        f.close();
+        m_dialogs->clear();
+        m_dialogs->answerConfirm(false);
+        envia(QStringLiteral("segredo"));
+        QVERIFY(m_dialogs->texts().first().startsWith("Movimentação já Enviada em 02/04/2026"));
+        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo).size(), 1);
+
+        m_dialogs->answerConfirm(true);
+        envia(QStringLiteral("segredo"));
+        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo).size(), 2);
+        // The hash sent is the rebuilt file's own MD5, as ANVISA computes it.
+        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo).last().parametros.value("HashIdentificacao"), linha().hash);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("primeira"));
+    }
+
+    void acceptedPeriodIsNotSentAgain()
+    {
+        m_fx->db().exec("UPDATE TRANSMISSAO SET SIT_ACEITO = 'S', DES_RESULTADO_TRANSMISSAO = 'ok' WHERE SEQ_TRANSMISSAO = ?", {m_seq});
+        envia(QStringLiteral("segredo"));
+        QVERIFY(m_anvisa->chamadas().isEmpty());
+        QCOMPARE(m_dialogs->lastText(),
+                 QStringLiteral("Esta transmissão já foi aceita na Anvisa, portanto não poderá ser enviada novamente!"));
+    }
+
+    void administratorTestsInHomologationWithoutReportingToTheMaker()
+    {
+        Sistema.ModoAdministrador = true;
+        EnvioAnvisa::guardaSenha(m_fx->db(), m_rt, QStringLiteral("segredo"));
+        TfEnviar_xml2 janela(nullptr, m_seq);
+        janela.fldResponsavelTecnico->setCurrentIndex(0);
+        // The stored password is used unseen.
+        QVERIFY(janela.fldSenha->text().isEmpty());
+        QVERIFY(janela.btnEnviar->isEnabled());
+        m_dialogs->answerConfirm(true); // "Testar em Homologação ?"
+        janela.btnEnviarClick(1);
+        QVERIFY(!m_anvisa->chamadas().isEmpty());
+        for (const FakeAnvisa::Chamada &c : m_anvisa->chamadas())
+            QVERIFY(c.homologacao && !c.tls);
+        QCOMPARE(EstadoTransmissao::estadoDe(linha()), EstadoTransmissao::Estado::Enviado);
+        QCOMPARE(m_fabricante->requestCount(), 0);
+    }
+
+    void aFailedCallIsRepeatedOnceOnTheSameAddress()
+    {
+        m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
+        envia(QStringLiteral("segredo"));
+        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoValidarUsuario).size(), 2);
+        for (const FakeAnvisa::Chamada &c : m_anvisa->chamadas())
+            QVERIFY(c.tls);
+        QCOMPARE(EstadoTransmissao::estadoDe(linha()), EstadoTransmissao::Estado::Enviado);
+
+        m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
+        m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
+        m_dialogs->clear();
+        m_dialogs->answerConfirm(true);
+        envia(QStringLiteral("segredo"));
+        QCOMPARE(m_dialogs->shown().last().icon, Dialogs::Icon::Error);
+    }
+
+    void savingToDiskWritesXmlZipAndHash()
+    {
+        const QString nome = m_fx->pasta().file("QUIVAREL MOV.xml");
+        m_dialogs->answerFile(nome);
+        envia(QStringLiteral("segredo"), 2);
+        QVERIFY(m_anvisa->chamadas().isEmpty());
+        QFile xml(nome);
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        const QByteArray texto = xml.readAll();
+        QVERIFY(!texto.endsWith('\n'));
+        QCOMPARE(linha().hash, FakeAnvisa::hashDe(texto));
+        QCOMPARE(Zip::leEntradasArquivo(m_fx->pasta().file("QUIVAREL MOV.zip")).first().nome, QStringLiteral("QUIVAREL MOV.xml"));
+        QVERIFY(linha().resultado.isEmpty());
+    }
+
+    // ---- Validation query ----
+
+    void rowsExamined_data()
+    {
+        QTest::addColumn<QList<int>>("fins");       // days of the unaccepted rows' ends, from 01/01/2026
+        QTest::addColumn<int>("aceitoAte");         // day of the accepted row's end (0: none)
+        QTest::addColumn<QList<int>>("esperados");  // indexes into fins, newest key first
+        // Day 89 = 31/03/2026; − 60 days = 30/01/2026 (day 29).
+        QTest::newRow("after the accepted end − 60 days") << QList<int>{28, 29, 30} << 89 << QList<int>{2};
+        QTest::newRow("four rows: the three newest keys") << QList<int>{60, 61, 62, 63} << 89 << QList<int>{3, 2, 1};
+        // Today is 02/04/2026: − 365 days = 02/04/2025 (day −274).
+        QTest::newRow("none accepted: the last 365 days") << QList<int>{-275, -273} << 0 << QList<int>{1};
+    }
+    void rowsExamined()
+    {
+        QFETCH(QList<int>, fins);
+        QFETCH(int, aceitoAte);
+        QFETCH(QList<int>, esperados);
+        m_fx->db().exec("DELETE FROM TRANSMISSAO");
+        const QDate base(2026, 1, 1);
+        if (aceitoAte)
+            m_fx->transmissao(base.addDays(aceitoAte - 6), base.addDays(aceitoAte), "M", {{"SIT_ACEITO", "S"}});
+        QList<qint64> chaves;
+        for (int fim : fins)
+            chaves << m_fx->transmissao(base.addDays(fim - 6), base.addDays(fim), "M", {{"SIT_ACEITO", "N"}});
+        QList<qint64> esperadas;
+        for (int i : esperados)
+            esperadas << chaves.at(i);
+        QCOMPARE(ValidacaoAnvisa::linhasExaminadas(m_fx->db(), Clock::today()), esperadas);
+    }
+
+    void validationAnswersSetTheRow_data()
+    {
+        QTest::addColumn<QString>("dataValidacao");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("validado");
+        QTest::addColumn<QString>("aceito");
+        QTest::addColumn<QString>("erros");
+        QTest::newRow("accepted") << "05/04/2026" << "" << "S" << "S" << "";
+        QTest::newRow("rejected") << "05/04/2026" << "Linha 1[NOVA_LINHA]Linha 2 " << "S" << "N" << "Linha 1\nLinha 2";
+        QTest::newRow("awaiting") << "" << "" << "N" << "N" << EstadoTransmissao::MsgAguardandoValidacao;
+    }
+    void validationAnswersSetTheRow()
+    {
+        QFETCH(QString, dataValidacao);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, validado);
+        QFETCH(QString, aceito);
+        QFETCH(QString, erros);
+        const QString hash = QStringLiteral("ABCDEF0123456789ABCDEF0123456789");
+        // A row whose file was sent through ANVISA's site: a hash and no result yet.
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ?, DES_ERROS = 'antes' WHERE SEQ_TRANSMISSAO = ?", {hash, m_seq});
+        m_anvisa->defineConsulta(hash, {{"02/04/2026", "01/03/2026", "31/03/2026", dataValidacao, mensagem}});
+        EnvioAnvisa::guardaSenha(m_fx->db(), m_rt, QStringLiteral("segredo"));
+
+        QList<QStringList> alertas;
+        TfValidar_Transmissao_ws::alerta() = [&](const QString &t, const QString &m, int ms) {
+            alertas << QStringList{t, m, QString::number(ms)};
+        };
+        QPointer<TfValidar_Transmissao_ws> janela = new TfValidar_Transmissao_ws(nullptr, true);
+        janela->validarAutomatico();
+        QTRY_VERIFY(!janela);
+        TfValidar_Transmissao_ws::alerta() = nullptr;
+
+        const QList<FakeAnvisa::Chamada> consultas = m_anvisa->chamadas(Anvisa::OperacaoConsultaDados);
+        QCOMPARE(consultas.size(), 1);
+        QCOMPARE(consultas.first().parametros.value("Hash"), hash);
+        QCOMPARE(consultas.first().parametros.value("CNPJ"), Estabelecimento.NumCpfCnpj);
+        const EstadoTransmissao::Linha l = linha();
+        QCOMPARE(l.sitValidado, validado);
+        QCOMPARE(l.sitAceito, aceito);
+        QCOMPARE(l.erros, erros);
+        if (!dataValidacao.isEmpty()) {
+            QCOMPARE(l.validacao.date(), QDate(2026, 4, 5));
+            QCOMPARE(l.resultado, "Arquivo recebido com sucesso, em 05/04/2026. O Hash calculado foi " + hash);
+        }
+        QCOMPARE(alertas.first(), (QStringList{"Comunicação com Anvisa", "Validando arquivo(s) transmitido(s)", "0"}));
+        QCOMPARE(alertas.last(), (QStringList{"Comunicação com Anvisa", "Validação Concluída.", "4000"}));
+    }
+
+    void manualRunSkipsHashlessRowsAndKeepsMessages()
+    {
+        // Newest first: a row with ANVISA's answer, a hash-less row (counted, skipped), a third
+        // row whose hash ANVISA does not know; a fourth, older one is beyond the three.
+        const QString h1 = QStringLiteral("11111111111111111111111111111111");
+        const QString h4 = QStringLiteral("44444444444444444444444444444444");
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ? WHERE SEQ_TRANSMISSAO = ?", {h4, m_seq});
+        const int desconhecida = m_fx->transmissao(QDate(2026, 3, 1), QDate(2026, 3, 2), "M", {{"DES_HASH", "33333333333333333333333333333333"}});
+        m_fx->transmissao(QDate(2026, 3, 3), QDate(2026, 3, 4), "M", {});
+        const int nova = m_fx->transmissao(QDate(2026, 3, 5), QDate(2026, 3, 6), "M",
+                                           {{"DES_RESULTADO_TRANSMISSAO", "Arquivo recebido com sucesso, em 07/03/2026, ás 10:00:00. O Hash calculado foi '" + h1 + "'"}});
+        m_anvisa->defineConsulta(h1, {{"07/03/2026", "05/03/2026", "06/03/2026", "08/03/2026", ""}});
+
+        TfValidar_Transmissao_ws janela(nullptr, false);
+        janela.fldResponsavelTecnico->setCurrentIndex(0);
+        QCOMPARE(janela.fldEmail->text(), QStringLiteral("rt@farmacia.test"));
+        janela.fldSenha->setText(QStringLiteral(" segredo "));
+        janela.btnEnviarClick();
+
+        const QList<FakeAnvisa::Chamada> consultas = m_anvisa->chamadas(Anvisa::OperacaoConsultaDados);
+        QCOMPARE(consultas.size(), 2);
+        QCOMPARE(consultas.first().parametros.value("Hash"), h1);
+        QCOMPARE(consultas.first().parametros.value("Senha"), QStringLiteral("segredo"));
+        QCOMPARE(EstadoTransmissao::le(m_fx->db(), nova)->sitAceito, QStringLiteral("S"));
+        QCOMPARE(EstadoTransmissao::le(m_fx->db(), desconhecida)->erros, FakeAnvisa::MsgHashNaoEncontrado);
+        QVERIFY(EstadoTransmissao::le(m_fx->db(), desconhecida)->sitValidado.isEmpty());
+        QVERIFY(linha().sitValidado.isEmpty());
+        const QString log = janela.memoMensagem->toPlainText();
+        QVERIFY(log.contains("  - Foi Aceito"));
+        QVERIFY(log.contains("Fim da verificação em 02/04/2026 10:00:00"));
+        // The password that brought the fragment is kept, sealed.
+        const QString guardada = m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
+        QCOMPARE(SecretBox::open(guardada).value_or(QString()), QStringLiteral("segredo"));
+
+        // A broken answer keeps the previous message; a failure twice ends the run with its lines.
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_ERROS = 'anterior' WHERE SEQ_TRANSMISSAO = ?", {desconhecida});
+        m_anvisa->enfileiraResposta(QStringLiteral("<ARQUIVOS><ARQUIVO><CODIGOHASH>x</CODIGOHASH><DATAVALIDACAO>"));
+        janela.btnEnviarClick();
+        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoConsultaDados).at(2).parametros.value("Hash"),
+                 QStringLiteral("33333333333333333333333333333333"));
+        QCOMPARE(EstadoTransmissao::le(m_fx->db(), desconhecida)->erros, QStringLiteral("anterior"));
+        m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
+        m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
+        janela.btnEnviarClick();
+        QVERIFY(janela.memoMensagem->toPlainText().contains("Erro na Anvisa"));
+        QVERIFY(janela.isEnabled());
+    }
+
+    void silentRunWithoutAcceptedResponsibleSaysNothing()
+    {
+        QPointer<TfValidar_Transmissao_ws> janela = new TfValidar_Transmissao_ws(nullptr, true);
+        janela->validarAutomatico();
+        QTRY_VERIFY(!janela);
+        QVERIFY(m_anvisa->chamadas().isEmpty());
+        QVERIFY(m_dialogs->shown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestEnvioAnvisa)
+#include "tst_envio_anvisa.moc"
