@@ -4,6 +4,7 @@
 #include "app/Permissoes.h"
 #include "app/global.h"
 #include "app/uThreadPing.h"
+#include "app/windows/uAlterar_Senha_Backup.h"
 #include "app/windows/uCad_Estabelecimento.h"
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Permissao.h"
@@ -82,6 +83,13 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnVerificarConexaoWeb"), [m] { m->conectividade()->verificarInternet(); }},
         {QStringLiteral("btnRecalcularEstoque"), [m] { m->recalcularEstoque(); }},
         {QStringLiteral("btnApagarInventario"), [m] { m->apagarInventario(); }},
+        {QStringLiteral("btnCompactarBd"), [m] { m->ComandoRepararBancoDados(); }},
+
+        // Backups.
+        {QStringLiteral("btnFazerBkp"), [m] { m->FazerCopiaLocal(); }},
+        {QStringLiteral("btnRecuperarBkp"), [m] { m->RecuperarCopiaLocal(); }},
+        {QStringLiteral("btnFazerCopiaRemota"), [m] { m->FazerCopiaSeguranca(); }},
+        {QStringLiteral("btnAlterarSenhaBackupRemoto"), [m] { TfAlterar_Senha_Backup::Executa(m); }},
         {QStringLiteral("btnTestarVelocidadeConexao"),
          [] {
              Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
