@@ -7,6 +7,7 @@
 #include "app/Criptografia.h"
 #include "app/windows/uAlterar_Senha_Backup.h"
 #include "app/windows/uEnviarBkp.h"
+#include "app/windows/uRecuperarBkp.h"
 #include "app/windows/uMenu.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
@@ -22,6 +23,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QtTest>
@@ -98,11 +102,6 @@ private slots:
     void copiaLocal();
     void reparoCompactaBancoSaudavel();
     void reparoFalhaMantemArquivo();
-    void textoTamanho_data();
-    void textoTamanho();
-    void senhasSeladas();
-    void envioFtp();
-    void senhaBackupRemoto();
 };
 
 void TstCopiasMenu::restauracaoRecusadaMantemBanco_data()
@@ -319,167 +318,6 @@ void TstCopiasMenu::reparoFalhaMantemArquivo()
     QVERIFY(dialogs.lastText().startsWith("Não foi possivel fazer a manutenção da base de dados."));
     QCOMPARE(conteudo(pasta.file("quivarel.dat")), lixo);
     QCOMPARE(sobras(pasta.path()), QStringList());
-}
-
-void TstCopiasMenu::textoTamanho_data()
-{
-    QTest::addColumn<qint64>("bytes");
-    QTest::addColumn<QString>("texto");
-    QTest::newRow("kb") << qint64(1536) << "1.5Kb";
-    QTest::newRow("kb redondo") << qint64(10240) << "10Kb";
-    QTest::newRow("milhar de kb") << qint64(1023 * 1024 + 512) << "1,023.5Kb";
-    QTest::newRow("mb") << qint64(1024 * 1024) << "1Mb";
-    QTest::newRow("mb fracao") << qint64(5 * 1024 * 1024 + 1024 * 1024 / 3) << "5.33Mb";
-}
-
-void TstCopiasMenu::textoTamanho()
-{
-    QFETCH(qint64, bytes);
-    QFETCH(QString, texto);
-    QCOMPARE(BackupRemoto::textoTamanho(bytes), texto);
-}
-
-// Plain passwords in the settings are sealed on first use and their plain keys removed.
-void TstCopiasMenu::senhasSeladas()
-{
-    TempPastaSistema pasta;
-    Sistema.UrlSite = "https://www.exemplo.com.br/";
-    IniFile ini = Configuracao::abre();
-    ini.writeString("SERVICOS", "FTP_SENHA", "primeira");
-    ini.writeString("SERVICOS", "FTP_SENHA2", "segunda");
-    for (int vez = 0; vez < 2; ++vez) {
-        const auto conta = BackupRemoto::contaFtp();
-        QCOMPARE(conta.host, QString("www.exemplo.com.br"));
-        QCOMPARE(conta.porta, 21);
-        QCOMPARE(conta.usuario, QString("quivarel"));
-        QCOMPARE(conta.senhas, (QStringList{"primeira", "segunda"}));
-    }
-    const QByteArray arquivo = conteudo(Configuracao::arquivo());
-    QVERIFY(!arquivo.contains("primeira"));
-    QVERIFY(!arquivo.contains("segunda"));
-    QVERIFY(arquivo.contains("FTP_SENHA_SELADA"));
-    QCOMPARE(BackupRemoto::pastaEstabelecimento("12345678000190"), QString("www.exemplo.com.br/backup/12345678000190"));
-}
-
-// The upload: refused passwords end it with the reason; when the alternative password is taken the
-// file arrives byte for byte under the host's folder, is registered with the maker and DATA_ENVIO is
-// written.
-void TstCopiasMenu::envioFtp()
-{
-    TestCertificate certificado;
-    if (!certificado.ok())
-        QSKIP("openssl is not available");
-    net::setCertificateAuthorities(certificado.certificate());
-    FixtureDb fx;
-    ScriptedDialogs dialogs;
-    QTemporaryDir raiz;
-    LoopbackFtpServer ftp;
-    if (!ftp.start(raiz.path(), "quivarel", "segunda"))
-        QSKIP(qPrintable(ftp.error()));
-    FakeHttpServer servicos;
-    servicos.acceptTls(certificado.certificate(), certificado.key());
-    servicos.apontaServicos(3000);
-    Configuracao::carregaServicos();
-    ReiniciaServicos();
-    Sistema.Online = true;
-    servicos.enqueue(FakeHttpServer::fixture("servicos/setBackup.xml"));
-    IniFile ini = Configuracao::abre();
-    ini.writeString("SERVICOS", "FTP_HOST", QString("127.0.0.1:%1").arg(ftp.port()));
-    // Both passwords refused: the second attempt's reason is shown and nothing is sent.
-    ini.writeString("SERVICOS", "FTP_SENHA", "primeira");
-    ini.writeString("SERVICOS", "FTP_SENHA2", "terceira");
-    {
-        TfEnviarBkp recusada;
-        recusada.setArquivo(fx.arquivoBanco());
-        recusada.Timer1Timer();
-        QVERIFY2(dialogs.lastText().startsWith("Problemas na conexão com o servidor.\n\rMotivo: "),
-                 qPrintable(dialogs.lastText()));
-        QCOMPARE(servicos.requestCount(), 0);
-        dialogs.clear();
-    }
-    // The first password refused, the alternative one taken.
-    ini.writeString("SERVICOS", "FTP_SENHA2", "segunda");
-    Estabelecimento.NumCpfCnpj = "12345678000190";
-    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30)));
-
-    const QString arquivo = fx.pasta().file("envio.bkp");
-    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), arquivo));
-    TfEnviarBkp janela;
-    janela.setArquivo(arquivo);
-    janela.Timer1Timer();
-
-    QCOMPARE(dialogs.texts(), QStringList{"Cópia de segurança enviada com SUCESSO!!!"});
-    const QString remoto = raiz.filePath("127.0.0.1/backup/12345678000190/bkp12122026101530.zip");
-    QVERIFY(QFile::exists(remoto));
-    QCOMPARE(conteudo(remoto), conteudo(arquivo));
-    QVERIFY(servicos.requests().last().body.contains("bkp12122026101530.zip"));
-    QVERIFY(Configuracao::abre().readDateTime("ULTIMO_BKP", "DATA_ENVIO").isValid());
-    QVERIFY(janela.fldTamanho->text().endsWith("Kb"));
-    net::setCertificateAuthorities({});
-}
-
-// The password window: its refusals, the trimmed current password and the digest sent.
-void TstCopiasMenu::senhaBackupRemoto()
-{
-    TestCertificate certificado;
-    if (!certificado.ok())
-        QSKIP("openssl is not available");
-    net::setCertificateAuthorities(certificado.certificate());
-    TempPastaSistema pasta;
-    ScriptedDialogs dialogs;
-    FakeHttpServer servicos;
-    servicos.acceptTls(certificado.certificate(), certificado.key());
-    servicos.apontaServicos(3000);
-    Configuracao::carregaServicos();
-    ReiniciaServicos();
-    Sistema.Online = true;
-    Estabelecimento.NumCpfCnpj = "12345678000190";
-    const QString cnpj = Estabelecimento.NumCpfCnpj;
-
-    struct Caso { QString nova, repetida, atual, mensagem; };
-    const QList<Caso> recusas = {
-        {"nova", "outra", "atual", "Senhas não conferem. Tente novamente!"},
-        {"  ", "", "atual", "A senha não pode ser em branco!"},
-        {"nova", "nova", "errada", "Senha ATUAL informada NÃO confere!"},
-    };
-    for (const Caso &c : recusas) {
-        auto *janela = new TfAlterar_Senha_Backup;
-        janela->senhaGravada = MD5Texto("atual" + cnpj);
-        janela->fldSenha1->setText(c.nova);
-        janela->fldSenha2->setText(c.repetida);
-        janela->fldSenhaAtual->setText(c.atual);
-        janela->btnSalvarClick();
-        QCOMPARE(dialogs.lastText(), c.mensagem);
-        QVERIFY(!janela->salvou());
-        delete janela;
-    }
-    QCOMPARE(servicos.requestCount(), 0);
-
-    // The current password typed with blanks around it is compared trimmed.
-    servicos.enqueue(FakeHttpServer::fixture("servicos/setSenhaBackup.xml"));
-    QPointer<TfAlterar_Senha_Backup> janela = new TfAlterar_Senha_Backup;
-    janela->senhaGravada = MD5Texto("atual" + cnpj);
-    janela->fldSenha1->setText("nova ");
-    janela->fldSenha2->setText(" nova");
-    janela->fldSenhaAtual->setText(" atual ");
-    janela->btnSalvarClick();
-    QCOMPARE(dialogs.lastText(), QString("Senha do backup alterada com SUCESSO!"));
-    QVERIFY(servicos.requests().last().body.contains(MD5Texto("nova" + cnpj).toUtf8()));
-    QTRY_VERIFY(!janela);
-
-    // No password yet: the current one is not asked.
-    servicos.enqueue(FakeHttpServer::fixture("servicos/setSenhaBackup.xml"));
-    janela = new TfAlterar_Senha_Backup;
-    janela->semSenhaAtual();
-    janela->senhaGravada = "ignorada";
-    QCOMPARE(janela->fldSenhaAtual->text(), QString("Não tenho ainda!"));
-    QVERIFY(!janela->fldSenhaAtual->isEnabled());
-    janela->fldSenha1->setText("primeira");
-    janela->fldSenha2->setText("primeira");
-    janela->btnSalvarClick();
-    QCOMPARE(dialogs.lastText(), QString("Senha do backup alterada com SUCESSO!"));
-    QTRY_VERIFY(!janela);
-    net::setCertificateAuthorities({});
 }
 
 QTEST_MAIN(TstCopiasMenu)

@@ -10,6 +10,7 @@
 #include "app/windows/uCad_Permissao.h"
 #include "app/windows/uCad_Responsavel_Tecnico.h"
 #include "app/windows/uMenu.h"
+#include "app/windows/uRecuperarBkp.h"
 #include "registers/windows/uCad_Cliente.h"
 #include "registers/windows/uCad_DCB.h"
 #include "registers/windows/uCad_Lista_Substancia.h"
@@ -90,6 +91,25 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnRecuperarBkp"), [m] { m->RecuperarCopiaLocal(); }},
         {QStringLiteral("btnFazerCopiaRemota"), [m] { m->FazerCopiaSeguranca(); }},
         {QStringLiteral("btnAlterarSenhaBackupRemoto"), [m] { TfAlterar_Senha_Backup::Executa(m); }},
+        {QStringLiteral("btnRecuperarBkpWeb"),
+         [m] {
+             TfRecuperarBkp::Executa(
+                 m, {[m](const QString &arquivo) {
+                         if (!m->RestaurarCopiaSeguranca(arquivo, Sistema.ArquivoBanco))
+                             return false;
+                         CarregaDadosEstabelecimento();
+                         return true;
+                     },
+                     [m](const QString &arquivo) {
+                         m->MostrarPaginaArquivo(arquivo, QStringLiteral("QUIVAREL - Backup Remoto"));
+                     },
+                     [m](const QString &assunto, const QString &mensagem) {
+                         m->faleConoscoAssunto = assunto;
+                         m->faleConoscoMensagem = mensagem;
+                         m->executaComando(QStringLiteral("gpFaleConosco"));
+                     },
+                     [m] { m->AtualizarStatusEstabelecimento(); }});
+         }},
         {QStringLiteral("btnTestarVelocidadeConexao"),
          [] {
              Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),

@@ -110,6 +110,11 @@ public:
     void ComandoRepararBancoDados();
     // The program's connection, opened when closed; false when it could not be opened.
     bool AbrirConexao();
+    // A page of the maker's server saved in a file, shown as text in the web panel (no scripts).
+    void MostrarPaginaArquivo(const QString &arquivo, const QString &titulo);
+    // The support e-mail's pre-fill ("Recuperar do Servidor"), taken once by the e-mail window.
+    QString faleConoscoAssunto;
+    QString faleConoscoMensagem;
     void TarefasAposConexao();
     // Connectivity result handed over by the connectivity thread (on the main thread).
     void defineConexao(bool online);

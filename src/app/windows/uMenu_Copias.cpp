@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QTextBrowser>
 
 namespace {
 
@@ -200,4 +201,17 @@ void TfMenu::RecuperarCopiaLocal()
     CarregaDadosEstabelecimento();
     AtualizarStatusEstabelecimento();
     Informa(QStringLiteral("Cópia restaurada com sucesso!"));
+}
+
+void TfMenu::MostrarPaginaArquivo(const QString &arquivo, const QString &titulo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    OcultarPainelNavegador();
+    lblTitulo->setText(titulo);
+    wbMenu->setProperty("endereco", QString());
+    wbMenu->setHtml(QString::fromUtf8(f.readAll()));
+    pnlBrowser->setMaximumHeight(QWIDGETSIZE_MAX);
+    pnlBrowser->setVisible(true);
 }
