@@ -47,6 +47,13 @@ class TstBackupRemoto : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        m_certificado = std::make_unique<TestCertificate>();
+        if (m_certificado->ok())
+            net::setCertificateAuthorities(m_certificado->certificate());
+    }
+    void cleanupTestCase() { net::setCertificateAuthorities({}); }
     void cleanup() { Clock::reset(); }
     void textoTamanho_data();
     void textoTamanho();
@@ -55,6 +62,18 @@ private slots:
     void senhaBackupRemoto();
     void recuperacaoRemota_data();
     void recuperacaoRemota();
+
+private:
+    // The maker's services (SOAP and downloads) on `servicos`, over TLS, with the program on-line.
+    void apontaServicos(FakeHttpServer &servicos)
+    {
+        servicos.acceptTls(m_certificado->certificate(), m_certificado->key());
+        servicos.apontaServicos(3000);
+        Configuracao::carregaServicos();
+        ReiniciaServicos();
+        Sistema.Online = true;
+    }
+    std::unique_ptr<TestCertificate> m_certificado;
 };
 
 void TstBackupRemoto::textoTamanho_data()
@@ -102,10 +121,8 @@ void TstBackupRemoto::senhasSeladas()
 // written.
 void TstBackupRemoto::envioFtp()
 {
-    TestCertificate certificado;
-    if (!certificado.ok())
+    if (!m_certificado->ok())
         QSKIP("openssl is not available");
-    net::setCertificateAuthorities(certificado.certificate());
     FixtureDb fx;
     ScriptedDialogs dialogs;
     QTemporaryDir raiz;
@@ -113,11 +130,7 @@ void TstBackupRemoto::envioFtp()
     if (!ftp.start(raiz.path(), "quivarel", "segunda"))
         QSKIP(qPrintable(ftp.error()));
     FakeHttpServer servicos;
-    servicos.acceptTls(certificado.certificate(), certificado.key());
-    servicos.apontaServicos(3000);
-    Configuracao::carregaServicos();
-    ReiniciaServicos();
-    Sistema.Online = true;
+    apontaServicos(servicos);
     servicos.enqueue(FakeHttpServer::fixture("servicos/setBackup.xml"));
     IniFile ini = Configuracao::abre();
     ini.writeString("SERVICOS", "FTP_HOST", QString("127.0.0.1:%1").arg(ftp.port()));
@@ -151,24 +164,17 @@ void TstBackupRemoto::envioFtp()
     QVERIFY(servicos.requests().last().body.contains("bkp12122026101530.zip"));
     QVERIFY(Configuracao::abre().readDateTime("ULTIMO_BKP", "DATA_ENVIO").isValid());
     QVERIFY(janela.fldTamanho->text().endsWith("Kb"));
-    net::setCertificateAuthorities({});
 }
 
 // The password window: its refusals, the trimmed current password and the digest sent.
 void TstBackupRemoto::senhaBackupRemoto()
 {
-    TestCertificate certificado;
-    if (!certificado.ok())
+    if (!m_certificado->ok())
         QSKIP("openssl is not available");
-    net::setCertificateAuthorities(certificado.certificate());
     TempPastaSistema pasta;
     ScriptedDialogs dialogs;
     FakeHttpServer servicos;
-    servicos.acceptTls(certificado.certificate(), certificado.key());
-    servicos.apontaServicos(3000);
-    Configuracao::carregaServicos();
-    ReiniciaServicos();
-    Sistema.Online = true;
+    apontaServicos(servicos);
     Estabelecimento.NumCpfCnpj = "12345678000190";
     const QString cnpj = Estabelecimento.NumCpfCnpj;
 
@@ -215,7 +221,6 @@ void TstBackupRemoto::senhaBackupRemoto()
     janela->btnSalvarClick();
     QCOMPARE(dialogs.lastText(), QString("Senha do backup alterada com SUCESSO!"));
     QTRY_VERIFY(!janela);
-    net::setCertificateAuthorities({});
 }
 
 void TstBackupRemoto::recuperacaoRemota_data()
@@ -234,18 +239,12 @@ void TstBackupRemoto::recuperacaoRemota()
 {
     QFETCH(int, tamanho);
     QFETCH(QString, resultado);
-    TestCertificate certificado;
-    if (!certificado.ok())
+    if (!m_certificado->ok())
         QSKIP("openssl is not available");
-    net::setCertificateAuthorities(certificado.certificate());
     TempPastaSistema pasta;
     ScriptedDialogs dialogs;
     FakeHttpServer servicos;
-    servicos.acceptTls(certificado.certificate(), certificado.key());
-    servicos.apontaServicos(3000);
-    Configuracao::carregaServicos();
-    ReiniciaServicos();
-    Sistema.Online = true;
+    apontaServicos(servicos);
     Estabelecimento.NumCpfCnpj = "12.345.678/0001-90";
     const QByteArray corpo(tamanho, 'z');
     servicos.setHandler([&](const FakeHttpServer::Request &r) {
@@ -298,7 +297,6 @@ void TstBackupRemoto::recuperacaoRemota()
     }
     QVERIFY(!QFile::exists(destino));
     QTRY_VERIFY(!janela);
-    net::setCertificateAuthorities({});
 }
 
 QTEST_MAIN(TstBackupRemoto)
