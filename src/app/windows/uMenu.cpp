@@ -106,7 +106,11 @@ TfMenu::TfMenu(QWidget *parent) : QMainWindow(parent), m_sequencia(*this)
         return RestaurarCopiaSeguranca(arquivo, Sistema.ArquivoBanco);
     };
     restaurarCopiaLocal = [this] { RecuperarCopiaLocal(); };
-    repararBancoDados = [this] { RepararBancoDados(); };
+    // At start-up the program ends after the repair; the user is told it ran.
+    repararBancoDados = [this] {
+        if (RepararBancoDados())
+            Informa(QStringLiteral("Fim do procedimento de reparo"));
+    };
 }
 
 TfMenu::~TfMenu()
