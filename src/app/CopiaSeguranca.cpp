@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <sqlite3.h>
 #include <zip.h>
 
 namespace CopiaSeguranca {
@@ -72,14 +74,47 @@ private:
     QString m_caminho;
 };
 
-// VACUUM INTO `destino` over a connection of its own: a consistent snapshot with every committed
-// change, whether the program's connection is open or not.
-void fazSnapshot(const QString &origem, const QString &destino)
+// VACUUM INTO `destino` over a connection of its own: a compacted copy with every committed change
+// and its indexes rebuilt, whether the program's connection is open or not.
+void fazCopiaCompactada(const QString &origem, const QString &destino)
 {
     auto db = Database::open(origem, Database::OpenMode::ExistingOnly);
     db->exec(QStringLiteral("VACUUM INTO ?"), {destino});
     db->close();
     QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// SQLite's online backup into `destino` over connections of its own, in one step: the pages of one
+// read transaction, so a consistent snapshot with every committed change (WAL included), much faster
+// than rebuilding the file.
+void fazSnapshot(const QString &origem, const QString &destino)
+{
+    sqlite3 *fonte = nullptr;
+    sqlite3 *alvo = nullptr;
+    const auto fecha = qScopeGuard([&] {
+        sqlite3_close(fonte);
+        sqlite3_close(alvo);
+    });
+    const auto falha = [](sqlite3 *db, int rc) {
+        const QString texto = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        return DbError::fromDriver(rc, texto, {});
+    };
+    int rc = sqlite3_open_v2(QFile::encodeName(origem).constData(), &fonte, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK)
+        throw falha(fonte, rc);
+    sqlite3_busy_timeout(fonte, 5000);
+    rc = sqlite3_open_v2(QFile::encodeName(destino).constData(), &alvo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         nullptr);
+    if (rc != SQLITE_OK)
+        throw falha(alvo, rc);
+    QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+    sqlite3_backup *copia = sqlite3_backup_init(alvo, "main", fonte, "main");
+    if (!copia)
+        throw falha(alvo, sqlite3_errcode(alvo));
+    rc = sqlite3_backup_step(copia, -1);
+    sqlite3_backup_finish(copia);
+    if (rc != SQLITE_DONE)
+        throw falha(nullptr, rc);
 }
 
 QString textoZip(zip_t *za)
@@ -282,7 +317,7 @@ QString copiaCompactada(const QString &caminhoBanco)
     ArquivoProvisorio trabalho(info.absoluteDir().filePath(u'_' + info.fileName()));
     removeBanco(trabalho.caminho());
     try {
-        fazSnapshot(caminhoBanco, trabalho.caminho());
+        fazCopiaCompactada(caminhoBanco, trabalho.caminho());
     } catch (const DbError &e) {
         throw Error(MsgBancoDanificado.arg(e.message()));
     }

@@ -25,11 +25,11 @@ inline const QString MsgFalhaTroca =
 inline const QString MsgFalhaGravacao = QStringLiteral("Não foi possível gravar a cópia de segurança %1.\n\rMotivo: %2");
 
 // Archives `arquivo` into the ZIP `arquivoZip`: one entry under the file's bare name, deflated at
-// level 9, no folder, no password. A SQLite file is archived as a snapshot made with VACUUM INTO a
-// temporary file in PastaSistema (a copy of an open WAL database would miss committed changes).
-// The archive is written beside the target and renamed over it when complete (an archive of the same
-// name is replaced), mode 0600. False when no archive was made (`erro` says why); the target is then
-// as it was.
+// level 9, no folder, no password. A SQLite file is archived as a snapshot made with SQLite's online
+// backup into a temporary file in PastaSistema (a copy of an open WAL database would miss committed
+// changes). The archive is written beside the target and renamed over it when complete (an archive
+// of the same name is replaced), mode 0600. False when no archive was made (`erro` says why); the
+// target is then as it was.
 bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString *erro = nullptr);
 
 // Empty when `caminho` may replace the books: a SQLite file that opens, whose integrity check says

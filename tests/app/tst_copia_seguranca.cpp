@@ -16,12 +16,6 @@ using namespace CopiaSeguranca;
 
 namespace {
 
-[[maybe_unused]] QByteArray conteudo(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void grava(const QString &caminho, const QByteArray &bytes)
 {
     QFile f(caminho);
@@ -55,20 +49,6 @@ QList<Entrada> entradas(const QString &arquivoZip)
     }
     zip_discard(za);
     return out;
-}
-
-// A ZIP with the given entries stored as they are.
-[[maybe_unused]] void criaZip(const QString &caminho, const QList<QPair<QString, QByteArray>> &itens)
-{
-    int codigo = 0;
-    zip_t *za = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_TRUNCATE, &codigo);
-    QVERIFY(za);
-    for (const auto &[nome, bytes] : itens) {
-        // libzip reads the buffer at zip_close, while `itens` still holds it.
-        zip_source_t *src = zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        QVERIFY(zip_file_add(za, nome.toUtf8().constData(), src, 0) >= 0);
-    }
-    QCOMPARE(zip_close(za), 0);
 }
 
 QStringList sobras(const QString &pasta)

@@ -5,6 +5,7 @@
 #include "app/Permissoes.h"
 #include "app/global.h"
 #include "app/uThreadPing.h"
+#include "app/windows/uAlterar_Senha_Backup.h"
 #include "app/windows/uCad_Estabelecimento.h"
 #include "app/windows/uCad_Operador.h"
 #include "app/windows/uCad_Permissao.h"
@@ -13,6 +14,7 @@
 #include "app/windows/uEnviar_Banco_Dados.h"
 #include "app/windows/uMenu.h"
 #include "app/windows/uQryAnalyzer.h"
+#include "app/windows/uRecuperarBkp.h"
 #include "platform/Dialogs.h"
 #include "registers/windows/uCad_Cliente.h"
 #include "registers/windows/uCad_DCB.h"
@@ -24,11 +26,11 @@
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
+#include "sngpc/windows/uValidar_Transmissao_ws.h"
 #include "stock/windows/uCad_Entrada_Transferencia.h"
 #include "stock/windows/uCad_Perda.h"
 #include "stock/windows/uCad_Saida.h"
 #include "stock/windows/uCad_Saida_Venda.h"
-#include "sngpc/windows/uValidar_Transmissao_ws.h"
 
 #include <QFrame>
 #include <QTimer>
@@ -125,6 +127,32 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnRecalcularEstoque"), [m] { m->recalcularEstoque(); }},
         {QStringLiteral("btnApagarInventario"), [m] { m->apagarInventario(); }},
         {QStringLiteral("btnApagarMovimentacoes"), [m] { m->apagarMovimentacoes(); }},
+        {QStringLiteral("btnCompactarBd"), [m] { m->ComandoRepararBancoDados(); }},
+
+        // Backups.
+        {QStringLiteral("btnFazerBkp"), [m] { m->FazerCopiaLocal(); }},
+        {QStringLiteral("btnRecuperarBkp"), [m] { m->RecuperarCopiaLocal(); }},
+        {QStringLiteral("btnFazerCopiaRemota"), [m] { m->FazerCopiaSeguranca(); }},
+        {QStringLiteral("btnAlterarSenhaBackupRemoto"), [m] { TfAlterar_Senha_Backup::Executa(m); }},
+        {QStringLiteral("btnRecuperarBkpWeb"),
+         [m] {
+             TfRecuperarBkp::Executa(
+                 m, {[m](const QString &arquivo) {
+                         if (!m->RestaurarCopiaSeguranca(arquivo, Sistema.ArquivoBanco))
+                             return false;
+                         CarregaDadosEstabelecimento();
+                         return true;
+                     },
+                     [m](const QString &arquivo) {
+                         m->MostrarPaginaArquivo(arquivo, QStringLiteral("QUIVAREL - Backup Remoto"));
+                     },
+                     [m](const QString &assunto, const QString &mensagem) {
+                         m->faleConoscoAssunto = assunto;
+                         m->faleConoscoMensagem = mensagem;
+                         m->executaComando(QStringLiteral("gpFaleConosco"));
+                     },
+                     [m] { m->AtualizarStatusEstabelecimento(); }});
+         }},
         {QStringLiteral("btnTestarVelocidadeConexao"),
          [] {
              Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),

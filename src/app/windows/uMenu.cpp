@@ -105,6 +105,16 @@ TfMenu::TfMenu(QWidget *parent) : QMainWindow(parent), m_sequencia(*this)
     setObjectName(QStringLiteral("fMenu"));
     setMinimumSize(594, 446);
     FormCreate();
+    fazerCopiaSeguranca = [this] { FazerCopiaSeguranca(); };
+    restaurarCopiaSeguranca = [this](const QString &arquivo) {
+        return RestaurarCopiaSeguranca(arquivo, Sistema.ArquivoBanco);
+    };
+    restaurarCopiaLocal = [this] { RecuperarCopiaLocal(); };
+    // At start-up the program ends after the repair; the user is told it ran.
+    repararBancoDados = [this] {
+        if (RepararBancoDados())
+            Informa(QStringLiteral("Fim do procedimento de reparo"));
+    };
 }
 
 TfMenu::~TfMenu()
@@ -541,19 +551,25 @@ void TfMenu::atualizaBancoDados(Database &db)
     escondeAguarde();
 }
 
+bool TfMenu::AbrirConexao()
+{
+    if (m_sequencia.banco())
+        return true;
+    std::unique_ptr<Database> banco;
+    const auto abertura = AtualizacaoBanco::abreBanco(Paths::join(Sistema.PastaSistema, Sistema.ArquivoBanco), banco,
+                                                      restaurarCopiaLocal);
+    if (abertura == AtualizacaoBanco::Abertura::Encerrar)
+        encerraPrograma(Desfecho::BancoNaoReconhecido);
+    if (abertura != AtualizacaoBanco::Abertura::Aberto)
+        return false;
+    m_sequencia.adotaBanco(std::move(banco));
+    return true;
+}
+
 void TfMenu::AtualizarBancoDados()
 {
-    if (!m_sequencia.banco()) {
-        std::unique_ptr<Database> banco;
-        const auto abertura = AtualizacaoBanco::abreBanco(Paths::join(Sistema.PastaSistema, Sistema.ArquivoBanco),
-                                                          banco, restaurarCopiaLocal);
-        if (abertura == AtualizacaoBanco::Abertura::Encerrar)
-            encerraPrograma(Desfecho::BancoNaoReconhecido);
-        if (abertura != AtualizacaoBanco::Abertura::Aberto)
-            return;
-        m_sequencia.adotaBanco(std::move(banco));
-    }
-    atualizaBancoDados(*m_sequencia.banco());
+    if (AbrirConexao())
+        atualizaBancoDados(*m_sequencia.banco());
 }
 
 void TfMenu::iniciaConectividade() { m_conectividade->inicia(); }

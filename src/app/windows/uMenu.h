@@ -92,6 +92,30 @@ public:
     // The structure upgrade on the open connection (opened first when a restore closed it), with
     // the waiting panel; a restore calls it after writing the recalculation marker.
     void AtualizarBancoDados();
+
+    // Backups, restore and repair (uMenu_Copias.cpp).
+    // The archive of one file (the database as a consistent snapshot); false when none was made.
+    bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip);
+    // Restores the entry `nome` of a backup archive over the database once the copy passed its
+    // checks, then marks the ledger for a rebuild and runs the upgrade; false (and the reason shown)
+    // when nothing was restored, the live file then as it was.
+    bool RestaurarCopiaSeguranca(const QString &arquivo, const QString &nome);
+    // The automatic backup (at exit and "Fazer Cópia Remota"); errors of the archive reach the caller.
+    void FazerCopiaSeguranca();
+    // Replaces the database with a checked, compacted copy; false (and the message shown) when the
+    // file stayed as it was. The connection stays closed.
+    bool RepararBancoDados();
+    // Side-bar commands.
+    void FazerCopiaLocal();
+    void RecuperarCopiaLocal();
+    void ComandoRepararBancoDados();
+    // The program's connection, opened when closed; false when it could not be opened.
+    bool AbrirConexao();
+    // A page of the maker's server saved in a file, shown as text in the web panel (no scripts).
+    void MostrarPaginaArquivo(const QString &arquivo, const QString &titulo);
+    // The support e-mail's pre-fill ("Recuperar do Servidor"), taken once by the e-mail window.
+    QString faleConoscoAssunto;
+    QString faleConoscoMensagem;
     void TarefasAposConexao();
     // Connectivity result handed over by the connectivity thread (on the main thread).
     void defineConexao(bool online);

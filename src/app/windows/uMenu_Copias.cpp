@@ -1,0 +1,217 @@
+// The main window's backups: archives, the automatic backup, the checked restore, the repair, and
+// the local side-bar commands. The files themselves are handled by app/CopiaSeguranca.h.
+#include "app/windows/uMenu.h"
+
+#include "app/AtualizacaoBanco.h"
+#include "app/Configuracao.h"
+#include "app/CopiaSeguranca.h"
+#include "app/Funcoes.h"
+#include "app/global.h"
+#include "app/windows/uEnviarBkp.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTextBrowser>
+
+namespace {
+
+const QString FiltroCopias = QStringLiteral("Arquivos de segurança do Quivarel (*.bkp);;Todos os Arquivos (*)");
+const QString MsgFecheFormularios = QStringLiteral("Para encerrar com segurança, feche todos os formulários!");
+const QString MsgFalhaManutencao = QStringLiteral("Não foi possivel fazer a manutenção da base de dados.");
+
+QString caminhoBanco() { return Paths::join(Sistema.PastaSistema, Sistema.ArquivoBanco); }
+
+QString pastaCopias()
+{
+    return Sistema.PastaBkp.isEmpty() ? Paths::join(Sistema.PastaSistema, QStringLiteral("bkp/")) : Sistema.PastaBkp;
+}
+
+} // namespace
+
+bool TfMenu::CompactarArquivo(const QString &arquivo, const QString &arquivoZip)
+{
+    return CopiaSeguranca::CompactarArquivo(arquivo, arquivoZip);
+}
+
+bool TfMenu::RestaurarCopiaSeguranca(const QString &arquivo, const QString &nome)
+{
+    // The file is replaced under every open window.
+    if (haJanelasAbertas()) {
+        Informa(MsgFecheFormularios);
+        return false;
+    }
+    const QString banco = caminhoBanco();
+    QString copia;
+    try {
+        copia = CopiaSeguranca::extraiCopiaVerificada(arquivo, nome, banco);
+    } catch (const Error &e) {
+        MostraErro(e.message());
+        return false;
+    }
+    m_sequencia.fechaBanco();
+    try {
+        CopiaSeguranca::substituiBanco(copia, banco);
+    } catch (const Error &e) {
+        QFile::remove(copia);
+        MostraErro(e.message());
+        AbrirConexao();
+        return false;
+    }
+    AtualizacaoBanco::marcaRecalculo();
+    AtualizarBancoDados();
+    AtualizarStatusEstabelecimento();
+    return true;
+}
+
+void TfMenu::FazerCopiaSeguranca()
+{
+    if (Sistema.ModoAdministrador)
+        return;
+    mostraAguarde(QStringLiteral("Salvando cópia de segurança local."));
+    const QString arquivo = Sistema.PastaBkp + QStringLiteral("BD") + normalizeCpfCnpj(Estabelecimento.NumCpfCnpj)
+                            + u' ' + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss")) + QStringLiteral(".bkp");
+    QString erro;
+    if (!CopiaSeguranca::CompactarArquivo(caminhoBanco(), arquivo, &erro)) {
+        escondeAguarde();
+        throw Error(erro);
+    }
+
+    IniFile ini = Configuracao::abre();
+    QString ultimoEnvio = ini.readString(Configuracao::SecUltimoBkp, Configuracao::KeyDataEnvio);
+    if (ultimoEnvio.isEmpty())
+        ultimoEnvio = ini.readString(Configuracao::SecUltimoBkp, Configuracao::KeyData);
+    // Once a month the backup also compacts the database, as the repair does, while no window
+    // holds it.
+    const QDate compactacao = ini.readDate(Configuracao::SecManutencao, Configuracao::KeyDataCompactacao);
+    if ((!compactacao.isValid() || compactacao.daysTo(Clock::today()) > 30) && !haJanelasAbertas()) {
+        lblMensagem->setText(QStringLiteral("Compactando banco de dados."));
+        lblMensagem->repaint();
+        const bool aberta = m_sequencia.banco() != nullptr;
+        if (RepararBancoDados())
+            ini.writeDate(Configuracao::SecManutencao, Configuracao::KeyDataCompactacao, Clock::today());
+        if (aberta)
+            AbrirConexao();
+    }
+    ini.writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, arquivo);
+
+    lblMensagem->setText(QStringLiteral("Verificando conexão WEB."));
+    VerificaConexaoWeb(Sistema.UrlSite);
+    escondeAguarde();
+    QString pergunta = QStringLiteral("Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL ?");
+    if (!ultimoEnvio.isEmpty())
+        pergunta += QStringLiteral("\n\r\n\rUltimo envio foi em: ") + ultimoEnvio;
+    if (!Confirma(pergunta))
+        return;
+    try {
+        TfEnviarBkp envio(this);
+        envio.setArquivo(arquivo);
+        envio.exec();
+    } catch (...) {
+        // Whatever the sending raised, the local copy is made and the program goes on.
+    }
+    escondeAguarde();
+}
+
+bool TfMenu::RepararBancoDados()
+{
+    const QString banco = caminhoBanco();
+    QString copia;
+    try {
+        copia = CopiaSeguranca::copiaCompactada(banco);
+    } catch (const Error &e) {
+        m_sequencia.fechaBanco();
+        MostraErro(MsgFalhaManutencao + QStringLiteral("\n\rMotivo: ") + e.message());
+        return false;
+    }
+    m_sequencia.fechaBanco();
+    try {
+        CopiaSeguranca::substituiBanco(copia, banco);
+    } catch (const Error &e) {
+        QFile::remove(copia);
+        MostraErro(MsgFalhaManutencao + QStringLiteral("\n\rMotivo: ") + e.message());
+        return false;
+    }
+    // The copy opens (it was checked before the swap): the old file is no longer needed.
+    try {
+        Database::open(banco).reset();
+    } catch (const std::exception &) {
+        CopiaSeguranca::desfazSubstituicao(banco);
+        MostraErro(MsgFalhaManutencao);
+        return false;
+    }
+    QFile::remove(CopiaSeguranca::caminhoAnterior(banco));
+    return true;
+}
+
+void TfMenu::ComandoRepararBancoDados()
+{
+    if (haJanelasAbertas()) {
+        Informa(MsgFecheFormularios);
+        return;
+    }
+    mostraAguarde(QStringLiteral("Aguarde..."));
+    RepararBancoDados();
+    escondeAguarde();
+    Informa(QStringLiteral("Fim do procedimento de reparo"));
+    AbrirConexao();
+}
+
+void TfMenu::FazerCopiaLocal()
+{
+    const QString arquivo = Dialogs::instance().saveFileName(QStringLiteral("Salvar Cópia de Segurança"),
+                                                             pastaCopias(), FiltroCopias);
+    if (arquivo.isEmpty())
+        return;
+    const QString destino = QFileInfo(arquivo).suffix().isEmpty() ? arquivo + QStringLiteral(".bkp") : arquivo;
+    QString erro;
+    if (!CopiaSeguranca::CompactarArquivo(caminhoBanco(), destino, &erro))
+        throw Error(erro);
+    IniFile ini = Configuracao::abre();
+    ini.writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, destino);
+    ini.writeDateTime(Configuracao::SecUltimoBkp, Configuracao::KeyData, Clock::now());
+    Informa(QStringLiteral("Cópia salva com sucesso!!!"));
+}
+
+void TfMenu::RecuperarCopiaLocal()
+{
+    if (haJanelasAbertas()) {
+        Informa(MsgFecheFormularios);
+        return;
+    }
+    const QString ultimo = Configuracao::abre().readString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo);
+    const QString arquivo = Dialogs::instance().openFileName(
+        QStringLiteral("Recuperar Cópia de Segurança"), ultimo.isEmpty() ? pastaCopias() : ultimo, FiltroCopias);
+    if (arquivo.isEmpty())
+        return;
+    if (!Confirma(QStringLiteral("Ao restaurar a cópia de segurança (backup), todos os dados que estão gravados no "
+                                 "sistema,\n\r\n\rSERÃO SUBSTITUIDOS pelos dados da cópia.\n\r\n\rConfirma "
+                                 "restauração da cópia de segurança:\n\r\n\r")
+                  + arquivo + QStringLiteral(" ?"))
+        || !Confirma(QStringLiteral("Confirma Restauração ?")))
+        return;
+    if (!RestaurarCopiaSeguranca(arquivo, Sistema.ArquivoBanco))
+        return;
+    CarregaDadosEstabelecimento();
+    AtualizarStatusEstabelecimento();
+    Informa(QStringLiteral("Cópia restaurada com sucesso!"));
+}
+
+void TfMenu::MostrarPaginaArquivo(const QString &arquivo, const QString &titulo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    OcultarPainelNavegador();
+    lblTitulo->setText(titulo);
+    wbMenu->setProperty("endereco", QString());
+    wbMenu->setHtml(QString::fromUtf8(f.readAll()));
+    pnlBrowser->setMaximumHeight(QWIDGETSIZE_MAX);
+    pnlBrowser->setVisible(true);
+}

@@ -1,0 +1,324 @@
+#include "app/BackupRemoto.h"
+#include "app/Configuracao.h"
+#include "app/CopiaSeguranca.h"
+#include "app/global.h"
+#include "app/uThreadPing.h"
+#include "app/uWebServices.h"
+#include "app/Criptografia.h"
+#include "app/windows/uAlterar_Senha_Backup.h"
+#include "app/windows/uEnviarBkp.h"
+#include "app/windows/uRecuperarBkp.h"
+#include "app/windows/uMenu.h"
+#include "platform/Clock.h"
+#include "platform/db/Database.h"
+#include "platform/net/Transfer.h"
+#include "platform/settings/IniFile.h"
+#include "support/FakeHttpServer.h"
+#include "support/FixtureDb.h"
+#include "support/LoopbackServers.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempPastaSistema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+QByteArray conteudo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void grava(const QString &caminho, const QByteArray &bytes)
+{
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A ZIP with one entry stored as it is.
+void criaZip(const QString &caminho, const QString &nome, const QByteArray &bytes)
+{
+    int codigo = 0;
+    zip_t *za = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_TRUNCATE, &codigo);
+    QVERIFY(za);
+    zip_source_t *src = zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    QVERIFY(zip_file_add(za, nome.toUtf8().constData(), src, 0) >= 0);
+    QCOMPARE(zip_close(za), 0);
+}
+
+// The bytes of a copy of the fixture's database changed by `sql` (run on the copy).
+QByteArray bancoAlterado(FixtureDb &fx, const QString &sql)
+{
+    const QString copia = fx.pasta().file(QStringLiteral("alterado.tmpdb"));
+    QFile::remove(copia);
+    fx.db().exec(QStringLiteral("VACUUM INTO ?"), {copia});
+    {
+        auto db = Database::open(copia);
+        for (const QString &s : sql.split(u';', Qt::SkipEmptyParts))
+            db->exec(s);
+    }
+    const QByteArray bytes = conteudo(copia);
+    QFile::remove(copia);
+    return bytes;
+}
+
+QStringList sobras(const QString &pasta)
+{
+    return QDir(pasta).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.ant"), QStringLiteral("_*")},
+                                 QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TstCopiasMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TThreadPing::setFuncaoPing([](const net::Cancellation &) { return false; });
+    }
+    void cleanup() { Clock::reset(); }
+
+    void restauracaoRecusadaMantemBanco_data();
+    void restauracaoRecusadaMantemBanco();
+    void restauracaoLocal();
+    void restauracaoRecusadaComJanelasAbertas();
+    void copiaAutomatica();
+    void copiaAutomaticaModoSuporte();
+    void copiaLocal();
+    void reparoCompactaBancoSaudavel();
+    void reparoFalhaMantemArquivo();
+};
+
+void TstCopiasMenu::restauracaoRecusadaMantemBanco_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("sem entrada") << "sem entrada" << "não contém o banco de dados (quivarel.dat)";
+    QTest::newRow("truncado") << "truncado" << "não é uma cópia de segurança válida";
+    QTest::newRow("não é zip") << "nao zip" << "não é uma cópia de segurança válida";
+    QTest::newRow("dados corrompidos") << "corrompido" << "não é uma cópia de segurança válida";
+    QTest::newRow("não é SQLite") << "nao sqlite" << "não contém um banco de dados do QUIVAREL";
+    QTest::newRow("outro banco") << "outro banco" << "não contém um banco de dados do QUIVAREL";
+    QTest::newRow("falha de integridade") << "integridade" << "está danificado";
+    QTest::newRow("estrutura mais nova") << "versao nova" << "versão mais nova do QUIVAREL";
+}
+
+// Every bad archive is reported and leaves the live database byte for byte, with nothing beside it.
+void TstCopiasMenu::restauracaoRecusadaMantemBanco()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, mensagem);
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Cliente"));
+    const QString boa = fx.pasta().file(QStringLiteral("boa.bkp"));
+    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), boa));
+    const QString zip = fx.pasta().file(QStringLiteral("ruim.bkp"));
+    const QByteArray bytesBoa = conteudo(boa);
+    if (caso == "sem entrada") {
+        criaZip(zip, QStringLiteral("outro.dat"), bancoAlterado(fx, {}));
+    } else if (caso == "truncado") {
+        grava(zip, bytesBoa.left(bytesBoa.size() / 2));
+    } else if (caso == "nao zip") {
+        grava(zip, "isto não é um arquivo zip");
+    } else if (caso == "corrompido") {
+        QByteArray b = bytesBoa;
+        for (qsizetype i = 100; i < 400; ++i)
+            b[i] = char(b[i] ^ 0x5a);
+        grava(zip, b);
+    } else if (caso == "nao sqlite") {
+        criaZip(zip, QStringLiteral("quivarel.dat"), QByteArray("texto qualquer\n").repeated(300));
+    } else if (caso == "outro banco") {
+        const QString outro = fx.pasta().file(QStringLiteral("outro.sqlite"));
+        Database::open(outro, Database::OpenMode::CreateIfMissing)->exec(QStringLiteral("CREATE TABLE T (A)"));
+        criaZip(zip, QStringLiteral("quivarel.dat"), conteudo(outro));
+        QFile::remove(outro);
+    } else if (caso == "integridade") {
+        // The header and the schema page intact, pages of the tables overwritten.
+        QByteArray b = bancoAlterado(fx, {});
+        const int pagina = int(quint8(b[16])) << 8 | quint8(b[17]);
+        for (qsizetype p = 2; (p + 1) * pagina <= b.size(); p += 3)
+            for (qsizetype i = p * pagina; i < p * pagina + 64; ++i)
+                b[i] = char(0xa5);
+        criaZip(zip, QStringLiteral("quivarel.dat"), b);
+    } else if (caso == "versao nova") {
+        criaZip(zip, QStringLiteral("quivarel.dat"), bancoAlterado(fx, QStringLiteral("PRAGMA user_version = 999")));
+    }
+    QFile::remove(boa);
+
+    fx.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QByteArray antes = conteudo(fx.arquivoBanco());
+    TfMenu menu;
+    QVERIFY(!menu.RestaurarCopiaSeguranca(zip, QStringLiteral("quivarel.dat")));
+    QVERIFY2(dialogs.lastText().contains(mensagem), qPrintable(dialogs.lastText()));
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY(conteudo(fx.arquivoBanco()) == antes);
+    QCOMPARE(sobras(fx.pasta().path()), QStringList());
+}
+
+// The local restore: the copy takes the database's place, the old file kept as ".ant", the ledger
+// marked for a rebuild, the establishment reloaded and success said only then.
+void TstCopiasMenu::restauracaoLocal()
+{
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    fx.estabelecimento();
+    fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Cliente Antes"));
+    const QString zip = fx.pasta().file(QStringLiteral("copia.bkp"));
+    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), zip));
+    fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Cliente Depois"));
+
+    TfMenu menu;
+    // Cancelled: nothing happens.
+    menu.RecuperarCopiaLocal();
+    QCOMPARE(dialogs.texts(), QStringList{QString()});
+    dialogs.clear();
+
+    dialogs.answerFile(zip);
+    dialogs.answerConfirm(true);
+    dialogs.answerConfirm(true);
+    menu.RecuperarCopiaLocal();
+    const QStringList textos = dialogs.texts();
+    QVERIFY(textos.value(1).startsWith("Ao restaurar a cópia de segurança (backup), todos os dados"));
+    QVERIFY(textos.value(1).endsWith(zip + " ?"));
+    QCOMPARE(textos.value(2), QString("Confirma Restauração ?"));
+    QCOMPARE(textos.last(), QString("Cópia restaurada com sucesso!"));
+    QVERIFY(Database::current() && Database::current() != &fx.db());
+    QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA LIKE 'Cliente%'").toInt(), 1);
+    QCOMPARE(Database::current()->scalar("SELECT NOM_PESSOA FROM PESSOA WHERE NOM_PESSOA LIKE 'Cliente%'").toString(),
+             QString("Cliente Antes"));
+    QVERIFY(QFile::exists(fx.arquivoBanco() + ".ant"));
+    QVERIFY(TempPastaSistema::soDoUsuario(fx.arquivoBanco()));
+    QVERIFY(QDir(fx.pasta().path()).entryList({"*.tmp"}, QDir::Files).isEmpty());
+}
+
+void TstCopiasMenu::restauracaoRecusadaComJanelasAbertas()
+{
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    const QString zip = fx.pasta().file(QStringLiteral("copia.bkp"));
+    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), zip));
+    TfMenu menu;
+    menu.abreFilha(new QWidget);
+    QVERIFY(!menu.RestaurarCopiaSeguranca(zip, "quivarel.dat"));
+    menu.ComandoRepararBancoDados();
+    QCOMPARE(dialogs.texts(), QStringList(2, "Para encerrar com segurança, feche todos os formulários!"));
+    QVERIFY(!QFile::exists(fx.arquivoBanco() + ".ant"));
+}
+
+// The automatic backup: its name, ULTIMO_BKP/ARQUIVO, the monthly compaction and the question.
+void TstCopiasMenu::copiaAutomatica()
+{
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    DadosEstabelecimento dados;
+    fx.estabelecimento(dados);
+    Estabelecimento.NumCpfCnpj = "12.345.678/0001-90";
+    Sistema.PastaBkp = fx.pasta().path() + "bkp/";
+    QDir().mkpath(Sistema.PastaBkp);
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30)));
+    TfMenu menu;
+
+    menu.FazerCopiaSeguranca();
+    const QString arquivo = Sistema.PastaBkp + "BD12345678000190 2026-12-12 101530.bkp";
+    QVERIFY(QFile::exists(arquivo));
+    QVERIFY(TempPastaSistema::soDoUsuario(arquivo));
+    IniFile ini = Configuracao::abre();
+    QCOMPARE(ini.readString("ULTIMO_BKP", "ARQUIVO"), arquivo);
+    QCOMPARE(ini.readDate("MANUTENCAO", "DATA_COMPACTACAO"), QDate(2026, 12, 12));
+    QCOMPARE(dialogs.texts(),
+             QStringList{"Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL ?"});
+    QVERIFY(menu.pnlInicializando->isHidden());
+    QVERIFY(QDir(fx.pasta().path()).entryList({"_*", "*.ant", "*.tmp"}, QDir::Files).isEmpty());
+
+    // Only DATA recorded: it is the last sending; the same second gives the same name again.
+    dialogs.clear();
+    ini.writeString("ULTIMO_BKP", "DATA", "01/12/2026 08:00:00");
+    menu.FazerCopiaSeguranca();
+    QCOMPARE(dialogs.lastText(), QString("Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL "
+                                         "?\n\r\n\rUltimo envio foi em: 01/12/2026 08:00:00"));
+    QCOMPARE(QDir(Sistema.PastaBkp).entryList(QDir::Files).size(), 1);
+}
+
+void TstCopiasMenu::copiaAutomaticaModoSuporte()
+{
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    Sistema.PastaBkp = fx.pasta().path() + "bkp/";
+    QDir().mkpath(Sistema.PastaBkp);
+    Sistema.ModoAdministrador = true;
+    TfMenu menu;
+    menu.FazerCopiaSeguranca();
+    Sistema.ModoAdministrador = false;
+    QVERIFY(dialogs.texts().isEmpty());
+    QVERIFY(QDir(Sistema.PastaBkp).entryList(QDir::Files).isEmpty());
+}
+
+void TstCopiasMenu::copiaLocal()
+{
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    TfMenu menu;
+    menu.FazerCopiaLocal(); // cancelled
+    QCOMPARE(dialogs.texts().size(), 1);
+    dialogs.clear();
+    dialogs.answerFile(fx.pasta().file("minha copia"));
+    menu.FazerCopiaLocal();
+    QCOMPARE(dialogs.lastText(), QString("Cópia salva com sucesso!!!"));
+    const QString arquivo = fx.pasta().file("minha copia.bkp");
+    QVERIFY(QFile::exists(arquivo));
+    QCOMPARE(Configuracao::abre().readString("ULTIMO_BKP", "ARQUIVO"), arquivo);
+    QVERIFY(Configuracao::abre().readDateTime("ULTIMO_BKP", "DATA").isValid());
+}
+
+// A healthy file is compacted into a checked copy that takes its name; the rows stay.
+void TstCopiasMenu::reparoCompactaBancoSaudavel()
+{
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Cliente Reparado"));
+    fx.db().exec("DELETE FROM MUNICIPIO");
+    fx.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const qint64 antes = QFileInfo(fx.arquivoBanco()).size();
+    TfMenu menu;
+    menu.ComandoRepararBancoDados();
+    QCOMPARE(dialogs.texts(), QStringList{"Fim do procedimento de reparo"});
+    QVERIFY(QFileInfo(fx.arquivoBanco()).size() < antes);
+    QVERIFY(Database::current() && Database::current() != &fx.db());
+    QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Reparado'").toInt(), 1);
+    QCOMPARE(sobras(fx.pasta().path()), QStringList());
+    QVERIFY(TempPastaSistema::soDoUsuario(fx.arquivoBanco()));
+}
+
+// A file that is not a database cannot be compacted: one message, the file under its name.
+void TstCopiasMenu::reparoFalhaMantemArquivo()
+{
+    TempPastaSistema pasta;
+    ScriptedDialogs dialogs;
+    const QByteArray lixo(4096, 'x');
+    grava(pasta.file("quivarel.dat"), lixo);
+    TfMenu menu;
+    QVERIFY(!menu.RepararBancoDados());
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY(dialogs.lastText().startsWith("Não foi possivel fazer a manutenção da base de dados."));
+    QCOMPARE(conteudo(pasta.file("quivarel.dat")), lixo);
+    QCOMPARE(sobras(pasta.path()), QStringList());
+}
+
+QTEST_MAIN(TstCopiasMenu)
+#include "tst_copias_menu.moc"
