@@ -4,7 +4,7 @@
 #include "app/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
-#include "registers/windows/FiltroEventos.h"
+#include "app/windows/FiltroEventos.h"
 #include <QTimer>
 
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
-#include "registers/windows/FiltroEventos.h"
+#include "app/windows/FiltroEventos.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "stock/RegrasSaida.h"
 #include "stock/windows/ComponentesSaida.h"

@@ -9,7 +9,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/DatasetModel.h"
 #include "platform/widgets/FieldBinder.h"
-#include "registers/windows/FiltroEventos.h"
+#include "app/windows/FiltroEventos.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "stock/windows/ComponentesSaida.h"
 

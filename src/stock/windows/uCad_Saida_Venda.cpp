@@ -14,7 +14,7 @@
 #include "registers/windows/uLocalizarCID.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "platform/net/Soap.h"
-#include "registers/windows/FiltroEventos.h"
+#include "app/windows/FiltroEventos.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
 

@@ -6,7 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
-#include "registers/windows/FiltroEventos.h"
+#include "app/windows/FiltroEventos.h"
 
 #include <QComboBox>
 #include <QGridLayout>
