@@ -147,8 +147,7 @@ Acoes acoes(TfMenu &menu)
                          m->MostrarPaginaArquivo(arquivo, QStringLiteral("QUIVAREL - Backup Remoto"));
                      },
                      [m](const QString &assunto, const QString &mensagem) {
-                         m->faleConoscoAssunto = assunto;
-                         m->faleConoscoMensagem = mensagem;
+                         TfEnviar_Banco_Dados::preenchimento() = {assunto, mensagem};
                          m->executaComando(QStringLiteral("gpFaleConosco"));
                      },
                      [m] { m->AtualizarStatusEstabelecimento(); }});

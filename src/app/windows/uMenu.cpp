@@ -696,8 +696,15 @@ bool TfMenu::verificaVersao()
 {
     TfVerificar_Versao verificacao(this);
     verificacao.Verificar();
-    if (verificacao.instalando())
+    if (verificacao.instalando()) {
+        // The update replaces the program: the books are copied first, without the remote question.
+        try {
+            FazerCopiaSeguranca(false);
+        } catch (const Error &e) {
+            MostraErro(e.message());
+        }
         m_fechando = true;
+    }
     return m_fechando;
 }
 

@@ -100,8 +100,9 @@ public:
     // checks, then marks the ledger for a rebuild and runs the upgrade; false (and the reason shown)
     // when nothing was restored, the live file then as it was.
     bool RestaurarCopiaSeguranca(const QString &arquivo, const QString &nome);
-    // The automatic backup (at exit and "Fazer Cópia Remota"); errors of the archive reach the caller.
-    void FazerCopiaSeguranca();
+    // The automatic backup (at exit, "Fazer Cópia Remota", and without the remote question before an
+    // update ends the program); errors of the archive reach the caller.
+    void FazerCopiaSeguranca(bool perguntaRemota = true);
     // Replaces the database with a checked, compacted copy; false (and the message shown) when the
     // file stayed as it was. The connection stays closed.
     bool RepararBancoDados();
@@ -113,9 +114,6 @@ public:
     bool AbrirConexao();
     // A page of the maker's server saved in a file, shown as text in the web panel (no scripts).
     void MostrarPaginaArquivo(const QString &arquivo, const QString &titulo);
-    // The support e-mail's pre-fill ("Recuperar do Servidor"), taken once by the e-mail window.
-    QString faleConoscoAssunto;
-    QString faleConoscoMensagem;
     void TarefasAposConexao();
     // Connectivity result handed over by the connectivity thread (on the main thread).
     void defineConexao(bool online);

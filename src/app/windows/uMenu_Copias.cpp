@@ -70,7 +70,7 @@ bool TfMenu::RestaurarCopiaSeguranca(const QString &arquivo, const QString &nome
     return true;
 }
 
-void TfMenu::FazerCopiaSeguranca()
+void TfMenu::FazerCopiaSeguranca(bool perguntaRemota)
 {
     if (Sistema.ModoAdministrador)
         return;
@@ -100,6 +100,10 @@ void TfMenu::FazerCopiaSeguranca()
             AbrirConexao();
     }
     ini.writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, arquivo);
+    if (!perguntaRemota) {
+        escondeAguarde();
+        return;
+    }
 
     lblMensagem->setText(QStringLiteral("Verificando conexão WEB."));
     VerificaConexaoWeb(Sistema.UrlSite);
