@@ -4,6 +4,7 @@
 #include "app/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/zip/Zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <utility>
 #include <sqlite3.h>
-#include <zip.h>
 
 namespace CopiaSeguranca {
 
@@ -117,81 +117,6 @@ void fazSnapshot(const QString &origem, const QString &destino)
         throw falha(nullptr, rc);
 }
 
-QString textoZip(zip_t *za)
-{
-    return QString::fromLocal8Bit(zip_strerror(za));
-}
-
-QString textoErroZip(int codigo)
-{
-    zip_error_t erro;
-    zip_error_init_with_code(&erro, codigo);
-    const QString texto = QString::fromLocal8Bit(zip_error_strerror(&erro));
-    zip_error_fini(&erro);
-    return texto;
-}
-
-void escreveZip(const QString &conteudo, const QString &nomeEntrada, const QString &destino)
-{
-    int codigo = 0;
-    zip_t *za = zip_open(QFile::encodeName(destino).constData(), ZIP_CREATE | ZIP_EXCL, &codigo);
-    if (!za)
-        throw Error(textoErroZip(codigo));
-    zip_source_t *fonte = zip_source_file(za, QFile::encodeName(conteudo).constData(), 0, -1);
-    if (!fonte) {
-        const QString texto = textoZip(za);
-        zip_discard(za);
-        throw Error(texto);
-    }
-    const QByteArray nome = nomeEntrada.toUtf8();
-    const zip_int64_t indice = zip_file_add(za, nome.constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (indice < 0 || zip_set_file_compression(za, zip_uint64_t(indice), ZIP_CM_DEFLATE, 9) < 0) {
-        const QString texto = textoZip(za);
-        if (indice < 0)
-            zip_source_free(fonte);
-        zip_discard(za);
-        throw Error(texto);
-    }
-    if (zip_close(za) < 0) {
-        const QString texto = textoZip(za);
-        zip_discard(za);
-        QFile::remove(destino);
-        throw Error(texto);
-    }
-}
-
-// Extracts entry `indice` to `destino` (created 0600); libzip checks the entry's CRC at its end.
-void extraiEntrada(zip_t *za, zip_uint64_t indice, const QString &destino)
-{
-    zip_file_t *entrada = zip_fopen_index(za, indice, 0);
-    if (!entrada)
-        throw Error(textoZip(za));
-    QFile saida(destino);
-    if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        zip_fclose(entrada);
-        throw Error(saida.errorString());
-    }
-    saida.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    QByteArray bloco(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const zip_int64_t lidos = zip_fread(entrada, bloco.data(), zip_uint64_t(bloco.size()));
-        if (lidos < 0) {
-            const QString texto = QString::fromLocal8Bit(zip_file_strerror(entrada));
-            zip_fclose(entrada);
-            throw Error(texto);
-        }
-        if (lidos == 0)
-            break;
-        if (saida.write(bloco.constData(), lidos) != lidos) {
-            zip_fclose(entrada);
-            throw Error(saida.errorString());
-        }
-    }
-    zip_fclose(entrada);
-    if (!saida.flush())
-        throw Error(saida.errorString());
-}
-
 bool renomeia(const QString &de, const QString &para)
 {
     // rename(2) replaces the target in one step; QFile::rename refuses an existing target.
@@ -215,7 +140,7 @@ bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString
             conteudo = snapshot->caminho();
         }
         ArquivoProvisorio parcial(nomeTemporario(destino.absolutePath(), u'.' + destino.fileName() + QStringLiteral("-XXXXXX")));
-        escreveZip(conteudo, QFileInfo(arquivo).fileName(), parcial.caminho());
+        Zip::compactaArquivoComo(conteudo, QFileInfo(arquivo).fileName(), parcial.caminho());
         QFile::setPermissions(parcial.caminho(), QFile::ReadOwner | QFile::WriteOwner);
         if (!renomeia(parcial.caminho(), destino.absoluteFilePath()))
             throw Error(QString::fromLocal8Bit(std::strerror(errno)));
@@ -256,23 +181,15 @@ QString verificaBanco(const QString &caminho)
 
 QString extraiCopiaVerificada(const QString &arquivoZip, const QString &nome, const QString &caminhoBanco)
 {
-    int codigo = 0;
-    zip_t *za = zip_open(QFile::encodeName(arquivoZip).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo);
-    if (!za)
-        throw Error(MsgArquivoDanificado.arg(arquivoZip, textoErroZip(codigo)));
-    const zip_int64_t indice = zip_name_locate(za, nome.toUtf8().constData(), 0);
-    if (indice < 0) {
-        zip_discard(za);
-        throw Error(MsgSemEntrada.arg(arquivoZip, nome));
-    }
     ArquivoProvisorio copia(nomeTemporario(QFileInfo(caminhoBanco).absolutePath(), QStringLiteral("restaurar-XXXXXX.tmp")));
+    bool achou = false;
     try {
-        extraiEntrada(za, zip_uint64_t(indice), copia.caminho());
+        achou = Zip::extraiEntrada(arquivoZip, nome, copia.caminho());
     } catch (const Error &e) {
-        zip_discard(za);
         throw Error(MsgArquivoDanificado.arg(arquivoZip, e.message()));
     }
-    zip_discard(za);
+    if (!achou)
+        throw Error(MsgSemEntrada.arg(arquivoZip, nome));
     const QString problema = verificaBanco(copia.caminho());
     if (!problema.isEmpty())
         throw Error(problema);

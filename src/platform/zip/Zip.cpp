@@ -23,10 +23,37 @@ QString mensagemArquivo(::zip_t *arquivo) { return QString::fromLocal8Bit(zip_st
 
 void compactaArquivo(const QString &arquivo, const QString &arquivoZip)
 {
-    QFile entrada(arquivo);
-    if (!entrada.open(QIODevice::ReadOnly))
+    compactaArquivoComo(arquivo, QFileInfo(arquivo).fileName(), arquivoZip);
+}
+
+void compactaArquivoComo(const QString &arquivo, const QString &nomeEntrada, const QString &arquivoZip)
+{
+    if (!QFileInfo(arquivo).isReadable())
         falhaGravacao(arquivoZip, QStringLiteral("O arquivo %1 não pôde ser lido.").arg(arquivo));
-    compactaDados(QFileInfo(arquivo).fileName(), entrada.readAll(), arquivoZip);
+    int codigo = 0;
+    ::zip_t *za = zip_open(QFile::encodeName(arquivoZip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &codigo);
+    if (!za) {
+        zip_error_t erro;
+        zip_error_init_with_code(&erro, codigo);
+        const QString texto = mensagemLibzip(&erro);
+        zip_error_fini(&erro);
+        falhaGravacao(arquivoZip, texto);
+    }
+    zip_source_t *fonte = zip_source_file(za, QFile::encodeName(arquivo).constData(), 0, -1);
+    const QByteArray nome = nomeEntrada.toUtf8();
+    const zip_int64_t indice = fonte ? zip_file_add(za, nome.constData(), fonte, ZIP_FL_ENC_UTF_8) : -1;
+    if (indice < 0 || zip_set_file_compression(za, zip_uint64_t(indice), ZIP_CM_DEFLATE, 9) < 0) {
+        const QString texto = mensagemArquivo(za);
+        if (fonte && indice < 0)
+            zip_source_free(fonte);
+        zip_discard(za);
+        falhaGravacao(arquivoZip, texto);
+    }
+    if (zip_close(za) < 0) {
+        const QString texto = mensagemArquivo(za);
+        zip_discard(za);
+        falhaGravacao(arquivoZip, texto);
+    }
 }
 
 void compactaDados(const QString &nomeEntrada, const QByteArray &dados, const QString &arquivoZip)
@@ -118,6 +145,54 @@ QList<Entrada> leEntradasArquivo(const QString &caminho)
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("O arquivo %1 não pôde ser lido.").arg(caminho));
     return leEntradas(f.readAll());
+}
+
+bool extraiEntrada(const QString &arquivoZip, const QString &nome, const QString &destino)
+{
+    int codigo = 0;
+    ::zip_t *za = zip_open(QFile::encodeName(arquivoZip).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo);
+    if (!za) {
+        zip_error_t erro;
+        zip_error_init_with_code(&erro, codigo);
+        const QString texto = mensagemLibzip(&erro);
+        zip_error_fini(&erro);
+        throw Error(texto);
+    }
+    const zip_int64_t indice = zip_name_locate(za, nome.toUtf8().constData(), 0);
+    if (indice < 0) {
+        zip_discard(za);
+        return false;
+    }
+    zip_file_t *entrada = zip_fopen_index(za, zip_uint64_t(indice), 0);
+    if (!entrada) {
+        const QString texto = mensagemArquivo(za);
+        zip_discard(za);
+        throw Error(texto);
+    }
+    const auto falha = [&](const QString &texto) {
+        zip_fclose(entrada);
+        zip_discard(za);
+        throw Error(texto);
+    };
+    QFile saida(destino);
+    if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        falha(saida.errorString());
+    saida.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QByteArray bloco(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t lidos = zip_fread(entrada, bloco.data(), zip_uint64_t(bloco.size()));
+        if (lidos < 0)
+            falha(QString::fromLocal8Bit(zip_file_strerror(entrada)));
+        if (lidos == 0)
+            break;
+        if (saida.write(bloco.constData(), lidos) != lidos)
+            falha(saida.errorString());
+    }
+    if (!saida.flush())
+        falha(saida.errorString());
+    zip_fclose(entrada);
+    zip_discard(za);
+    return true;
 }
 
 } // namespace Zip

@@ -13,6 +13,9 @@ namespace Zip {
 // An existing archive of that name is replaced; it is kept as it was when the new one cannot be
 // written (libzip writes a temporary file and renames it at the end).
 void compactaArquivo(const QString &arquivo, const QString &arquivoZip);
+// The same with the entry named `nomeEntrada`; the file is read while the archive is written (a
+// database of hundreds of megabytes is never held in memory).
+void compactaArquivoComo(const QString &arquivo, const QString &nomeEntrada, const QString &arquivoZip);
 // The same with the entry's name and content given.
 void compactaDados(const QString &nomeEntrada, const QByteArray &dados, const QString &arquivoZip);
 
@@ -26,5 +29,10 @@ struct Entrada
 // when the data is not a readable ZIP archive.
 QList<Entrada> leEntradas(const QByteArray &arquivoZip);
 QList<Entrada> leEntradasArquivo(const QString &caminho);
+
+// Extracts the entry `nome` of the archive at `arquivoZip` into the new file `destino` (created
+// readable by the user only), block by block; the archive's consistency and the entry's CRC are
+// checked. False when the archive holds no such entry; raises Error when it cannot be read.
+bool extraiEntrada(const QString &arquivoZip, const QString &nome, const QString &destino);
 
 } // namespace Zip
