@@ -4,7 +4,7 @@
 //
 //     bench_atualizacao [scratch folder] [--small]
 
-#include "LedgerGenerator.h"
+#include "BenchDatabase.h"
 
 #include "app/AtualizacaoBanco.h"
 #include "app/Configuracao.h"
@@ -35,25 +35,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const bool small = args.removeAll(QStringLiteral("--small")) > 0;
-    QTemporaryDir temp;
-    const QString folder = args.isEmpty() ? temp.path() : args.first();
-    QDir().mkpath(folder);
-    qputenv("QUIVAREL_HOME", QFile::encodeName(folder));
-    Sistema.PastaSistema = QDir(folder).absolutePath() + u'/';
-    const QString path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-
-    LedgerGeneratorSize size;
-    if (small) {
-        size.products = 200;
-        size.batches = 2000;
-        size.people = 20000;
-    }
-    Esquema::criaBancoInstalado(path);
-    auto db = Database::open(path);
-    Database::setCurrent(db.get());
+    BenchDatabase bench(args);
+    LedgerGeneratorSize &size = bench.size;
+    Database *const db = bench.db.get();
     const LedgerGeneratorResult data = LedgerGenerator(*db, size).run();
     db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
     Estabelecimento.DatInventario = data.inventoryDate.startOfDay();

@@ -5,7 +5,7 @@
 //
 //     bench_pessoas [scratch folder] [--small]
 
-#include "LedgerGenerator.h"
+#include "BenchDatabase.h"
 
 #include "app/Esquema.h"
 #include "app/global.h"
@@ -50,27 +50,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const bool small = args.removeAll(QStringLiteral("--small")) > 0;
-    QTemporaryDir temp;
-    const QString folder = args.isEmpty() ? temp.path() : args.first();
-    QDir().mkpath(folder);
-    qputenv("QUIVAREL_HOME", QFile::encodeName(folder));
-    Sistema.PastaSistema = QDir(folder).absolutePath() + u'/';
-    const QString path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-
+    BenchDatabase bench(args);
+    LedgerGeneratorSize &size = bench.size;
+    Database *const db = bench.db.get();
     // Only the people matter here: a small ledger beside them.
-    LedgerGeneratorSize size;
     size.years = 1;
     size.products = 20;
     size.batches = 20;
     size.salesPerBatch = 1;
-    if (small)
-        size.people = 20000;
-    Esquema::criaBancoInstalado(path);
-    auto db = Database::open(path);
-    Database::setCurrent(db.get());
     LedgerGenerator(*db, size).run();
     db->exec(QStringLiteral("ANALYZE"));
     const int clientes = db->scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'")).toInt();

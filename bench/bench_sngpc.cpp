@@ -4,7 +4,7 @@
 //
 //     bench_sngpc [scratch folder] [--small]
 
-#include "LedgerGenerator.h"
+#include "BenchDatabase.h"
 
 #include "app/Esquema.h"
 #include "app/global.h"
@@ -48,25 +48,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const bool small = args.removeAll(QStringLiteral("--small")) > 0;
-    QTemporaryDir temp;
-    const QString folder = args.isEmpty() ? temp.path() : args.first();
-    QDir().mkpath(folder);
-    qputenv("QUIVAREL_HOME", QFile::encodeName(folder));
-    Sistema.PastaSistema = QDir(folder).absolutePath() + u'/';
-    const QString path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-
-    LedgerGeneratorSize size;
-    if (small) {
-        size.products = 200;
-        size.batches = 2000;
-        size.people = 20000;
-    }
-    Esquema::criaBancoInstalado(path);
-    auto db = Database::open(path);
-    Database::setCurrent(db.get());
+    BenchDatabase bench(args);
+    LedgerGeneratorSize &size = bench.size;
+    Database *const db = bench.db.get();
     LedgerGeneratorResult data;
     const qint64 generation = timed([&] { data = LedgerGenerator(*db, size).run(); });
 
