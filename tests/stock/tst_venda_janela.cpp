@@ -260,6 +260,14 @@ private slots:
         QVERIFY(w->qryEdicao->isEditing());
         QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Down); // no list: nothing happens
         QVERIFY(w->qryEdicao->fieldByName("NUM_PESSOA").isNull());
+
+        // The age box takes no sign, and an age above 12 left in months becomes years.
+        preenche(w, {{"NUM_IDADE_PACIENTE", 13}, {"COD_UNIDADE_IDADE_PACIENTE", "2"}});
+        QTest::keyClick(w->fldIdadePaciente, Qt::Key_Minus);
+        QCOMPARE(w->fldIdadePaciente->text(), QStringLiteral("13"));
+        QFocusEvent saida(QEvent::FocusOut);
+        QApplication::sendEvent(w->fldIdadePaciente, &saida);
+        QCOMPARE(w->qryEdicao->fieldByName("COD_UNIDADE_IDADE_PACIENTE").toString(), QStringLiteral("1"));
     }
 
     // The list paints a sale without buyer red and names sex and age; "Vendas dos últimos" filters.
