@@ -1,6 +1,9 @@
 #include "stock/RegrasVenda.h"
 
+#include "app/Funcoes.h"
 #include "platform/db/Database.h"
+
+#include <QSqlQuery>
 
 namespace venda {
 
@@ -208,6 +211,65 @@ std::optional<Falha> OutraQuantidadeReceita(Database &db, qint64 seqNota, qint64
                      + QStringLiteral(", portando não é permitido informar uma quantidade diferente para o mesmo "
                                       "medicamento na mesma receita."),
                  Caixa::Informacao, Alvo::QtdReceita};
+}
+
+// ---- Incremental searches ---------------------------------------------------------------------
+
+QString SqlAcPrescritor()
+{
+    return QStringLiteral("SELECT NUM_PESSOA, NOM_PESSOA, NUM_DOCUMENTO FROM PESSOA "
+                          "WHERE COD_CATEGORIA_PESSOA = 'MED' AND (NOM_PESSOA LIKE :NOM_PESSOA "
+                          "OR NUM_DOCUMENTO LIKE :NUM_DOCUMENTO) "
+                          "AND :DES_SIGLA_ORGAO_EMISSOR LIKE '%|' || DES_SIGLA_ORGAO_EMISSOR || '|%' "
+                          "ORDER BY NOM_PESSOA");
+}
+
+QString SqlAcComprador()
+{
+    return QStringLiteral("SELECT NUM_PESSOA, NOM_PESSOA, COD_SEXO, NUM_MES_ANO_NASCIMENTO FROM PESSOA "
+                          "WHERE COD_CATEGORIA_PESSOA = 'CLI' AND NOM_PESSOA LIKE :NOM_PESSOA ORDER BY NOM_PESSOA");
+}
+
+QVector<PessoaAC> BuscaAcPrescritor(Database &db, const QString &texto, int uso)
+{
+    QVector<PessoaAC> r;
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return r;
+    const QString filtro = uso == UsoVeterinario ? QStringLiteral("CRMV") : QStringLiteral("CRM|CRO|RMS");
+    QSqlQuery q = db.exec(SqlAcPrescritor(), QVariantMap{{QStringLiteral(":NOM_PESSOA"), t + u'%'},
+                                                         {QStringLiteral(":NUM_DOCUMENTO"), t + u'%'},
+                                                         {QStringLiteral(":DES_SIGLA_ORGAO_EMISSOR"),
+                                                          u'|' + filtro + u'|'}});
+    while (q.next())
+        r.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), {}, {}});
+    return r;
+}
+
+QVector<PessoaAC> BuscaAcComprador(Database &db, const QString &texto)
+{
+    QVector<PessoaAC> r;
+    QSqlQuery q = db.exec(SqlAcComprador(), QVariantMap{{QStringLiteral(":NOM_PESSOA"), texto.trimmed() + u'%'}});
+    while (q.next())
+        r.append({q.value(0).toLongLong(), q.value(1).toString(), {}, q.value(2).toString().trimmed(),
+                  q.value(3).toString().trimmed()});
+    return r;
+}
+
+PacienteComprador PacienteDoComprador(const PessoaAC &comprador)
+{
+    PacienteComprador p;
+    const QString sexo = comprador.codSexo.trimmed().toUpper();
+    p.sexo = sexo == QLatin1String("M") ? QStringLiteral("1") : sexo == QLatin1String("F") ? QStringLiteral("2") : QString();
+    if (!comprador.mesAnoNascimento.isEmpty()) {
+        bool ok = false;
+        const int idade = CalculaIdadeMesAno(comprador.mesAnoNascimento).toInt(&ok);
+        if (ok) {
+            p.idade = idade;
+            p.unidade = idade <= 0 ? QStringLiteral("2") : QStringLiteral("1");
+        }
+    }
+    return p;
 }
 
 } // namespace venda

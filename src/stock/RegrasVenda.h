@@ -121,4 +121,37 @@ inline const QString MsgMaisDe99 =
 std::optional<Falha> OutraQuantidadeReceita(Database &db, qint64 seqNota, qint64 seqItem, int seqProduto,
                                             const QVariant &qtdReceita);
 
+// ---- Incremental searches of the prescriber and the buyer --------------------------------------
+
+// A row of the drop list under the prescriber's or the buyer's box.
+struct PessoaAC
+{
+    qint64 numPessoa = 0;
+    QString nome;
+    QString documento;         // prescriber: the council number
+    QString codSexo;           // buyer: "M", "F" or empty
+    QString mesAnoNascimento;  // buyer: MMYYYY or empty
+};
+
+// The statements as run (the support trace writes them); values are always bound.
+QString SqlAcPrescritor();
+QString SqlAcComprador();
+
+// Prescribers (category MED) whose name or council number begins with the text and whose council
+// fits the use (CRMV for veterinary use, CRM/CRO/RMS otherwise), by name. An empty text finds nobody.
+QVector<PessoaAC> BuscaAcPrescritor(Database &db, const QString &texto, int uso);
+// Buyers (category CLI) whose name begins with the text, by name (an empty text lists them all).
+QVector<PessoaAC> BuscaAcComprador(Database &db, const QString &texto);
+
+// The patient of an antimicrobial sale as filled from the buyer picked: sex code ("1" male, "2" female,
+// empty otherwise); age and its unit ("1" years, "2" when the computed age is 0 or less) only when the
+// birth month is known.
+struct PacienteComprador
+{
+    QString sexo;
+    QVariant idade;
+    QVariant unidade;
+};
+PacienteComprador PacienteDoComprador(const PessoaAC &comprador);
+
 } // namespace venda

@@ -244,6 +244,82 @@ private slots:
         QVERIFY(!OutraQuantidadeReceita(fx.db(), nota, i1, outro, 5)); // the item itself does not count
         Clock::reset();
     }
+
+    // The drop lists under the prescriber's and the buyer's boxes: beginnings of the name or the
+    // council number, the council that fits the use, by name; the typed text is a value, never SQL.
+    void incrementalSearches_data()
+    {
+        QTest::addColumn<bool>("prescritor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("uso");
+        QTest::addColumn<QStringList>("nomes");
+        QTest::newRow("prescriber by name, CRM and CRO") << true << "ana" << 1 << QStringList{"Ana Dentista", "Ana Lima"};
+        QTest::newRow("prescriber by council number") << true << "123" << 1 << QStringList{"Ana Lima"};
+        QTest::newRow("veterinary use: CRMV only") << true << "ana" << 2 << QStringList{"Ana Vet"};
+        QTest::newRow("empty text finds no prescriber") << true << "  " << 1 << QStringList{};
+        QTest::newRow("quote is a value") << true << "' OR 1=1 --" << 1 << QStringList{};
+        QTest::newRow("buyer by name, trimmed") << false << " jo" << 1 << QStringList{"Joana", "José"};
+        QTest::newRow("empty text lists every buyer") << false << "" << 1 << QStringList{"Anaximandro", "Joana", "José", "Maria"};
+        QTest::newRow("middle of a name is no beginning") << false << "ria" << 1 << QStringList{};
+    }
+    void incrementalSearches()
+    {
+        QFETCH(bool, prescritor);
+        QFETCH(QString, texto);
+        QFETCH(int, uso);
+        QFETCH(QStringList, nomes);
+        FixtureDb fx;
+        auto med = [&](const char *nome, const char *conselho, const char *numero) {
+            fx.pessoa(QStringLiteral("MED"), QString::fromUtf8(nome), {},
+                      {{"DES_SIGLA_ORGAO_EMISSOR", conselho}, {"NUM_DOCUMENTO", numero}});
+        };
+        med("Ana Lima", "CRM", "12345");
+        med("Ana Dentista", "CRO", "555");
+        med("Ana Vet", "CRMV", "777");
+        med("Ana Outra", "CRF", "888");
+        fx.pessoa(QStringLiteral("CLI"), QStringLiteral("José"));
+        fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Maria"));
+        fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Joana"));
+        fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Anaximandro"));
+        const QVector<PessoaAC> achados = prescritor ? BuscaAcPrescritor(fx.db(), texto, uso)
+                                                     : BuscaAcComprador(fx.db(), texto);
+        QStringList r;
+        for (const PessoaAC &p : achados) {
+            r << p.nome;
+            QVERIFY(p.numPessoa > 0);
+        }
+        QCOMPARE(r, nomes);
+    }
+
+    void patientFromTheBuyer_data()
+    {
+        QTest::addColumn<QString>("sexo");
+        QTest::addColumn<QString>("mesAno");
+        QTest::addColumn<QString>("codSexo");
+        QTest::addColumn<QVariant>("idade");
+        QTest::addColumn<QVariant>("unidade");
+        QTest::newRow("man of 30") << "M" << "05/1994" << "1" << QVariant(30) << QVariant(QStringLiteral("1"));
+        QTest::newRow("woman, birthday next month") << "f" << "07/1994" << "2" << QVariant(29) << QVariant(QStringLiteral("1"));
+        QTest::newRow("baby: unit 2") << "F" << "06/2024" << "2" << QVariant(0) << QVariant(QStringLiteral("2"));
+        QTest::newRow("no sex, no birth month") << "" << "" << "" << QVariant() << QVariant();
+    }
+    void patientFromTheBuyer()
+    {
+        QFETCH(QString, sexo);
+        QFETCH(QString, mesAno);
+        QFETCH(QString, codSexo);
+        QFETCH(QVariant, idade);
+        QFETCH(QVariant, unidade);
+        Clock::set(QDateTime(QDate(2024, 6, 15), QTime(9, 0)));
+        PessoaAC c;
+        c.codSexo = sexo;
+        c.mesAnoNascimento = mesAno;
+        const PacienteComprador p = PacienteDoComprador(c);
+        Clock::reset();
+        QCOMPARE(p.sexo, codSexo);
+        QCOMPARE(p.idade, idade);
+        QCOMPARE(p.unidade, unidade);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVenda)

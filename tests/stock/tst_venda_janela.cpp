@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 // The sale window driven as the pharmacist drives it: a sale with prescriber, buyer, patient and
@@ -216,6 +217,57 @@ private slots:
         QCOMPARE(titulo, QStringLiteral("Consulta Prescritor"));
         QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
         QCOMPARE(w->edtNOM_PRESCRITOR->text(), QStringLiteral("Dra. Ana"));
+    }
+
+    // Typing narrows the drop list under the box; arrows go into it, Enter picks (a type 5 sale fills
+    // the patient from the buyer), any key typed afterwards forgets the buyer and the patient, and Esc
+    // closes a list without cancelling the sale.
+    void dropListsUnderThePersonBoxes()
+    {
+        const int maria = m_fx->pessoa(QStringLiteral("CLI"), QStringLiteral("Maria Ferreira"), {},
+                                       {{"COD_SEXO", "F"}, {"NUM_MES_ANO_NASCIMENTO", "05/1990"}});
+        m_fx->pessoa(QStringLiteral("CLI"), QStringLiteral("Marcos Lima"));
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->actNovoExecute();
+        preenche(w, {{"SEQ_TIPO_RECEITUARIO", 5}});
+        QTest::keyClicks(w->edtNOM_COMPRADOR, QStringLiteral("ma"));
+        QVERIFY(!w->dbgACComprador->isHidden());
+        QCOMPARE(w->dbgACComprador->rowCount(), 2);
+        QCOMPARE(w->dbgACComprador->item(0, 0)->text(), QStringLiteral("Marcos Lima"));
+        QTest::keyClick(w->edtNOM_COMPRADOR, Qt::Key_Down);
+        QTest::keyClick(w->dbgACComprador, Qt::Key_Down);
+        QTest::keyClick(w->dbgACComprador, Qt::Key_Return);
+        QVERIFY(w->dbgACComprador->isHidden());
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA_CLIENTE").toInt(), maria);
+        QCOMPARE(w->edtNOM_COMPRADOR->text(), QStringLiteral("Maria Ferreira"));
+        QCOMPARE(w->qryEdicao->fieldByName("NOM_PACIENTE").toString(), QStringLiteral("Maria Ferreira"));
+        QCOMPARE(w->qryEdicao->fieldByName("COD_SEXO_PACIENTE").toString(), QStringLiteral("2"));
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_IDADE_PACIENTE").toInt(), 33);
+        QCOMPARE(w->qryEdicao->fieldByName("COD_UNIDADE_IDADE_PACIENTE").toString(), QStringLiteral("1"));
+
+        QTest::keyClick(w->edtNOM_COMPRADOR, Qt::Key_A);
+        QVERIFY(w->qryEdicao->fieldByName("NUM_PESSOA_CLIENTE").isNull());
+        QVERIFY(w->qryEdicao->fieldByName("NOM_PACIENTE").isNull());
+        QVERIFY(w->qryEdicao->fieldByName("NUM_IDADE_PACIENTE").isNull());
+        QCOMPARE(w->edtNOM_COMPRADOR->text(), QStringLiteral("Maria Ferreiraa"));
+
+        QTest::keyClicks(w->edtNOM_PRESCRITOR, QStringLiteral("123"));
+        QVERIFY(!w->dbgACPrescritor->isHidden());
+        QCOMPARE(w->dbgACPrescritor->rowCount(), 1);
+        QCOMPARE(w->dbgACPrescritor->item(0, 1)->text(), QStringLiteral("12345"));
+        QTest::keyClick(w->dbgACPrescritor, Qt::Key_Escape);
+        QVERIFY(w->dbgACPrescritor->isHidden());
+        QVERIFY(w->qryEdicao->isEditing());
+        QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Down); // no list: nothing happens
+        QVERIFY(w->qryEdicao->fieldByName("NUM_PESSOA").isNull());
+
+        // The age box takes no sign, and an age above 12 left in months becomes years.
+        preenche(w, {{"NUM_IDADE_PACIENTE", 13}, {"COD_UNIDADE_IDADE_PACIENTE", "2"}});
+        QTest::keyClick(w->fldIdadePaciente, Qt::Key_Minus);
+        QCOMPARE(w->fldIdadePaciente->text(), QStringLiteral("13"));
+        QFocusEvent saida(QEvent::FocusOut);
+        QApplication::sendEvent(w->fldIdadePaciente, &saida);
+        QCOMPARE(w->qryEdicao->fieldByName("COD_UNIDADE_IDADE_PACIENTE").toString(), QStringLiteral("1"));
     }
 
     // The list paints a sale without buyer red and names sex and age; "Vendas dos últimos" filters.

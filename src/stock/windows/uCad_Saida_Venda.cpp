@@ -18,6 +18,7 @@
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +29,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QFile>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace venda;
@@ -62,6 +66,15 @@ QToolButton *botaoPesquisa(QWidget *pai, const char *nome, const QString &dica)
     b->setText(QStringLiteral("..."));
     b->setToolTip(dica);
     return b;
+}
+
+// A help line shown in green while the box it explains has the focus.
+QLabel *ajudaVerde(QWidget *pai, const QString &texto)
+{
+    auto *l = new QLabel(texto, pai);
+    l->setStyleSheet(QStringLiteral("color: green"));
+    l->setVisible(false);
+    return l;
 }
 
 QLineEdit *somenteLeitura(QWidget *pai, const char *nome)
@@ -123,7 +136,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     linha({QStringLiteral("Tipo de Receituário"), fldTipoReceituario, true}, {QStringLiteral("Nº Notificação"), fldNUM_NF});
     linha({QStringLiteral("Data Prescrição"), fldDAT_OPERACAO, true},
           {QStringLiteral("Tipo de Uso"), fldSEQ_TIPO_USO_PRODUTO, true});
-    QWidget *prescritor = emLinha(abaEdicao, {edtNOM_PRESCRITOR, btnPesquisarEmitente});
+    lblAjudaPrescritor = ajudaVerde(abaEdicao, QStringLiteral("Digite o 1º nome/Doc e pressione a barra de espaço para pesquisar"));
+    QWidget *prescritor = emLinha(abaEdicao, {edtNOM_PRESCRITOR, btnPesquisarEmitente, lblAjudaPrescritor});
     linha({QStringLiteral("Prescritor"), prescritor});
     if (QLabel *r = rotuloDe(prescritor))
         r->setStyleSheet(QStringLiteral("color: red"));
@@ -166,6 +180,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
         data->setStyleSheet(QStringLiteral("color: red"));
         g->addWidget(data, 2, 0);
         g->addWidget(fldDAT_NF, 2, 1);
+        lblAjudaComprador = ajudaVerde(tbsComprador, QStringLiteral("Digite o 1º nome e pressione a barra de espaço para pesquisar"));
+        g->addWidget(lblAjudaComprador, 2, 2, 1, 4);
     }
 
     fldNomePaciente = campoTexto(QStringLiteral("fldNomePaciente"), QStringLiteral("NOM_PACIENTE"), 100);
@@ -182,9 +198,11 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     btnPesquisaCID = botaoPesquisa(tbsPaciente, "btnPesquisaCID", QStringLiteral("Pesquisar CID"));
     {
         auto *g = new QGridLayout(tbsPaciente);
-        g->addWidget(RotuloCampo(tbsPaciente, QStringLiteral("Nome"), fldNomePaciente), 0, 0);
+        lblNomePaciente = RotuloCampo(tbsPaciente, QStringLiteral("Nome"), fldNomePaciente);
+        g->addWidget(lblNomePaciente, 0, 0);
         g->addWidget(fldNomePaciente, 0, 1, 1, 5);
-        g->addWidget(RotuloCampo(tbsPaciente, QStringLiteral("Idade"), fldIdadePaciente), 1, 0);
+        lblIdadePaciente = RotuloCampo(tbsPaciente, QStringLiteral("Idade"), fldIdadePaciente);
+        g->addWidget(lblIdadePaciente, 1, 0);
         g->addWidget(fldIdadePaciente, 1, 1);
         g->addWidget(RotuloCampo(tbsPaciente, QStringLiteral("Ano/Mês"), fldUnidadeIdade), 1, 2);
         g->addWidget(fldUnidadeIdade, 1, 3);
@@ -419,6 +437,20 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
         auto *caixa = prescritor ? edtNOM_PRESCRITOR : edtNOM_COMPRADOR;
         const QString campo = prescritor ? QStringLiteral("NUM_PESSOA") : QStringLiteral("NUM_PESSOA_CLIENTE");
         const int k = tecla->key();
+        auto *lista = prescritor ? dbgACPrescritor : dbgACComprador;
+        if ((k == Qt::Key_Down || k == Qt::Key_Up) && !lista->isHidden()) {
+            lista->setFocus();
+            if (lista->currentRow() < 0)
+                lista->setCurrentCell(0, 0);
+            return true;
+        }
+        // Typing in the buyer's box forgets the buyer chosen and the patient filled from it.
+        if (!prescritor && !qryEdicao->fieldByName(campo).isNull() && !tecla->text().isEmpty()
+            && k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Return && k != Qt::Key_Enter) {
+            const QString texto = caixa->text();
+            guarded([this] { limpaComprador(); })();
+            caixa->setText(texto);
+        }
         if ((k == Qt::Key_Space && !caixa->text().trimmed().isEmpty()) || k == Qt::Key_F11 || k == Qt::Key_Return
             || k == Qt::Key_Enter) {
             guarded([this, prescritor] { prescritor ? PesquisaPrescritor() : PesquisaComprador(); })();
@@ -433,6 +465,49 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     });
     teclasPessoas->observa(edtNOM_PRESCRITOR);
     teclasPessoas->observa(edtNOM_COMPRADOR);
+    auto criaLista = [this](const QString &nome, const QStringList &titulos) {
+        auto *t = new QTableWidget(this);
+        t->setObjectName(nome);
+        t->setColumnCount(titulos.size());
+        t->setHorizontalHeaderLabels(titulos);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->verticalHeader()->hide();
+        t->horizontalHeader()->setStretchLastSection(true);
+        t->hide();
+        return t;
+    };
+    dbgACPrescritor = criaLista(QStringLiteral("dbgACPrescritor"), {QStringLiteral("Prescritor"), QStringLiteral("Documento")});
+    dbgACComprador = criaLista(QStringLiteral("dbgACComprador"), {QStringLiteral("Nome")});
+    connect(edtNOM_PRESCRITOR, &QLineEdit::textEdited, this, acao([this] { buscaIncremental(true); }));
+    connect(edtNOM_COMPRADOR, &QLineEdit::textEdited, this, acao([this] { buscaIncremental(false); }));
+    connect(dbgACPrescritor, &QTableWidget::doubleClicked, this, acao([this] { escolheAC(true); }));
+    connect(dbgACComprador, &QTableWidget::doubleClicked, this, acao([this] { escolheAC(false); }));
+    auto *teclasListas = new FiltroEventos(this, [this](QObject *alvo, QEvent *event) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const bool prescritor = alvo == dbgACPrescritor;
+        const int k = static_cast<QKeyEvent *>(event)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter || (!prescritor && k == Qt::Key_Tab)) {
+            guarded([this, prescritor] { escolheAC(prescritor); })();
+            return true;
+        }
+        return false;
+    });
+    // A drop list lives only while its box or itself has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *agora) {
+        if (!agora || agora->window() != window())
+            return;
+        lblAjudaPrescritor->setVisible(agora == edtNOM_PRESCRITOR);
+        lblAjudaComprador->setVisible(agora == edtNOM_COMPRADOR);
+        if (agora != edtNOM_PRESCRITOR && agora != dbgACPrescritor && !dbgACPrescritor->isAncestorOf(agora))
+            dbgACPrescritor->hide();
+        if (agora != edtNOM_COMPRADOR && agora != dbgACComprador && !dbgACComprador->isAncestorOf(agora))
+            dbgACComprador->hide();
+    });
+    teclasListas->observa(dbgACPrescritor);
+    teclasListas->observa(dbgACComprador);
     connect(btnLimparDadosComprador, &QToolButton::clicked, this, acao([this] {
                 if (qryEdicao->isEditing())
                     qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA_CLIENTE"), QVariant());
@@ -444,6 +519,50 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
                     qryEdicao->setFieldValue(QStringLiteral("NUM_CID_PACIENTE"), escolhido->codigo);
                 fldNUM_CID_PACIENTE->setFocus();
             }));
+    // Read-only boxes pass the focus on to the buyer's name; a double click opens the matching search.
+    auto *leitura = new FiltroEventos(this, [this](QObject *alvo, QEvent *event) {
+        const bool doPrescritor = alvo == fldCALC_NUM_DOCUMENTO_PRESCRITOR || alvo == DBEdit4;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (alvo == fldDES_CID)
+                btnPesquisaCID->click();
+            else if (alvo == fldDAT_OPERACAO) {
+                if (qryEdicao->state() == Dataset::State::Insert && qryEdicao->fieldByName(QStringLiteral("DAT_OPERACAO")).isNull())
+                    guarded([this] {
+                        qryEdicao->setFieldValue(QStringLiteral("DAT_OPERACAO"), qryEdicao->fieldByName(QStringLiteral("DAT_NF")));
+                    })();
+                return false;
+            } else if (qryEdicao->isEditing())
+                guarded([this, doPrescritor] { doPrescritor ? PesquisaPrescritor() : PesquisaComprador(); })();
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn && alvo != fldDAT_OPERACAO) {
+            if (alvo == fldDES_CID) {
+                QTimer::singleShot(0, fldNUM_CID_PACIENTE, [this] { fldNUM_CID_PACIENTE->setFocus(); });
+            } else if (!qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).isNull()) {
+                QTimer::singleShot(0, edtNOM_COMPRADOR, [this] {
+                    pc->setCurrentWidget(tbsComprador);
+                    edtNOM_COMPRADOR->setFocus();
+                });
+            }
+        }
+        return false;
+    });
+    for (QWidget *w : {static_cast<QWidget *>(fldCALC_NUM_DOCUMENTO_PRESCRITOR), static_cast<QWidget *>(DBEdit4),
+                       static_cast<QWidget *>(fldDocumentoComprador), static_cast<QWidget *>(fldOrgaoComprador),
+                       static_cast<QWidget *>(fldTipoDocComprador), static_cast<QWidget *>(fldDES_CID),
+                       static_cast<QWidget *>(fldDAT_OPERACAO)})
+        leitura->observa(w);
+    // The age: '-' and '+' are not taken; leaving it above 12 makes it years.
+    (new FiltroEventos(this, [this](QObject *, QEvent *event) {
+        if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(event)->key();
+            return k == Qt::Key_Minus || k == Qt::Key_Plus;
+        }
+        if (event->type() == QEvent::FocusOut && qryEdicao->isEditing() && fldIdadePaciente->text().trimmed().toInt() > 12)
+            guarded([this] { qryEdicao->setFieldValue(QStringLiteral("COD_UNIDADE_IDADE_PACIENTE"), QStringLiteral("1")); })();
+        return false;
+    }))->observa(fldIdadePaciente);
+    connect(pc, &QTabWidget::currentChanged, this, [this] { pintaRotulosPaciente(); });
     connect(fldTipoReceituario, qOverload<int>(&QComboBox::activated), this,
             acao([this] { ValidaConselhoPrescritor(); }));
     connect(fldSEQ_TIPO_USO_PRODUTO, qOverload<int>(&QComboBox::activated), this,
@@ -625,6 +744,7 @@ void TfCad_Saida_Venda::actAlterarExecute()
 void TfCad_Saida_Venda::actCancelarExecute()
 {
     m_cancelado = true;
+    escondeAC();
     if (qryProdutoNf->isEditing()) {
         qryProdutoNf->cancel();
         MostraBotoes();
@@ -772,6 +892,7 @@ void TfCad_Saida_Venda::ValidaConselhoPrescritor()
             if (!qryEdicao->fieldByName(QLatin1String(campo)).isNull())
                 qryEdicao->setFieldValue(QLatin1String(campo), QVariant());
     pc->setTabVisible(pc->indexOf(tbsPaciente), !veterinario);
+    pintaRotulosPaciente();
     if (qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() <= 0 || !qryEdicao->isEditing())
         return;
     const QString nome = edtNOM_PRESCRITOR->text();
@@ -829,6 +950,114 @@ void TfCad_Saida_Venda::PesquisaComprador()
     } else {
         edtNOM_COMPRADOR->setFocus();
     }
+}
+
+// Typing in a person's box narrows the drop list under it to the people whose name (or, for a
+// prescriber, council number) begins with the text; an empty box or no match hides it.
+void TfCad_Saida_Venda::buscaIncremental(bool prescritor)
+{
+    auto *caixa = prescritor ? edtNOM_PRESCRITOR : edtNOM_COMPRADOR;
+    auto *lista = prescritor ? dbgACPrescritor : dbgACComprador;
+    auto &achados = prescritor ? m_acPrescritor : m_acComprador;
+    // Typing after the "click here" text keeps only what was typed.
+    const QString &convite = prescritor ? SemPrescritor : SemComprador;
+    if (caixa->text().startsWith(convite))
+        caixa->setText(caixa->text().mid(convite.size()));
+    const QString texto = caixa->text().trimmed();
+    if (!qryEdicao->isEditing() || texto.isEmpty()) {
+        lista->hide();
+        return;
+    }
+    if (Sistema.ModoAdministrador)
+        semErro([&] {
+            QFile f(Sistema.PastaSistema + (prescritor ? QStringLiteral("prescritorAC.sql")
+                                                       : QStringLiteral("a-sql-qryAcComprador.sql")));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(((prescritor ? SqlAcPrescritor() : SqlAcComprador()) + QStringLiteral("\n-- ") + texto
+                         + QStringLiteral("%\n")).toUtf8());
+        });
+    achados = prescritor ? BuscaAcPrescritor(qryEdicao->database(), texto, uso())
+                         : BuscaAcComprador(qryEdicao->database(), texto);
+    if (achados.isEmpty()) {
+        lista->hide();
+        return;
+    }
+    lista->setRowCount(int(achados.size()));
+    for (int r = 0; r < achados.size(); ++r) {
+        lista->setItem(r, 0, new QTableWidgetItem(achados[r].nome));
+        if (prescritor)
+            lista->setItem(r, 1, new QTableWidgetItem(achados[r].documento));
+    }
+    const QPoint canto = caixa->mapTo(this, QPoint(0, caixa->height()));
+    const int altura = qMin(8, int(achados.size())) * lista->verticalHeader()->defaultSectionSize()
+                       + lista->horizontalHeader()->height() + 4;
+    lista->setGeometry(canto.x(), canto.y(), caixa->width(), altura);
+    if (prescritor) {
+        lista->setColumnWidth(1, 120);
+        lista->setColumnWidth(0, qMax(60, caixa->width() - 120 - 20));
+    }
+    lista->clearSelection();
+    lista->setCurrentCell(-1, -1);
+    lista->raise();
+    lista->show();
+}
+
+void TfCad_Saida_Venda::escolheAC(bool prescritor)
+{
+    auto *caixa = prescritor ? edtNOM_PRESCRITOR : edtNOM_COMPRADOR;
+    auto *lista = prescritor ? dbgACPrescritor : dbgACComprador;
+    const auto &achados = prescritor ? m_acPrescritor : m_acComprador;
+    const int r = lista->currentRow() >= 0 ? lista->currentRow() : 0;
+    lista->hide();
+    if (r >= achados.size() || !qryEdicao->isEditing()) {
+        caixa->setFocus();
+        return;
+    }
+    const PessoaAC pessoa = achados[r];
+    if (prescritor) {
+        qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA"), pessoa.numPessoa);
+        caixa->setText(pessoa.nome);
+        pc->setCurrentWidget(tbsComprador);
+        edtNOM_COMPRADOR->setFocus();
+        return;
+    }
+    qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA_CLIENTE"), pessoa.numPessoa);
+    for (const char *campo : {"COD_UNIDADE_IDADE_PACIENTE", "COD_SEXO_PACIENTE", "NUM_IDADE_PACIENTE"})
+        qryEdicao->setFieldValue(QLatin1String(campo), QVariant());
+    caixa->setText(pessoa.nome);
+    if (tipo() == TipoAntimicrobiano) {
+        const PacienteComprador p = PacienteDoComprador(pessoa);
+        qryEdicao->setFieldValue(QStringLiteral("NOM_PACIENTE"), pessoa.nome);
+        qryEdicao->setFieldValue(QStringLiteral("COD_SEXO_PACIENTE"), p.sexo.isEmpty() ? QVariant() : QVariant(p.sexo));
+        qryEdicao->setFieldValue(QStringLiteral("NUM_IDADE_PACIENTE"), p.idade);
+        qryEdicao->setFieldValue(QStringLiteral("COD_UNIDADE_IDADE_PACIENTE"), p.unidade);
+    }
+    fldDAT_NF->setFocus();
+}
+
+// The patient's name and age are required for human use only: their labels say so.
+void TfCad_Saida_Venda::pintaRotulosPaciente()
+{
+    const QString cor = uso() == UsoVeterinario ? QStringLiteral("color: black") : QStringLiteral("color: red");
+    lblNomePaciente->setStyleSheet(cor);
+    lblIdadePaciente->setStyleSheet(cor);
+}
+
+void TfCad_Saida_Venda::escondeAC()
+{
+    dbgACPrescritor->hide();
+    dbgACComprador->hide();
+}
+
+// The buyer is forgotten together with the patient filled from it.
+void TfCad_Saida_Venda::limpaComprador()
+{
+    if (!qryEdicao->isEditing())
+        return;
+    for (const char *campo : {"NUM_PESSOA_CLIENTE", "NOM_PACIENTE", "NUM_IDADE_PACIENTE",
+                              "COD_UNIDADE_IDADE_PACIENTE", "COD_SEXO_PACIENTE", "NUM_CID_PACIENTE"})
+        if (!qryEdicao->fieldByName(QLatin1String(campo)).isNull())
+            qryEdicao->setFieldValue(QLatin1String(campo), QVariant());
 }
 
 // ---- Items ----------------------------------------------------------------------------------------------
@@ -1079,6 +1308,14 @@ bool TfCad_Saida_Venda::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_F9 && !btnNovo->isEnabled() && btnNovoItem->isEnabled() && pnlItens->isEnabled()) {
         guarded([this] { btnNovoItemClick(); })();
+        return true;
+    }
+    // Esc (answered on its release) closes a shown drop list and returns to its box; the sale stays.
+    if (key == Qt::Key_Escape && (!dbgACPrescritor->isHidden() || !dbgACComprador->isHidden())) {
+        auto *caixa = dbgACPrescritor->isHidden() ? edtNOM_COMPRADOR : edtNOM_PRESCRITOR;
+        escondeAC();
+        caixa->setFocus();
+        caixa->end(false);
         return true;
     }
     if (key == Qt::Key_Escape && qryProdutoNf->isEditing())

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTableWidget;
 class QToolButton;
 
 // The sale on prescription: the header (prescription, prescriber, buyer, patient, sale date) on the
@@ -101,6 +102,13 @@ public:
     QLineEdit *fldSerial = nullptr;
     QLabel *lblConsultando = nullptr;
     QTableView *grideMovimentacao = nullptr;
+    // Drop lists of the incremental searches under the prescriber's and the buyer's boxes.
+    QTableWidget *dbgACPrescritor = nullptr;
+    QTableWidget *dbgACComprador = nullptr;
+    QLabel *lblAjudaPrescritor = nullptr;
+    QLabel *lblAjudaComprador = nullptr;
+    QLabel *lblNomePaciente = nullptr;
+    QLabel *lblIdadePaciente = nullptr;
     Dataset *qryMovimentacaoProduto = nullptr;
     Dataset *qryProdutoNf = nullptr;
 
@@ -119,10 +127,17 @@ private:
     bool gravaCabecalho();
     int tipo() const;
     int uso() const;
+    void buscaIncremental(bool prescritor);
+    void escolheAC(bool prescritor);
+    void escondeAC();
+    void limpaComprador();
+    void pintaRotulosPaciente();
 
     std::unique_ptr<MovementNoteController> m_nota;
     FieldBinder *m_binderItem = nullptr;
     DatasetModel *m_modeloItens = nullptr;
     bool m_cancelado = false;
+    QVector<venda::PessoaAC> m_acPrescritor;
+    QVector<venda::PessoaAC> m_acComprador;
     std::unique_ptr<soap::Service> m_servicoSerial;
 };
