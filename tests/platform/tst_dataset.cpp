@@ -1,3 +1,4 @@
+#include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/EditMask.h"
@@ -272,12 +273,19 @@ private slots:
         QCOMPARE(q.value(4).toString(), QString("outra"));
         QCOMPARE(q.value(5).toInt(), 35);
 
-        // A date that is not one clears the field; a value set in code shows in its editor.
+        // A date that is not one is refused, never dropped, and stays pending until mended; a value
+        // set in code shows in its editor.
         ds->edit();
-        nascimento.setText("31/02/2024");
-        emit nascimento.textEdited(nascimento.text());
+        for (const char *errada : {"31/02/2024", "31/12/27"}) {
+            nascimento.setText(errada);
+            emit nascimento.textEdited(nascimento.text());
+            emit nascimento.editingFinished();           // leaving the editor says nothing yet
+            QVERIFY_THROWS_EXCEPTION(Error, binder.commit());
+            QVERIFY(ds->fieldByName("DAT_NASCIMENTO").isNull());
+        }
+        nascimento.setText("31/12/2027");
         binder.commit();
-        QVERIFY(ds->fieldByName("DAT_NASCIMENTO").isNull());
+        QCOMPARE(ds->fieldByName("DAT_NASCIMENTO").toDate(), QDate(2027, 12, 31));
         ds->setFieldValue("DAT_NASCIMENTO", QDate(2001, 1, 2));
         QCOMPARE(nascimento.displayText(), QString("02/01/2001"));
         binder.clearValue(&uf);

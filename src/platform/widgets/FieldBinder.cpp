@@ -3,8 +3,10 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
+#include "platform/Errors.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,8 +111,13 @@ void FieldBinder::bind(QLineEdit *edit, const QString &field, const QString &mas
             b->dirty = true;
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        if (Binding *b = bindingOf(edit); b && b->dirty)
-            store(*b);
+        if (Binding *b = bindingOf(edit); b && b->dirty) {
+            try {
+                store(*b);
+            } catch (const Error &) {
+                // Left pending: the save that commits it says what is wrong.
+            }
+        }
     });
     if (Binding *b = bindingOf(edit))
         show(*b);
@@ -282,16 +289,21 @@ void FieldBinder::show(Binding &b)
 
 void FieldBinder::store(Binding &b)
 {
-    b.dirty = false;
-    if (!b.widget || !m_dataset->isEditing() || !m_dataset->hasField(b.field))
+    if (!b.widget || !m_dataset->isEditing() || !m_dataset->hasField(b.field)) {
+        b.dirty = false;
         return;
+    }
     QVariant value;
     const Dataset::Field &f = m_dataset->field(b.field);
     if (auto *edit = qobject_cast<QLineEdit *>(b.widget.data())) {
         const QString text = b.editMask.isEmpty() ? edit->text() : b.editMask.fieldText(edit->displayText());
         if (isDate(f.type)) {
-            // A text that is not a date clears the field, as emptying the editor does.
-            const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+            // An empty editor clears the field; a date typed incompletely or impossible ("31/12/27",
+            // "31/02/2024") is refused, never dropped: the editor stays pending until it is mended.
+            const QString data = text.trimmed();
+            const QDate d = QDate::fromString(data, QStringLiteral("dd/MM/yyyy"));
+            if (!d.isValid() && std::any_of(data.cbegin(), data.cend(), [](QChar c) { return c.isDigit(); }))
+                throw Error(MsgDataInvalida.arg(edit->displayText().trimmed()));
             value = d.isValid() ? QVariant(d) : QVariant();
         } else if (f.type == Dataset::FieldType::Float) {
             value = parseNumber(text);
@@ -307,6 +319,7 @@ void FieldBinder::store(Binding &b)
     } else if (auto *combo = qobject_cast<QComboBox *>(b.widget.data())) {
         value = combo->currentIndex() < 0 ? QVariant() : combo->currentData();
     }
+    b.dirty = false;
     const bool was = m_showing;
     m_showing = true;   // the editor already shows what it holds
     m_dataset->setFieldValue(b.field, value);

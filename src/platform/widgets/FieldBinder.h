@@ -21,6 +21,9 @@ class QWidget;
 // boxes (a list of key and text read from the database; the field holds the key), "S"/"N" check
 // boxes and memos. The dataset's record is shown in the editors whenever it changes; what the user
 // types goes into the field when the editor is left, or when the dataset is about to post.
+// Refusal of a date editor whose text is not a date (%1 is what it shows).
+inline const QString MsgDataInvalida = QStringLiteral("'%1' não é uma data válida.");
+
 class FieldBinder : public QObject
 {
     Q_OBJECT
