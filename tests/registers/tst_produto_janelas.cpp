@@ -12,6 +12,7 @@
 #include "registers/windows/uLocalizarDCB.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "registers/windows/uLocalizarProdutoEntrada.h"
+#include "support/FechaJanelas.h"
 #include "support/FakeHttpServer.h"
 #include "support/FixtureDb.h"
 #include "support/ScriptedDialogs.h"
@@ -78,13 +79,7 @@ private slots:
     }
     void cleanup()
     {
-        QList<QPointer<QWidget>> janelas;
-        // Only the windows themselves: pop-ups and dialogs owned by a window go with it.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget())
-                janelas << w;
-        for (const QPointer<QWidget> &w : janelas)
-            delete w.data();
+        fechaJanelasAbertas();
         ReiniciaServicos();
         m_servidor.reset();
         m_dialogs.reset();

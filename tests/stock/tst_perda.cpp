@@ -6,6 +6,7 @@
 #include "stock/Estoque.h"
 #include "stock/RegrasSaida.h"
 #include "stock/windows/uCad_Perda.h"
+#include "support/FechaJanelas.h"
 #include "support/FixtureDb.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
@@ -73,13 +74,7 @@ private slots:
     }
     void cleanup()
     {
-        // Only the windows themselves, guarded: deleting one can take others (its pop-ups) with it.
-        QList<QPointer<QWidget>> janelas;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget())
-                janelas << w;
-        for (const QPointer<QWidget> &w : janelas)
-            delete w.data();
+        fechaJanelasAbertas();
         m_dialogs.reset();
         m_fx.reset();
         Clock::reset();
