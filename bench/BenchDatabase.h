@@ -6,8 +6,8 @@
 
 #include "LedgerGenerator.h"
 
-#include "app/Esquema.h"
-#include "app/global.h"
+#include "maintenance/Esquema.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -21,6 +21,7 @@ struct BenchDatabase
     QTemporaryDir temp;
     LedgerGeneratorSize size;
     std::unique_ptr<Database> db;
+    QString path;   // the database file
 
     explicit BenchDatabase(QStringList args)
     {
@@ -29,7 +30,7 @@ struct BenchDatabase
         QDir().mkpath(folder);
         qputenv("QUIVAREL_HOME", QFile::encodeName(folder));
         Sistema.PastaSistema = QDir(folder).absolutePath() + u'/';
-        const QString path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
+        path = Sistema.PastaSistema + QStringLiteral("quivarel.dat");
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(path + QLatin1String(suffix));
         if (small) {

@@ -6,10 +6,10 @@
 
 #include "BenchDatabase.h"
 
-#include "app/AtualizacaoBanco.h"
-#include "app/Configuracao.h"
-#include "app/Esquema.h"
-#include "app/global.h"
+#include "maintenance/AtualizacaoBanco.h"
+#include "frame/Configuracao.h"
+#include "maintenance/Esquema.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "stock/Estoque.h"
 

@@ -6,7 +6,7 @@
 
 #include "BenchDatabase.h"
 
-#include "app/CopiaSeguranca.h"
+#include "maintenance/CopiaSeguranca.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

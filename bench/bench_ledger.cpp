@@ -7,8 +7,8 @@
 
 #include "BenchDatabase.h"
 
-#include "app/Esquema.h"
-#include "app/global.h"
+#include "maintenance/Esquema.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
@@ -203,7 +203,7 @@ int main(int argc, char **argv)
     line(QStringLiteral("| `VW_ESTOQUE_ATUAL` of one product with stock (median) | %1 ms | | |")
              .arg(fmt(viewProduct.median)));
     line(QStringLiteral("| Start-up quick check (`PRAGMA quick_check`) of the %1 MB file | %2 ms%3 | | |")
-             .arg(QFileInfo(path).size() / (1024 * 1024))
+             .arg(QFileInfo(bench.path).size() / (1024 * 1024))
              .arg(fmt(quickCheck.min))
              .arg(quickCheckResult.isEmpty() ? QString() : QStringLiteral(" (found: %1)").arg(quickCheckResult)));
     Database::setCurrent(nullptr);

@@ -7,8 +7,8 @@
 
 #include "BenchDatabase.h"
 
-#include "app/Esquema.h"
-#include "app/global.h"
+#include "maintenance/Esquema.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "registers/PesquisaPessoa.h"
 #include "registers/windows/uPesquisaPessoa.h"

@@ -6,8 +6,8 @@
 //     bench_pickers [scratch folder] [--small]
 
 #include "LedgerGenerator.h"
-#include "app/Esquema.h"
-#include "app/global.h"
+#include "maintenance/Esquema.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "registers/LocalizarProduto.h"

@@ -8,8 +8,8 @@
 
 #include "BenchDatabase.h"
 
-#include "app/Esquema.h"
-#include "app/global.h"
+#include "maintenance/Esquema.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/report/Relatorio.h"

@@ -6,8 +6,8 @@
 
 #include "BenchDatabase.h"
 
-#include "app/Esquema.h"
-#include "app/global.h"
+#include "maintenance/Esquema.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "sngpc/MensagemSngpc.h"
 #include "sngpc/MensagemSngpcRepositorio.h"

@@ -1,6 +1,6 @@
 #include "app/FiltroExcecao.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "access/TermoUso.h"
+
 #include <QString>
 #include <memory>
 
@@ -34,7 +36,7 @@ enum class Desfecho {
 inline bool encerra(Desfecho d) { return d != Desfecho::Pronto; }
 
 // File names the sequence reads or writes in the program folder.
-inline const QString ArquivoTermoUso = QStringLiteral("sngpc_termo_uso.dat");
+using TermoUso::ArquivoTermoUso;
 inline const QString ArquivoListaProdutos = QStringLiteral("produtos_controlados.dat");
 inline const QString ArquivoTesteGravacao = QStringLiteral("iswriteble.tmp");
 

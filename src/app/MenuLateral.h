@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Permissoes.h"
+#include "access/Permissoes.h"
 
 #include <QString>
 #include <QStringList>

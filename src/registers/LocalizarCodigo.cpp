@@ -1,6 +1,6 @@
 #include "registers/LocalizarCodigo.h"
 
-#include "app/Configuracao.h"
+#include "frame/Configuracao.h"
 
 const DefinicaoLocalizarCodigo &DefinicaoLocalizarDcb()
 {

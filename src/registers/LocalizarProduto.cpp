@@ -1,6 +1,6 @@
 #include "registers/LocalizarProduto.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/db/Database.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "registers/PesquisaPessoa.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 

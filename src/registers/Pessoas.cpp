@@ -1,8 +1,8 @@
 #include "registers/Pessoas.h"
 
-#include "app/Funcoes.h"
-#include "app/RegrasPessoas.h"
-#include "app/uWebServices.h"
+#include "frame/Funcoes.h"
+#include "access/RegrasPessoas.h"
+#include "frame/uWebServices.h"
 #include "platform/db/Database.h"
 #include "platform/net/Soap.h"
 

@@ -21,7 +21,7 @@ inline const QString CategoriaLaboratorio = QStringLiteral("LAB");
 inline constexpr int TipoDocumentoCnpj = 62;
 inline constexpr int TipoDocumentoIdentidade = 2;
 
-// CNPJ boxes use MascaraCnpj (app/Funcoes.h): a CNPJ may hold letters.
+// CNPJ boxes use MascaraCnpj (frame/Funcoes.h): a CNPJ may hold letters.
 inline const QString MascaraCpfPessoa = QStringLiteral("999.999.999-99;0; ");
 inline const QString MascaraCepPessoa = QStringLiteral("99.999-999;0; ");
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uWebServices.h"
+#include "frame/uWebServices.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "sngpc/EnvioAnvisa.h"
 
-#include "app/Segredos.h"
+#include "frame/Segredos.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "sngpc/EstadoTransmissao.h"

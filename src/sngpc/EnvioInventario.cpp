@@ -1,6 +1,7 @@
 #include "sngpc/EnvioInventario.h"
+#include "frame/RastroSql.h"
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
@@ -24,11 +25,8 @@ void gravaTexto(const QString &caminho, const QStringList &linhas)
 Geracao gerarXml(Database &db, const QString &nomeArquivo, const QString &cpf, const QString &pastaSistema,
                  bool modoAdministrador)
 {
-    if (modoAdministrador) {
-        QFile f(pastaSistema + ArquivoSql);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(MensagemInventarioRepositorio::sql().toUtf8());
-    }
+    if (modoAdministrador)
+        RastroSql::gravaEm(pastaSistema, ArquivoSql, MensagemInventarioRepositorio::sql());
     MensagemInventario::Inventario inv;
     inv.cnpjEmissor = Estabelecimento.NumCpfCnpj;
     inv.cpfTransmissor = cpf;

@@ -1,7 +1,8 @@
 #include "sngpc/Inventario.h"
+#include "frame/RastroSql.h"
 
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "sngpc/EstadoTransmissao.h"
@@ -168,9 +169,8 @@ int recriaDoEstoque(Database &db, const QDateTime &agora, const QString &pastaSi
     semInventario.inventoryMonth = -1;
 
     {
-        QFile f(pastaSistema + QStringLiteral("estoque_atual.sql"));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(ledger::movementLines(tudo).text.toUtf8());
+        const ledger::Sql linhas = ledger::movementLines(tudo);
+        RastroSql::gravaEm(pastaSistema, QStringLiteral("estoque_atual.sql"), linhas.text, linhas.params);
     }
 
     Transaction tx(db);

@@ -1,6 +1,6 @@
 #include "sngpc/MensagemInventario.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
 

@@ -1,6 +1,6 @@
 #include "sngpc/MensagemSngpc.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/text/Latin1.h"
 #include "sngpc/EstadoTransmissao.h"
 

@@ -1,6 +1,7 @@
 #include "sngpc/Transmissao2.h"
+#include "frame/RastroSql.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "sngpc/MensagemSngpc.h"
@@ -165,13 +166,8 @@ Geracao geraXml(Database &db, const QDate &inicio, const QDate &fim, const QStri
 {
     if (administrador) {
         const QStringList textos = MensagemSngpcRepositorio::textosRastro(inicio, fim);
-        for (int i = 0; i < textos.size(); ++i) {
-            try {
-                gravaTexto(pastaSistema + QStringLiteral("sql%1.sql").arg(i + 1), textos[i]);
-            } catch (const Error &) {
-                // Traces are an aid; the file is built without them.
-            }
-        }
+        for (int i = 0; i < textos.size(); ++i)
+            RastroSql::gravaEm(pastaSistema, QStringLiteral("sql%1.sql").arg(i + 1), textos[i]);
     }
     const MensagemSngpc::Resultado r =
         MensagemSngpc::monta(MensagemSngpcRepositorio::le(db, inicio, fim, cnpjEmissor));

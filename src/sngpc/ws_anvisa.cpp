@@ -1,6 +1,6 @@
 #include "sngpc/ws_anvisa.h"
 
-#include "app/Configuracao.h"
+#include "frame/Configuracao.h"
 #include "platform/Errors.h"
 
 namespace {

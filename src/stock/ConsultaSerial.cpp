@@ -1,6 +1,6 @@
 #include "stock/ConsultaSerial.h"
 
-#include "app/Configuracao.h"
+#include "frame/Configuracao.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/net/Transfer.h"

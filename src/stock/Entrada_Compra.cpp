@@ -1,11 +1,12 @@
 #include "stock/Entrada_Compra.h"
+#include "frame/RastroSql.h"
 
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "stock/LedgerDates.h"
-#include "stock/TiposMovimento.h"
+#include "frame/TiposMovimento.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -13,21 +14,6 @@
 namespace entrada {
 
 namespace {
-
-// In support mode a statement is saved, with its values, to a file of the program folder before
-// it runs (replacing the file).
-void trace(const QString &arquivo, const Consulta &consulta)
-{
-    if (!Sistema.ModoAdministrador)
-        return;
-    QFile f(Paths::join(Sistema.PastaSistema, arquivo));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QString texto = consulta.sql + u'\n';
-    for (int i = 0; i < consulta.valores.size(); ++i)
-        texto += QStringLiteral("-- ?%1 = %2\n").arg(i + 1).arg(consulta.valores[i].toString());
-    f.write(texto.toUtf8());
-}
 
 const QString MascaraCnpjLista = QStringLiteral("99.999.999/9999-99;0; ");
 
@@ -149,7 +135,7 @@ QString NotaDuplicada(Database &db, const QString &codigo, qint64 numPessoa, qin
     if (numero.trimmed().isEmpty())
         return {};
     const Consulta c = SqlNotaDuplicada(codigo, numPessoa, seqNota, numero);
-    trace(QStringLiteral("a.sql"), c);
+    RastroSql::grava(QStringLiteral("a.sql"), c.sql, c.valores);
     QSqlQuery q = db.exec(c.sql, c.valores);
     return q.next() ? q.value(0).toString() : QString();
 }
@@ -209,7 +195,7 @@ ContagemTrocaLote ContaTrocaLote(Database &db, int produto, const QString &loteA
                                         "WHERE x.SEQ_NOTA_FISCAL = nfi.SEQ_NOTA_FISCAL AND %2 <= ?)")
                              .arg(transmitidas ? QString() : QStringLiteral("NOT"), julgada),
                          {produto, loteAntes, limite}};
-        trace(arquivo, c);
+        RastroSql::grava(arquivo, c.sql, c.valores);
         return db.scalar(c.sql, c.valores).toInt();
     };
     ContagemTrocaLote r;

@@ -1,7 +1,8 @@
 #include "stock/Estoque.h"
+#include "frame/RastroSql.h"
 
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -23,28 +24,10 @@ Database &db()
     return *d;
 }
 
-// In support mode every ledger statement is saved, just before it runs, to a file of the program
-// folder (replaced each time), with the values of its parameters.
-void trace(const QString &fileName, const QString &sql, const QVariantList &params = {})
-{
-    if (!Sistema.ModoAdministrador)
-        return;
-    QString text = sql;
-    if (!params.isEmpty()) {
-        QStringList values;
-        for (const QVariant &v : params)
-            values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-        text += QStringLiteral("\n-- parâmetros: ") + values.join(QStringLiteral(", "));
-    }
-    QFile file(Paths::join(Sistema.PastaSistema, fileName));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text.toUtf8());
-}
-
 QSqlQuery run(const QString &traceFile, const QString &sql, const QVariantList &params = {})
 {
     if (!traceFile.isEmpty())
-        trace(traceFile, sql, params);
+        RastroSql::grava(traceFile, sql, params);
     return db().exec(sql, params);
 }
 
@@ -115,7 +98,7 @@ void book(Database &d, int product, const QString &batch, int month, int delta)
     const QString lote = batchText(batch);
     const int y = yearOf(month), m = monthOf(month);
     const QVariantList own{product, lote, y, m};
-    trace(QStringLiteral("a-sql-atualizar-estoque.sql"),
+    RastroSql::grava(QStringLiteral("a-sql-atualizar-estoque.sql"),
           QStringLiteral("SELECT ESTOQUE.* FROM ESTOQUE WHERE ") + kFromMonth,
           fromMonthParams(product, lote, month));
     const bool exists = d.scalar(QStringLiteral("SELECT 1 FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
@@ -139,7 +122,7 @@ bool VerificaEstoque(int SeqProduto, const QString &NumLote, int Quantidade, int
     int c = 0;
     if (!Data.isValid()) {
         const QVariantList params{SeqProduto, NumLote};
-        trace(QStringLiteral("a-sql-chk-estoque-atual.sql"), kLatestRow, params);
+        RastroSql::grava(QStringLiteral("a-sql-chk-estoque-atual.sql"), kLatestRow, params);
         c = db().scalar(kLatestRow, params).toInt();
     } else {
         // The smallest balance from the exit's month on: the balance the month starts from, and
@@ -148,7 +131,7 @@ bool VerificaEstoque(int SeqProduto, const QString &NumLote, int Quantidade, int
         c = ledger::balanceAt(db(), SeqProduto, NumLote, month);
         const QString sql = QStringLiteral("SELECT min(QTD_ESTOQUE) FROM ESTOQUE WHERE ") + kFromMonth;
         const QVariantList params = fromMonthParams(SeqProduto, NumLote, month);
-        trace(QStringLiteral("a-sql-chk-estoque-atual.sql"), sql, params);
+        RastroSql::grava(QStringLiteral("a-sql-chk-estoque-atual.sql"), sql, params);
         const QVariant later = db().scalar(sql, params);
         if (!later.isNull())
             c = std::min(c, later.toInt());
@@ -218,10 +201,10 @@ int EstoqueAtual(TProdutoEstoque movimento)
     const QString thisMonth = QStringLiteral("SELECT QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
                                              "AND NUM_LOTE = ? AND NUM_ANO = ? AND NUM_MES = ?");
     const QVariantList params{movimento.SeqProduto, lote, today.year(), today.month()};
-    trace(QStringLiteral("a-sql-estoque-atual.sql"), thisMonth, params);
+    RastroSql::grava(QStringLiteral("a-sql-estoque-atual.sql"), thisMonth, params);
     QVariant v = db().scalar(thisMonth, params);
     if (v.isNull()) {
-        trace(QStringLiteral("a-sql-estoque-atual.sql"), kLatestRow, {movimento.SeqProduto, lote});
+        RastroSql::grava(QStringLiteral("a-sql-estoque-atual.sql"), kLatestRow, {movimento.SeqProduto, lote});
         v = db().scalar(kLatestRow, {movimento.SeqProduto, lote});
     }
     return v.toInt();
@@ -277,7 +260,7 @@ void RecalculaEstoque(int SeqProduto, const ProgressCallback &progresso)
                                       "(SELECT count(*) FROM INVENTARIO)"))
                   .toInt();
     report(MsgLendoMovimentacoes, 0, total);
-    trace(QStringLiteral("a-sql-recalcular-estoque-movimentacoes.sql"), sql, lines.params);
+    RastroSql::grava(QStringLiteral("a-sql-recalcular-estoque-movimentacoes.sql"), sql, lines.params);
     QSqlQuery rows = d.exec(sql, lines.params);
 
     QSqlQuery insert(d.qt());
@@ -333,7 +316,7 @@ int ContaMovimentacoesAnteriores(const QDateTime &Data)
     const QString files[] = {QStringLiteral("a.sql"), QStringLiteral("b.sql"), QStringLiteral("c.sql")};
     int count = 0;
     for (int i = 0; i < 3; ++i) {
-        trace(files[i], counts[i], limit);
+        RastroSql::grava(files[i], counts[i], limit);
         count += db().scalar(counts[i], limit).toInt();
     }
     if (count <= 0)

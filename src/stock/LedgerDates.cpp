@@ -1,8 +1,8 @@
 #include "stock/LedgerDates.h"
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
-#include "stock/TiposMovimento.h"
+#include "frame/TiposMovimento.h"
 
 #include <QStringList>
 

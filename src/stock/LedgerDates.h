@@ -7,7 +7,7 @@
 class Database;
 
 // How the movements of the books are read as ledger lines, each kind in the month of its ledger date
-// (stock/TiposMovimento.h). Bookings (through units of work) and the full
+// (frame/TiposMovimento.h). Bookings (through units of work) and the full
 // rebuild read the movements through the same SQL built here, so both always agree on which
 // movements count, in which month and with which sign.
 namespace ledger {

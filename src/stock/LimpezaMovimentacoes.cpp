@@ -1,6 +1,6 @@
 #include "stock/LimpezaMovimentacoes.h"
 
-#include "app/Segredos.h"
+#include "frame/Segredos.h"
 #include "platform/db/Database.h"
 #include "stock/Estoque.h"
 

@@ -1,6 +1,6 @@
 #include "stock/MovementNote.h"
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "stock/LedgerDates.h"
 

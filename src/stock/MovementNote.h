@@ -3,14 +3,14 @@
 #include "platform/db/Dataset.h"
 #include "stock/Estoque.h"
 #include "stock/StockUnitOfWork.h"
-#include "stock/TiposMovimento.h"
+#include "frame/TiposMovimento.h"
 
 #include <QDate>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 
-// What a movement window of one kind is, besides what stock/TiposMovimento.h says of its code: the
+// What a movement window of one kind is, besides what frame/TiposMovimento.h says of its code: the
 // list it searches, the order of that list, and how its date is named in its messages.
 struct MovementWindowKind
 {

@@ -1,6 +1,6 @@
 #include "stock/RegrasVenda.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/db/Database.h"
 
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
-#include "app/Configuracao.h"
+#include "frame/Configuracao.h"
 #include "app/Inicializacao.h"
-#include "app/Segredos.h"
-#include "app/global.h"
+#include "frame/Segredos.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempPastaSistema.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TempPastaSistema.h"
 
 #include <QDir>
 #include <QFile>

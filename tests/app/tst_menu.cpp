@@ -1,15 +1,15 @@
 #include "app/MenuLateral.h"
-#include "app/global.h"
+#include "frame/global.h"
 #include "app/windows/uMenu.h"
-#include "app/Configuracao.h"
+#include "frame/Configuracao.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
-#include "app/Permissoes.h"
-#include "app/uThreadPing.h"
+#include "access/Permissoes.h"
+#include "frame/uThreadPing.h"
 #include "stock/Estoque.h"
-#include "support/FixtureDb.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempPastaSistema.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TempPastaSistema.h"
 
 #include <QApplication>
 #include <QLabel>

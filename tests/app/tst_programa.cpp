@@ -1,13 +1,13 @@
 #include "app/Inicializacao.h"
-#include "app/global.h"
-#include "app/uDmQuivarel.h"
-#include "app/uThreadPing.h"
+#include "frame/global.h"
+#include "frame/uDmQuivarel.h"
+#include "frame/uThreadPing.h"
 #include "app/windows/Programa.h"
 #include "app/windows/uMenu.h"
 #include "platform/Paths.h"
-#include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempPastaSistema.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TempPastaSistema.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Soap.h"
-#include "support/FakeHttpServer.h"
-#include "support/LoopbackServers.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/LoopbackServers.h"
 
 #include <QDir>
 #include <QFile>

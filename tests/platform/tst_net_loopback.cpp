@@ -2,8 +2,8 @@
 #include "platform/net/NetError.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/net/TlsPolicy.h"
-#include "support/LoopbackServers.h"
-#include "support/TestFiles.h"
+#include "testsupport/LoopbackServers.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/report/Relatorio.h"
-#include "support/PdfTexto.h"
+#include "testsupport/PdfTexto.h"
 
 #include <QFile>
 #include <QFontMetrics>

@@ -1,13 +1,13 @@
-#include "app/Configuracao.h"
-#include "app/RegrasPessoas.h"
-#include "app/global.h"
-#include "app/uWebServices.h"
+#include "frame/Configuracao.h"
+#include "access/RegrasPessoas.h"
+#include "frame/global.h"
+#include "frame/uWebServices.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "registers/PesquisaPessoa.h"
 #include "registers/Pessoas.h"
-#include "support/FakeHttpServer.h"
-#include "support/FixtureDb.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/FixtureDb.h"
 
 #include <QtTest>
 

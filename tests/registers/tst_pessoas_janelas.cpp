@@ -1,8 +1,8 @@
-#include "app/Configuracao.h"
-#include "app/Funcoes.h"
-#include "app/RegrasPessoas.h"
-#include "app/global.h"
-#include "app/uWebServices.h"
+#include "frame/Configuracao.h"
+#include "frame/Funcoes.h"
+#include "access/RegrasPessoas.h"
+#include "frame/global.h"
+#include "frame/uWebServices.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/EditMask.h"
@@ -12,10 +12,10 @@
 #include "registers/windows/uCad_Medico.h"
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uPesquisaPessoa.h"
-#include "support/FakeHttpServer.h"
-#include "support/FixtureDb.h"
-#include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "app/Configuracao.h"
-#include "app/global.h"
-#include "app/uWebServices.h"
+#include "frame/Configuracao.h"
+#include "frame/global.h"
+#include "frame/uWebServices.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/settings/IniFile.h"
@@ -12,10 +12,10 @@
 #include "registers/windows/uLocalizarDCB.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "registers/windows/uLocalizarProdutoEntrada.h"
-#include "support/FechaJanelas.h"
-#include "support/FakeHttpServer.h"
-#include "support/FixtureDb.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FechaJanelas.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "registers/LocalizarCodigo.h"
 #include "registers/LocalizarProduto.h"
 #include "registers/Produto.h"
-#include "support/FixtureDb.h"
+#include "testsupport/FixtureDb.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,10 +1,10 @@
 // The sending of a period to ANVISA (against the fake service) and the validation query.
 
-#include "app/Configuracao.h"
-#include "app/Criptografia.h"
-#include "app/uWebServices.h"
-#include "app/Segredos.h"
-#include "app/global.h"
+#include "frame/Configuracao.h"
+#include "frame/Criptografia.h"
+#include "frame/uWebServices.h"
+#include "frame/Segredos.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/net/Transfer.h"
@@ -14,10 +14,10 @@
 #include "sngpc/ValidacaoAnvisa.h"
 #include "sngpc/windows/uEnviar_xml2.h"
 #include "sngpc/windows/uValidar_Transmissao_ws.h"
-#include "support/FakeAnvisa.h"
-#include "support/FixtureDb.h"
-#include "support/LoopbackServers.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FakeAnvisa.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/LoopbackServers.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QAbstractItemView>

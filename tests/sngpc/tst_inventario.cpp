@@ -2,7 +2,7 @@
 // the ledger rebuilt) and reopening, the rebuild from the current stock, the inventory file (golden
 // file, schema, error lines, selection) and the window's main path.
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
@@ -15,11 +15,11 @@
 #include "platform/net/Transfer.h"
 #include "platform/zip/Zip.h"
 #include "sngpc/windows/uEnviar_Inventario.h"
-#include "support/EsquemaSngpc.h"
-#include "support/FakeAnvisa.h"
-#include "support/LoopbackServers.h"
-#include "support/FixtureDb.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/EsquemaSngpc.h"
+#include "testsupport/FakeAnvisa.h"
+#include "testsupport/LoopbackServers.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QGroupBox>

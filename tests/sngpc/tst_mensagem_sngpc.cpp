@@ -1,15 +1,15 @@
 // The movement file of a period: the file of a fixture month equals its golden file and validates
 // against ANVISA's schema; the value rules at their edges; faults listed and left out.
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/MensagemSngpc.h"
 #include "sngpc/MensagemSngpcRepositorio.h"
 #include "sngpc/Transmissao2.h"
-#include "support/EsquemaSngpc.h"
-#include "support/FixtureDb.h"
+#include "testsupport/EsquemaSngpc.h"
+#include "testsupport/FixtureDb.h"
 
 #include <QFile>
 #include <QtTest>

@@ -3,9 +3,9 @@
 // hand-over to the sending, the inconsistency list, an accepted period kept as it is), and the XML
 // viewer.
 
-#include "app/windows/uRel_100.h"
-#include "app/global.h"
-#include "app/windows/uForm_Modelo.h"
+#include "frame/windows/uRel_100.h"
+#include "frame/global.h"
+#include "frame/windows/uForm_Modelo.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
@@ -13,8 +13,8 @@
 #include "sngpc/Transmissao2.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uXML_View.h"
-#include "support/FixtureDb.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QFile>

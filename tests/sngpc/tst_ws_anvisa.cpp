@@ -1,13 +1,13 @@
-#include "app/Configuracao.h"
-#include "app/Criptografia.h"
+#include "frame/Configuracao.h"
+#include "frame/Criptografia.h"
 #include "platform/Errors.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Transfer.h"
 #include "platform/zip/Zip.h"
 #include "sngpc/ws_anvisa.h"
-#include "support/FakeAnvisa.h"
-#include "support/LoopbackServers.h"
-#include "support/TempPastaSistema.h"
+#include "testsupport/FakeAnvisa.h"
+#include "testsupport/LoopbackServers.h"
+#include "testsupport/TempPastaSistema.h"
 
 #include <QFile>
 #include <QtTest>

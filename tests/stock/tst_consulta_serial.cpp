@@ -1,7 +1,7 @@
 #include "platform/net/Soap.h"
 #include "stock/ConsultaSerial.h"
-#include "support/FakeHttpServer.h"
-#include "support/FixtureDb.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/FixtureDb.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "LedgerTestSupport.h"
 
-#include "app/CadastroModelo.h"
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/CadastroModelo.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
 #include "registers/windows/uLocalizarProdutoEntrada.h"
@@ -11,9 +11,9 @@
 #include "stock/Estoque.h"
 #include "stock/windows/uCad_Entrada_Compra.h"
 #include "stock/windows/uCad_Entrada_Transferencia.h"
-#include "support/FixtureDb.h"
-#include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QGroupBox>

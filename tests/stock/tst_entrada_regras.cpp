@@ -1,7 +1,7 @@
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/db/Database.h"
 #include "stock/Entrada_Compra.h"
-#include "support/FixtureDb.h"
+#include "testsupport/FixtureDb.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,13 +1,13 @@
 #include "LedgerTestSupport.h"
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
 #include "stock/StockUnitOfWork.h"
-#include "stock/TiposMovimento.h"
-#include "support/FixtureDb.h"
-#include "support/ScriptedDialogs.h"
+#include "frame/TiposMovimento.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,11 +1,11 @@
 #include "LedgerTestSupport.h"
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "stock/Estoque.h"
 #include "stock/StockUnitOfWork.h"
-#include "support/FixtureDb.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

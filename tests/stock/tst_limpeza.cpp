@@ -1,16 +1,16 @@
 #include "LedgerTestSupport.h"
 
-#include "app/Segredos.h"
-#include "app/global.h"
-#include "app/uThreadPing.h"
+#include "frame/Segredos.h"
+#include "frame/global.h"
+#include "frame/uThreadPing.h"
 #include "app/windows/uMenu.h"
 #include "platform/Clock.h"
 #include "stock/Estoque.h"
 #include "stock/LimpezaMovimentacoes.h"
 #include "stock/windows/uLimpar_movimentacao.h"
-#include "support/FixtureDb.h"
-#include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 #include "LedgerTestSupport.h"
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
 #include "stock/Estoque.h"
 #include "stock/MovementNote.h"
-#include "support/FixtureDb.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QtTest>
 #include <memory>

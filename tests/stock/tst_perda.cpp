@@ -1,15 +1,15 @@
 #include "LedgerTestSupport.h"
 
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
 #include "stock/Estoque.h"
 #include "stock/RegrasSaida.h"
 #include "stock/windows/uCad_Perda.h"
-#include "support/FechaJanelas.h"
-#include "support/FixtureDb.h"
-#include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FechaJanelas.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QGroupBox>

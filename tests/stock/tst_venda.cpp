@@ -1,7 +1,7 @@
-#include "app/global.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "stock/RegrasVenda.h"
-#include "support/FixtureDb.h"
+#include "testsupport/FixtureDb.h"
 
 #include <QtTest>
 

@@ -1,18 +1,18 @@
 #include "LedgerTestSupport.h"
 
-#include "app/Configuracao.h"
-#include "app/global.h"
+#include "frame/Configuracao.h"
+#include "frame/global.h"
 #include "stock/ConsultaSerial.h"
-#include "support/FakeHttpServer.h"
+#include "testsupport/FakeHttpServer.h"
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/Estoque.h"
 #include "stock/windows/uCad_Saida_Venda.h"
-#include "support/FixtureDb.h"
-#include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "app/windows/Programa.h"
 
-#include "app/Configuracao.h"
-#include "app/Instalacao.h"
-#include "app/global.h"
-#include "app/uDmQuivarel.h"
-#include "app/uWebServices.h"
+#include "frame/Configuracao.h"
+#include "maintenance/Instalacao.h"
+#include "frame/global.h"
+#include "frame/uDmQuivarel.h"
+#include "frame/uWebServices.h"
 #include "app/windows/uMenu.h"
 #include "platform/Paths.h"
 

@@ -2,12 +2,12 @@
 // the local side-bar commands. The files themselves are handled by app/CopiaSeguranca.h.
 #include "app/windows/uMenu.h"
 
-#include "app/AtualizacaoBanco.h"
-#include "app/Configuracao.h"
-#include "app/CopiaSeguranca.h"
-#include "app/Funcoes.h"
-#include "app/global.h"
-#include "app/windows/uEnviarBkp.h"
+#include "maintenance/AtualizacaoBanco.h"
+#include "frame/Configuracao.h"
+#include "maintenance/CopiaSeguranca.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
+#include "maintenance/windows/uEnviarBkp.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"

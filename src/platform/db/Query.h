@@ -17,6 +17,7 @@ public:
 
     void setSql(const QString &sql, const QVariantList &params = {});
     const QString &sql() const { return m_sql; }
+    const QVariantList &params() const { return m_params; }
 
     void open(Database &db);   // throws DbError
     void close();

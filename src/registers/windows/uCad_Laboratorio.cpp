@@ -1,7 +1,7 @@
 #include "registers/windows/uCad_Laboratorio.h"
 
-#include "app/Funcoes.h"
-#include "app/RegrasPessoas.h"
+#include "frame/Funcoes.h"
+#include "access/RegrasPessoas.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"

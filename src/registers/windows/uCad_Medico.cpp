@@ -1,8 +1,8 @@
 #include "registers/windows/uCad_Medico.h"
 
-#include "app/Funcoes.h"
-#include "app/global.h"
-#include "app/windows/CampoMunicipio.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
+#include "frame/windows/CampoMunicipio.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"

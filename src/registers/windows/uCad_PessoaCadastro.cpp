@@ -1,9 +1,9 @@
 #include "registers/windows/uCad_PessoaCadastro.h"
 
-#include "app/Funcoes.h"
-#include "app/global.h"
-#include "app/windows/CampoMunicipio.h"
-#include "app/windows/EditoresCadastro.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
+#include "frame/windows/CampoMunicipio.h"
+#include "frame/windows/EditoresCadastro.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"

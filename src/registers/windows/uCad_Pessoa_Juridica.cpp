@@ -1,8 +1,8 @@
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 
-#include "app/Funcoes.h"
-#include "app/RegrasPessoas.h"
-#include "app/global.h"
+#include "frame/Funcoes.h"
+#include "access/RegrasPessoas.h"
+#include "frame/global.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"

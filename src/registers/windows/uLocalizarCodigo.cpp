@@ -1,6 +1,6 @@
 #include "registers/windows/uLocalizarCodigo.h"
 
-#include "app/Configuracao.h"
+#include "frame/Configuracao.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/DatasetModel.h"

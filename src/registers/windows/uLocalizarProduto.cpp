@@ -1,8 +1,9 @@
 #include "registers/windows/uLocalizarProduto.h"
+#include "frame/RastroSql.h"
 
-#include "app/Configuracao.h"
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/Configuracao.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
@@ -163,24 +164,11 @@ void TfLocalizarProdutoModelo::monta(const QVector<Coluna> &colunas, QWidget *ca
             w->installEventFilter(this);
 }
 
-void TfLocalizarProdutoModelo::trace(const QString &arquivo, const SqlComValores &sql) const
-{
-    if (!Sistema.ModoAdministrador)
-        return;
-    QFile f(Sistema.PastaSistema + arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QString texto = sql.sql + u'\n';
-    for (int i = 0; i < sql.valores.size(); ++i)
-        texto += QStringLiteral("-- ?%1 = %2\n").arg(i + 1).arg(sql.valores[i].toString());
-    f.write(texto.toUtf8());
-}
-
 void TfLocalizarProdutoModelo::abreLista()
 {
     lblDica->setVisible(chkQualquerPosicao->isChecked());
     const SqlComValores sql = sqlLista();
-    trace(arquivoTrace(), sql);
+    RastroSql::grava(arquivoTrace(), sql.sql, sql.valores);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         qryProduto->close();
@@ -432,11 +420,7 @@ bool TfLocalizarProduto::listaAberta()
     if (!qryProduto->isEmpty())
         return true;
     Informa(MensagemListaProdutoVazia(TipoReceituario));
-    if (Sistema.ModoAdministrador) {
-        QFile f(Sistema.PastaSistema + QStringLiteral("SQL_LocalizarProdudoSPV.sql"));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(qryProduto->sql().toUtf8());
-    }
+    RastroSql::grava(QStringLiteral("SQL_LocalizarProdudoSPV.sql"), qryProduto->sql(), qryProduto->positionalParams());
     // A close request: the caller's Localizar returns with Resultado 2.
     QTimer::singleShot(0, this, [this] { reject(); });
     return false;

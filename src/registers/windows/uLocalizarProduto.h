@@ -84,7 +84,6 @@ protected:
     bool m_procurou = false;     // a substring search was asked with Enter
 
 private:
-    void trace(const QString &arquivo, const SqlComValores &sql) const;
     bool m_gravado = false;
 };
 

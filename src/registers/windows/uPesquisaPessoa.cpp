@@ -1,7 +1,7 @@
 #include "registers/windows/uPesquisaPessoa.h"
 
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/widgets/EditMask.h"

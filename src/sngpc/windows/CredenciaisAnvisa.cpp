@@ -1,10 +1,10 @@
 #include "sngpc/windows/CredenciaisAnvisa.h"
 
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
-#include "app/windows/FiltroEventos.h"
+#include "frame/windows/FiltroEventos.h"
 #include <QTimer>
 
 #include <QComboBox>

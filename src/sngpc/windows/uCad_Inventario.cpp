@@ -1,9 +1,10 @@
 #include "sngpc/windows/uCad_Inventario.h"
+#include "frame/RastroSql.h"
 
-#include "app/CadastroModelo.h"
-#include "app/Criptografia.h"
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/CadastroModelo.h"
+#include "frame/Criptografia.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
@@ -730,11 +731,7 @@ void TfCad_Inventario::grideLancamentoTitleClick(int coluna)
     try {
         abreItens();
     } catch (const Error &) {
-        if (Sistema.ModoAdministrador) {
-            QFile f(Sistema.PastaSistema + QStringLiteral("a.sql"));
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write(SqlItens.toUtf8());
-        }
+        RastroSql::grava(QStringLiteral("a.sql"), SqlItens);
         SqlItens = anterior;
         abreItens();
     }

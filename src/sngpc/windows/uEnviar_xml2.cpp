@@ -2,11 +2,11 @@
 
 #include "sngpc/windows/CredenciaisAnvisa.h"
 
-#include "app/Configuracao.h"
-#include "app/Criptografia.h"
-#include "app/Funcoes.h"
-#include "app/global.h"
-#include "app/uWebServices.h"
+#include "frame/Configuracao.h"
+#include "frame/Criptografia.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
+#include "frame/uWebServices.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/windows/uForm_Modelo.h"
+#include "frame/windows/uForm_Modelo.h"
 #include "sngpc/EnvioAnvisa.h"
 #include "sngpc/ws_anvisa.h"
 

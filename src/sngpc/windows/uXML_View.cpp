@@ -1,6 +1,6 @@
 #include "sngpc/windows/uXML_View.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"

@@ -1,6 +1,6 @@
 #include "stock/windows/ComponentesSaida.h"
 
-#include "app/Funcoes.h"
+#include "frame/Funcoes.h"
 #include "platform/db/Database.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/RegrasSaida.h"

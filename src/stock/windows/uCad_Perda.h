@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/windows/uCad_Modelo.h"
+#include "frame/windows/uCad_Modelo.h"
 #include "stock/MovementNote.h"
 
 #include <memory>

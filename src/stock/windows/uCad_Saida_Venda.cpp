@@ -1,9 +1,10 @@
 #include "stock/windows/uCad_Saida_Venda.h"
+#include "frame/RastroSql.h"
 
-#include "app/CadastroModelo.h"
-#include "app/Funcoes.h"
-#include "app/global.h"
-#include "app/windows/EditoresCadastro.h"
+#include "frame/CadastroModelo.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
+#include "frame/windows/EditoresCadastro.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionHandler.h"
@@ -14,7 +15,7 @@
 #include "registers/windows/uLocalizarCID.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "platform/net/Soap.h"
-#include "app/windows/FiltroEventos.h"
+#include "frame/windows/FiltroEventos.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
 
@@ -968,14 +969,8 @@ void TfCad_Saida_Venda::buscaIncremental(bool prescritor)
         lista->hide();
         return;
     }
-    if (Sistema.ModoAdministrador)
-        semErro([&] {
-            QFile f(Sistema.PastaSistema + (prescritor ? QStringLiteral("prescritorAC.sql")
-                                                       : QStringLiteral("a-sql-qryAcComprador.sql")));
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write(((prescritor ? SqlAcPrescritor() : SqlAcComprador()) + QStringLiteral("\n-- ") + texto
-                         + QStringLiteral("%\n")).toUtf8());
-        });
+    RastroSql::grava(prescritor ? QStringLiteral("prescritorAC.sql") : QStringLiteral("a-sql-qryAcComprador.sql"),
+                     prescritor ? SqlAcPrescritor() : SqlAcComprador(), {texto + u'%'});
     achados = prescritor ? BuscaAcPrescritor(qryEdicao->database(), texto, uso())
                          : BuscaAcComprador(qryEdicao->database(), texto);
     if (achados.isEmpty()) {

@@ -1,12 +1,12 @@
 #include "stock/windows/uLimpar_movimentacao.h"
 
-#include "app/Funcoes.h"
-#include "app/global.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
-#include "app/windows/FiltroEventos.h"
+#include "frame/windows/FiltroEventos.h"
 
 #include <QComboBox>
 #include <QGridLayout>

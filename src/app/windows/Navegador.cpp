@@ -1,7 +1,0 @@
-#include "app/windows/Navegador.h"
-
-Navegador &Navegador::instancia()
-{
-    static Navegador n;
-    return n;
-}

@@ -1,0 +1,61 @@
+#include "frame/Configuracao.h"
+
+#include "frame/global.h"
+#include "platform/Errors.h"
+#include "frame/uWebServices.h"
+#include "platform/Paths.h"
+#include "platform/net/TlsPolicy.h"
+
+namespace Configuracao {
+
+QString versaoRecalculoEstoque() { return VersaoSistema + QStringLiteral("-a"); }
+
+QString chaveHashPadrao() { return QStringLiteral("Q7V4R3L9K2M8P5X1"); }
+QString urlSitePadrao() { return QStringLiteral("https://www.quivarel.com.br/"); }
+QString marcadorSuportePadrao() { return QStringLiteral("quivarel.suporte"); }
+QString hostNacionalPadrao() { return QStringLiteral("www.quivarel.com.br"); }
+QString hostInternacionalPadrao() { return QStringLiteral("www.quivarel.com"); }
+QString urlRelayPadrao() { return QStringLiteral("http://www.quivarel.com.br/"); }
+QString siteSngpcPadrao() { return QStringLiteral("https://sngpc.anvisa.gov.br/"); }
+QString urlProducaoAnvisaPadrao() { return QStringLiteral("http://sngpc.anvisa.gov.br/webservice/sngpc.asmx"); }
+QString urlHomologacaoAnvisaPadrao()
+{
+    return QStringLiteral("http://homologacao.anvisa.gov.br/sngpc/webservice/sngpc.asmx");
+}
+QString namespaceAnvisaPadrao() { return QStringLiteral("http://tempuri.org/"); }
+int tempoEsperaAnvisaPadrao() { return 120000; }
+
+QString arquivo()
+{
+    const QString folder = Sistema.PastaSistema.isEmpty() ? Paths::pastaSistema() : Sistema.PastaSistema;
+    return Paths::join(folder, Sistema.NomeExe + QStringLiteral(".ini"));
+}
+
+IniFile abre() { return IniFile(arquivo()); }
+
+IniFile abreLogin() { return IniFile(Paths::loginSettingsFile()); }
+
+void carregaServicos()
+{
+    const IniFile ini = abre();
+    Estabelecimento.ChaveHash = ini.readString(SecServicos, KeyChaveHash, chaveHashPadrao());
+    QString url = ini.readString(SecServicos, KeyUrlSite, urlSitePadrao());
+    if (!url.endsWith(u'/'))
+        url += u'/';
+    Sistema.UrlSite = url;
+    // The servers that offered TLS are remembered beside the other settings.
+    net::TlsPolicy::configure(arquivo(), ini.readBool(SecServicos, KeyExigeTls, false));
+    CarregaConfiguracaoServicos();
+}
+
+QString siteSngpc()
+{
+    try {
+        const IniFile ini = abre();
+        return ini.readString(SecAnvisa, KeySiteSngpc, ini.readString(SecServicos, KeySiteSngpc, siteSngpcPadrao()));
+    } catch (const SettingsError &) {
+        return siteSngpcPadrao();
+    }
+}
+
+} // namespace Configuracao

@@ -1,0 +1,586 @@
+#include "maintenance/AtualizacaoBanco.h"
+#include "frame/RastroSql.h"
+
+#include "frame/Configuracao.h"
+#include "maintenance/Esquema.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+#include "stock/Estoque.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace AtualizacaoBanco {
+
+namespace {
+
+const QString kSementeCid = QStringLiteral(":/data/seed/CID10.tsv");
+
+QString agora() { return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+QString arquivoNaPasta(const QString &nome) { return Paths::join(Sistema.PastaSistema, nome); }
+
+int altera(Database &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.exec(sql, params).numRowsAffected();
+}
+
+// Inserts the code row `valores` (its first pair is the key) when the key is missing.
+void insereSeFalta(Database &db, const QString &tabela, const QList<QPair<QString, QVariant>> &valores)
+{
+    QStringList colunas, marcas;
+    QVariantList params;
+    for (const auto &[coluna, valor] : valores) {
+        colunas << coluna;
+        marcas << QStringLiteral("?");
+        params << valor;
+    }
+    params << valores.first().second;
+    altera(db,
+            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %4 = ?)")
+                .arg(tabela, colunas.join(u','), marcas.join(u','), valores.first().first),
+            params);
+}
+
+void gravaTexto(const QString &caminho, const QString &texto)
+{
+    QFile f(caminho);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(texto.toUtf8());
+}
+
+// ---- Reference rows ----------------------------------------------------------------------------
+
+void unidadesMedida(Database &db)
+{
+    for (const auto &[codigo, descricao] : {std::pair{1, QStringLiteral("Caixa(s)")}, std::pair{2, QStringLiteral("Frasco(s)")}})
+        insereSeFalta(db, QStringLiteral("UNIDADE_MEDIDA"),
+                      {{QStringLiteral("COD_UNIDADE_MEDIDA"), codigo},
+                       {QStringLiteral("DES_UNIDADE_MEDIDA"), descricao},
+                       {QStringLiteral("TIP_UNIDADE_MEDIDA"), QStringLiteral("M")}});
+}
+
+void tipoPerda(Database &db, int codigo, const QString &descricao)
+{
+    insereSeFalta(db, QStringLiteral("TIPO_PERDA_PRODUTO"),
+                  {{QStringLiteral("SEQ_TIPO_PERDA_PRODUTO"), codigo},
+                   {QStringLiteral("DES_TIPO_PERDA_PRODUTO"), descricao},
+                   {QStringLiteral("SIT_CANCELADO"), QStringLiteral("N")},
+                   {QStringLiteral("DAT_INCLUSAO"), agora()},
+                   {QStringLiteral("DAT_ALTERACAO"), agora()}});
+}
+
+void receituarioEPerda(Database &db)
+{
+    insereSeFalta(db, QStringLiteral("TIPO_RECEITUARIO"),
+                  {{QStringLiteral("SEQ_TIPO_RECEITUARIO"), 5},
+                   {QStringLiteral("DES_TIPO_RECEITUARIO"), QStringLiteral("Receita Antimicrobiano em 2 vias")},
+                   {QStringLiteral("SIT_CANCELADO"), QStringLiteral("N")},
+                   {QStringLiteral("DAT_INCLUSAO"), agora()},
+                   {QStringLiteral("DAT_ALTERACAO"), agora()}});
+    tipoPerda(db, 9, QStringLiteral("Recolhimento do Frabricante"));
+}
+
+void operacaoDevolucao(Database &db)
+{
+    insereSeFalta(db, QStringLiteral("TIPO_OPERACAO_NF"),
+                  {{QStringLiteral("COD_TIPO_OPERACAO_NF"), QStringLiteral("SPD")},
+                   {QStringLiteral("DES_TIPO_OPERACAO_NF"), QStringLiteral("Saída por Devolução")},
+                   {QStringLiteral("SIT_CANCELADO"), QStringLiteral("N")},
+                   {QStringLiteral("DAT_INCLUSAO"), agora()},
+                   {QStringLiteral("DAT_ALTERACAO"), agora()},
+                   {QStringLiteral("COD_ANVISA"), 0}});
+}
+
+void categoriaLaboratorio(Database &db)
+{
+    insereSeFalta(db, QStringLiteral("CATEGORIA_PESSOA"),
+                  {{QStringLiteral("COD_CATEGORIA_PESSOA"), QStringLiteral("LAB")},
+                   {QStringLiteral("DES_CATEGORIA_PESSOA"), QStringLiteral("Laboratório")},
+                   {QStringLiteral("SIT_CANCELADO"), QStringLiteral("N")},
+                   {QStringLiteral("DAT_INCLUSAO"), agora()},
+                   {QStringLiteral("TIP_PESSOA"), QStringLiteral("J")}});
+}
+
+// The substances whose name (and, for one of them, list) the program keeps current.
+struct LinhaDcb
+{
+    const char *codigo;
+    const char *descricao;
+    const char *lista;
+    bool reescreveLista;
+};
+const LinhaDcb kDcb[] = {
+    {"01749", "CARBONATO DE LÍTIO", "C1", false},
+    {"02557", "FOSFATO DE CODEÍNA", "C1", false},
+    {"01918", "CELECOXIBE", "C1", false},
+    {"03745", "ETORICOXIBE", "C1", false},
+    {"09608", "SUCCINATO DE DESVENLAFAXINA MONOIDRATADO", "C1", false},
+    {"09561", "AGOMELATINA", "C1", false},
+    {"06041", "MODAFINILA", "A3", false},
+    {"09713", "PALMITATO DE PALIPERIDONA", "C1", false},
+    {"10780", "VORTIOXETINA", "C1", false},
+    {"09698", "DIMESILATO DE LISDEXANFETAMINA", "A3", false},
+    {"05232", "LEVETIRACETAM", "C1", false},
+    {"10656", "CLORIDRATO DE TAPENTADOL - PALEXIS LP", "A1", true},
+};
+
+void dcbMantidas(Database &db)
+{
+    for (const LinhaDcb &l : kDcb) {
+        const QString codigo = QString::fromUtf8(l.codigo);
+        const QString descricao = QString::fromUtf8(l.descricao);
+        const QString lista = QString::fromUtf8(l.lista);
+        // The exact text is written: the register's comparison ignores case and accents.
+        const bool existe = db.scalar(QStringLiteral("SELECT count(*) FROM DCB WHERE COD_DCB = ?"), {codigo}).toInt() > 0;
+        if (!existe) {
+            altera(db,
+                    QStringLiteral("INSERT INTO DCB (COD_DCB, DES_DCB, COD_LISTA_SUBSTANCIA, SIT_CANCELADO, DAT_INCLUSAO) "
+                                   "VALUES (?, ?, ?, 'N', ?)"),
+                    {codigo, descricao, lista, agora()});
+        } else if (l.reescreveLista) {
+            altera(db,
+                    QStringLiteral("UPDATE DCB SET DES_DCB = ?, COD_LISTA_SUBSTANCIA = ? WHERE COD_DCB = ? "
+                                   "AND (DES_DCB IS NOT ? COLLATE BINARY OR COD_LISTA_SUBSTANCIA IS NOT ? COLLATE BINARY)"),
+                    {descricao, lista, codigo, descricao, lista});
+        } else {
+            altera(db,
+                    QStringLiteral("UPDATE DCB SET DES_DCB = ? WHERE COD_DCB = ? AND DES_DCB IS NOT ? COLLATE BINARY"),
+                    {descricao, codigo, descricao});
+        }
+    }
+}
+
+int linhasDaSemente(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    int linhas = 0;
+    while (!f.atEnd())
+        if (!f.readLine().trimmed().isEmpty())
+            ++linhas;
+    return qMax(linhas - 1, 0);
+}
+
+// ---- Clean-ups ---------------------------------------------------------------------------------
+// Each returns the rows of the books (movements, losses, inventory) it changed.
+
+int dataPerdaAntiga(Database &db)
+{
+    return altera(db, QStringLiteral("UPDATE SAIDA_PRODUTO_PERDA SET DAT_PERDA_PRODUTO = DAT_OPERACAO "
+                                      "WHERE DAT_PERDA_PRODUTO < '1900-01-01' AND DAT_PERDA_PRODUTO IS NOT DAT_OPERACAO"));
+}
+
+int perdasInvalidas(Database &db)
+{
+    return altera(db, QStringLiteral("DELETE FROM SAIDA_PRODUTO_PERDA WHERE QTD_PRODUTO_PERDA IS NULL "
+                                      "OR QTD_PRODUTO_PERDA = 0 OR DAT_PERDA_PRODUTO IS NULL"));
+}
+
+int tipoTransmissao(Database &db)
+{
+    altera(db, QStringLiteral("UPDATE TRANSMISSAO SET TIP_TRANSMISSAO = 'M' WHERE TIP_TRANSMISSAO IS NULL"));
+    return 0;
+}
+
+int unidadePelaApresentacao(Database &db)
+{
+    altera(db, QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = 1 WHERE COD_UNIDADE_MEDIDA IS NULL "
+                               "AND instr(upper(DES_APRESENTACAO), ' CX ') > 0"));
+    altera(db, QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = 2 WHERE COD_UNIDADE_MEDIDA IS NULL "
+                               "AND instr(upper(DES_APRESENTACAO), ' FR ') > 0"));
+    return 0;
+}
+
+int transmissaoSemInicio(Database &db)
+{
+    altera(db, QStringLiteral("DELETE FROM TRANSMISSAO WHERE ifnull(DAT_INICIO_PERIODO, '') IN ('', '0')"));
+    return 0;
+}
+
+int pacienteVeterinario(Database &db)
+{
+    altera(db, QStringLiteral("UPDATE NOTA_FISCAL SET NOM_PACIENTE = NULL, NUM_IDADE_PACIENTE = NULL, "
+                               "COD_UNIDADE_IDADE_PACIENTE = NULL, COD_SEXO_PACIENTE = NULL, NUM_CID_PACIENTE = NULL "
+                               "WHERE SEQ_TIPO_USO_PRODUTO = 2 AND NOM_PACIENTE IS NOT NULL"));
+    return 0;
+}
+
+// Only persons that nothing refers to: the relations refuse the others, and a laboratory's products
+// would lose it.
+int pessoasSemNome(Database &db)
+{
+    altera(db, QStringLiteral(
+                    "DELETE FROM PESSOA WHERE trim(ifnull(NOM_PESSOA, '')) = '' "
+                    "AND NOT EXISTS (SELECT 1 FROM NOTA_FISCAL N WHERE N.NUM_PESSOA = PESSOA.NUM_PESSOA "
+                    "OR N.NUM_PESSOA_CLIENTE = PESSOA.NUM_PESSOA OR N.NUM_PESSOA_OPERADOR = PESSOA.NUM_PESSOA) "
+                    "AND NOT EXISTS (SELECT 1 FROM SAIDA_PRODUTO_PERDA S WHERE S.NUM_PESSOA = PESSOA.NUM_PESSOA) "
+                    "AND NOT EXISTS (SELECT 1 FROM PRODUTO P WHERE P.NUM_PESSOA_LABORATORIO = PESSOA.NUM_PESSOA)"));
+    return 0;
+}
+
+int resultadoTransmissaoAceita(Database &db)
+{
+    altera(db, QStringLiteral(
+                    "UPDATE TRANSMISSAO SET DES_RESULTADO_TRANSMISSAO = 'Arquivo recebido com sucesso, em ' "
+                    "|| strftime('%d/%m/%Y, às %H:%M:%S', DAT_RECEBIMENTO) || '. O Hash calculado foi ' || DES_HASH "
+                    "WHERE SIT_ACEITO = 'S' AND DAT_RECEBIMENTO IS NOT NULL AND ifnull(DES_HASH, '') <> '' "
+                    "AND ifnull(DES_RESULTADO_TRANSMISSAO, '') = '' "
+                    "AND strftime('%d/%m/%Y', DAT_RECEBIMENTO) IS NOT NULL"));
+    return 0;
+}
+
+int registroCorrigido(Database &db)
+{
+    altera(db, QStringLiteral("UPDATE PRODUTO SET NUM_REG_MIN_SAUDE = '1.0023.0081.002-0' WHERE SEQ_PRODUTO = "
+                               "(SELECT min(SEQ_PRODUTO) FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = '1.0023.0081.002-6')"));
+    return 0;
+}
+
+int transferenciaDeFilial(Database &db)
+{
+    altera(db, QStringLiteral(
+                    "UPDATE NOTA_FISCAL SET NUM_PESSOA = (SELECT min(F.NUM_PESSOA) FROM PESSOA P "
+                    "  JOIN PESSOA F ON F.NUM_CPF_CNPJ = P.NUM_CPF_CNPJ AND F.COD_CATEGORIA_PESSOA = 'FIL' "
+                    "  WHERE P.NUM_PESSOA = NOTA_FISCAL.NUM_PESSOA) "
+                    "WHERE COD_TIPO_OPERACAO_NF = 'EPT' AND EXISTS (SELECT 1 FROM PESSOA P "
+                    "  JOIN PESSOA F ON F.NUM_CPF_CNPJ = P.NUM_CPF_CNPJ AND F.COD_CATEGORIA_PESSOA = 'FIL' "
+                    "  JOIN PESSOA E ON E.COD_CATEGORIA_PESSOA = 'EST' "
+                    "   AND substr(E.NUM_CPF_CNPJ, 1, 8) = substr(P.NUM_CPF_CNPJ, 1, 8) "
+                    "  WHERE P.NUM_PESSOA = NOTA_FISCAL.NUM_PESSOA AND P.COD_CATEGORIA_PESSOA = 'FOR' "
+                    "   AND length(P.NUM_CPF_CNPJ) >= 8)"));
+    return 0;
+}
+
+int errosTransmissaoAceita(Database &db)
+{
+    altera(db, QStringLiteral("UPDATE TRANSMISSAO SET DES_ERROS = NULL WHERE SIT_ACEITO = 'S' AND SIT_VALIDADO = 'S' "
+                               "AND ifnull(DES_HASH, '') <> '' AND DES_ERROS IS NOT NULL"));
+    return 0;
+}
+
+// Items without a header are movements of nothing; a header without items books nothing.
+int notasOrfas(Database &db)
+{
+    // The usual case, nothing to delete, is told by one pass over the keys: every item's header
+    // exists, and the headers named by items are all the headers.
+    QSqlQuery contagem = db.exec(QStringLiteral(
+        "SELECT (SELECT count(*) FROM NOTA_FISCAL), (SELECT count(*) FROM (SELECT DISTINCT SEQ_NOTA_FISCAL "
+        "FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL IS NOT NULL)), (SELECT count(*) FROM NOTA_FISCAL_ITEM), "
+        "(SELECT count(*) FROM NOTA_FISCAL_ITEM I JOIN NOTA_FISCAL N ON N.SEQ_NOTA_FISCAL = I.SEQ_NOTA_FISCAL)"));
+    if (contagem.next() && contagem.value(0).toLongLong() == contagem.value(1).toLongLong()
+        && contagem.value(2).toLongLong() == contagem.value(3).toLongLong())
+        return 0;
+    contagem.finish();
+    const int itens = altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE NOT EXISTS (SELECT 1 FROM "
+                                                 "NOTA_FISCAL N WHERE N.SEQ_NOTA_FISCAL = NOTA_FISCAL_ITEM.SEQ_NOTA_FISCAL)"));
+    altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL WHERE NOT EXISTS (SELECT 1 FROM NOTA_FISCAL_ITEM I "
+                               "WHERE I.SEQ_NOTA_FISCAL = NOTA_FISCAL.SEQ_NOTA_FISCAL)"));
+    return itens;
+}
+
+// Driven by the import's links (few) rather than by the books (many).
+int vinculosJson(Database &db)
+{
+    altera(db, QStringLiteral(
+                    "UPDATE IMP_JSON_NF_ITEM SET SEQ_IMP_JSON_NF = (SELECT min(J.SEQ_IMP_JSON_NF) FROM IMP_JSON_NF J "
+                    "  JOIN NOTA_FISCAL_ITEM I ON I.SEQ_NOTA_FISCAL = J.SEQ_NOTA_FISCAL "
+                    "  WHERE I.SEQ_NOTA_FISCAL_ITEM = IMP_JSON_NF_ITEM.SEQ_NOTA_FISCAL_ITEM) "
+                    "WHERE SEQ_IMP_JSON_NF IS NULL"));
+    altera(db, QStringLiteral("DELETE FROM IMP_JSON_NF_ITEM WHERE SEQ_IMP_JSON_NF IS NULL"));
+    altera(db, QStringLiteral(
+                    "UPDATE NOTA_FISCAL SET ID_ORIGEM = (SELECT J.ID_ORIGEM FROM IMP_JSON_NF J "
+                    "  WHERE J.SEQ_NOTA_FISCAL = NOTA_FISCAL.SEQ_NOTA_FISCAL AND J.ID_ORIGEM IS NOT NULL "
+                    "  ORDER BY J.SEQ_IMP_JSON_NF LIMIT 1) "
+                    "WHERE ID_ORIGEM IS NULL AND SEQ_NOTA_FISCAL IN (SELECT J.SEQ_NOTA_FISCAL FROM IMP_JSON_NF J "
+                    "  WHERE J.ID_ORIGEM IS NOT NULL)"));
+    altera(db, QStringLiteral(
+                    "UPDATE NOTA_FISCAL_ITEM SET ID_ORIGEM = (SELECT J.ID_ORIGEM FROM IMP_JSON_NF_ITEM J "
+                    "  WHERE J.SEQ_NOTA_FISCAL_ITEM = NOTA_FISCAL_ITEM.SEQ_NOTA_FISCAL_ITEM AND J.ID_ORIGEM IS NOT NULL "
+                    "  ORDER BY J.SEQ_IMP_JSON_NF_ITEM LIMIT 1) "
+                    "WHERE ID_ORIGEM IS NULL AND SEQ_NOTA_FISCAL_ITEM IN (SELECT J.SEQ_NOTA_FISCAL_ITEM "
+                    "  FROM IMP_JSON_NF_ITEM J WHERE J.ID_ORIGEM IS NOT NULL)"));
+    return 0;
+}
+
+int dataNotaAntiga(Database &db)
+{
+    return altera(db, QStringLiteral("UPDATE NOTA_FISCAL SET DAT_NF = DAT_OPERACAO "
+                                      "WHERE DAT_NF < '2000-01-01' AND DAT_NF IS NOT DAT_OPERACAO"));
+}
+
+// ---- The steps in their order ------------------------------------------------------------------
+
+struct Passo
+{
+    int numero;
+    const char *descricao;
+    std::function<int(Database &)> executa; // rows of the books changed
+};
+
+int referencia(Database &db, void (*f)(Database &))
+{
+    f(db);
+    return 0;
+}
+
+} // namespace
+
+QString nomeLogDuplicidade(const QDateTime &quando)
+{
+    return QStringLiteral("Log duplicidade produtos - ") + quando.toString(QStringLiteral("yyyy-MM-dd HHmmss"))
+           + QStringLiteral(".txt");
+}
+
+void marcaRecalculo()
+{
+    Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao,
+                                     MarcadorRecalcular);
+}
+
+Unificacao unificaProdutosDuplicados(Database &db)
+{
+    // The products of every registration held by more than one, in a fixed order: registration,
+    // then key. Products without a registration are not duplicates of each other.
+    const QString lista = QStringLiteral(
+        "SELECT SEQ_PRODUTO, NUM_REG_MIN_SAUDE, DES_PRODUTO, DES_APRESENTACAO FROM PRODUTO "
+        "WHERE NUM_REG_MIN_SAUDE IN (SELECT NUM_REG_MIN_SAUDE FROM PRODUTO "
+        "WHERE trim(ifnull(NUM_REG_MIN_SAUDE, '')) <> '' GROUP BY NUM_REG_MIN_SAUDE HAVING count(*) > 1) "
+        "ORDER BY NUM_REG_MIN_SAUDE, SEQ_PRODUTO LIMIT 1");
+    RastroSql::grava(ArquivoSqlDuplicados, lista);
+
+    Unificacao u;
+    Transaction tx(db);
+    for (;;) {
+        QSqlQuery l = db.exec(lista);
+        if (!l.next())
+            break;
+        const int p = l.value(0).toInt();
+        const QString registro = l.value(1).toString();
+        const QString chave = QString::number(p);
+        const QString descricao = registro + u' ' + l.value(2).toString() + u' ' + l.value(3).toString();
+        l.finish();
+
+        u.log << QStringLiteral("Produto ") + descricao + QStringLiteral(" está duplicado. (") + chave + u')';
+        gravaTexto(arquivoNaPasta(ArquivoRegistrosDuplicados), u.log.join(u'\n') + u'\n');
+
+        const int movimentos =
+            db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM INVENTARIO WHERE SEQ_PRODUTO = ?) "
+                                     "+ (SELECT count(*) FROM NOTA_FISCAL_ITEM WHERE SEQ_PRODUTO = ?) "
+                                     "+ (SELECT count(*) FROM SAIDA_PRODUTO_PERDA WHERE SEQ_PRODUTO = ?)"),
+                      {p, p, p})
+                .toInt();
+        if (movimentos == 0) {
+            u.log << QStringLiteral("Produto ") + descricao + QStringLiteral(" foi excluído. (") + chave
+                         + QStringLiteral(") não possui movimentação.");
+            if (altera(db, QStringLiteral("DELETE FROM ESTOQUE WHERE SEQ_PRODUTO = ?"), {p}) > 0)
+                u.livroAlterado = true;
+            altera(db, QStringLiteral("DELETE FROM PRODUTO WHERE SEQ_PRODUTO = ?"), {p});
+            continue;
+        }
+
+        QList<std::tuple<int, QString, QString>> outros;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO FROM PRODUTO "
+                                             "WHERE NUM_REG_MIN_SAUDE = ? AND SEQ_PRODUTO <> ? ORDER BY SEQ_PRODUTO"),
+                              {registro, p});
+        while (q.next())
+            outros.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
+        q.finish();
+
+        for (const auto &[outro, nome, apresentacao] : outros) {
+            u.livroAlterado = true;
+            u.log << QStringLiteral("Produto ") + registro + u' ' + nome + u' ' + apresentacao
+                         + QStringLiteral(" foi excluído. (") + QString::number(outro) + QStringLiteral(" duplicado com ")
+                         + chave + u')';
+            // A batch the survivor already holds takes the quantity (batches compare as the unique
+            // index does, without regard to case or accents); any other batch moves over.
+            QList<std::tuple<int, QVariant, qint64>> lotes;
+            QSqlQuery inv = db.exec(
+                QStringLiteral("SELECT SEQ_INVENTARIO, NUM_LOTE, ifnull(QTD_PRODUTO, 0) FROM INVENTARIO "
+                               "WHERE SEQ_PRODUTO = ? ORDER BY SEQ_INVENTARIO"),
+                {outro});
+            while (inv.next())
+                lotes.append({inv.value(0).toInt(), inv.value(1), inv.value(2).toLongLong()});
+            inv.finish();
+            for (const auto &[seq, lote, quantidade] : lotes) {
+                const QVariant existente = db.scalar(
+                    QStringLiteral("SELECT SEQ_INVENTARIO FROM INVENTARIO WHERE SEQ_PRODUTO = ? AND NUM_LOTE = ?"),
+                    {p, lote});
+                if (existente.isValid()) {
+                    altera(db, QStringLiteral("UPDATE INVENTARIO SET QTD_PRODUTO = ifnull(QTD_PRODUTO, 0) + ? "
+                                               "WHERE SEQ_INVENTARIO = ?"),
+                            {quantidade, existente});
+                    altera(db, QStringLiteral("DELETE FROM INVENTARIO WHERE SEQ_INVENTARIO = ?"), {seq});
+                } else {
+                    altera(db, QStringLiteral("UPDATE INVENTARIO SET SEQ_PRODUTO = ? WHERE SEQ_INVENTARIO = ?"),
+                            {p, seq});
+                }
+            }
+            u.log << QStringLiteral("\t- Inventário foi atualizado");
+            altera(db, QStringLiteral("UPDATE SAIDA_PRODUTO_PERDA SET SEQ_PRODUTO = ? WHERE SEQ_PRODUTO = ?"),
+                    {p, outro});
+            u.log << QStringLiteral("\t- Saída Perda foi atualizado.");
+            altera(db, QStringLiteral("UPDATE NOTA_FISCAL_ITEM SET SEQ_PRODUTO = ? WHERE SEQ_PRODUTO = ?"), {p, outro});
+            u.log << QStringLiteral("\t- Movimentações foram atualizadas.");
+            altera(db, QStringLiteral("DELETE FROM ESTOQUE WHERE SEQ_PRODUTO = ?"), {outro});
+            altera(db, QStringLiteral("DELETE FROM PRODUTO WHERE SEQ_PRODUTO = ?"), {outro});
+        }
+    }
+    tx.commit();
+    if (!u.log.isEmpty())
+        gravaTexto(arquivoNaPasta(nomeLogDuplicidade(Clock::now())), u.log.join(u'\n') + u'\n');
+    return u;
+}
+
+Recalculo recalculaEstoqueSeNecessario(Database &db, bool forcar, const ProgressCallback &progresso)
+{
+    const QString marcador =
+        Configuracao::abre().readString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao);
+    const QVariant valor =
+        db.scalar(QStringLiteral("SELECT DAT_INVENTARIO FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'EST' "
+                                 "ORDER BY NUM_PESSOA LIMIT 1"));
+    const QDate inventario = QDate::fromString(valor.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!inventario.isValid() || inventario.year() < 1900)
+        return Recalculo::SemInventario;
+    Estabelecimento.DatInventario = inventario.startOfDay();
+
+    const bool vazio = !db.scalar(QStringLiteral("SELECT 1 FROM ESTOQUE LIMIT 1")).isValid();
+    if (!forcar && !vazio && marcador == Configuracao::versaoRecalculoEstoque())
+        return Recalculo::EmDia;
+
+    // The ledger's routines work on the program's connection.
+    Database *anterior = Database::current();
+    Database::setCurrent(&db);
+    try {
+        RecalculaEstoque(0, progresso);
+        Database::setCurrent(anterior);
+    } catch (const std::exception &e) {
+        Database::setCurrent(anterior);
+        const auto *erro = dynamic_cast<const Error *>(&e);
+        Dialogs::instance().message(Dialogs::Icon::Error, QStringLiteral("QUIVAREL"),
+                                    MsgErroRecalculo + (erro ? erro->message() : QString::fromLocal8Bit(e.what())));
+        return Recalculo::Falhou;
+    }
+    Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao,
+                                     Configuracao::versaoRecalculoEstoque());
+    Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), MsgFimAtualizacaoEstoque);
+    return Recalculo::Recalculado;
+}
+
+Resultado executa(Database &db, const ProgressCallback &progresso)
+{
+    Resultado r;
+    QString mensagem = MsgVerificando;
+    int posicao = 0;
+    const auto informa = [&](const QString &texto, int pos, int total) {
+        if (progresso)
+            progresso(texto, pos, total);
+    };
+    informa(mensagem, 0, TotalProgresso);
+
+    r.migracoes = Esquema::atualiza(db);
+
+    const auto cid = [&](Database &d) {
+        const int semente = linhasDaSemente(kSementeCid);
+        if (d.scalar(QStringLiteral("SELECT count(*) FROM CID10")).toInt() >= semente)
+            return 0;
+        informa(MsgCriandoCid, 0, 0);
+        Esquema::carregaSemente(d, QStringLiteral("CID10"), kSementeCid, true);
+        mensagem = MsgAguarde;
+        return 0;
+    };
+    const auto merge = [&](Database &d) { return unificaProdutosDuplicados(d).livroAlterado ? 1 : 0; };
+
+    const Passo passos[] = {
+        {1, "data da perda anterior a 1900", dataPerdaAntiga},
+        {4, "perdas sem quantidade ou sem data", perdasInvalidas},
+        {7, "unidades de medida", [](Database &d) { return referencia(d, unidadesMedida); }},
+        {12, "tipo de receituário 5 e motivo de perda 9", [](Database &d) { return referencia(d, receituarioEPerda); }},
+        {16, "tipo das transmissões", tipoTransmissao},
+        {20, "unidade dos produtos pela apresentação", unidadePelaApresentacao},
+        {21, "transmissões sem início do período", transmissaoSemInicio},
+        {22, "paciente das vendas de uso veterinário", pacienteVeterinario},
+        {24, "pessoas sem nome", pessoasSemNome},
+        {25, "resultado das transmissões aceitas", resultadoTransmissaoAceita},
+        {28, "registro 1.0023.0081.002-6", registroCorrigido},
+        {30, "produtos com registro duplicado", merge},
+        {33, "tabela CID", cid},
+        {36, "entradas por transferência de filial", transferenciaDeFilial},
+        {38, "operação Saída por Devolução", [](Database &d) { return referencia(d, operacaoDevolucao); }},
+        {39, "substâncias DCB", [](Database &d) { return referencia(d, dcbMantidas); }},
+        {42, "motivo de perda 10", [](Database &d) {
+             tipoPerda(d, 10, QStringLiteral("Devolução ao Fornecedor/Distribuidora"));
+             return 0;
+         }},
+        {46, "erros das transmissões validadas", errosTransmissaoAceita},
+        {48, "itens sem nota e notas sem itens", notasOrfas},
+        {53, "vínculos da importação de vendas", vinculosJson},
+        {55, "categoria Laboratório", [](Database &d) { return referencia(d, categoriaLaboratorio); }},
+        {59, "data da nota anterior a 2000", dataNotaAntiga},
+    };
+
+    for (const Passo &passo : passos) {
+        try {
+            Transaction tx(db);
+            const int alterados = passo.executa(db);
+            tx.commit();
+            if (alterados > 0)
+                r.livroAlterado = true;
+        } catch (const std::exception &e) {
+            const auto *erro = dynamic_cast<const Error *>(&e);
+            r.falhas.append({passo.numero, QString::fromUtf8(passo.descricao),
+                             erro ? erro->message() : QString::fromLocal8Bit(e.what())});
+        }
+        informa(mensagem, ++posicao, TotalProgresso);
+    }
+
+    if (!r.falhas.isEmpty()) {
+        QString texto = MsgPassosComFalha;
+        for (const Falha &f : r.falhas)
+            texto += QStringLiteral("Passo %1 (%2): %3\n\r").arg(f.passo).arg(f.descricao, f.erro);
+        MostraErro(texto);
+    }
+
+    bool forcar = false;
+    if (r.livroAlterado) {
+        // Written first, so that a rebuild that cannot run now still happens at the next start.
+        try {
+            marcaRecalculo();
+        } catch (const std::exception &) {
+        }
+        forcar = true;
+    }
+    r.recalculo = recalculaEstoqueSeNecessario(db, forcar, progresso);
+    informa(MsgValidando, 0, 0);
+    return r;
+}
+
+Abertura abreBanco(const QString &caminho, std::unique_ptr<Database> &banco,
+                   const std::function<void()> &restauraCopiaLocal)
+{
+    try {
+        banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
+        return Abertura::Aberto;
+    } catch (const DbError &e) {
+        banco.reset();
+        Informa(e.message(), QStringLiteral("Informação"));
+        if (e.kind() != DbError::Kind::NotADatabase || !Confirma(PerguntaRecuperarCopia))
+            return Abertura::Encerrar;
+    }
+    const QString copia = arquivoNaPasta(QFileInfo(Sistema.ArquivoBanco).completeBaseName() + u' '
+                                         + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss"))
+                                         + QStringLiteral(".err"));
+    if (QFile::exists(caminho) && !QFile::exists(copia))
+        QFile::copy(caminho, copia);
+    if (restauraCopiaLocal)
+        restauraCopiaLocal();
+    return Abertura::Restaurado;
+}
+
+} // namespace AtualizacaoBanco

@@ -1,0 +1,273 @@
+#include "frame/windows/uFormMensagem.h"
+#include "frame/windows/uForm_Modelo.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/widgets/FieldBinder.h"
+#include "platform/widgets/QtDialogs.h"
+#include "platform/widgets/TColorEdit.h"
+#include "testsupport/ModalDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// Runs `f` on the next message box the driver sees open.
+void quandoAberta(ModalDriver &janelas, std::function<void(TformMensagem *)> f)
+{
+    janelas.on<TformMensagem>(QStringLiteral("formMensagem"), f);
+}
+} // namespace
+
+class TestFormModelo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void confirmationBoxDefaultsToNao_data()
+    {
+        QTest::addColumn<int>("key");   // the key pressed in the box; 0 clicks "Sim"
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Sim") << 0 << true;
+    }
+    void confirmationBoxDefaultsToNao()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, expected);
+        QtDialogs dialogs;
+        QStringList captions;
+        QString defaultCaption;
+        // The plain box has no object name.
+        ModalDriver janelas;
+        janelas.on<QMessageBox>(QString(), [&](QMessageBox *box) {
+            QVERIFY(box);
+            for (QAbstractButton *b : box->buttons())
+                captions << b->text();
+            defaultCaption = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (key == 0) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QStringLiteral("Sim"))
+                        b->click();
+            } else {
+                QTest::keyClick(box, Qt::Key(key));
+            }
+        });
+        QCOMPARE(dialogs.confirm(QStringLiteral("Confirmação"), QStringLiteral("Excluir?")), expected);
+        QCOMPARE(janelas.seen(), QStringList{QString()});
+        captions.sort();
+        QCOMPARE(captions, QStringList({QStringLiteral("Não"), QStringLiteral("Sim")}));
+        QCOMPARE(defaultCaption, QStringLiteral("Não"));
+    }
+
+    void cleanup()
+    {
+        Tform_modelo::setLarguraTela(0);
+        Tform_modelo::janelaPrincipal() = {};
+    }
+
+    void scalePercent_data()
+    {
+        QTest::addColumn<int>("largura");
+        QTest::addColumn<int>("percentual");
+        QTest::newRow("1024") << 1024 << 100;
+        QTest::newRow("1920") << 1920 << 100;
+        QTest::newRow("800") << 800 << 78;
+        QTest::newRow("640 half to even") << 640 << 62;
+        QTest::newRow("1023") << 1023 << 100;
+    }
+    void scalePercent()
+    {
+        QFETCH(int, largura);
+        QFETCH(int, percentual);
+        QCOMPARE(Tform_modelo::percentualEscala(largura), percentual);
+    }
+
+    void registerWindowsFitTheMainWindowOnSmallScreens()
+    {
+        QWidget principal;
+        principal.resize(780, 560);
+        Tform_modelo::janelaPrincipal().janela = &principal;
+        Tform_modelo::janelaPrincipal().larguraBarraLateral = [] { return 150; };
+        bool ocultou = false;
+        Tform_modelo::janelaPrincipal().ocultarPainelNavegador = [&] { ocultou = true; };
+
+        Tform_modelo::setLarguraTela(800);
+        QPointer<Tform_modelo> cad = new Tform_modelo(nullptr, "fCad_Produto");
+        cad->show();
+        QCOMPARE(cad->width(), 780 - 180);
+        QCOMPARE(cad->minimumWidth(), 600);
+        QCOMPARE(cad->height(), 540);
+        QVERIFY(ocultou);
+        cad->close();
+        QTRY_VERIFY(cad.isNull());   // closing destroys the window
+
+        Tform_modelo::setLarguraTela(1280);
+        Tform_modelo outra(nullptr, "fCad_Produto");
+        outra.setAttribute(Qt::WA_DeleteOnClose, false);
+        outra.resize(700, 500);
+        outra.show();
+        QCOMPARE(outra.size(), QSize(700, 500));
+    }
+
+    void escClosesTheWindow()
+    {
+        Tform_modelo::setLarguraTela(1280);
+        QPointer<Tform_modelo> w = new Tform_modelo(nullptr, "fTeste");
+        auto *edit = new QLineEdit(w->pnlDados);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTRY_VERIFY(w.isNull());
+    }
+
+    void messageBoxAnswers_data()
+    {
+        QTest::addColumn<QString>("nao");
+        QTest::addColumn<QString>("talvez");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("esc, only Sim shown") << "" << "" << "esc" << 2;
+        QTest::newRow("enter") << "Não" << "" << "enter" << 1;
+        QTest::newRow("esc press on the box") << "Não" << "" << "escpress" << 2;
+        QTest::newRow("talvez button") << "Não" << "Depois" << "talvez" << 3;
+        QTest::newRow("nao button") << "Não" << "Depois" << "nao" << 2;
+        QTest::newRow("closed") << "Não" << "" << "close" << 0;
+    }
+    void messageBoxAnswers()
+    {
+        QFETCH(QString, nao);
+        QFETCH(QString, talvez);
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        TformMensagem box;
+        ModalDriver janelas;
+        quandoAberta(janelas, [&](TformMensagem *b) {
+            QCOMPARE(b->btnNao->isVisible(), !nao.isEmpty());
+            QCOMPARE(b->btnTalvez->isVisible(), !talvez.isEmpty());
+            if (action == "esc")
+                QTest::keyRelease(b->wb1, Qt::Key_Escape);
+            else if (action == "enter")
+                QTest::keyRelease(b->wb1, Qt::Key_Return);
+            else if (action == "escpress")
+                QTest::keyPress(b, Qt::Key_Escape);
+            else if (action == "talvez")
+                b->btnTalvez->click();
+            else if (action == "nao")
+                b->btnNao->click();
+            else
+                b->reject();
+        });
+        QCOMPARE(box.Exibir("Pergunta", 0, 0, "Atenção", "Sim", nao, talvez), answer);
+    }
+
+    void messageBoxGrowsToItsTextUpTo600()
+    {
+        ModalDriver janelas;
+        TformMensagem curta;
+        int alturaCurta = 0;
+        quandoAberta(janelas, [&](TformMensagem *b) { alturaCurta = b->height(); b->btnSim->click(); });
+        curta.Exibir("Uma linha", 500, 120, "Atenção", "Sim", "Não", "");
+        QCOMPARE(alturaCurta, 120);
+        QCOMPARE(curta.windowTitle(), QString("Atenção"));
+
+        QString longo;
+        for (int i = 0; i < 200; ++i)
+            longo += QString("linha %1\n\r").arg(i);
+        TformMensagem alta;
+        int altura = 0;
+        QString html;
+        quandoAberta(janelas, [&](TformMensagem *b) {
+            altura = b->height();
+            html = b->wb1->toPlainText();
+            b->btnSim->click();
+        });
+        alta.Exibir(longo, 500, 120, "Atenção", "Sim", "Não", "");
+        QCOMPARE(altura, 600);
+        QVERIFY(html.contains("linha 0\nlinha 1\n"));
+        QVERIFY(TformMensagem::montaHtml("a\n\rb").contains("a<br>b"));
+    }
+
+    void buttonsInARowOrAColumn()
+    {
+        ModalDriver janelas;
+        TformMensagem box;
+        QRect sim, nao;
+        quandoAberta(janelas, [&](TformMensagem *b) {
+            sim = b->btnSim->geometry();
+            nao = b->btnNao->geometry();
+            b->btnSim->click();
+        });
+        box.Exibir("x", 500, 150, "", "Sim", "Não", "", 0, 1, 3, 1);
+        QCOMPARE(nao.right(), 500 - 10 - 1);
+        QCOMPARE(sim.right() + 2 + 1, nao.left());
+
+        TformMensagem coluna;
+        quandoAberta(janelas, [&](TformMensagem *b) {
+            sim = b->btnSim->geometry();
+            nao = b->btnNao->geometry();
+            b->btnSim->click();
+        });
+        coluna.Exibir("x", 500, 250, "", "Sim", "Não", "", 0, 1, 3, 2);
+        QCOMPARE(sim.topLeft(), QPoint(2, 4));
+        QCOMPARE(nao.top(), sim.bottom() + 1 + 2);
+        QCOMPARE(sim.width(), 490);
+    }
+
+    void colorEditAndStyling()
+    {
+        QTemporaryDir dir;
+        auto db = Database::open(dir.filePath("t.dat"), Database::OpenMode::CreateIfMissing);
+        db->execScript("CREATE TABLE T (ID INTEGER PRIMARY KEY, NOME TEXT, CALC_TOTAL REAL, DAT_X DATETIME, VAL REAL);"
+                       "INSERT INTO T VALUES (1, 'a', 2, '2024-01-31 00:00:00', 3.5)");
+        Dataset ds;
+        ds.setDatabase(db.get());
+        ds.setSql("SELECT * FROM T");
+        ds.setUpdateTable("T", "ID");
+        ds.open();
+        Tform_modelo::FormatarCamposDataSet(ds);
+        QCOMPARE(ds.field("DAT_X").editMask, QString("99/99/9999;1; "));
+        QCOMPARE(ds.displayText("DAT_X"), QString("31/01/2024"));
+        QCOMPARE(ds.displayText("VAL"), QString("3.50"));
+        QCOMPARE(ds.displayText("ID"), QString("1"));
+
+        QWidget container;
+        FieldBinder binder(&ds);
+        auto *nome = new TColorEdit(&container);
+        auto *calc = new TColorEdit(&container);
+        auto *soLeitura = new QLineEdit(&container);
+        soLeitura->setReadOnly(true);
+        binder.bind(nome, "NOME");
+        binder.bind(calc, "CALC_TOTAL");
+        binder.bind(soLeitura, "VAL");
+        auto *outro = new QLineEdit(&container);
+        Tform_modelo::FormatarControles(&container);
+        QCOMPARE(nome->cor(), QColor(Qt::white));
+        QCOMPARE(calc->cor(), QColor(232, 232, 232));
+        QCOMPARE(soLeitura->palette().color(QPalette::Base), QColor(239, 239, 239));
+        QVERIFY(!soLeitura->isEnabled());
+        QCOMPARE(soLeitura->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(outro->height(), 22);
+
+        container.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&container));
+        container.activateWindow();
+        nome->setFocus();
+        QTRY_COMPARE(nome->cor(), QColor(254, 255, 223));
+        QCOMPARE(nome->palette().color(QPalette::Text), QColor(Qt::blue));
+        outro->setFocus();
+        QTRY_COMPARE(nome->cor(), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TestFormModelo)
+#include "tst_form_modelo.moc"

@@ -1,0 +1,546 @@
+#include "maintenance/AtualizacaoBanco.h"
+#include "frame/Configuracao.h"
+#include "maintenance/Esquema.h"
+#include "frame/global.h"
+#include "platform/Clock.h"
+#include "platform/db/Database.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+#include <memory>
+
+using namespace AtualizacaoBanco;
+
+namespace {
+
+// Rows of a query as "a|b|c" lines.
+QStringList linhas(Database &db, const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(sql);
+    const int n = q.record().count();
+    while (q.next()) {
+        QStringList campos;
+        for (int i = 0; i < n; ++i)
+            campos << (q.value(i).isNull() ? QStringLiteral("null") : q.value(i).toString());
+        out << campos.join(u'|');
+    }
+    return out;
+}
+
+QString marcador()
+{
+    return Configuracao::abre().readString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao);
+}
+
+void defineMarcador(const QString &valor)
+{
+    Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao, valor);
+}
+
+// Products 101 to 103 and a prescriber, a supplier and a branch for the cases below.
+const QString kBase = QStringLiteral(
+    "INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO, NUM_REG_MIN_SAUDE) VALUES "
+    "(101, 'CLONAZEPAM', '2MG CX 30', '1.0001.0001.001-1'), (102, 'DIAZEPAM', '10MG', '1.0001.0002.001-1'), "
+    "(103, 'FENOBARBITAL', 'GTS FR 20ML', '1.0001.0003.001-1');\n"
+    "INSERT INTO PESSOA (NUM_PESSOA, COD_CATEGORIA_PESSOA, NOM_PESSOA, NUM_CPF_CNPJ) VALUES "
+    "(201, 'MED', 'Dra. Ana', '12345678909'), (202, 'FOR', 'Matriz Fornecedora', '11222333000262'), "
+    "(203, 'FIL', 'Filial Centro', '11222333000262'), (204, 'FOR', 'Distribuidora Sul', '99888777000166');\n");
+
+} // namespace
+
+class TestAtualizacaoBanco : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureDb> m_fx;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+
+    Database &db() { return m_fx->db(); }
+
+    void preparaBanco(const QDate &inventario = {}, bool distribuidor = false)
+    {
+        DadosEstabelecimento est;
+        est.datInventario = inventario;
+        est.distribuidor = distribuidor;
+        m_fx->estabelecimento(est);
+        db().execScript(kBase);
+    }
+
+private slots:
+    void init()
+    {
+        Clock::set(QDateTime(QDate(2024, 6, 15), QTime(9, 0)));
+        m_fx = std::make_unique<FixtureDb>();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+    }
+
+    void cleanup()
+    {
+        m_dialogs.reset();
+        m_fx.reset();
+        Clock::reset();
+    }
+
+    // Each clean-up on the rows it must touch and the rows it must leave alone.
+    void limpezas_data()
+    {
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("consulta");
+        QTest::addColumn<QStringList>("depois");
+
+        QTest::newRow("perda antes de 1900 toma a data de operação")
+            << "INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO, QTD_PRODUTO_PERDA, "
+               "DAT_OPERACAO) VALUES (101, 'A', '1899-12-30', 1, '2024-03-05'), (101, 'B', '2024-02-01', 1, '2024-02-03')"
+            << "SELECT NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO FROM SAIDA_PRODUTO_PERDA ORDER BY 1"
+            << QStringList{"A|2024-03-05", "B|2024-02-01"};
+        QTest::newRow("perdas sem quantidade ou sem data")
+            << "INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO, QTD_PRODUTO_PERDA) "
+               "VALUES (101, 'A', '2024-02-01', NULL), (101, 'B', '2024-02-01', 0), (101, 'C', NULL, 3), "
+               "(101, 'D', '2024-02-01', 2)"
+            << "SELECT NUM_LOTE_PRODUTO FROM SAIDA_PRODUTO_PERDA" << QStringList{"D"};
+        QTest::newRow("unidade pela apresentação")
+            << "INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO, COD_UNIDADE_MEDIDA) VALUES "
+               "(111, 'A', 'xarope fr 100ml cx 1', NULL), (112, 'B', 'GTS FR 20ML', NULL), "
+               "(113, 'C', 'COMP CX 30', 2), (114, 'D', 'CXFR', NULL)"
+            << "SELECT SEQ_PRODUTO, COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO > 110 ORDER BY 1"
+            << QStringList{"111|1", "112|2", "113|2", "114|null"};
+        QTest::newRow("transmissões sem início do período")
+            << "INSERT INTO TRANSMISSAO (SEQ_TRANSMISSAO, DAT_INICIO_PERIODO, DAT_FIM_PERIODO, TIP_TRANSMISSAO) VALUES "
+               "(1, NULL, '2024-01-31', 'M'), (2, '', '2024-01-31', 'M'), (3, '2024-01-01', '2024-01-31', NULL)"
+            << "SELECT SEQ_TRANSMISSAO, TIP_TRANSMISSAO FROM TRANSMISSAO" << QStringList{"3|M"};
+        QTest::newRow("paciente de venda veterinária")
+            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, SEQ_TIPO_USO_PRODUTO, "
+               "NOM_PACIENTE, NUM_IDADE_PACIENTE, COD_SEXO_PACIENTE) VALUES "
+               "(301, 'SPV', 201, '2024-02-01', 2, 'Rex', 3, '1'), (302, 'SPV', 201, '2024-02-01', 1, 'João', 40, '1');"
+               "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) VALUES "
+               "(301, 101, 'A', 1), (302, 101, 'A', 1)"
+            << "SELECT SEQ_NOTA_FISCAL, NOM_PACIENTE, NUM_IDADE_PACIENTE, COD_SEXO_PACIENTE FROM NOTA_FISCAL ORDER BY 1"
+            << QStringList{"301|null|null|null", "302|João|40|1"};
+        QTest::newRow("pessoas sem nome que nada cita")
+            << "INSERT INTO PESSOA (NUM_PESSOA, COD_CATEGORIA_PESSOA, NOM_PESSOA) VALUES (211, 'CLI', NULL), "
+               "(212, 'CLI', ''), (213, 'FOR', ' '), (214, 'LAB', NULL);"
+               "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
+               "(301, 'EPC', 213, '2024-02-01');"
+               "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) VALUES "
+               "(301, 101, 'A', 1);"
+               "UPDATE PRODUTO SET NUM_PESSOA_LABORATORIO = 214 WHERE SEQ_PRODUTO = 102"
+            << "SELECT NUM_PESSOA FROM PESSOA WHERE NUM_PESSOA > 210 ORDER BY 1" << QStringList{"213", "214"};
+        QTest::newRow("resultado das transmissões aceitas")
+            << "INSERT INTO TRANSMISSAO (SEQ_TRANSMISSAO, DAT_INICIO_PERIODO, SIT_ACEITO, DAT_RECEBIMENTO, DES_HASH, "
+               "DES_RESULTADO_TRANSMISSAO) VALUES (1, '2024-01-01', 'S', '2024-02-05 14:03:09', 'ABC', NULL), "
+               "(2, '2024-02-01', 'N', '2024-03-05 10:00:00', 'DEF', NULL), "
+               "(3, '2024-03-01', 'S', '2024-04-05 10:00:00', 'GHI', 'Outro texto')"
+            << "SELECT ifnull(DES_RESULTADO_TRANSMISSAO, '-') FROM TRANSMISSAO ORDER BY SEQ_TRANSMISSAO"
+            << QStringList{"Arquivo recebido com sucesso, em 05/02/2024, às 14:03:09. O Hash calculado foi ABC", "-",
+                           "Outro texto"};
+        QTest::newRow("registro corrigido")
+            << "INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, NUM_REG_MIN_SAUDE) VALUES (111, 'X', '1.0023.0081.002-6')"
+            << "SELECT NUM_REG_MIN_SAUDE FROM PRODUTO WHERE SEQ_PRODUTO = 111" << QStringList{"1.0023.0081.002-0"};
+        QTest::newRow("entrada por transferência de filial")
+            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
+               "(301, 'EPT', 202, '2024-02-01'), (302, 'EPT', 204, '2024-02-01'), (303, 'EPC', 202, '2024-02-01');"
+               "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) VALUES "
+               "(301, 101, 'A', 1), (302, 101, 'A', 1), (303, 101, 'A', 1)"
+            << "SELECT SEQ_NOTA_FISCAL, NUM_PESSOA FROM NOTA_FISCAL ORDER BY 1"
+            << QStringList{"301|203", "302|204", "303|202"};
+        QTest::newRow("erros das transmissões aceitas e validadas")
+            << "INSERT INTO TRANSMISSAO (SEQ_TRANSMISSAO, DAT_INICIO_PERIODO, SIT_ACEITO, SIT_VALIDADO, DES_HASH, "
+               "DES_ERROS) VALUES (1, '2024-01-01', 'S', 'S', 'ABC', 'erro velho'), "
+               "(2, '2024-02-01', 'S', 'N', 'DEF', 'erro atual')"
+            << "SELECT ifnull(DES_ERROS, '-') FROM TRANSMISSAO ORDER BY 1" << QStringList{"-", "erro atual"};
+        QTest::newRow("itens sem nota e notas sem itens")
+            << "PRAGMA foreign_keys = OFF;"
+               "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
+               "(301, 'EPC', 204, '2024-02-01'), (302, 'EPC', 204, '2024-02-01');"
+               "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
+               "QTD_PRODUTO) VALUES (401, 301, 101, 'A', 1), (402, 999, 101, 'B', 1), (403, NULL, 101, 'C', 1);"
+               "PRAGMA foreign_keys = ON"
+            << "SELECT 'NF ' || SEQ_NOTA_FISCAL FROM NOTA_FISCAL UNION ALL "
+               "SELECT 'ITEM ' || SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM"
+            << QStringList{"NF 301", "ITEM 401"};
+        QTest::newRow("vínculos da importação de vendas")
+            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
+               "(301, 'SPV', 201, '2024-02-01');"
+               "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
+               "QTD_PRODUTO) VALUES (401, 301, 101, 'A', 1), (402, 301, 102, 'A', 1);"
+               "INSERT INTO IMP_JSON (SEQ_IMP_JSON, NOM_ARQUIVO) VALUES (1, 'vendas.json');"
+               "INSERT INTO IMP_JSON_NF (SEQ_IMP_JSON_NF, SEQ_IMP_JSON, SEQ_NOTA_FISCAL, ID_ORIGEM) VALUES (11, 1, 301, 77);"
+               "INSERT INTO IMP_JSON_NF_ITEM (SEQ_IMP_JSON_NF_ITEM, SEQ_NOTA_FISCAL_ITEM, ID_ORIGEM, SEQ_IMP_JSON_NF) "
+               "VALUES (21, 401, 770, NULL), (22, 402, 771, 11), (23, 999, 772, NULL)"
+            << "SELECT 'NF ' || ifnull(ID_ORIGEM, '-') FROM NOTA_FISCAL UNION ALL "
+               "SELECT 'ITEM ' || SEQ_NOTA_FISCAL_ITEM || ' ' || ifnull(ID_ORIGEM, '-') FROM NOTA_FISCAL_ITEM UNION ALL "
+               "SELECT 'VINCULO ' || SEQ_IMP_JSON_NF_ITEM || ' ' || SEQ_IMP_JSON_NF FROM IMP_JSON_NF_ITEM"
+            << QStringList{"NF 77", "ITEM 401 770", "ITEM 402 771", "VINCULO 21 11", "VINCULO 22 11"};
+        QTest::newRow("data da nota antes de 2000 toma a data de operação")
+            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, DAT_OPERACAO) VALUES "
+               "(301, 'EPC', 204, '1999-12-31', '2024-02-02'), (302, 'EPC', 204, '2024-02-01', '2024-02-03');"
+               "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) VALUES "
+               "(301, 101, 'A', 1), (302, 101, 'A', 1)"
+            << "SELECT SEQ_NOTA_FISCAL, DAT_NF FROM NOTA_FISCAL ORDER BY 1"
+            << QStringList{"301|2024-02-02", "302|2024-02-01"};
+    }
+
+    void limpezas()
+    {
+        QFETCH(QString, antes);
+        QFETCH(QString, consulta);
+        QFETCH(QStringList, depois);
+        preparaBanco();
+        db().execScript(antes);
+
+        const Resultado r = executa(db());
+        QVERIFY2(r.falhas.isEmpty(), qPrintable(r.falhas.isEmpty() ? QString() : r.falhas.first().erro));
+        QCOMPARE(linhas(db(), consulta), depois);
+
+        // A second start finds nothing more to change.
+        const Resultado segundo = executa(db());
+        QVERIFY(!segundo.livroAlterado);
+        QCOMPARE(linhas(db(), consulta), depois);
+    }
+
+    // The code rows, the ICD-10 rows and the kept DCB rows come back when missing; the DCB names
+    // (and one list) are rewritten.
+    void linhasDeReferencia()
+    {
+        preparaBanco();
+        db().execScript(QStringLiteral(
+            "UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = NULL;"
+            "DELETE FROM UNIDADE_MEDIDA; DELETE FROM TIPO_RECEITUARIO WHERE SEQ_TIPO_RECEITUARIO = 5;"
+            "DELETE FROM TIPO_PERDA_PRODUTO WHERE SEQ_TIPO_PERDA_PRODUTO IN (9, 10);"
+            "DELETE FROM TIPO_OPERACAO_NF WHERE COD_TIPO_OPERACAO_NF = 'SPD';"
+            "DELETE FROM CATEGORIA_PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB';"
+            "DELETE FROM CID10 WHERE COD_CID IN ('A000', 'Z999'); UPDATE CID10 SET DES_CID = 'mudado' WHERE COD_CID = 'A001';"
+            "DELETE FROM DCB WHERE COD_DCB = '09561';"
+            "UPDATE DCB SET DES_DCB = 'nome antigo', COD_LISTA_SUBSTANCIA = 'B1' WHERE COD_DCB IN ('01749', '10656');"));
+        const int cids = db().scalar(QStringLiteral("SELECT count(*) FROM CID10")).toInt();
+
+        QList<std::tuple<QString, int, int>> mensagens;
+        const Resultado r = executa(db(), [&](const QString &m, int p, int t) { mensagens.append({m, p, t}); });
+        QVERIFY(r.falhas.isEmpty());
+
+        QCOMPARE(linhas(db(), "SELECT COD_UNIDADE_MEDIDA, DES_UNIDADE_MEDIDA, TIP_UNIDADE_MEDIDA FROM UNIDADE_MEDIDA"),
+                 (QStringList{"1|Caixa(s)|M", "2|Frasco(s)|M"}));
+        QCOMPARE(linhas(db(), "SELECT DES_TIPO_RECEITUARIO, SIT_CANCELADO, DAT_INCLUSAO FROM TIPO_RECEITUARIO "
+                              "WHERE SEQ_TIPO_RECEITUARIO = 5"),
+                 QStringList{"Receita Antimicrobiano em 2 vias|N|2024-06-15 09:00:00"});
+        QCOMPARE(linhas(db(), "SELECT SEQ_TIPO_PERDA_PRODUTO, DES_TIPO_PERDA_PRODUTO FROM TIPO_PERDA_PRODUTO "
+                              "WHERE SEQ_TIPO_PERDA_PRODUTO >= 9 ORDER BY 1"),
+                 (QStringList{"9|Recolhimento do Frabricante", "10|Devolução ao Fornecedor/Distribuidora"}));
+        QCOMPARE(linhas(db(), "SELECT DES_TIPO_OPERACAO_NF, COD_ANVISA FROM TIPO_OPERACAO_NF WHERE COD_TIPO_OPERACAO_NF = 'SPD'"),
+                 QStringList{"Saída por Devolução|0"});
+        QCOMPARE(linhas(db(), "SELECT DES_CATEGORIA_PESSOA, TIP_PESSOA FROM CATEGORIA_PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB'"),
+                 QStringList{"Laboratório|J"});
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM CID10")).toInt(), cids + 2);
+        QCOMPARE(linhas(db(), "SELECT DES_CID FROM CID10 WHERE COD_CID IN ('A000', 'A001') ORDER BY COD_CID"),
+                 (QStringList{"Cólera devida a Vibrio cholerae 01, biótipo cholerae", "mudado"}));
+        QCOMPARE(linhas(db(), "SELECT COD_DCB, DES_DCB, COD_LISTA_SUBSTANCIA FROM DCB "
+                              "WHERE COD_DCB IN ('01749', '09561', '10656') ORDER BY 1"),
+                 (QStringList{"01749|CARBONATO DE LÍTIO|B1", "09561|AGOMELATINA|C1",
+                              "10656|CLORIDRATO DE TAPENTADOL - PALEXIS LP|A1"}));
+        // The products got their unit back from the presentation once the units existed again.
+        QCOMPARE(linhas(db(), "SELECT SEQ_PRODUTO, ifnull(COD_UNIDADE_MEDIDA, '-') FROM PRODUTO ORDER BY 1"),
+                 (QStringList{"101|1", "102|-", "103|2"}));
+
+        // The panel: "Verificando...", one position per step, the ICD-10 load, then "Validando".
+        QCOMPARE(std::get<0>(mensagens.first()), MsgVerificando);
+        QVERIFY(std::any_of(mensagens.cbegin(), mensagens.cend(),
+                            [](const auto &m) { return std::get<0>(m) == MsgCriandoCid; }));
+        QVERIFY(std::any_of(mensagens.cbegin(), mensagens.cend(),
+                            [](const auto &m) { return std::get<0>(m) == MsgAguarde; }));
+        for (const auto &[m, p, t] : mensagens)
+            QVERIFY(t == 0 || (t == TotalProgresso && p <= TotalProgresso));
+        QCOMPARE(mensagens.last(), std::make_tuple(MsgValidando, 0, 0));
+    }
+
+    // A start with nothing to do shows nothing and leaves every row as it was.
+    void segundoInicioNaoAlteraNada()
+    {
+        preparaBanco(QDate(2024, 1, 10));
+        db().execScript(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (101, 'A', 9)"));
+        executa(db());
+        QVERIFY(m_dialogs->texts().contains(MsgFimAtualizacaoEstoque));
+        m_dialogs->clear();
+        const QString dump = QStringLiteral(
+            "SELECT 'P', SEQ_PRODUTO, NUM_REG_MIN_SAUDE, COD_UNIDADE_MEDIDA FROM PRODUTO UNION ALL "
+            "SELECT 'D', COD_DCB, DES_DCB, DAT_INCLUSAO FROM DCB WHERE COD_DCB IN ('10656', '09561') UNION ALL "
+            "SELECT 'T', SEQ_TIPO_PERDA_PRODUTO, DES_TIPO_PERDA_PRODUTO, DAT_INCLUSAO FROM TIPO_PERDA_PRODUTO UNION ALL "
+            "SELECT 'C', count(*), max(COD_CID), NULL FROM CID10");
+        const QStringList antes = linhas(db(), dump);
+        const Resultado r = executa(db());
+        QCOMPARE(r.migracoes, 0);
+        QVERIFY(r.falhas.isEmpty());
+        QVERIFY(!r.livroAlterado);
+        QCOMPARE(r.recalculo, Recalculo::EmDia);
+        QCOMPARE(linhas(db(), dump), antes);
+        QVERIFY(m_dialogs->shown().isEmpty());
+    }
+
+    // Three products share a registration: the first has no movement, the second has movements,
+    // the third an inventory row in the second's batch (written in another case).
+    void unificacaoDeProdutosDuplicados()
+    {
+        preparaBanco(QDate(2024, 1, 10));
+        db().execScript(QStringLiteral(
+            "INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO, NUM_REG_MIN_SAUDE) VALUES "
+            "(121, 'RIVOTRIL', '2MG', '1.0100.0001.001-1'), (122, 'CLONAZEPAM', '2MG CX', '1.0100.0001.001-1'), "
+            "(123, 'CLONAZEPAM GEN', '2MG', '1.0100.0001.001-1'), (124, 'SEM REGISTRO', 'A', ''), "
+            "(125, 'SEM REGISTRO', 'B', '');"
+            "INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (122, 'LOTE1', 10), "
+            "(123, 'lote1', 5), (123, 'LOTE2', 7);"
+            "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, DAT_OPERACAO) VALUES "
+            "(301, 'SPV', 201, '2024-02-01', '2024-02-01');"
+            "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) VALUES "
+            "(301, 123, 'LOTE2', 2), (301, 122, 'LOTE1', 1);"
+            "INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO, QTD_PRODUTO_PERDA, "
+            "DAT_OPERACAO) VALUES (123, 'LOTE2', '2024-03-01', 1, '2024-03-01');"
+            "INSERT INTO ESTOQUE (SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE) VALUES "
+            "(123, 'LOTE2', 2024, 1, 7), (122, 'LOTE1', 2024, 1, 10);"));
+        defineMarcador(Configuracao::versaoRecalculoEstoque());
+
+        const Resultado r = executa(db());
+        QVERIFY(r.falhas.isEmpty());
+        QVERIFY(r.livroAlterado);
+
+        QCOMPARE(linhas(db(), "SELECT SEQ_PRODUTO FROM PRODUTO WHERE SEQ_PRODUTO > 120 ORDER BY 1"),
+                 (QStringList{"122", "124", "125"}));
+        QCOMPARE(linhas(db(), "SELECT SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO FROM INVENTARIO ORDER BY NUM_LOTE"),
+                 (QStringList{"122|LOTE1|15", "122|LOTE2|7"}));
+        QCOMPARE(linhas(db(), "SELECT DISTINCT SEQ_PRODUTO FROM NOTA_FISCAL_ITEM UNION "
+                              "SELECT SEQ_PRODUTO FROM SAIDA_PRODUTO_PERDA"),
+                 QStringList{"122"});
+        // The same run rebuilt the ledger of the survivor from its merged books.
+        QCOMPARE(r.recalculo, Recalculo::Recalculado);
+        QCOMPARE(linhas(db(), "SELECT SEQ_PRODUTO, NUM_LOTE, QTD_ESTOQUE FROM VW_ESTOQUE_ATUAL ORDER BY NUM_LOTE"),
+                 (QStringList{"122|LOTE1|14", "122|LOTE2|4"}));
+        QCOMPARE(marcador(), Configuracao::versaoRecalculoEstoque());
+        QVERIFY(m_dialogs->texts().contains(MsgFimAtualizacaoEstoque));
+
+        const QStringList log{
+            "Produto 1.0100.0001.001-1 RIVOTRIL 2MG está duplicado. (121)",
+            "Produto 1.0100.0001.001-1 RIVOTRIL 2MG foi excluído. (121) não possui movimentação.",
+            "Produto 1.0100.0001.001-1 CLONAZEPAM 2MG CX está duplicado. (122)",
+            "Produto 1.0100.0001.001-1 CLONAZEPAM GEN 2MG foi excluído. (123 duplicado com 122)",
+            "\t- Inventário foi atualizado",
+            "\t- Saída Perda foi atualizado.",
+            "\t- Movimentações foram atualizadas.",
+        };
+        QFile arquivo(m_fx->pasta().file(nomeLogDuplicidade(Clock::now())));
+        QVERIFY(arquivo.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(arquivo.readAll()).split(u'\n', Qt::SkipEmptyParts), log);
+        QVERIFY(QFile::exists(m_fx->pasta().file(ArquivoRegistrosDuplicados)));
+        QVERIFY(!QFile::exists(m_fx->pasta().file(ArquivoSqlDuplicados)));
+        QCOMPARE(nomeLogDuplicidade(Clock::now()), QStringLiteral("Log duplicidade produtos - 2024-06-15 090000.txt"));
+
+        // Nothing duplicated any more: no new log, nothing changed.
+        Clock::set(QDateTime(QDate(2024, 6, 16), QTime(9, 0)));
+        QVERIFY(!unificaProdutosDuplicados(db()).livroAlterado);
+        QVERIFY(!QFile::exists(m_fx->pasta().file(nomeLogDuplicidade(Clock::now()))));
+    }
+
+    void unificacaoGravaSqlEmModoSuporte()
+    {
+        preparaBanco();
+        Sistema.ModoAdministrador = true;
+        unificaProdutosDuplicados(db());
+        Sistema.ModoAdministrador = false;
+        QVERIFY(QFile::exists(m_fx->pasta().file(ArquivoSqlDuplicados)));
+    }
+
+    // When the ledger is rebuilt, and what the user sees.
+    void recalculo_data()
+    {
+        QTest::addColumn<QDate>("inventario");
+        QTest::addColumn<bool>("distribuidor");
+        QTest::addColumn<QString>("marca");
+        QTest::addColumn<bool>("comEstoque");
+        QTest::addColumn<QString>("mudanca");
+        QTest::addColumn<int>("esperado");
+
+        const QString atual = Configuracao::versaoRecalculoEstoque();
+        const QString perdaZerada = QStringLiteral(
+            "INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO, QTD_PRODUTO_PERDA) "
+            "VALUES (101, 'A', '2024-02-01', 0)");
+        QTest::newRow("distribuidor sem data de inventário")
+            << QDate() << true << QString() << false << QString() << int(Recalculo::SemInventario);
+        QTest::newRow("marcador atual e livro com linhas")
+            << QDate(2024, 1, 10) << false << atual << true << QString() << int(Recalculo::EmDia);
+        QTest::newRow("marcador x de uma restauração")
+            << QDate(2024, 1, 10) << false << "x" << true << QString() << int(Recalculo::Recalculado);
+        QTest::newRow("marcador de outra versão")
+            << QDate(2024, 1, 10) << false << "5.57-a" << true << QString() << int(Recalculo::Recalculado);
+        QTest::newRow("livro vazio")
+            << QDate(2024, 1, 10) << false << atual << false << QString() << int(Recalculo::Recalculado);
+        QTest::newRow("limpeza alterou perdas")
+            << QDate(2024, 1, 10) << false << atual << true << perdaZerada << int(Recalculo::Recalculado);
+        QTest::newRow("limpeza alterou perdas, sem data de inventário")
+            << QDate() << false << atual << true << perdaZerada << int(Recalculo::SemInventario);
+    }
+
+    void recalculo()
+    {
+        QFETCH(QDate, inventario);
+        QFETCH(bool, distribuidor);
+        QFETCH(QString, marca);
+        QFETCH(bool, comEstoque);
+        QFETCH(QString, mudanca);
+        QFETCH(int, esperado);
+        preparaBanco(inventario, distribuidor);
+        db().execScript(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (101, 'A', 9)"));
+        if (comEstoque)
+            m_fx->estoque(101, QStringLiteral("A"), 2023, 12, 1);
+        defineMarcador(marca);
+        if (!mudanca.isEmpty())
+            db().execScript(mudanca);
+
+        const Resultado r = executa(db());
+        QCOMPARE(int(r.recalculo), esperado);
+        const bool recalculou = esperado == int(Recalculo::Recalculado);
+        QCOMPARE(m_dialogs->texts().contains(MsgFimAtualizacaoEstoque), recalculou);
+        if (recalculou) {
+            QCOMPARE(marcador(), Configuracao::versaoRecalculoEstoque());
+            QCOMPARE(linhas(db(), "SELECT NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE"),
+                     QStringList{"A|2023|12|9"});
+        } else if (!mudanca.isEmpty()) {
+            QCOMPARE(marcador(), MarcadorRecalcular);
+        } else {
+            QCOMPARE(marcador(), marca);
+        }
+    }
+
+    // A failing step is rolled back whole and named; the other steps and the rebuild still run. A
+    // failing rebuild shows its error and keeps the marker for the next start.
+    void falhas()
+    {
+        preparaBanco(QDate(2024, 1, 10));
+        m_fx->estoque(101, QStringLiteral("Z"), 2023, 12, 1);
+        db().execScript(QStringLiteral(
+            "INSERT INTO TRANSMISSAO (SEQ_TRANSMISSAO, DAT_INICIO_PERIODO, SIT_ACEITO, SIT_VALIDADO, DES_HASH, "
+            "DES_ERROS) VALUES (1, NULL, NULL, NULL, NULL, NULL), (2, NULL, NULL, NULL, NULL, NULL), "
+            "(3, '2024-01-01', 'S', 'S', 'H', 'erro');"
+            "INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO, QTD_PRODUTO_PERDA) "
+            "VALUES (101, 'A', '2024-02-01', 0);"
+            "INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (101, 'A', 9);"
+            "CREATE TEMP TRIGGER recusa_exclusao BEFORE DELETE ON TRANSMISSAO WHEN OLD.SEQ_TRANSMISSAO = 2 "
+            "BEGIN SELECT RAISE(ABORT, 'exclusão recusada'); END;"
+            "CREATE TEMP TRIGGER recusa_estoque BEFORE INSERT ON ESTOQUE "
+            "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END;"));
+        defineMarcador(Configuracao::versaoRecalculoEstoque());
+
+        const Resultado r = executa(db());
+        QCOMPARE(r.falhas.size(), 1);
+        QCOMPARE(r.falhas.first().passo, 21);
+        // Row 1 was not deleted either: the step is undone whole.
+        QCOMPARE(linhas(db(), "SELECT SEQ_TRANSMISSAO, ifnull(DES_ERROS, '-') FROM TRANSMISSAO ORDER BY 1"),
+                 (QStringList{"1|-", "2|-", "3|-"}));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM SAIDA_PRODUTO_PERDA")).toInt(), 0);
+
+        const QStringList textos = m_dialogs->texts();
+        QCOMPARE(textos.size(), 2);
+        QVERIFY(textos[0].startsWith(MsgPassosComFalha));
+        QVERIFY(textos[0].contains(QStringLiteral("Passo 21 (transmissões sem início do período): ")));
+        QVERIFY(textos[0].contains(QStringLiteral("exclusão recusada")));
+        QCOMPARE(r.recalculo, Recalculo::Falhou);
+        QVERIFY(textos[1].startsWith(MsgErroRecalculo));
+        QVERIFY(textos[1].contains(QStringLiteral("disco cheio")));
+        QCOMPARE(marcador(), MarcadorRecalcular);
+        // The ledger is as it was.
+        QCOMPARE(linhas(db(), "SELECT NUM_LOTE FROM ESTOQUE"), QStringList{"Z"});
+    }
+
+    // A file written by a newer program is refused before any step.
+    void arquivoMaisNovoRecusado()
+    {
+        preparaBanco();
+        db().execScript(QStringLiteral("INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, QTD_PRODUTO_PERDA) VALUES (101, 0)"));
+        db().exec(QStringLiteral("PRAGMA user_version = %1").arg(Esquema::versaoMaisRecente() + 1));
+        QVERIFY_THROWS_EXCEPTION(Error, executa(db()));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM SAIDA_PRODUTO_PERDA")).toInt(), 1);
+    }
+
+    // The antimicrobial reference rows: DCB rows appended under the list "--", products appended
+    // with their registration masked, when missing.
+    void antimicrobianos()
+    {
+        preparaBanco();
+        db().execScript(QStringLiteral("INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, NUM_REG_MIN_SAUDE) "
+                                       "VALUES (131, 'JÁ CADASTRADO', '1.0573.0012.003-4')"));
+        Esquema::executaMigracao(db(), 6, QStringLiteral(QUIVAREL_TEST_DATA "/antimicrobianos"));
+
+        QCOMPARE(linhas(db(), "SELECT COD_DCB, DES_DCB, COD_LISTA_SUBSTANCIA, SIT_CANCELADO FROM DCB "
+                              "WHERE COD_DCB IN ('99901', '00001') ORDER BY 1"),
+                 (QStringList{"00001|ABACAVIR|null|N", "99901|SUBSTÂNCIA DE TESTE + NEOMICINA|--|N"}));
+        QCOMPARE(linhas(db(), "SELECT NUM_REG_MIN_SAUDE, DES_PRODUTO, DES_APRESENTACAO, COD_BARRA, COD_DCB, "
+                              "TIP_CLASSE_TERAPEUTICA, COD_UNIDADE_MEDIDA, SEQ_TIPO_PRODUTO, SIT_CANCELADO, SIT_BMPO "
+                              "FROM PRODUTO WHERE SEQ_PRODUTO > 130 ORDER BY SEQ_PRODUTO"),
+                 (QStringList{"1.0573.0012.003-4|JÁ CADASTRADO|null|null|null|1|null|null|null|null",
+                              "1.0181.0534.001-2|ACET CLOSTEBOL+N MEDLEY|CR DERMAT 30G|7896422515399|99901|1|1|1|N|null",
+                              "1.0043.0969.001-5|AMOXICILINA EMS|500MG CX 21 CAPS|7896004700311|00001|1|2|1|N|null"}));
+        // Running it again adds nothing.
+        const int produtos = db().scalar(QStringLiteral("SELECT count(*) FROM PRODUTO")).toInt();
+        Esquema::executaMigracao(db(), 6, QStringLiteral(QUIVAREL_TEST_DATA "/antimicrobianos"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM PRODUTO")).toInt(), produtos);
+    }
+
+    // Opening after a restore: a file that is not a database.
+    void abertura_data()
+    {
+        QTest::addColumn<bool>("banco");
+        QTest::addColumn<bool>("resposta");
+        QTest::addColumn<bool>("copiaExistente");
+        QTest::addColumn<int>("esperado");
+        QTest::newRow("banco válido") << true << false << false << int(Abertura::Aberto);
+        QTest::newRow("não reconhecido, sim") << false << true << false << int(Abertura::Restaurado);
+        QTest::newRow("não reconhecido, sim, cópia do mesmo segundo") << false << true << true << int(Abertura::Restaurado);
+        QTest::newRow("não reconhecido, não") << false << false << false << int(Abertura::Encerrar);
+    }
+
+    void abertura()
+    {
+        QFETCH(bool, banco);
+        QFETCH(bool, resposta);
+        QFETCH(bool, copiaExistente);
+        QFETCH(int, esperado);
+        // Another file of the program folder: the copy is named after the database file name.
+        const QString arquivo = m_fx->pasta().file(QStringLiteral("restaurado.dat"));
+        const QString err = m_fx->pasta().file(QStringLiteral("quivarel 2024-06-15 090000.err"));
+        if (banco) {
+            Esquema::criaBancoInstalado(arquivo);
+        } else {
+            QFile f(arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        if (copiaExistente) {
+            QFile c(err);
+            QVERIFY(c.open(QIODevice::WriteOnly));
+            c.write("anterior");
+        }
+        m_dialogs->answerConfirm(resposta);
+        int restauracoes = 0;
+        std::unique_ptr<Database> aberto;
+        const Abertura a = abreBanco(arquivo, aberto, [&] { ++restauracoes; });
+        QCOMPARE(int(a), esperado);
+        QCOMPARE(aberto != nullptr, a == Abertura::Aberto);
+        QCOMPARE(restauracoes, a == Abertura::Restaurado ? 1 : 0);
+        if (!banco) {
+            QCOMPARE(m_dialogs->shown().size(), 2);
+            QCOMPARE(m_dialogs->shown().at(1).text, PerguntaRecuperarCopia);
+            QFile c(err);
+            if (copiaExistente) {
+                QVERIFY(c.open(QIODevice::ReadOnly));
+                QCOMPARE(c.readAll(), QByteArray("anterior"));
+            } else {
+                QCOMPARE(c.exists(), resposta);
+            }
+            QVERIFY(QFile::exists(arquivo));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtualizacaoBanco)
+#include "tst_atualizacao_banco.moc"

@@ -1,0 +1,324 @@
+#include "frame/Configuracao.h"
+#include "support/Verificar_Versao.h"
+#include "frame/global.h"
+#include "frame/uWebServices.h"
+#include "support/windows/uVerificar_Versao.h"
+#include "platform/Errors.h"
+#include "platform/net/Transfer.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/LoopbackServers.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+#include <zip.h>
+#include <memory>
+
+namespace {
+
+QByteArray ler(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void grava(const QString &caminho, const QByteArray &dados, QFileDevice::Permissions modo = {})
+{
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(dados);
+    f.close();
+    if (modo)
+        f.setPermissions(modo);
+}
+
+// A zip of entries name -> (contents, unix mode).
+QByteArray zipDe(const QList<std::tuple<QString, QByteArray, int>> &entradas)
+{
+    QTemporaryDir dir;
+    const QByteArray caminho = QFile::encodeName(dir.filePath("p.zip"));
+    int erro = 0;
+    zip_t *za = zip_open(caminho.constData(), ZIP_CREATE | ZIP_EXCL, &erro);
+    QList<QByteArray> guardados;
+    for (const auto &[nome, dados, modo] : entradas) {
+        guardados.append(dados);
+        zip_source_t *fonte = zip_source_buffer(za, guardados.last().constData(), zip_uint64_t(dados.size()), 0);
+        const zip_int64_t i = zip_file_add(za, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8);
+        zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, zip_uint32_t(0100000 | modo) << 16);
+    }
+    zip_close(za);
+    return ler(dir.filePath("p.zip"));
+}
+
+QByteArray sha256(const QByteArray &dados) { return QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex(); }
+
+QByteArray pacote(const QString &versao = "5.60", bool comPrograma = true)
+{
+    QList<std::tuple<QString, QByteArray, int>> e = {{"quivarel.versao", versao.toUtf8() + "\n", 0644},
+                                                      {"dados/leia-me.txt", "Nova versão", 0600}};
+    if (comPrograma)
+        e.append({"quivarel", ler("/bin/true"), 0755});
+    return zipDe(e);
+}
+
+} // namespace
+
+class TestAtualizacao : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestCertificate> m_certs;
+
+    // A fake installation: <tmp>/pasta d'ouro/ with the old program and its version file.
+    struct Instalacao
+    {
+        QTemporaryDir raiz;
+        QString pasta() const { return raiz.filePath("pasta d'ouro"); }
+        QString executavel() const { return pasta() + "/quivarel"; }
+        Instalacao()
+        {
+            QDir().mkpath(pasta());
+            grava(executavel(), "#!/bin/sh\necho velho > \"$(dirname \"$0\")/../velho-iniciado\"\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            grava(pasta() + "/quivarel.versao", "5.58\n");
+        }
+        QStringList conteudo() const { return QDir(raiz.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        m_certs = std::make_unique<TestCertificate>();
+        QVERIFY(m_certs->ok());
+        net::setCertificateAuthorities(m_certs->certificate());
+    }
+
+    void versoes_data()
+    {
+        QTest::addColumn<double>("servico");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("oferecida");
+        QTest::newRow("same") << 5.58 << "5.58" << false;
+        QTest::newRow("two decimals") << double(5.6f) << "5.60" << true;
+        QTest::newRow("three decimals") << double(5.581f) << "5.581" << true;
+        QTest::newRow("ten: compared as numbers") << 10.0 << "10.00" << true;
+        QTest::newRow("older") << 5.5 << "5.50" << false;
+    }
+    void versoes()
+    {
+        QFETCH(double, servico);
+        QFETCH(QString, texto);
+        QFETCH(bool, oferecida);
+        QCOMPARE(VerificarVersao::formataVersao(servico), texto);
+        QCOMPARE(VerificarVersao::ofereceVersao(texto), oferecida);
+        QCOMPARE(VerificarVersao::textoLog("  "), QString("\nImplementações internas para melhoria de performance."));
+    }
+
+    void enderecos_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QStringList>("tentativas");
+        QTest::newRow("www first tried without it, http taken over https")
+            << "http://www.quivarel.com.br/v/q.zip"
+            << QStringList{"https://quivarel.com.br/v/q.zip", "https://www.quivarel.com.br/v/q.zip"};
+        QTest::newRow("https") << "https://quivarel.com.br/q.zip"
+                               << QStringList{"https://quivarel.com.br/q.zip", "https://www.quivarel.com.br/q.zip"};
+        QTest::newRow("IP number") << "https://127.0.0.1:8443/q.zip" << QStringList{"https://127.0.0.1:8443/q.zip"};
+        QTest::newRow("other scheme") << "ftp://quivarel.com.br/q.zip" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void enderecos()
+    {
+        QFETCH(QString, link);
+        QFETCH(QStringList, tentativas);
+        QCOMPARE(VerificarVersao::enderecosDownload(link), tentativas);
+    }
+
+    // Every fault leaves the installation as it was: no new folder, no downloaded file.
+    void pacoteRecusado_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<QByteArray>("digesto"); // empty: the digest file is missing
+        QTest::addColumn<QString>("motivo");
+        const QByteArray bom = pacote();
+        QTest::newRow("wrong digest") << bom << sha256("outro") << "SHA-256";
+        QTest::newRow("missing digest") << bom << QByteArray() << "404";
+        QTest::newRow("no executable") << pacote("5.60", false) << sha256(pacote("5.60", false)) << "programa";
+        QTest::newRow("other version") << pacote("5.59") << sha256(pacote("5.59")) << "versão 5.60";
+        QTest::newRow("not an archive") << QByteArray("<html>erro</html>") << sha256("<html>erro</html>")
+                                        << "pacote válido";
+        const QByteArray fuga = zipDe({{"../fora.txt", "x", 0644}});
+        QTest::newRow("entry outside the folder") << fuga << sha256(fuga) << "caminho inválido";
+    }
+    void pacoteRecusado()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(QByteArray, digesto);
+        QFETCH(QString, motivo);
+        Instalacao inst;
+        FakeHttpServer servidor;
+        servidor.acceptTls(m_certs->certificate(), m_certs->key());
+        servidor.setHandler([&](const FakeHttpServer::Request &r) {
+            if (r.path.endsWith(".sha256")) {
+                FakeHttpServer::Reply resposta = FakeHttpServer::ok(digesto + "  q.zip\n", "text/plain");
+                if (digesto.isEmpty())
+                    resposta.status = 404;
+                return resposta;
+            }
+            return FakeHttpServer::ok(zip, "application/zip");
+        });
+        const QStringList antes = inst.conteudo();
+        try {
+            VerificarVersao::baixaNovaVersao(servidor.secureBaseUrl() + "q.zip", "5.60", inst.pasta(), inst.executavel());
+            QFAIL("the package must be refused");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(motivo), qPrintable(e.message()));
+        }
+        QCOMPARE(inst.conteudo(), antes);
+        QCOMPARE(QDir(inst.pasta()).entryList(QDir::Files), QStringList({"quivarel", "quivarel.versao"}));
+        QVERIFY(servidor.requestCount() >= 1);
+        for (const auto &r : servidor.requests())
+            QVERIFY(r.tls);
+    }
+
+    // The check's window: a newer version is announced, downloaded over https, verified and
+    // extracted beside the installation, and the update script is written; "Não Atualizar" downloads
+    // nothing; a failed download is shown and the program goes on.
+    void janelaDeVerificacao_data()
+    {
+        QTest::addColumn<bool>("aceita");
+        QTest::addColumn<bool>("falha");
+        QTest::newRow("install") << true << false;
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("download fails") << true << true;
+    }
+    void janelaDeVerificacao()
+    {
+        QFETCH(bool, aceita);
+        QFETCH(bool, falha);
+        FixtureDb fx;
+        fx.estabelecimento();
+        ScriptedDialogs dialogs;
+        Instalacao inst;
+        FakeHttpServer servidor;
+        servidor.acceptTls(m_certs->certificate(), m_certs->key());
+        servidor.apontaServicos(3000);
+        Configuracao::carregaServicos();
+        ReiniciaServicos();
+        Sistema.Online = true;
+        const QByteArray zip = pacote();
+        const QString link = servidor.secureBaseUrl() + "download/q.zip";
+        servidor.setHandler([&](const FakeHttpServer::Request &r) {
+            if (r.path.startsWith("/download/")) {
+                if (falha)
+                    return FakeHttpServer::Reply{500, "text/plain", "erro", {}, 0, false};
+                return FakeHttpServer::ok(r.path.endsWith(".sha256") ? sha256(zip) : zip, "application/octet-stream");
+            }
+            if (r.soapOperation() == "getDadosIniciais") {
+                QByteArray xml = ler(QStringLiteral(QUIVAREL_TEST_DATA) + "/servicos/getDadosIniciais.xml");
+                xml.replace(">5.59<", ">5.6<");
+                xml.replace("http://www.quivarel.com.br/download/quivarel-5.59.exe", link.toLatin1());
+                xml.replace("Corre\xe7\xf5" "es na transmiss\xe3o", "Corrige (cr\xedtico) envio");
+                return FakeHttpServer::ok(xml);
+            }
+            return FakeHttpServer::ok(ler(QStringLiteral(QUIVAREL_TEST_DATA) + "/servicos/setPessoaVersao.xml"));
+        });
+
+        ModalDriver janelas;
+        QString informacao, texto;
+        janelas.on<TfVerificar_Versao>("fVerificar_Versao", [](TfVerificar_Versao *) {});
+        janelas.on<TfLogVersao>("fLogVersao", [&](TfLogVersao *log) {
+            informacao = log->lblInformacao->text();
+            texto = log->fldTexto->toPlainText();
+            (aceita ? log->btnSim : log->btnNao)->click();
+        });
+        TfVerificar_Versao verificacao;
+        verificacao.pasta = inst.pasta();
+        verificacao.executavel = inst.executavel();
+        verificacao.iniciaScript = false;
+        verificacao.Verificar();
+
+        QCOMPARE(Sistema.SeqEnquete, 12);
+        QCOMPARE(informacao, QString("Informações Sobre a Versão 5.60"));
+        QCOMPARE(texto, QString("\nCorrige (crítico) envio"));
+        const bool instalou = aceita && !falha;
+        QCOMPARE(verificacao.instalando(), instalou);
+        QCOMPARE(QFile::exists(inst.pasta() + ".nova/quivarel"), instalou);
+        QCOMPARE(QFile::exists(inst.executavel() + ".sh"), instalou);
+        QVERIFY(!QFile::exists(inst.executavel() + ".new"));
+        if (instalou) {
+            QVERIFY(QFileInfo(inst.pasta() + ".nova/quivarel").isExecutable());
+            QCOMPARE(ler(inst.pasta() + ".nova/dados/leia-me.txt"), QByteArray("Nova versão"));
+            QVERIFY(dialogs.shown().isEmpty());
+        }
+        if (falha)
+            QVERIFY2(dialogs.lastText().startsWith("Problema em baixar o arquivo " + inst.executavel() + ".new\n\rMotivo:"),
+                     qPrintable(dialogs.lastText()));
+        if (!aceita)
+            QCOMPARE(servidor.requestCount(), 1);
+        Sistema.Online = false;
+        ReiniciaServicos();
+    }
+
+    // The script end to end: it waits for the old program, swaps the folders and keeps the new
+    // version when it confirms; otherwise it puts the old one back and starts it.
+    void script_data()
+    {
+        QTest::addColumn<bool>("confirma");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("not confirmed: rolled back") << false;
+    }
+    void script()
+    {
+        QFETCH(bool, confirma);
+        Instalacao inst;
+        QDir().mkpath(inst.pasta() + ".nova");
+        const QByteArray novo = confirma ? "#!/bin/sh\necho ok > \"$QUIVAREL_CONFIRMA_ATUALIZACAO\"\n" : "#!/bin/sh\nexit 0\n";
+        grava(inst.pasta() + ".nova/quivarel", novo, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        grava(inst.pasta() + ".nova/quivarel.versao", "5.60\n");
+        // The "running program": a process that ends shortly (detached, so nobody keeps it a zombie).
+        qint64 antigo = 0;
+        QVERIFY(QProcess::startDetached("/bin/sleep", {"1"}, {}, &antigo));
+        const QString marca = inst.raiz.filePath("marca ok");
+        const QString caminhoScript = inst.executavel() + ".sh";
+        grava(caminhoScript, VerificarVersao::textoScript(inst.pasta(), inst.executavel(), antigo, marca, 2).toUtf8());
+        QProcess script;
+        script.setStandardOutputFile(QProcess::nullDevice());
+        script.setStandardErrorFile(QProcess::nullDevice());
+        script.start("/bin/sh", {caminhoScript});
+        QVERIFY(script.waitForFinished(30000));
+        QCOMPARE(script.exitCode(), 0);
+        QVERIFY(!QFile::exists(marca));
+        QVERIFY(!QFile::exists(caminhoScript));
+        QVERIFY(!QFile::exists(inst.pasta() + ".nova"));
+        if (confirma) {
+            QCOMPARE(ler(inst.pasta() + "/quivarel.versao"), QByteArray("5.60\n"));
+            QCOMPARE(ler(inst.pasta() + ".anterior/quivarel.versao"), QByteArray("5.58\n"));
+            QVERIFY(!QFile::exists(inst.pasta() + ".anterior/quivarel.sh"));
+        } else {
+            QCOMPARE(ler(inst.pasta() + "/quivarel.versao"), QByteArray("5.58\n"));
+            QTRY_VERIFY(QFile::exists(inst.raiz.filePath("velho-iniciado")));
+        }
+    }
+
+    void confirmacao()
+    {
+        QTemporaryDir dir;
+        const QString marca = dir.filePath("marca");
+        qputenv(VerificarVersao::VariavelConfirmacao, marca.toUtf8());
+        VerificarVersao::ConfirmaAtualizacao();
+        QVERIFY(QFile::exists(marca));
+        QVERIFY(qEnvironmentVariableIsEmpty(VerificarVersao::VariavelConfirmacao));
+    }
+};
+
+QTEST_MAIN(TestAtualizacao)
+#include "tst_atualizacao.moc"

@@ -1,0 +1,147 @@
+#include "frame/global.h"
+#include "support/windows/Navegador.h"
+#include "support/windows/WBFuncs.h"
+#include "support/windows/uBrowser.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+// The browser window on Qt WebEngine, with pages from a fake server on 127.0.0.1.
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+
+    FakeHttpServer m_servidor;
+
+private slots:
+    void initTestCase()
+    {
+        // The survey: a form whose submit loads the second document.
+        m_servidor.setHandler([](const FakeHttpServer::Request &r) {
+            if (r.path.startsWith("/resposta"))
+                return FakeHttpServer::ok("<html><body><p>Obrigado!</p></body></html>", "text/html; charset=UTF-8");
+            return FakeHttpServer::ok("<html><body><form action=\"/resposta\" method=\"post\">"
+                                      "<input name=\"nota\" value=\"10\"><input type=\"submit\"></form></body></html>",
+                                      "text/html; charset=UTF-8");
+        });
+    }
+
+    void progresso_data()
+    {
+        QTest::addColumn<int>("p");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<bool>("visivel");
+        QTest::addColumn<int>("posicao");
+        QTest::newRow("half") << 50 << 100 << true << 50;
+        QTest::newRow("integer division") << 1 << 3 << true << 33;
+        QTest::newRow("maximum below 2") << 1 << 1 << false << 1;
+        QTest::newRow("nothing yet") << 0 << 100 << false << 1;
+    }
+    void progresso()
+    {
+        QFETCH(int, p);
+        QFETCH(int, m);
+        QFETCH(bool, visivel);
+        QFETCH(int, posicao);
+        TfBrowser janela;
+        janela.Progresso(p, m);
+        QCOMPARE(!janela.ProgressBar1->isHidden(), visivel);
+        QCOMPARE(janela.ProgressBar1->value(), posicao);
+    }
+
+    // A survey page cannot be closed before it is submitted; support mode may always close it.
+    void enqueteSoFechaRespondida()
+    {
+        ScriptedDialogs dialogs;
+        Sistema.ModoAdministrador = false;
+        TfBrowser janela;
+        janela.ConfiguraEnquete();
+        janela.WebBrowser1->load(QUrl(m_servidor.baseUrl() + "enquete?seq_enquete=3"));
+        janela.show();
+        QTRY_COMPARE_WITH_TIMEOUT(janela.PaginasCarregadas, 1, 30000);
+        QVERIFY(WBDocumentoPronto(janela.WebBrowser1));
+        QVERIFY(!janela.Panel1->isHidden());
+        QVERIFY(janela.ProgressBar1->isHidden());
+        janela.close();
+        QVERIFY(janela.isVisible());
+        janela.reject();
+        QVERIFY(janela.isVisible());
+
+        janela.WebBrowser1->page()->runJavaScript("document.forms[0].submit();");
+        QTRY_COMPARE_WITH_TIMEOUT(janela.PaginasCarregadas, 2, 30000);
+        const auto pedidos = m_servidor.requests();
+        const auto resposta = std::find_if(pedidos.begin(), pedidos.end(),
+                                           [](const FakeHttpServer::Request &r) { return r.path == "/resposta"; });
+        QVERIFY(resposta != pedidos.end());
+        QCOMPARE(resposta->method, QByteArray("POST"));
+        QCOMPARE(resposta->body, QByteArray("nota=10"));
+        janela.close();
+        QVERIFY(!janela.isVisible());
+
+        Sistema.ModoAdministrador = true;
+        TfBrowser suporte;
+        suporte.ConfiguraEnquete();
+        suporte.show();
+        suporte.close();
+        QVERIFY(!suporte.isVisible());
+        Sistema.ModoAdministrador = false;
+        QVERIFY(!WBDocumentoPronto(nullptr));
+
+        // A survey that cannot be loaded does not hold the user.
+        TfBrowser semServidor;
+        semServidor.ConfiguraEnquete();
+        semServidor.WebBrowser1->load(QUrl("http://127.0.0.1:1/enquete"));
+        semServidor.show();
+        QTRY_COMPARE_WITH_TIMEOUT(semServidor.PaginasCarregadas, 1, 30000);
+        semServidor.close();
+        QVERIFY(!semServidor.isVisible());
+    }
+
+    // Printing asks through the print dialog; a cancelled dialog is reported.
+    void imprimirCancelado()
+    {
+        ScriptedDialogs dialogs;
+        TfBrowser janela;
+        WBImprimir(janela.WebBrowser1); // no document yet: nothing happens
+        janela.WebBrowser1->load(QUrl(m_servidor.baseUrl() + "pagina"));
+        QTRY_VERIFY_WITH_TIMEOUT(WBDocumentoPronto(janela.WebBrowser1), 30000);
+        ModalDriver janelas;
+        janelas.on("dlgImprimir", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        janela.mnuImprimir->trigger();
+        QCOMPARE(janelas.seen(), QStringList({"dlgImprimir"}));
+        QCOMPARE(dialogs.texts(), QStringList({"Cancelado pelo Usuário"}));
+    }
+
+    // The seam the main window uses: the web panel's view loads the page itself.
+    void painelWeb()
+    {
+        TfBrowser::InstalaNavegador();
+        QWidget pai;
+        QWidget *visao = Navegador::instancia().criaVisao(&pai);
+        auto *web = qobject_cast<QWebEngineView *>(visao);
+        QVERIFY(web);
+        Navegador::instancia().navega(visao, m_servidor.baseUrl() + "manual");
+        QTRY_VERIFY_WITH_TIMEOUT(WBDocumentoPronto(web), 30000);
+        QCOMPARE(web->url().path(), QString("/manual"));
+        Navegador::instancia() = {};
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_browser.moc"

@@ -1,0 +1,67 @@
+#include "testsupport/LoopbackServers.h"
+
+#include <QFile>
+
+namespace {
+const QString Python = QStringLiteral("/usr/bin/python3");
+QString scriptPath(const QString &name) { return QStringLiteral(QUIVAREL_TEST_DATA "/../testsupport/") + name; }
+} // namespace
+
+LoopbackServer::~LoopbackServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.closeWriteChannel();
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+}
+
+bool LoopbackServer::start(const QString &script, const QStringList &arguments)
+{
+    if (!QFile::exists(Python)) {
+        m_error = QStringLiteral("/usr/bin/python3 is missing");
+        return false;
+    }
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(Python, QStringList{scriptPath(script)} + arguments);
+    if (!m_process.waitForStarted(5000)) {
+        m_error = m_process.errorString();
+        return false;
+    }
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(10000)) {
+            m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
+            return false;
+        }
+    }
+    m_port = quint16(m_process.readLine().trimmed().toUInt());
+    return m_port != 0;
+}
+
+bool LoopbackFtpServer::start(const QString &rootFolder, const QString &user, const QString &password)
+{
+    return LoopbackServer::start(QStringLiteral("ftp_server.py"), {rootFolder, user, password});
+}
+
+bool LoopbackSmtpServer::start(const QString &mailFolder, const QString &user, const QString &password,
+                               const QString &certificatePath, const QString &keyPath)
+{
+    QStringList arguments{mailFolder, user, password};
+    if (!certificatePath.isEmpty())
+        arguments << certificatePath << keyPath;
+    return LoopbackServer::start(QStringLiteral("smtp_server.py"), arguments);
+}
+
+bool makeSelfSignedCertificate(const QString &certificatePath, const QString &keyPath)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", certificatePath});
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit
+        && openssl.exitCode() == 0 && QFile::exists(certificatePath);
+}
+
+TestCertificate::TestCertificate() : m_ok(m_dir.isValid() && makeSelfSignedCertificate(certificate(), key())) {}
