@@ -508,7 +508,7 @@ private slots:
             w->btnNovoItemClick();
         }
         QCOMPARE(focoNoSeletor, w->fldDAT_VALIDADE);
-        QCOMPARE(QApplication::focusWidget(), w->fldLote);
+        QCOMPARE(w->focusWidget(), w->fldLote);
         w->btnCancelarItemClick();
         w->qryMovimentacaoProduto->setRecNo(0);
         w->fldQuantidade->setFocus();
@@ -516,7 +516,7 @@ private slots:
         w->qryProdutoNf->setParam("SEQ_NOTA_FISCAL_ITEM", w->qryMovimentacaoProduto->fieldByName("SEQ_NOTA_FISCAL_ITEM"));
         w->qryProdutoNf->open();
         w->qryProdutoNf->edit();
-        QCOMPARE(QApplication::focusWidget(), w->fldDAT_VALIDADE);
+        QCOMPARE(w->focusWidget(), w->fldDAT_VALIDADE);
         w->qryProdutoNf->cancel();
     }
 

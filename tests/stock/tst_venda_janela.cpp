@@ -44,6 +44,12 @@ class TestVendaJanela : public QObject
     {
         return ledger::balanceAt(db(), m_prod, QStringLiteral("L1"), ledger::monthIndex(year, month));
     }
+    // The window active again (a modal window that closed leaves none active here).
+    static bool ativa(QWidget *w)
+    {
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    }
     static void preenche(TfCad_Modelo *w, const QVariantMap &valores)
     {
         for (auto it = valores.cbegin(); it != valores.cend(); ++it)
@@ -329,8 +335,9 @@ private slots:
             QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Tab);
             QTRY_COMPARE(janelas.seen(), QStringList{QStringLiteral("fPesquisaPessoa")});
             QTRY_COMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
-            QTRY_COMPARE(QApplication::focusWidget(), w->edtNOM_COMPRADOR);
+            QTRY_COMPARE(w->focusWidget(), w->edtNOM_COMPRADOR);
         }
+        QVERIFY(ativa(w));
 
         preenche(w, {{"SEQ_TIPO_RECEITUARIO", 5}});
         w->fldDAT_NF->setFocus();
@@ -368,10 +375,11 @@ private slots:
         QTest::keyClick(w->grideMovimentacao, Qt::Key_Insert);
         QCOMPARE(janelas.seen().size(), 1);
         QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
-        QCOMPARE(QApplication::focusWidget(), w->fldQuantidade);
+        QCOMPARE(w->focusWidget(), w->fldQuantidade);
+        QVERIFY(ativa(w));
         QTest::keyClicks(w->fldQuantidade, "4");
         QTest::keyClick(w->fldQuantidade, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), w->fldQtdFornecida);
+        QCOMPARE(w->focusWidget(), w->fldQtdFornecida);
         QCOMPARE(w->fldQtdFornecida->text().trimmed(), QStringLiteral("4"));
         QTest::keyClick(w->fldQtdFornecida, Qt::Key_Return);
         QVERIFY(!w->qryProdutoNf->isEditing());
