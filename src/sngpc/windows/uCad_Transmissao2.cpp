@@ -246,11 +246,12 @@ void TfCad_Transmissao2::FormShow()
     const JanelaPrincipalInfo &principal = janelaPrincipal();
     if (principal.areaMdi) {
         const QRect area(principal.areaMdi->mapToGlobal(QPoint(0, 0)), principal.areaMdi->size());
-        const int titulo = std::max(0, frameGeometry().height() - height());
-        const int margem = std::max(0, frameGeometry().width() - width()) / 2;
+        // The window manager's frame may not be known yet: a title bar of 30 pixels is assumed then.
+        const int titulo = std::max(30, frameGeometry().height() - height());
+        const int borda = std::max(0, frameGeometry().width() - width());
         setMinimumSize(0, 0);
-        setGeometry(area.left() + margem, area.top() + titulo, std::max(400, area.width() - 2 * margem),
-                    std::max(300, area.height() - titulo - margem));
+        move(area.topLeft());
+        resize(std::max(400, area.width() - borda), std::max(300, area.height() - titulo - borda));
     }
 }
 
