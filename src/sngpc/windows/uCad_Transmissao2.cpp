@@ -250,8 +250,8 @@ void TfCad_Transmissao2::FormShow()
         const int titulo = std::max(30, frameGeometry().height() - height());
         const int borda = std::max(0, frameGeometry().width() - width());
         setMinimumSize(0, 0);
-        move(area.topLeft());
-        resize(std::max(400, area.width() - borda), std::max(300, area.height() - titulo - borda));
+        setGeometry(area.left() + borda / 2, area.top() + titulo, std::max(400, area.width() - borda),
+                    std::max(300, area.height() - titulo - borda));
     }
 }
 
