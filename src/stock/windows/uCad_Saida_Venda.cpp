@@ -223,8 +223,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     linha(titulo);
     pnlItens = new QWidget(abaEdicao);
     pnlItens->setObjectName(QStringLiteral("pnlItens"));
-    linha(pnlItens);
-    gradeEdicao()->setRowStretch(novaLinha(), 1);
+    // The items take the height the header leaves.
+    gradeEdicao()->setRowStretch(linha(pnlItens), 1);
 
     qryMovimentacaoProduto = new Dataset(this);
     qryMovimentacaoProduto->setSql(QStringLiteral("SELECT * FROM vw_nota_fiscal_item WHERE SEQ_NOTA_FISCAL = "
