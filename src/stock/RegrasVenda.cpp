@@ -272,4 +272,16 @@ PacienteComprador PacienteDoComprador(const PessoaAC &comprador)
     return p;
 }
 
+QString TextoUsoProlongado(const QString &codigo)
+{
+    const QString c = codigo.trimmed();
+    if (c == QLatin1String("S"))
+        return QStringLiteral("SIM");
+    if (c == QLatin1String("N"))
+        return QStringLiteral("NÃO");
+    if (c == QLatin1String("Y"))
+        return QStringLiteral("NÃO INFORMADO");
+    return {};
+}
+
 } // namespace venda

@@ -108,6 +108,9 @@ struct Item
     QString usoProlongado;          // "X" unanswered, "S", "N", "Y"
 };
 
+// The long-use answer as the item grid shows it: "SIM", "NÃO", "NÃO INFORMADO", else nothing.
+QString TextoUsoProlongado(const QString &codigo);
+
 // Steps 3, 5 and 8 of the item save, in order: the first failure, or none. (The >99 question, step 4,
 // is asked between steps 3 and 5 by the window: `PerguntaMaisDe99`.)
 std::optional<Falha> RegrasItemAntes99(const Item &item);

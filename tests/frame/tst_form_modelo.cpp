@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -66,6 +67,29 @@ private slots:
         captions.sort();
         QCOMPARE(captions, QStringList({QStringLiteral("Não"), QStringLiteral("Sim")}));
         QCOMPARE(defaultCaption, QStringLiteral("Não"));
+    }
+
+    // A box breaks the text around an address, never inside it.
+    void addressesAreNeverBroken()
+    {
+        const QString texto = QStringLiteral("Falha ao conectar em https://127.0.0.1:8443/quivarelweb/servico.asmx agora.");
+        const QString mostrado = EnderecosInteiros(texto);
+        QCOMPARE(QString(mostrado).remove(QChar(0x2060)), texto);
+        QTextLayout layout(mostrado, QApplication::font());
+        QTextOption opcao;
+        opcao.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(opcao);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine())
+            l.setLineWidth(90);
+        layout.endLayout();
+        QVERIFY(layout.lineCount() > 2);
+        const int inicio = int(mostrado.indexOf(u'h', mostrado.indexOf(QStringLiteral(" em ")) + 1));
+        const int fim = int(mostrado.indexOf(QStringLiteral(" agora")));
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const int comeco = layout.lineAt(i).textStart();
+            QVERIFY2(comeco <= inicio || comeco > fim, qPrintable(QString::number(comeco)));
+        }
     }
 
     void cleanup()

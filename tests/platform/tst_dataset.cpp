@@ -226,6 +226,42 @@ private slots:
         QCOMPARE(edit.displayText(), mostrado);
     }
 
+    // End, then a character: the first free position after what was typed (else the last free one)
+    // takes it.
+    void endThenTypeInMaskedEdit_data()
+    {
+        QTest::addColumn<QString>("classica");
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("depois");
+        QTest::newRow("date, year missing a digit") << "99/99/9999;1; " << "1203202" << "12/03/2024";
+        QTest::newRow("date, empty") << "99/99/9999;1; " << "" << "4 /  /    ";
+        QTest::newRow("date, day missing") << "99/99/9999;1; " << "1" << "14/  /    ";
+        QTest::newRow("cnpj, last digit") << "99.999.999/9999-99;0; " << "1234567800019" << "12.345.678/0001-94";
+    }
+    void endThenTypeInMaskedEdit()
+    {
+        QFETCH(QString, classica);
+        QFETCH(QString, antes);
+        QFETCH(QString, depois);
+        QLineEdit edit;
+        aplicaMascara(&edit, translateEditMask(classica).inputMask);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.setFocus();
+        QTest::keyClick(&edit, Qt::Key_Home);
+        QTest::keyClicks(&edit, antes);
+        QTest::keyClick(&edit, Qt::Key_End);
+        QTest::keyClicks(&edit, "4");
+        QCOMPARE(edit.displayText(), depois);
+    }
+    void endInAFullMaskedEditGoesToTheEnd()
+    {
+        QLineEdit edit;
+        aplicaMascara(&edit, translateEditMask("99/99/9999;1; ").inputMask);
+        edit.setText("12/03/2024");
+        QCOMPARE(posicaoFim(edit.inputMask(), edit.displayText(), u' '), 10);
+    }
+
     void binderShowsAndWritesFields()
     {
         m_db->exec("INSERT INTO PESSOA (NOM_PESSOA, NUM_CPF_CNPJ, DAT_NASCIMENTO, COD_UF, SIT_CANCELADO, DES_OBS)"

@@ -237,6 +237,20 @@ private slots:
 
     // ---- Medicine register ----
 
+    // At the smallest main window the bar code shows whole, the laboratory list shows a name and the
+    // caption's hint when there is no laboratory does not squeeze it.
+    void barCodeAndLaboratoryFit()
+    {
+        auto *w = novoProduto("1.0009.0009.009-9");
+        w->resize(800, 560);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::keyClicks(w->fldCodBarra, "7891234567895");
+        QVERIFY(w->fldCodBarra->contentsRect().width() > w->fldCodBarra->fontMetrics().horizontalAdvance("7891234567895"));
+        QVERIFY(w->fldLaboratorio->width() >= 200);
+        QVERIFY(w->lblLaboratorio->width() <= 260);
+    }
+
     void newMedicineIsSavedWithItsRules()
     {
         auto *w = novoProduto("1.0009.0009.009-9");

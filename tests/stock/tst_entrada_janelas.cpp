@@ -15,6 +15,7 @@
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -485,6 +486,38 @@ private slots:
         QVERIFY(!w->qryEdicao->isEditing());
         QCOMPARE(db().scalar("SELECT NUM_NF FROM NOTA_FISCAL").toString(), QString("500"));
         QCOMPARE(ledgerConferido(), QStringList{linha("A", 2024, 3, 10)});
+    }
+
+    // An item that changes state puts the focus on its expiry date; the picker that "Novo Item"
+    // opens then moves it on (to the batch), and an item left open keeps it until a handler moves it.
+    void validadeRecebeOFoco()
+    {
+        const int nota = compra("A", 10, QDate(2024, 3, 5));
+        RecalculaEstoque(0);
+        auto *w = editando(nota);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget *focoNoSeletor = nullptr;
+        {
+            ModalDriver janelas;
+            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada", [&](TfLocalizarProdutoEntrada *p) {
+                focoNoSeletor = w->focusWidget();
+                p->Escolhe();
+            });
+            w->btnNovoItemClick();
+        }
+        QCOMPARE(focoNoSeletor, w->fldDAT_VALIDADE);
+        QCOMPARE(w->focusWidget(), w->fldLote);
+        w->btnCancelarItemClick();
+        w->qryMovimentacaoProduto->setRecNo(0);
+        w->fldQuantidade->setFocus();
+        w->qryProdutoNf->close();
+        w->qryProdutoNf->setParam("SEQ_NOTA_FISCAL_ITEM", w->qryMovimentacaoProduto->fieldByName("SEQ_NOTA_FISCAL_ITEM"));
+        w->qryProdutoNf->open();
+        w->qryProdutoNf->edit();
+        QCOMPARE(w->focusWidget(), w->fldDAT_VALIDADE);
+        w->qryProdutoNf->cancel();
     }
 
     void teclasEListas()

@@ -148,6 +148,14 @@ private slots:
         QCOMPARE(m_dialogs->lastText(), QString("Dados Gravados com Sucesso!!"));
         QCOMPARE(ledgerLines(db()), rebuilt());
         QVERIFY(ledgerLines(db()).contains(linha("L1", 2026, 3, 0)));
+        // Whole units, in the box and in the list.
+        QCOMPARE(w->fldQuantidade->text(), QString("5"));
+        w->findChild<QComboBox *>("udDAT_OPERACAO")->setCurrentIndex(0);
+        w->actPesquisarExecute();
+        const int qtd = int(std::find_if(w->ColunasPesquisa.cbegin(), w->ColunasPesquisa.cend(),
+                                         [](const auto &c) { return c.campo == "QTD_PRODUTO_PERDA"; })
+                            - w->ColunasPesquisa.cbegin());
+        QCOMPARE(w->modeloPesquisa->index(0, qtd).data().toString(), QString("5"));
         // The product had no unit: the one chosen is now its own.
         QCOMPARE(db().scalar("SELECT COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?", {m_produto}).toInt(), 1);
 

@@ -44,6 +44,12 @@ class TestVendaJanela : public QObject
     {
         return ledger::balanceAt(db(), m_prod, QStringLiteral("L1"), ledger::monthIndex(year, month));
     }
+    // The window active again (a modal window that closed leaves none active here).
+    static bool ativa(QWidget *w)
+    {
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    }
     static void preenche(TfCad_Modelo *w, const QVariantMap &valores)
     {
         for (auto it = valores.cbegin(); it != valores.cend(); ++it)
@@ -293,6 +299,135 @@ private slots:
         w->findChild<QComboBox *>("udDAT_NF")->setCurrentText("Todos");
         w->actPesquisarExecute();
         QCOMPARE(w->qryPesquisa->recordCount(), 2);
+    }
+
+    // The sale typed with keys: Novo drops the type list and its choice moves to the number; Space
+    // puts today in the prescription date; Tab out of an empty prescriber opens the person search;
+    // for an antimicrobial prescription the sale date leads to the patient's first empty box.
+    void headerKeyRoad()
+    {
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->actNovoExecute();
+        QTRY_VERIFY(w->fldTipoReceituario->view()->isVisible());
+        w->fldTipoReceituario->view()->setCurrentIndex(
+            w->fldTipoReceituario->model()->index(w->fldTipoReceituario->findData(2), 0));
+        QTest::keyClick(w->fldTipoReceituario->view(), Qt::Key_Return);
+        QCOMPARE(w->qryEdicao->fieldByName("SEQ_TIPO_RECEITUARIO").toInt(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), w->fldNUM_NF);
+
+        w->fldDAT_OPERACAO->setFocus();
+        QTest::keyClick(w->fldDAT_OPERACAO, Qt::Key_Space);
+        QCOMPARE(w->qryEdicao->fieldByName("DAT_OPERACAO").toDate(), QDate(2024, 3, 31));
+        QCOMPARE(QApplication::focusWidget(), w->fldSEQ_TIPO_USO_PRODUTO);
+        QTest::keyClick(w->fldDAT_OPERACAO, Qt::Key_Space); // a date typed stays
+        QCOMPARE(w->qryEdicao->fieldByName("DAT_OPERACAO").toDate(), QDate(2024, 3, 31));
+
+        {
+            ModalDriver janelas;
+            janelas.on<TfPesquisaPessoa>(QStringLiteral("fPesquisaPessoa"), [](TfPesquisaPessoa *p) {
+                p->btnPesquisarClick();
+                QTest::keyClick(p->grdPessoas, Qt::Key_Return);
+            });
+            w->edtNOM_PRESCRITOR->setFocus();
+            QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Tab);
+            QTRY_COMPARE(janelas.seen(), QStringList{QStringLiteral("fPesquisaPessoa")});
+            QTRY_COMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
+            QTRY_COMPARE(w->focusWidget(), w->edtNOM_COMPRADOR);
+        }
+        QVERIFY(ativa(w));
+
+        preenche(w, {{"SEQ_TIPO_RECEITUARIO", 5}});
+        w->fldDAT_NF->setFocus();
+        w->fldNUM_NF->setFocus();
+        QTRY_COMPARE(w->pc->currentWidget(), w->tbsPaciente);
+        QTRY_COMPARE(QApplication::focusWidget(), w->fldNomePaciente);
+        // With the name given, the age is the box the sale date leads to, and entering the tab
+        // focuses it too.
+        preenche(w, {{"NOM_PACIENTE", "Joana"}});
+        w->pc->setCurrentWidget(w->tbsComprador);
+        w->pc->setCurrentWidget(w->tbsPaciente);
+        QCOMPARE(QApplication::focusWidget(), w->fldIdadePaciente);
+        // Leaving the CID for a box outside the patient tab comes back to the sale date.
+        w->fldNUM_CID_PACIENTE->setFocus();
+        w->fldNUM_NF->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w->fldDAT_NF);
+    }
+
+    // The item typed with keys: Enter moves from "Qtd. Receita" to "Qtd. Fornecida", which takes the
+    // prescribed quantity, and Enter there saves the item; the grid names the long-use answer; Ins
+    // starts an item and Del deletes one.
+    void itemKeyRoad()
+    {
+        const int venda = m_fx->nota("SPV", m_medico, QDate(2024, 3, 20), QDate(2024, 3, 20),
+                                     {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_PESSOA_CLIENTE", m_cliente}});
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->EditarRegistro(venda);
+        w->actAlterarExecute();
+        ModalDriver janelas;
+        janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"), [](TfLocalizarProduto *p) { p->Escolhe(); });
+        w->grideMovimentacao->setFocus();
+        QTest::keyClick(w->grideMovimentacao, Qt::Key_Insert);
+        QCOMPARE(janelas.seen().size(), 1);
+        QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
+        QCOMPARE(w->focusWidget(), w->fldQuantidade);
+        QVERIFY(ativa(w));
+        QTest::keyClicks(w->fldQuantidade, "4");
+        QTest::keyClick(w->fldQuantidade, Qt::Key_Return);
+        QCOMPARE(w->focusWidget(), w->fldQtdFornecida);
+        QCOMPARE(w->fldQtdFornecida->text().trimmed(), QStringLiteral("4"));
+        QTest::keyClick(w->fldQtdFornecida, Qt::Key_Return);
+        QVERIFY(!w->qryProdutoNf->isEditing());
+        QCOMPARE(w->qryMovimentacaoProduto->recordCount(), 1);
+        QCOMPARE(balance(2024, 3), 6);
+
+        // The long-use column in words.
+        const int coluna = 5;
+        QCOMPARE(w->grideMovimentacao->model()->headerData(coluna, Qt::Horizontal).toString(),
+                 QStringLiteral("Uso Prolongado"));
+        for (const auto &[codigo, texto] : {std::pair{"S", "SIM"}, {"N", "NÃO"}, {"Y", "NÃO INFORMADO"}, {"X", ""}}) {
+            db().exec("UPDATE NOTA_FISCAL_ITEM SET SIT_USO_PROLONGADO = ?", {QString::fromLatin1(codigo)});
+            w->qryMovimentacaoProduto->close();
+            w->qryMovimentacaoProduto->open();
+            QCOMPARE(w->grideMovimentacao->model()->index(0, coluna).data().toString(), QString::fromUtf8(texto));
+        }
+
+        m_dialogs->answerConfirm(true);
+        w->grideMovimentacao->setFocus();
+        w->grideMovimentacao->selectRow(0);
+        QTest::keyClick(w->grideMovimentacao, Qt::Key_Delete);
+        QCOMPARE(w->qryMovimentacaoProduto->recordCount(), 0);
+        QCOMPARE(balance(2024, 3), 10);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    // The item grid gives the medicine the room the other columns leave, and shows a long batch whole.
+    void itemGridColumns()
+    {
+        const QString lote = QStringLiteral("LT2024ABCDEF123456");
+        m_fx->inventario(m_prod, lote, 5);
+        const int venda = m_fx->nota("SPV", m_medico, QDate(2024, 3, 20), QDate(2024, 3, 20),
+                                     {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_PESSOA_CLIENTE", m_cliente}});
+        m_fx->item(venda, m_prod, lote, 1);
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->resize(1000, 700);
+        w->show();
+        w->EditarRegistro(venda);
+        QCoreApplication::processEvents();
+        QTableView *g = w->grideMovimentacao;
+        int outras = 0;
+        for (int c = 1; c < g->model()->columnCount(); ++c)
+            outras += g->columnWidth(c);
+        QCOMPARE(g->columnWidth(0) + outras, g->viewport()->width());
+        QVERIFY(g->columnWidth(0) > 150);
+        const int lotes = 3;
+        QCOMPARE(g->model()->headerData(lotes, Qt::Horizontal).toString(), QStringLiteral("Nº Lote"));
+        QVERIFY(g->columnWidth(lotes) >= g->fontMetrics().horizontalAdvance(lote));
     }
 
     void headerRuleStopsTheSaveWithItsBox()

@@ -14,6 +14,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
+#include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/PintaLinhaGrid.h"
 
 #include <QAction>
@@ -179,6 +180,7 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
         }
     };
     gridePesquisa->setModel(modeloPesquisa);
+    LarguraColunas::loteInteiro(gridePesquisa);
 
     qryEdicao->afterOpen = [this](Dataset &d) {
         FormatarCamposDataSet(d);
@@ -864,8 +866,7 @@ void TfCad_Modelo::GravaLarguraColunas()
 
 void TfCad_Modelo::aplicaLargurasColunas()
 {
-    for (int i = 0; i < ColunasPesquisa.size(); ++i)
-        gridePesquisa->setColumnWidth(i, ColunasPesquisa[i].largura);
+    LarguraColunas::aplica(gridePesquisa, ColunasPesquisa);
 }
 
 // ---- Keys and closing -----------------------------------------------------------------------------

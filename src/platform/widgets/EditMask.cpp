@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
@@ -27,6 +28,49 @@ bool semDigitacao(const QLineEdit *edit)
     return edit->text() == *it;
 }
 
+// The positions of a Qt input mask that take a character (its literals and case switches excluded).
+QVector<bool> posicoesLivres(const QString &inputMask)
+{
+    QString corpo = inputMask;
+    const qsizetype fim = corpo.lastIndexOf(u';');
+    if (fim >= 0)
+        corpo.truncate(fim);
+    QVector<bool> livres;
+    for (qsizetype i = 0; i < corpo.size(); ++i) {
+        const QChar c = corpo[i];
+        if (c == u'\\') {
+            ++i;
+            livres << false;
+        } else if (c == u'>' || c == u'<' || c == u'!') {
+            continue;
+        } else {
+            livres << QStringLiteral("AaNnXx90Dd#HhBb").contains(c);
+        }
+    }
+    return livres;
+}
+
+} // namespace
+
+int posicaoFim(const QString &inputMask, const QString &displayText, QChar branco)
+{
+    const QVector<bool> livres = posicoesLivres(inputMask);
+    const int n = int(qMin(livres.size(), displayText.size()));
+    int ultimaPreenchida = -1;
+    for (int i = 0; i < n; ++i)
+        if (livres[i] && displayText[i] != branco)
+            ultimaPreenchida = i;
+    for (int i = ultimaPreenchida + 1; i < n; ++i)
+        if (livres[i])
+            return i;
+    for (int i = n - 1; i >= 0; --i)
+        if (livres[i] && displayText[i] == branco)
+            return i;
+    return int(displayText.size());
+}
+
+namespace {
+
 class CursorNoInicio : public QObject
 {
 public:
@@ -35,7 +79,22 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_edit || m_edit->inputMask().isEmpty() || !semDigitacao(m_edit))
+        if (watched != m_edit || m_edit->inputMask().isEmpty())
+            return false;
+        // End stops at the first free position after what was typed (else the last free one), so
+        // the next character typed is taken instead of falling past the mask.
+        if (event->type() == QEvent::KeyPress) {
+            const auto *tecla = static_cast<QKeyEvent *>(event);
+            if (tecla->key() != Qt::Key_End || tecla->modifiers() != Qt::NoModifier)
+                return false;
+            const QString mascara = m_edit->inputMask();
+            const qsizetype sep = mascara.lastIndexOf(u';');
+            const QChar branco = sep >= 0 && sep + 1 < mascara.size() ? mascara[sep + 1] : QChar(u' ');
+            m_edit->deselect();
+            m_edit->setCursorPosition(posicaoFim(mascara, m_edit->displayText(), branco));
+            return true;
+        }
+        if (!semDigitacao(m_edit))
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -29,3 +29,8 @@ EditMask translateEditMask(const QString &mask);
 // its first position when it gains the focus (by mouse or keyboard) or is clicked, so the digits
 // typed fill the mask from its start; a filled editor keeps the position clicked.
 void aplicaMascara(QLineEdit *edit, const QString &inputMask);
+
+// Where End puts the caret of a masked editor showing `displayText` (untyped positions shown as
+// `branco`): the first free position after the last one typed, else the last free position, else
+// the end.
+int posicaoFim(const QString &inputMask, const QString &displayText, QChar branco);

@@ -7,18 +7,40 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
 QWidget *parentWindow() { return QApplication::activeWindow(); }
 
-// The original's boxes break lines with "\n\r"; Qt shows the stray "\r" as a blank line.
+// The original's boxes break lines with "\n\r"; Qt shows the stray "\r" as a blank line. An
+// address is never broken across lines (the box grows to show it whole).
 QString plain(const QString &text)
 {
     QString t = text;
-    return t.replace(QStringLiteral("\n\r"), QStringLiteral("\n")).remove(u'\r');
+    return EnderecosInteiros(t.replace(QStringLiteral("\n\r"), QStringLiteral("\n")).remove(u'\r'));
 }
 } // namespace
+
+QString EnderecosInteiros(const QString &texto)
+{
+    static const QRegularExpression endereco(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://\S+)"));
+    static const QChar juntor(0x2060); // WORD JOINER: no line break on either side
+    QString saida;
+    qsizetype desde = 0;
+    for (auto it = endereco.globalMatch(texto); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        saida += texto.mid(desde, m.capturedStart() - desde);
+        const QString url = m.captured();
+        for (qsizetype i = 0; i < url.size(); ++i) {
+            if (i > 0)
+                saida += juntor;
+            saida += url[i];
+        }
+        desde = m.capturedEnd();
+    }
+    return saida + texto.mid(desde);
+}
 
 void QtDialogs::message(Icon icon, const QString &caption, const QString &text)
 {

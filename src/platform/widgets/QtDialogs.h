@@ -6,6 +6,9 @@
 
 class QWidget;
 
+// A message's addresses ("https://host:port/path") joined so that a box never breaks one across lines.
+QString EnderecosInteiros(const QString &texto);
+
 // Dialogs shown with Qt widgets, buttons in Portuguese.
 class QtDialogs : public Dialogs
 {

@@ -1,6 +1,7 @@
 #include "registers/windows/ComponentesLista.h"
 
 #include "platform/widgets/PintaLinhaGrid.h"
+#include "platform/widgets/LarguraColunas.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -28,5 +29,6 @@ QTableView *GradeLista(QWidget *pai, const QString &nome, QAbstractItemModel *mo
     g->verticalHeader()->hide();
     g->verticalHeader()->setDefaultSectionSize(20);
     PintaLinhaGrid::instala(g);
+    LarguraColunas::loteInteiro(g);
     return g;
 }

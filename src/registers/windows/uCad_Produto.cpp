@@ -149,9 +149,16 @@ void TfCad_Produto::montaEdicao()
     dcb->addWidget(btnLocalizarDcb);
     dcb->addWidget(lblDesDcb, 1);
     linha({QStringLiteral("DCB"), fldCodDcb}, dcb);
+    // A 14-digit bar code shows whole; the laboratory list shows a laboratory's name; the caption's
+    // hint, when there is no laboratory, breaks into lines instead of squeezing the list.
+    fldCodBarra->setMinimumWidth(fldCodBarra->fontMetrics().horizontalAdvance(QStringLiteral("00000000000000")) + 16);
+    fldLaboratorio->setMinimumWidth(240);
+    fldLaboratorio->setSizePolicy(QSizePolicy::Expanding, fldLaboratorio->sizePolicy().verticalPolicy());
     linha({QStringLiteral("Código de Barras (EAN)"), fldCodBarra}, {QStringLiteral("Laboratório"), fldLaboratorio});
     lblLaboratorio = rotuloDe(fldLaboratorio);
     lblLaboratorio->setObjectName(QStringLiteral("lblLaboratorio"));
+    lblLaboratorio->setWordWrap(true);
+    lblLaboratorio->setMaximumWidth(260);
     linha(lblMarqueRelatorios);
     auto *flags = new QHBoxLayout;
     flags->addWidget(chkBmpo);

@@ -12,6 +12,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
+#include "platform/widgets/LarguraColunas.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/Inventario.h"
 #include "sngpc/windows/uEnviar_Inventario.h"
@@ -67,8 +68,8 @@ QTableView *grade(QWidget *pai, const QString &nome)
 // The designed widths of a grid's columns.
 void larguras(QTableView *g, const DatasetModel *m)
 {
-    for (int i = 0; i < m->colunas().size(); ++i)
-        g->setColumnWidth(i, m->colunas()[i].largura);
+    LarguraColunas::aplica(g, m->colunas());
+    LarguraColunas::loteInteiro(g);
 }
 
 // Keeps a grid's current row and its dataset's record together.

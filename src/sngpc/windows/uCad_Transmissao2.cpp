@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -238,14 +239,20 @@ void TfCad_Transmissao2::Abre(QWidget *pai)
 
 void TfCad_Transmissao2::FormShow()
 {
-    const JanelaPrincipalInfo &principal = janelaPrincipal();
-    if (principal.janela) {
-        const int lateral = principal.larguraBarraLateral ? principal.larguraBarraLateral() : 0;
-        resize(std::max(minimumWidth(), principal.janela->width() - 2 - lateral),
-               std::max(minimumHeight(), principal.janela->height() - 1));
-    }
     timerInit->start();
     TfCad_Modelo::FormShow();
+    // The window covers the main window's working area beside the side bar, its title bar included,
+    // and leaves the status bar in sight.
+    const JanelaPrincipalInfo &principal = janelaPrincipal();
+    if (principal.areaMdi) {
+        const QRect area(principal.areaMdi->mapToGlobal(QPoint(0, 0)), principal.areaMdi->size());
+        // The window manager's frame may not be known yet: a title bar of 30 pixels is assumed then.
+        const int titulo = std::max(30, frameGeometry().height() - height());
+        const int borda = std::max(0, frameGeometry().width() - width());
+        setMinimumSize(0, 0);
+        setGeometry(area.left() + borda / 2, area.top() + titulo, std::max(400, area.width() - borda),
+                    std::max(300, area.height() - titulo - borda));
+    }
 }
 
 void TfCad_Transmissao2::timerInitTimer() { Inicializando = false; }

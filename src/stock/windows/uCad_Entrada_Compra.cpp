@@ -10,6 +10,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
+#include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/PintaLinhaGrid.h"
 #include "frame/windows/FiltroEventos.h"
 #include "registers/windows/uLocalizarProdutoEntrada.h"
@@ -254,8 +255,8 @@ void TfCad_Entrada_Compra::montaItens()
     m_modeloItens = new DatasetModel(qryMovimentacaoProduto, this);
     m_modeloItens->setColunas(colunas(m_tipo.colunasItens));
     grideMovimentacao->setModel(m_modeloItens);
-    for (int i = 0; i < m_tipo.colunasItens.size(); ++i)
-        grideMovimentacao->setColumnWidth(i, m_tipo.colunasItens[i].largura);
+    LarguraColunas::aplica(grideMovimentacao, m_modeloItens->colunas());
+    LarguraColunas::loteInteiro(grideMovimentacao);
 
     auto *gd = new QVBoxLayout(pnlDetalhe);
     gd->addWidget(pnlItens);
@@ -448,6 +449,9 @@ void TfCad_Entrada_Compra::dtsProdutoNfStateChange()
     btnLocalizarProduto->setEnabled(editando && !Transmitido);
     if (!editando)
         fldNomeProduto->clear();
+    // The expiry date is where an item's typing most often ends; the handlers that open an item move
+    // the focus on afterwards. Closed, the box is disabled and keeps no focus.
+    semErro([this] { fldDAT_VALIDADE->setFocus(); });
 }
 
 // ---- Header -----------------------------------------------------------------------------------------

@@ -117,6 +117,17 @@ TfCad_Perda::TfCad_Perda(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral(
     criterio(QStringLiteral("Últimos"), ultimos, 90);
     connect(ultimos, &QComboBox::activated, this, guarded([this](int) { actPesquisarExecute(); }));
 
+    // The quantity lost is a whole number of units, whatever the column's stored type.
+    for (Dataset *d : {qryEdicao, qryPesquisa}) {
+        auto formata = d->afterOpen;
+        d->afterOpen = [formata](Dataset &ds) {
+            if (formata)
+                formata(ds);
+            if (ds.hasField(QuantidadeCampo))
+                ds.setDisplayFormat(QuantidadeCampo, QStringLiteral("##0"));
+        };
+    }
+
     ColunasPesquisa = {{QStringLiteral("DAT_OPERACAO"), QStringLiteral("Lançamento"), 80},
                        {QStringLiteral("PRODUTO_APRESENTACAO"), QStringLiteral("Medicamento"), 260},
                        {QStringLiteral("DES_TIPO_PERDA_PRODUTO"), QStringLiteral("Tipo Perda"), 140},

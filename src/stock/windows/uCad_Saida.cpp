@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/DatasetModel.h"
+#include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/FieldBinder.h"
 #include "frame/windows/FiltroEventos.h"
 #include "registers/windows/uLocalizarProduto.h"
@@ -147,8 +148,8 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
                                {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Unidade"), 80},
                                {QStringLiteral("DES_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 130}});
     grdItens->setModel(m_modeloItens);
-    for (int c = 0; c < m_modeloItens->colunas().size(); ++c)
-        grdItens->setColumnWidth(c, m_modeloItens->colunas()[c].largura);
+    LarguraColunas::aplica(grdItens, m_modeloItens->colunas());
+    LarguraColunas::loteInteiro(grdItens);
 
     auto *itens = new QGridLayout(pnlItens);
     auto *titulo = new QLabel(QStringLiteral("Ítens da NF"), pnlItens);

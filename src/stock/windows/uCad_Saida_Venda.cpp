@@ -11,7 +11,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/DatasetModel.h"
+#include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/FieldBinder.h"
+#include "platform/widgets/PintaLinhaGrid.h"
 #include "registers/windows/uLocalizarCID.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "platform/net/Soap.h"
@@ -221,8 +223,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     linha(titulo);
     pnlItens = new QWidget(abaEdicao);
     pnlItens->setObjectName(QStringLiteral("pnlItens"));
-    linha(pnlItens);
-    gradeEdicao()->setRowStretch(novaLinha(), 1);
+    // The items take the height the header leaves.
+    gradeEdicao()->setRowStretch(linha(pnlItens), 1);
 
     qryMovimentacaoProduto = new Dataset(this);
     qryMovimentacaoProduto->setSql(QStringLiteral("SELECT * FROM vw_nota_fiscal_item WHERE SEQ_NOTA_FISCAL = "
@@ -295,7 +297,20 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
                                {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Reg MS"), 110},
                                {QStringLiteral("SIT_USO_PROLONGADO"), QStringLiteral("Uso Prolongado"), 100},
                                {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Und. Medida"), 90}});
+    // The long-use answer in words.
+    m_modeloItens->celula = [this](int linha, const QString &campo, int role) -> QVariant {
+        if (role != Qt::DisplayRole || campo.compare(QLatin1String("SIT_USO_PROLONGADO"), Qt::CaseInsensitive) != 0)
+            return {};
+        return TextoUsoProlongado(qryMovimentacaoProduto->value(linha, campo).toString());
+    };
     grideMovimentacao->setModel(m_modeloItens);
+    grideMovimentacao->setWordWrap(false);
+    grideMovimentacao->verticalHeader()->hide();
+    PintaLinhaGrid::instala(grideMovimentacao);
+    LarguraColunas::aplica(grideMovimentacao, m_modeloItens->colunas());
+    // The medicine takes the width the other columns leave.
+    grideMovimentacao->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    LarguraColunas::loteInteiro(grideMovimentacao);
     {
         auto *g = new QGridLayout(pnlItens);
         g->setContentsMargins(0, 0, 0, 0);
@@ -574,7 +589,144 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     connect(btnCancelarItem, &QPushButton::clicked, this, acao([this] { btnCancelarItemClick(); }));
     connect(btnLocalizarProduto, &QToolButton::clicked, this, acao([this] { btnLocalizarProdutoClick(); }));
     connect(grideMovimentacao, &QTableView::doubleClicked, this, acao([this] { grideMovimentacaoDblClick(); }));
+    ligaTeclado();
     AtualizaBotoesItens();
+}
+
+// The keyboard road through the sale: the type list drops at Novo and its choice moves on to the
+// notification number; Space puts today in an empty prescription date; leaving the prescriber's or
+// the buyer's box without a person opens the person search; the patient tab focuses its first
+// empty box; Enter walks the item editors and saves the item; Del and Ins in the item grid.
+void TfCad_Saida_Venda::ligaTeclado()
+{
+    // The header in the order a prescription is read; the prescriber's document box is a stop, so
+    // that leaving the prescriber's name by Tab is seen.
+    fldCALC_NUM_DOCUMENTO_PRESCRITOR->setFocusPolicy(Qt::StrongFocus);
+    for (QToolButton *b : {btnPesquisarEmitente, btnPesquisarComprador, btnLimparDadosComprador, btnPesquisaCID,
+                           btnLocalizarProduto})
+        b->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget *> ordem{fldTipoReceituario, fldNUM_NF,        fldDAT_OPERACAO, fldSEQ_TIPO_USO_PRODUTO,
+                                 edtNOM_PRESCRITOR,  fldCALC_NUM_DOCUMENTO_PRESCRITOR, edtNOM_COMPRADOR,
+                                 fldDAT_NF,          fldNomePaciente,  fldIdadePaciente, fldUnidadeIdade,
+                                 fldSexo,            fldNUM_CID_PACIENTE, fldLote,       fldQuantidade,
+                                 fldQtdFornecida,    fldUsoProlongado, fldSerial};
+    for (int i = 1; i < ordem.size(); ++i)
+        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+
+    connect(fldTipoReceituario, qOverload<int>(&QComboBox::activated), this, [this] {
+        if (qryEdicao->isEditing())
+            semErro([this] { fldNUM_NF->setFocus(); });
+    });
+    connect(pc, &QTabWidget::currentChanged, this, [this] {
+        if (pc->currentWidget() != tbsPaciente || !qryEdicao->isEditing())
+            return;
+        semErro([this] {
+            (fldNomePaciente->text().trimmed().isEmpty() ? fldNomePaciente : fldIdadePaciente)->setFocus();
+        });
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *agora) {
+        if (!antes || !agora || agora->window() != window() || !qryEdicao->isEditing())
+            return;
+        saidaDeCampo(antes, agora);
+    });
+
+    auto *teclas = new FiltroEventos(this, [this](QObject *alvo, QEvent *event) {
+        if (event->type() == QEvent::FocusIn && alvo == fldQtdFornecida) {
+            semErro([this] { fornecidaTomaReceita(); });
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *tecla = static_cast<QKeyEvent *>(event);
+        const int k = tecla->key();
+        const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+        if (alvo == fldDAT_OPERACAO && k == Qt::Key_Space) {
+            if (!qryEdicao->isEditing() || !qryEdicao->fieldByName(QStringLiteral("DAT_OPERACAO")).isNull())
+                return false;
+            guarded([this] {
+                qryEdicao->setFieldValue(QStringLiteral("DAT_OPERACAO"), Clock::today());
+                fldSEQ_TIPO_USO_PRODUTO->setFocus();
+            })();
+            return true;
+        }
+        if (alvo == grideMovimentacao && tecla->modifiers() == Qt::NoModifier) {
+            if (k == Qt::Key_Delete && btnExcluirItem->isEnabled() && pnlItens->isEnabled()) {
+                guarded([this] { btnExcluirItemClick(); })();
+                return true;
+            }
+            if (k == Qt::Key_Insert && btnNovoItem->isEnabled() && pnlItens->isEnabled()) {
+                guarded([this] { btnNovoItemClick(); })();
+                return true;
+            }
+            return false;
+        }
+        if (!enter || !qryProdutoNf->isEditing())
+            return false;
+        if (alvo == fldQuantidade) {
+            fldQtdFornecida->setFocus();
+            return true;
+        }
+        if (alvo == fldQtdFornecida) {
+            if (!fldUsoProlongado->isHidden() && fldUsoProlongado->isEnabled())
+                fldUsoProlongado->setFocus();
+            else
+                guarded([this] { btnGravarItemClick(); })();
+            return true;
+        }
+        if (alvo == fldUsoProlongado
+            && qryProdutoNf->fieldByName(QStringLiteral("SIT_USO_PROLONGADO")).toString() != QLatin1String("X")) {
+            guarded([this] { btnGravarItemClick(); })();
+            return true;
+        }
+        return false;
+    });
+    for (QObject *o : std::initializer_list<QObject *>{fldDAT_OPERACAO, grideMovimentacao, fldQuantidade,
+                                                       fldQtdFornecida, fldUsoProlongado})
+        teclas->observa(o);
+}
+
+// On entering "Qtd. Fornecida" outside serial mode, an empty or 0 dispensed quantity takes the
+// prescribed one.
+void TfCad_Saida_Venda::fornecidaTomaReceita()
+{
+    if (ModoSerial || !qryProdutoNf->isEditing())
+        return;
+    m_binderItem->commit();
+    if (qryProdutoNf->fieldByName(QStringLiteral("QTD_PRODUTO")).toInt() != 0)
+        return;
+    const QVariant receita = qryProdutoNf->fieldByName(QStringLiteral("QTD_RECEITA"));
+    if (!receita.isNull())
+        qryProdutoNf->setFieldValue(QStringLiteral("QTD_PRODUTO"), receita);
+}
+
+// The focus leaving a header box may lead somewhere: the person search when the prescriber's or the
+// buyer's name was left without a person; for an antimicrobial prescription, the patient's first
+// missing box after the sale date; the sale date again after the CID.
+void TfCad_Saida_Venda::saidaDeCampo(QWidget *antes, QWidget *agora)
+{
+    const auto depois = [this](auto f) { QTimer::singleShot(0, this, acao(std::move(f))); };
+    if (antes == edtNOM_PRESCRITOR && agora == fldCALC_NUM_DOCUMENTO_PRESCRITOR
+        && qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() <= 0) {
+        depois([this] { PesquisaPrescritor(); });
+        return;
+    }
+    if (antes == edtNOM_COMPRADOR && agora == fldDAT_NF && tipo() != TipoAntimicrobiano
+        && qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA_CLIENTE")).toLongLong() <= 0) {
+        depois([this] { PesquisaComprador(); });
+        return;
+    }
+    if (antes == fldDAT_NF && !tbsComprador->isAncestorOf(agora) && !m_cancelado && tipo() == TipoAntimicrobiano) {
+        const auto vazio = [this](const char *campo) {
+            return qryEdicao->fieldByName(QLatin1String(campo)).toString().trimmed().isEmpty();
+        };
+        if (vazio("NOM_PACIENTE"))
+            depois([this] { vaiPara(Alvo::NomePaciente); });
+        else if (vazio("NUM_IDADE_PACIENTE"))
+            depois([this] { vaiPara(Alvo::IdadePaciente); });
+        return;
+    }
+    if (antes == fldNUM_CID_PACIENTE && !tbsPaciente->isAncestorOf(agora))
+        depois([this] { vaiPara(Alvo::DataVenda); });
 }
 
 TfCad_Saida_Venda::~TfCad_Saida_Venda() = default;
@@ -729,6 +881,12 @@ void TfCad_Saida_Venda::actNovoExecute()
     qryEdicao->setFieldValue(QStringLiteral("SEQ_TIPO_USO_PRODUTO"), UsoHumano);
     m_nota->headerNew();
     AtualizaBotoesItens();
+    fldUsoProlongado->setEnabled(true);
+    semErro([this] {
+        fldTipoReceituario->setFocus();
+        if (fldTipoReceituario->isVisible())
+            fldTipoReceituario->showPopup();
+    });
     pc->setCurrentWidget(tbsComprador);
 }
 

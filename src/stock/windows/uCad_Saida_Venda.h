@@ -132,6 +132,9 @@ private:
     void escondeAC();
     void limpaComprador();
     void pintaRotulosPaciente();
+    void ligaTeclado();
+    void fornecidaTomaReceita();
+    void saidaDeCampo(QWidget *antes, QWidget *agora);
 
     std::unique_ptr<MovementNoteController> m_nota;
     FieldBinder *m_binderItem = nullptr;
