@@ -8,6 +8,9 @@
 #include "testsupport/ModalDriver.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -266,6 +269,38 @@ private slots:
         QCOMPARE(nome->palette().color(QPalette::Text), QColor(Qt::blue));
         outro->setFocus();
         QTRY_COMPARE(nome->cor(), QColor(Qt::white));
+    }
+
+    // Qt's own texts speak Portuguese once its translations are installed (as the program does at
+    // start): a standard button, and the file dialog, which is Qt's own on every desktop. Last here:
+    // the translations stay installed for the rest of the process.
+    void qtTextsInPortuguese()
+    {
+        QVERIFY(QtDialogs::instalaTraducoesQt());
+        QDialogButtonBox caixa(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        QCOMPARE(caixa.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(caixa.button(QDialogButtonBox::Save)->text().remove(u'&'), QStringLiteral("Salvar"));
+
+        QtDialogs dialogs;
+        QStringList textos;
+        ModalDriver janelas;
+        janelas.on<QFileDialog>(QStringLiteral("QFileDialog"), [&](QFileDialog *dialogo) {
+            for (const QLabel *l : dialogo->findChildren<QLabel *>())
+                textos << l->text().remove(u'&');
+            for (const QAbstractButton *b : dialogo->findChildren<QPushButton *>())
+                textos << b->text().remove(u'&');
+            dialogo->reject();
+        });
+        QTemporaryDir pasta;
+        QVERIFY(dialogs.saveFileName(QStringLiteral("Exportar para PDF"), pasta.filePath(QStringLiteral("rel.pdf")),
+                                     QStringLiteral("Arquivos PDF (*.pdf)"))
+                    .isEmpty());
+        QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
+        qDebug() << textos;
+        for (const QString &ingles : {"Look in:", "File name:", "Files of type:", "Save", "Cancel"})
+            QVERIFY2(!textos.contains(ingles), qPrintable(textos.join(u'|')));
+        for (const QString &portugues : {"Cancelar", "Salvar"})
+            QVERIFY2(textos.contains(portugues), qPrintable(textos.join(u'|')));
     }
 };
 

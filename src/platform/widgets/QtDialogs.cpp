@@ -5,8 +5,10 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QUrl>
 
 namespace {
@@ -19,6 +21,22 @@ QString plain(const QString &text)
     return t.replace(QStringLiteral("\n\r"), QStringLiteral("\n")).remove(u'\r');
 }
 } // namespace
+
+bool QtDialogs::instalaTraducoesQt()
+{
+    static QTranslator *traducao = nullptr;
+    if (traducao)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    // qt_pt_BR gathers the catalogues of every Qt module (qtbase_pt_BR among them).
+    if (!t->load(QStringLiteral("qt_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    traducao = t;
+    return true;
+}
 
 void QtDialogs::message(Icon icon, const QString &caption, const QString &text)
 {
@@ -76,12 +94,14 @@ std::optional<QString> QtDialogs::inputText(const QString &caption, const QStrin
 
 QString QtDialogs::openFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 bool QtDialogs::openExternally(const QString &pathOrUrl)
