@@ -1,5 +1,6 @@
 #include "sngpc/Inventario.h"
 #include "frame/RastroSql.h"
+#include "frame/Configuracao.h"
 
 #include "frame/Funcoes.h"
 #include "frame/global.h"
@@ -139,6 +140,8 @@ void confirma(Database &db, const QDate &data, bool excluiAnteriores, const Prog
         Estabelecimento = anterior;
         throw;
     }
+    // The whole ledger was rebuilt: the next start has nothing to rebuild.
+    Configuracao::gravaEstoqueRecalculado();
 }
 
 void reabre(Database &db)
