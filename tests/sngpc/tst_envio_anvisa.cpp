@@ -141,6 +141,10 @@ private slots:
         QCOMPARE(l.transmissao, Clock::now());
         QVERIFY(l.erros.isEmpty());
         QVERIFY(!l.xml.contains(EstadoTransmissao::MarcadorCpf));
+        // The row keeps the file line by line (the viewer shows it so); only the file sent is one line.
+        QVERIFY(l.xml.contains(QStringLiteral("<cpfTransmissor>") + Cpf + QStringLiteral("</cpfTransmissor>")));
+        QCOMPARE(l.xml.count(u'\n'), amostraComMarcador().trimmed().count(u'\n'));
+        QVERIFY(l.xml.count(u'\n') > 10);
         // The variant ANVISA accepted is stored sealed; the archive copies are kept, the work files gone.
         const QString guardada = m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
         QCOMPARE(SecretBox::open(guardada).value_or(QString()), QStringLiteral("segredo"));
