@@ -123,9 +123,9 @@ private slots:
         const QString exportado = pasta.file(QStringLiteral("exportado.pdf"));
         dialogs.answerFile(exportado);
         QStringList paineis;
-        bool viu = false, habilitados = true, zoomPagina = false;
+        bool viu = false, habilitados = true, zoomPagina = false, ficouAberta = false;
         // The list window is the modal one; its preview (shown before its loop starts, so never the
-        // active modal window) is driven once its pages are built, then the list window is closed.
+        // active modal window) is driven once its pages are built; closing it closes the list.
         const auto previewPronta = [](QWidget *lista) {
             auto *preview = lista->findChild<TQRStandardPreview *>();
             return preview && preview->isVisible() && preview->concluido() ? preview : nullptr;
@@ -145,13 +145,18 @@ private slots:
                 acao(preview, "Print")->trigger();
                 acao(preview, "btnPDF")->trigger();
                 acao(preview, "ExitButton")->trigger();
-                QTimer::singleShot(0, lista, [lista] { lista->close(); });
+                // Closing the preview closes the list too; should it stay, the test closes it.
+                QTimer::singleShot(10000, lista, [lista, &ficouAberta] {
+                    ficouAberta = true;
+                    lista->close();
+                });
             },
             [&](QWidget *lista) { return previewPronta(lista) != nullptr; });
         TfRel_100::Mostrar(nullptr, QStringLiteral("Relatório de Inconsistência de Movientação"),
                            {QStringLiteral("Produto DIAZEPAM 10MG sem registro no MS"),
                             QStringLiteral("Lote ABC123 vencido\n\rLote XYZ9 sem estoque")});
         QVERIFY(viu);
+        QVERIFY(!ficouAberta);
         QVERIFY(habilitados);
         QVERIFY(zoomPagina);
         QCOMPARE(paineis, (QStringList{"Page 1 of 1", TQRStandardPreview::MsgConcluida,
