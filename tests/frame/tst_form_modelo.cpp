@@ -129,6 +129,11 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         edit->setFocus();
+        // The Esc that closed a drop-down list or a context menu was pressed there: its release
+        // here leaves the window open.
+        QTest::keyRelease(edit, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!w.isNull() && w->isVisible());
         QTest::keyClick(edit, Qt::Key_Escape);
         QTRY_VERIFY(w.isNull());
     }
@@ -296,11 +301,8 @@ private slots:
                                      QStringLiteral("Arquivos PDF (*.pdf)"))
                     .isEmpty());
         QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
-        qDebug() << textos;
-        for (const QString &ingles : {"Look in:", "File name:", "Files of type:", "Save", "Cancel"})
-            QVERIFY2(!textos.contains(ingles), qPrintable(textos.join(u'|')));
-        for (const QString &portugues : {"Cancelar", "Salvar"})
-            QVERIFY2(textos.contains(portugues), qPrintable(textos.join(u'|')));
+        for (const char *texto : {"Procurar em:", "Nome do arquivo:", "Arquivos do tipo:", "Salvar", "Cancelar"})
+            QVERIFY2(textos.contains(QString::fromUtf8(texto)), qPrintable(textos.join(u'|')));
     }
 };
 
