@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -274,8 +275,14 @@ bool Tform_modelo::previaTeclas(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->isAutoRepeat())
         return false;
-    if (event->type() == QEvent::KeyPress)
+    if (event->type() == QEvent::KeyPress) {
+        m_teclaPressionada = key->key();
         return key->key() == Qt::Key_Escape;   // no control acts on the press of Esc
+    }
+    // Only a key pressed here too: the Esc that closed a drop-down list or a context menu (pressed
+    // there) must not also cancel the record or close the window when it is released here.
+    if (std::exchange(m_teclaPressionada, 0) != key->key())
+        return false;
     bool handled = false;
     guarded([&] { handled = FormKeyUp(key->key(), key->modifiers()); })();
     return handled;
