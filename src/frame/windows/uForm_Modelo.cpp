@@ -275,13 +275,17 @@ bool Tform_modelo::previaTeclas(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->isAutoRepeat())
         return false;
+    // One keyboard: the key last pressed, and in which window.
+    static QPointer<Tform_modelo> janelaDaTecla;
+    static int teclaPressionada = 0;
     if (event->type() == QEvent::KeyPress) {
-        m_teclaPressionada = key->key();
+        janelaDaTecla = this;
+        teclaPressionada = key->key();
         return key->key() == Qt::Key_Escape;   // no control acts on the press of Esc
     }
     // Only a key pressed here too: the Esc that closed a drop-down list or a context menu (pressed
     // there) must not also cancel the record or close the window when it is released here.
-    if (std::exchange(m_teclaPressionada, 0) != key->key())
+    if (janelaDaTecla != this || std::exchange(teclaPressionada, 0) != key->key())
         return false;
     bool handled = false;
     guarded([&] { handled = FormKeyUp(key->key(), key->modifiers()); })();

@@ -83,5 +83,4 @@ private:
     QVBoxLayout *m_layout = nullptr;
     bool m_mostrada = false;
     FiltroEventos *m_previaTeclas = nullptr;   // the application-wide filter of the key preview
-    int m_teclaPressionada = 0;                // the key last pressed in this window (0: none)
 };
