@@ -122,6 +122,7 @@ private slots:
         const QString impresso = pasta.file(QStringLiteral("impresso.pdf"));
         const QString exportado = pasta.file(QStringLiteral("exportado.pdf"));
         dialogs.answerFile(exportado);
+        dialogs.setOpensExternally(false);   // a desktop with no PDF reader
         QStringList paineis;
         bool viu = false, habilitados = true, zoomPagina = false, ficouAberta = false;
         // The list window is the modal one; its preview (shown before its loop starts, so never the
@@ -177,8 +178,13 @@ private slots:
             QCOMPARE(info.nomeTamanho, QStringLiteral("A4"));
             QVERIFY(info.tamanhoPontos.width() < info.tamanhoPontos.height());
         }
-        QCOMPARE(dialogs.shown().last().kind, QStringLiteral("external"));
-        QCOMPARE(dialogs.shown().last().text, exportado);
+        // The PDF could not be opened: the user is told where it is.
+        const QList<ScriptedDialogs::Shown> vistos = dialogs.shown();
+        QCOMPARE(vistos.at(vistos.size() - 2).kind, QStringLiteral("external"));
+        QCOMPARE(vistos.at(vistos.size() - 2).text, exportado);
+        QCOMPARE(vistos.last().kind, QStringLiteral("message"));
+        QVERIFY2(vistos.last().text.endsWith(QStringLiteral("O arquivo está salvo em:\n\r") + exportado),
+                 qPrintable(vistos.last().text));
     }
 
     void criteriosVoltamAposReiniciar()

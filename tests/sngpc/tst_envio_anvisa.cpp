@@ -294,7 +294,10 @@ private slots:
     {
         const QString nome = m_fx->pasta().file("QUIVAREL MOV.xml");
         m_dialogs->answerFile(nome);
+        m_dialogs->setOpensExternally(false);   // no browser: the user is told where to go and what to send
         envia(QStringLiteral("segredo"), 2);
+        QVERIFY(m_dialogs->lastText().startsWith("Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r"));
+        QVERIFY(m_dialogs->lastText().endsWith(m_fx->pasta().file("QUIVAREL MOV.zip")));
         QVERIFY(m_anvisa->chamadas().isEmpty());
         QFile xml(nome);
         QVERIFY(xml.open(QIODevice::ReadOnly));
