@@ -140,8 +140,12 @@ void confirma(Database &db, const QDate &data, bool excluiAnteriores, const Prog
         Estabelecimento = anterior;
         throw;
     }
-    // The whole ledger was rebuilt: the next start has nothing to rebuild.
-    Configuracao::gravaEstoqueRecalculado();
+    // The whole ledger was rebuilt: the next start has nothing to rebuild. The confirmation stands
+    // even if the settings cannot be written (the next start then only rebuilds the ledger again).
+    try {
+        Configuracao::gravaEstoqueRecalculado();
+    } catch (const SettingsError &) {
+    }
 }
 
 void reabre(Database &db)

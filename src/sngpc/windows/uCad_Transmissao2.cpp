@@ -33,9 +33,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <utility>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
