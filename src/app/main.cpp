@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     // The web views share their graphics context with the windows (asked before the application).
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QtDialogs::instalaTraducoesQt();
     TfBrowser::InstalaNavegador();
     QApplication::setApplicationName(QStringLiteral("QUIVAREL"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));

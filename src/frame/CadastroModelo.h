@@ -120,6 +120,9 @@ inline const QString MsgEmailInvalido = QStringLiteral("E-mail Inválido!");
 inline const QString MsgAdministradorGravar = QStringLiteral(
     "Administrador,<br>foram encontrados erros de validação, deseja gravar assim mesmo?");
 inline const QString MsgDadosGravados = QStringLiteral("Dados Gravados com Sucesso!!");
+// Asked when a register closes while a record is being inserted or edited.
+inline const QString MsgDescartaAlteracoes =
+    QStringLiteral("Os dados digitados ainda não foram gravados.\nDeseja descartá-los e fechar esta tela?");
 inline const QString MsgJaCadastrado = QStringLiteral("Já cadastrado!!");
 inline const QString MsgJaTransmitido =
     QStringLiteral("Já transmitido, apenas a data de validade do(s) medicamento(s) pode ser alterada!");

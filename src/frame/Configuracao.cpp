@@ -10,6 +10,8 @@ namespace Configuracao {
 
 QString versaoRecalculoEstoque() { return VersaoSistema + QStringLiteral("-a"); }
 
+void gravaEstoqueRecalculado() { abre().writeString(SecSistema, KeyRecalcularEstoqueVersao, versaoRecalculoEstoque()); }
+
 QString chaveHashPadrao() { return QStringLiteral("Q7V4R3L9K2M8P5X1"); }
 QString urlSitePadrao() { return QStringLiteral("https://www.quivarel.com.br/"); }
 QString marcadorSuportePadrao() { return QStringLiteral("quivarel.suporte"); }

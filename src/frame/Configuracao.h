@@ -67,6 +67,9 @@ inline const QString KeyLogin = QStringLiteral("login");
 
 // Value written after a complete stock rebuild under this version.
 QString versaoRecalculoEstoque();
+// Records that the whole stock ledger was just rebuilt under this version (SISTEMA/
+// RECALCULAR_ESTOQUE_VERSAO), so the next start does not rebuild it again.
+void gravaEstoqueRecalculado();
 
 QString chaveHashPadrao();
 QString urlSitePadrao();

@@ -467,8 +467,7 @@ Recalculo recalculaEstoqueSeNecessario(Database &db, bool forcar, const Progress
                                     MsgErroRecalculo + (erro ? erro->message() : QString::fromLocal8Bit(e.what())));
         return Recalculo::Falhou;
     }
-    Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao,
-                                     Configuracao::versaoRecalculoEstoque());
+    Configuracao::gravaEstoqueRecalculado();
     Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), MsgFimAtualizacaoEstoque);
     return Recalculo::Recalculado;
 }

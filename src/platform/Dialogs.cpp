@@ -39,5 +39,19 @@ Dialogs *g_instance = nullptr;
 
 } // namespace
 
+void Dialogs::openExternallyOrTell(const QString &pathOrUrl, const QString &arquivo)
+{
+    if (openExternally(pathOrUrl))
+        return;
+    const bool endereco = pathOrUrl.contains(QStringLiteral("://"));
+    QString texto = endereco ? QStringLiteral("Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r")
+                                   + pathOrUrl
+                             : QStringLiteral("Não foi possível abrir o arquivo com o programa associado a ele.");
+    const QString salvo = endereco ? arquivo : pathOrUrl;
+    if (!salvo.isEmpty())
+        texto += QStringLiteral("\n\r\n\rO arquivo está salvo em:\n\r") + salvo;
+    message(Icon::Warning, QStringLiteral("Informação"), texto);
+}
+
 Dialogs &Dialogs::instance() { return g_instance ? *g_instance : g_fallback; }
 void Dialogs::setInstance(Dialogs *dialogs) { g_instance = dialogs; }

@@ -40,6 +40,10 @@ public:
     virtual QString saveFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
     // Opens a file or address with the program the desktop associates with it.
     virtual bool openExternally(const QString &pathOrUrl) = 0;
+    // The same, and when the desktop cannot open it, tells the user where the file is (or which
+    // address to visit, and where the file to send through it is) instead of leaving the failure on
+    // the console.
+    void openExternallyOrTell(const QString &pathOrUrl, const QString &arquivo = {});
 
     // The process-wide instance; a caller that installs one keeps ownership.
     static Dialogs &instance();

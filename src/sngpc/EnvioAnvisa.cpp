@@ -38,12 +38,14 @@ void guardaSenha(Database &db, qint64 numPessoa, const QString &senha)
     }
 }
 
+QString textoGuardado(const QString &xml, const QString &cpf)
+{
+    return xml.trimmed().replace(EstadoTransmissao::MarcadorCpf, cpf);
+}
+
 QString textoEnvio(const QString &xml, const QString &cpf)
 {
-    QString texto = xml.trimmed();
-    texto.replace(EstadoTransmissao::MarcadorCpf, cpf);
-    texto.remove(u'\r').remove(u'\n').remove(u'\t');
-    return texto;
+    return textoGuardado(xml, cpf).remove(u'\r').remove(u'\n').remove(u'\t');
 }
 
 QString normalizaResposta(const QString &resposta)

@@ -26,7 +26,10 @@ QString senhaGuardada(const Responsavel &rt);
 // Seals and stores the password ANVISA accepted; errors are ignored (the password is asked again).
 void guardaSenha(Database &db, qint64 numPessoa, const QString &senha);
 
-// The file's text: the CPF placeholder replaced, trimmed, CR, LF and TAB removed.
+// The text kept in the row after a sending: trimmed, the CPF placeholder replaced, its lines kept
+// (so the viewer shows it line by line).
+QString textoGuardado(const QString &xml, const QString &cpf);
+// The file's text: textoGuardado with CR, LF and TAB removed (one line).
 QString textoEnvio(const QString &xml, const QString &cpf);
 // ANVISA's answer with every "<BR>" (any case) and "|" made a blank.
 QString normalizaResposta(const QString &resposta);

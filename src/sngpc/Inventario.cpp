@@ -1,5 +1,6 @@
 #include "sngpc/Inventario.h"
 #include "frame/RastroSql.h"
+#include "frame/Configuracao.h"
 
 #include "frame/Funcoes.h"
 #include "frame/global.h"
@@ -138,6 +139,12 @@ void confirma(Database &db, const QDate &data, bool excluiAnteriores, const Prog
     } catch (...) {
         Estabelecimento = anterior;
         throw;
+    }
+    // The whole ledger was rebuilt: the next start has nothing to rebuild. The confirmation stands
+    // even if the settings cannot be written (the next start then only rebuilds the ledger again).
+    try {
+        Configuracao::gravaEstoqueRecalculado();
+    } catch (const SettingsError &) {
     }
 }
 

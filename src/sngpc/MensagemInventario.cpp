@@ -74,7 +74,7 @@ Resultado monta(const Inventario &inv)
         if (registro.size() != 13)
             erro(QStringLiteral("com código registro MS inválido."));
         if (i.classeTerapeutica != u"1" && i.classeTerapeutica != u"2")
-            erro(QStringLiteral("com classe terapeutica inválida."));
+            erro(QStringLiteral("com classe terapêutica inválida."));
         if (qtd.isEmpty())
             erro(QStringLiteral("com quantidade ") + i.quantidade.toString() + QStringLiteral(" fora do intervalo de 1 a 999.999."));
         if (i.lote.size() > 20)

@@ -170,13 +170,18 @@ private slots:
     void establishmentReportFailureKeepsTheRow_data()
     {
         QTest::addColumn<bool>("suporte");
-        QTest::newRow("maker fails") << false;
-        QTest::newRow("support mode sends nothing") << true;
+        QTest::addColumn<bool>("online");
+        QTest::newRow("maker fails") << false << true;
+        QTest::newRow("support mode sends nothing") << true << true;
+        // Off line a failure is what the user expects: nothing is said of the remote update.
+        QTest::newRow("off line, not told") << false << false;
     }
     void establishmentReportFailureKeepsTheRow()
     {
         QFETCH(bool, suporte);
+        QFETCH(bool, online);
         Sistema.ModoAdministrador = suporte;
+        Sistema.Online = online;
         m_servidor->setDefaultReply(FakeHttpServer::dropped());
         auto *w = TfCad_Estabelecimento::Abre(nullptr);
         w->actNovoExecute();
@@ -184,9 +189,11 @@ private slots:
         FixtureDb::preenche(w, FixtureDb::estabelecimentoValido());
         QVERIFY(w->actGravarExecute());
         QCOMPARE(conta("EST"), 1);
-        QCOMPARE(m_dialogs->texts().contains(MsgFalhaAtualizarRemoto), !suporte);
+        QCOMPARE(m_dialogs->texts().contains(MsgFalhaAtualizarRemoto), !suporte && online);
+        QVERIFY(m_dialogs->texts().contains(QStringLiteral("Dados Gravados com Sucesso!!")));
         QCOMPARE(m_servidor->requestCount() == 0, suporte);
         w->close();
+        Sistema.Online = false;
     }
 
     void recordWithoutMunicipalityShowsQuestionMarks()

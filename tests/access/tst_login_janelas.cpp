@@ -320,8 +320,9 @@ private slots:
             const QString caminho = arquivos.next();
             QVERIFY2(TempPastaSistema::soDoUsuario(caminho), qPrintable(caminho));
         }
-        // The report to the maker failed (the service drops every call); the establishment stays.
-        QVERIFY(dialogs.texts().contains(MsgFalhaAtualizarRemoto));
+        // The report to the maker failed (the service drops every call, so the program is off line):
+        // the establishment stays and nothing is said of the remote update.
+        QVERIFY(!dialogs.texts().contains(MsgFalhaAtualizarRemoto));
     }
 };
 

@@ -217,7 +217,10 @@ void TstCopiasMenu::restauracaoRecusadaComJanelasAbertas()
     menu.abreFilha(new QWidget);
     QVERIFY(!menu.RestaurarCopiaSeguranca(zip, "quivarel.dat"));
     menu.ComandoRepararBancoDados();
-    QCOMPARE(dialogs.texts(), QStringList(2, "Para encerrar com segurança, feche todos os formulários!"));
+    // Each says what it needs (not the exit's "Para encerrar com segurança...").
+    QCOMPARE(dialogs.texts(),
+             QStringList({"Para restaurar a cópia de segurança, feche todas as telas abertas e tente novamente.",
+                          "Para reparar o banco de dados, feche todas as telas abertas e tente novamente."}));
     QVERIFY(!QFile::exists(fx.arquivoBanco() + ".ant"));
 }
 
@@ -234,6 +237,14 @@ void TstCopiasMenu::copiaAutomatica()
     Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30)));
     TfMenu menu;
 
+    // Off line the local copy is made and the remote copy is not offered.
+    Sistema.Online = false;
+    menu.FazerCopiaSeguranca();
+    QVERIFY(dialogs.texts().isEmpty());
+    QVERIFY(menu.pnlInicializando->isHidden());
+    QCOMPARE(QDir(Sistema.PastaBkp).entryList(QDir::Files).size(), 1);
+
+    Sistema.Online = true;
     menu.FazerCopiaSeguranca();
     const QString arquivo = Sistema.PastaBkp + "BD12345678000190 2026-12-12 101530.bkp";
     QVERIFY(QFile::exists(arquivo));
@@ -253,6 +264,7 @@ void TstCopiasMenu::copiaAutomatica()
     QCOMPARE(dialogs.lastText(), QString("Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL "
                                          "?\n\r\n\rUltimo envio foi em: 01/12/2026 08:00:00"));
     QCOMPARE(QDir(Sistema.PastaBkp).entryList(QDir::Files).size(), 1);
+    Sistema.Online = false;
 }
 
 void TstCopiasMenu::copiaAutomaticaModoSuporte()

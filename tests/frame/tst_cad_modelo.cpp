@@ -228,16 +228,67 @@ private slots:
         w->actExcluir->trigger();
         QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toInt(), 0);
 
-        // Esc outside editing closes the window and keeps the column widths.
+        // Esc outside editing closes the window and keeps the column widths, and only them: what
+        // others wrote into the settings while the window was open stays.
         w->gridePesquisa->setColumnWidth(0, 321);
+        Configuracao::abre().writeString("ULTIMO_BKP", "ARQUIVO", "/tmp/bkp/BD1.bkp");
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(w.isNull());
+        QCOMPARE(Configuracao::abre().readString("ULTIMO_BKP", "ARQUIVO"), QString("/tmp/bkp/BD1.bkp"));
         QCOMPARE(Configuracao::abre().readInteger("fCad_Teste", "NOM_PESSOA_LARGURA"), 321);
         QCOMPARE(Configuracao::abre().readInteger("fCad_Teste", "NUM_CPF_CNPJ_LARGURA"), 120);
 
         QPointer<TfCad_Teste> outra = abreClientes();
         QCOMPARE(outra->gridePesquisa->columnWidth(0), 321);
         outra->close();
+    }
+
+    // Sair or the window's close while a record is being inserted or edited asks first: "Não" keeps
+    // the window and what was typed, "Sim" closes without saving.
+    void closingWhileEditingAsks_data()
+    {
+        QTest::addColumn<bool>("alterando");
+        QTest::addColumn<bool>("pelaJanela");
+        QTest::newRow("Novo, Sair") << false << false;
+        QTest::newRow("Novo, close") << false << true;
+        QTest::newRow("Alterar, Sair") << true << false;
+        QTest::newRow("Alterar, close") << true << true;
+    }
+
+    void closingWhileEditingAsks()
+    {
+        QFETCH(bool, alterando);
+        QFETCH(bool, pelaJanela);
+        ScriptedDialogs dialogs;
+        if (alterando)
+            m_fx->pessoa("CLI", "Bruno");
+        QPointer<TfCad_Teste> w = abreClientes();
+        if (alterando) {
+            w->EditarRegistro(m_fx->db().scalar("SELECT NUM_PESSOA FROM PESSOA WHERE NOM_PESSOA = 'Bruno'"));
+            QCOMPARE(w->qryEdicao->state(), Dataset::State::Edit);
+        } else {
+            QTest::keyClick(w, Qt::Key_F9);
+        }
+        QTest::keyClicks(w->fldNome, "Carla");
+        const auto fecha = [&] {
+            if (pelaJanela)
+                w->close();
+            else
+                w->btnSair->click();
+        };
+
+        dialogs.answerConfirm(false);
+        fecha();
+        QCOMPARE(dialogs.lastText(), MsgDescartaAlteracoes);
+        QVERIFY(!w.isNull() && w->isVisible());
+        QVERIFY(w->qryEdicao->state() != Dataset::State::Browse);
+        QVERIFY(w->fldNome->text().endsWith("Carla"));
+
+        dialogs.answerConfirm(true);
+        fecha();
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA LIKE '%Carla'").toInt(), 0);
+        QCOMPARE(dialogs.texts().count(MsgDescartaAlteracoes), 2);
     }
 
     void restoreCancelledAndSortByTitle()

@@ -8,6 +8,9 @@
 #include "testsupport/ModalDriver.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -150,6 +153,11 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         edit->setFocus();
+        // The Esc that closed a drop-down list or a context menu was pressed there: its release
+        // here leaves the window open.
+        QTest::keyRelease(edit, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!w.isNull() && w->isVisible());
         QTest::keyClick(edit, Qt::Key_Escape);
         QTRY_VERIFY(w.isNull());
     }
@@ -290,6 +298,35 @@ private slots:
         QCOMPARE(nome->palette().color(QPalette::Text), QColor(Qt::blue));
         outro->setFocus();
         QTRY_COMPARE(nome->cor(), QColor(Qt::white));
+    }
+
+    // Qt's own texts speak Portuguese once its translations are installed (as the program does at
+    // start): a standard button, and the file dialog, which is Qt's own on every desktop. Last here:
+    // the translations stay installed for the rest of the process.
+    void qtTextsInPortuguese()
+    {
+        QVERIFY(QtDialogs::instalaTraducoesQt());
+        QDialogButtonBox caixa(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        QCOMPARE(caixa.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(caixa.button(QDialogButtonBox::Save)->text().remove(u'&'), QStringLiteral("Salvar"));
+
+        QtDialogs dialogs;
+        QStringList textos;
+        ModalDriver janelas;
+        janelas.on<QFileDialog>(QStringLiteral("QFileDialog"), [&](QFileDialog *dialogo) {
+            for (const QLabel *l : dialogo->findChildren<QLabel *>())
+                textos << l->text().remove(u'&');
+            for (const QAbstractButton *b : dialogo->findChildren<QPushButton *>())
+                textos << b->text().remove(u'&');
+            dialogo->reject();
+        });
+        QTemporaryDir pasta;
+        QVERIFY(dialogs.saveFileName(QStringLiteral("Exportar para PDF"), pasta.filePath(QStringLiteral("rel.pdf")),
+                                     QStringLiteral("Arquivos PDF (*.pdf)"))
+                    .isEmpty());
+        QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
+        for (const char *texto : {"Procurar em:", "Nome do arquivo:", "Arquivos do tipo:", "Salvar", "Cancelar"})
+            QVERIFY2(textos.contains(QString::fromUtf8(texto)), qPrintable(textos.join(u'|')));
     }
 };
 

@@ -122,10 +122,11 @@ private slots:
         const QString impresso = pasta.file(QStringLiteral("impresso.pdf"));
         const QString exportado = pasta.file(QStringLiteral("exportado.pdf"));
         dialogs.answerFile(exportado);
+        dialogs.setOpensExternally(false);   // a desktop with no PDF reader
         QStringList paineis;
-        bool viu = false, habilitados = true, zoomPagina = false;
+        bool viu = false, habilitados = true, zoomPagina = false, ficouAberta = false;
         // The list window is the modal one; its preview (shown before its loop starts, so never the
-        // active modal window) is driven once its pages are built, then the list window is closed.
+        // active modal window) is driven once its pages are built; closing it closes the list.
         const auto previewPronta = [](QWidget *lista) {
             auto *preview = lista->findChild<TQRStandardPreview *>();
             return preview && preview->isVisible() && preview->concluido() ? preview : nullptr;
@@ -145,13 +146,18 @@ private slots:
                 acao(preview, "Print")->trigger();
                 acao(preview, "btnPDF")->trigger();
                 acao(preview, "ExitButton")->trigger();
-                QTimer::singleShot(0, lista, [lista] { lista->close(); });
+                // Closing the preview closes the list too; should it stay, the test closes it.
+                QTimer::singleShot(10000, lista, [lista, &ficouAberta] {
+                    ficouAberta = true;
+                    lista->close();
+                });
             },
             [&](QWidget *lista) { return previewPronta(lista) != nullptr; });
         TfRel_100::Mostrar(nullptr, QStringLiteral("Relatório de Inconsistência de Movientação"),
                            {QStringLiteral("Produto DIAZEPAM 10MG sem registro no MS"),
                             QStringLiteral("Lote ABC123 vencido\n\rLote XYZ9 sem estoque")});
         QVERIFY(viu);
+        QVERIFY(!ficouAberta);
         QVERIFY(habilitados);
         QVERIFY(zoomPagina);
         QCOMPARE(paineis, (QStringList{"Page 1 of 1", TQRStandardPreview::MsgConcluida,
@@ -172,8 +178,13 @@ private slots:
             QCOMPARE(info.nomeTamanho, QStringLiteral("A4"));
             QVERIFY(info.tamanhoPontos.width() < info.tamanhoPontos.height());
         }
-        QCOMPARE(dialogs.shown().last().kind, QStringLiteral("external"));
-        QCOMPARE(dialogs.shown().last().text, exportado);
+        // The PDF could not be opened: the user is told where it is.
+        const QList<ScriptedDialogs::Shown> vistos = dialogs.shown();
+        QCOMPARE(vistos.at(vistos.size() - 2).kind, QStringLiteral("external"));
+        QCOMPARE(vistos.at(vistos.size() - 2).text, exportado);
+        QCOMPARE(vistos.last().kind, QStringLiteral("message"));
+        QVERIFY2(vistos.last().text.endsWith(QStringLiteral("O arquivo está salvo em:\n\r") + exportado),
+                 qPrintable(vistos.last().text));
     }
 
     void criteriosVoltamAposReiniciar()

@@ -81,6 +81,69 @@ private slots:
         QCOMPARE(IniFile(path).readString("sistema", "nova"), QString("x"));
     }
 
+    // Two windows hold the same file: what one writes while the other is open survives the other's
+    // writes, and each reads what the other wrote.
+    void holdersShareTheFile()
+    {
+        const QString path = m_dir.filePath("partilhado.ini");
+        IniFile registro(path);   // opened first, like a register window
+        registro.writeInteger("fCad_Produto", "DES_PRODUTO_LARGURA", 100);
+        IniFile copia(path);      // then the local backup records itself
+        copia.writeString("ULTIMO_BKP", "ARQUIVO", "/tmp/bkp/BD1.bkp");
+        registro.writeInteger("fCad_Produto", "COD_PRODUTO_LARGURA", 60);
+        copia.writeBool("MANUTENCAO", "PENDENTE", true);
+        registro.writeInteger("fCad_Produto", "DES_PRODUTO_LARGURA", 180);
+        copia.deleteKey("fCad_Produto", "COD_PRODUTO_LARGURA");
+        registro.writeString("SISTEMA", "X", "1");
+
+        QCOMPARE(registro.readString("ULTIMO_BKP", "ARQUIVO"), QString("/tmp/bkp/BD1.bkp"));
+        QCOMPARE(copia.readInteger("fCad_Produto", "DES_PRODUTO_LARGURA"), 180);
+        const IniFile disco(path);
+        QCOMPARE(disco.readString("ULTIMO_BKP", "ARQUIVO"), QString("/tmp/bkp/BD1.bkp"));
+        QCOMPARE(disco.readBool("MANUTENCAO", "PENDENTE"), true);
+        QCOMPARE(disco.readInteger("fCad_Produto", "DES_PRODUTO_LARGURA"), 180);
+        QVERIFY(!disco.valueExists("fCad_Produto", "COD_PRODUTO_LARGURA"));
+        QCOMPARE(disco.readString("SISTEMA", "X"), QString("1"));
+        QCOMPARE(disco.sections(), (QStringList{"fCad_Produto", "ULTIMO_BKP", "MANUTENCAO", "SISTEMA"}));
+    }
+
+    // Files written by hand or by other programs end their lines in LF, CR LF or a lone CR, even
+    // mixed: every key is read, and a write gives each line back its own ending.
+    void lineEndings_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<QByteArray>("esperado");
+        QTest::newRow("LF") << QByteArray("[S]\nA=1\nB=2\n") << QByteArray("[S]\nA=9\nB=2\nC=3\n");
+        QTest::newRow("CR LF") << QByteArray("[S]\r\nA=1\r\nB=2\r\n")
+                               << QByteArray("[S]\r\nA=9\r\nB=2\r\nC=3\r\n");
+        QTest::newRow("CR") << QByteArray("[S]\rA=1\rB=2\r") << QByteArray("[S]\rA=9\rB=2\rC=3\r");
+        QTest::newRow("mixed") << QByteArray("[S]\r\nA=1\nB=2\r[T]\nD=4")
+                               << QByteArray("[S]\r\nA=9\nB=2\rC=3\r[T]\nD=4\r\n");
+        QTest::newRow("no last ending") << QByteArray("[S]\nA=1\nB=2") << QByteArray("[S]\nA=9\nB=2\nC=3\n");
+    }
+
+    void lineEndings()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(QByteArray, esperado);
+        const QString path = m_dir.filePath(QStringLiteral("fins_%1.ini").arg(QTest::currentDataTag()));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(original);
+        }
+        IniFile ini(path);
+        QCOMPARE(ini.readInteger("S", "A"), 1);
+        QCOMPARE(ini.readInteger("S", "B"), 2);
+        ini.writeInteger("S", "A", 9);
+        ini.writeInteger("S", "C", 3);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), esperado);
+        if (original.contains("[T]"))
+            QCOMPARE(ini.readInteger("T", "D"), 4);
+    }
+
     // Settings hold the support password's hash: private file, missing folders created private.
     void writtenPrivatelyIntoMissingFolders()
     {

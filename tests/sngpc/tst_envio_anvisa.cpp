@@ -141,6 +141,10 @@ private slots:
         QCOMPARE(l.transmissao, Clock::now());
         QVERIFY(l.erros.isEmpty());
         QVERIFY(!l.xml.contains(EstadoTransmissao::MarcadorCpf));
+        // The row keeps the file line by line (the viewer shows it so); only the file sent is one line.
+        QVERIFY(l.xml.contains(QStringLiteral("<cpfTransmissor>") + Cpf + QStringLiteral("</cpfTransmissor>")));
+        QCOMPARE(l.xml.count(u'\n'), amostraComMarcador().trimmed().count(u'\n'));
+        QVERIFY(l.xml.count(u'\n') > 10);
         // The variant ANVISA accepted is stored sealed; the archive copies are kept, the work files gone.
         const QString guardada = m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
         QCOMPARE(SecretBox::open(guardada).value_or(QString()), QStringLiteral("segredo"));
@@ -290,7 +294,10 @@ private slots:
     {
         const QString nome = m_fx->pasta().file("QUIVAREL MOV.xml");
         m_dialogs->answerFile(nome);
+        m_dialogs->setOpensExternally(false);   // no browser: the user is told where to go and what to send
         envia(QStringLiteral("segredo"), 2);
+        QVERIFY(m_dialogs->lastText().startsWith("Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r"));
+        QVERIFY(m_dialogs->lastText().endsWith(m_fx->pasta().file("QUIVAREL MOV.zip")));
         QVERIFY(m_anvisa->chamadas().isEmpty());
         QFile xml(nome);
         QVERIFY(xml.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 // file, schema, error lines, selection) and the window's main path.
 
 #include "frame/global.h"
+#include "frame/Configuracao.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
@@ -213,6 +214,9 @@ void TstInventario::confirmaReconstroiEstoqueEReabre()
     confirma(m_fx->db(), d("01/03/2026"), true);
     QCOMPARE(Estabelecimento.DatInventario.date(), d("01/03/2026"));
     QVERIFY(!Estabelecimento.DatInventarioAntiga.isValid());
+    // The rebuild is recorded, so the next start does not rebuild (and announce) it again.
+    QCOMPARE(Configuracao::abre().readString("SISTEMA", "RECALCULAR_ESTOQUE_VERSAO"),
+             Configuracao::versaoRecalculoEstoque());
     QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT DAT_INVENTARIO FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'EST'"))
                  .toDate(),
              d("01/03/2026"));
@@ -251,6 +255,7 @@ void TstInventario::confirmacaoQueFalhaNadaGuarda()
     m_fx->db().exec(QStringLiteral("DROP TABLE ESTOQUE"));
     QVERIFY_THROWS_EXCEPTION(Error, confirma(m_fx->db(), d("01/03/2026"), true));
     QVERIFY(!Estabelecimento.DatInventario.isValid());
+    QVERIFY(Configuracao::abre().readString("SISTEMA", "RECALCULAR_ESTOQUE_VERSAO").isEmpty());
     QVERIFY(m_fx->db().scalar(QStringLiteral("SELECT DAT_INVENTARIO FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'EST'")).isNull());
     QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL")).toInt(), 1);
     QVERIFY(m_fx->db().scalar(QStringLiteral("SELECT DAT_INCLUSAO FROM INVENTARIO")).toString() != u"2026-03-01");

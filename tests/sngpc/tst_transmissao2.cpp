@@ -120,6 +120,7 @@ private slots:
     void janelaInconsistenciasSemOfertaDeEnvio();
     void janelaPeriodoAceitoNaoSeRefaz();
     void visualizadorSalvaXml();
+    void novaCedoEsperaAJanela();
 };
 
 void TstTransmissao2::proposta_data()
@@ -447,7 +448,7 @@ void TstTransmissao2::janelaPeriodoAceitoNaoSeRefaz()
     base();
     const int seq = m_fx->transmissao(d("02/03/2026"), d("08/03/2026"), QStringLiteral("M"),
                                       {{"XML_TRANSMITIDO", "<aceito/>"}, {"DES_RESULTADO_TRANSMISSAO", "ok"},
-                                       {"SIT_ACEITO", "S"}, {"SIT_VALIDADO", "S"}});
+                                       {"SIT_ACEITO", "S"}, {"SIT_VALIDADO", "S"}, {"DAT_TRANSMISSAO", "2026-03-09"}});
     ScriptedDialogs dialogs;
     QPointer<TfCad_Transmissao2> w = abreJanela();
     w->EditarRegistro(seq);
@@ -460,11 +461,21 @@ void TstTransmissao2::janelaPeriodoAceitoNaoSeRefaz()
     w->actExcluirExecute();
     QCOMPARE(dialogs.lastText(), MsgExclusaoAceita);
 
-    // The history hides the inventory row; "XML" shows on the list.
+    // The history hides the inventory row; "XML" shows on the list. "Transmitido Em" shows only for
+    // a period that reached ANVISA.
+    m_fx->transmissao(d("09/03/2026"), d("15/03/2026"), QStringLiteral("M"),
+                      {{"XML_TRANSMITIDO", "<gerado/>"}, {"DAT_TRANSMISSAO", "2026-03-16"}});
     w->udDAT_INICIO_PERIODO->setCurrentText(QStringLiteral("Todos"));
     w->actPesquisarExecute();
-    QCOMPARE(w->qryPesquisa->recordCount(), 1);
+    QCOMPARE(w->qryPesquisa->recordCount(), 2);
     QVERIFY(w->btnVerXml->isVisible());
+    QStringList transmitidoEm;
+    for (int i = 0; i < 2; ++i)
+        transmitidoEm << w->modeloPesquisa->index(i, 0).data().toString() + u'=' + w->modeloPesquisa->index(i, 2).data().toString();
+    transmitidoEm.sort();
+    QCOMPARE(transmitidoEm.size(), 2);
+    QVERIFY2(transmitidoEm.at(0).startsWith(QStringLiteral("02/03/2026=09/03/2026")), qPrintable(transmitidoEm.join(u' ')));
+    QCOMPARE(transmitidoEm.at(1), QStringLiteral("09/03/2026="));
     delete w;
 }
 
@@ -484,6 +495,24 @@ void TstTransmissao2::visualizadorSalvaXml()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("<a>A\xe7\xe3o editada</a>\r\n"));
     delete v;
+}
+
+// "Nova" pressed while the window is still starting is not lost: it runs once the window is ready.
+void TstTransmissao2::novaCedoEsperaAJanela()
+{
+    base();
+    ScriptedDialogs dialogs;
+    auto *w = new TfCad_Transmissao2;
+    w->Abrir(Titulo, QStringLiteral("TRANSMISSAO"), QStringLiteral("SEQ_TRANSMISSAO"), QStringLiteral("TRANSMISSAO"),
+             false);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->timerInit->isActive());
+    QTest::keyClick(w, Qt::Key_F9);
+    QVERIFY(w->qryEdicao->state() != Dataset::State::Insert);
+    QTRY_COMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+    QCOMPARE(w->fldDAT_INICIO_PERIODO->text(), QStringLiteral("02/03/2026"));
+    w->qryEdicao->cancel();
+    delete w;
 }
 
 QTEST_MAIN(TstTransmissao2)

@@ -60,5 +60,5 @@ QString ScriptedDialogs::saveFileName(const QString &caption, const QString &, c
 bool ScriptedDialogs::openExternally(const QString &pathOrUrl)
 {
     m_shown.append({QStringLiteral("external"), Icon::Information, {}, pathOrUrl});
-    return true;
+    return m_abreExterno;
 }

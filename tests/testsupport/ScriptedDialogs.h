@@ -30,6 +30,8 @@ public:
     void answerChoose(int button) { m_chooses.enqueue(button); }
     void answerInput(std::optional<QString> text) { m_inputs.enqueue(text); }
     void answerFile(const QString &path) { m_files.enqueue(path); }
+    // Whether openExternally() succeeds (it does unless told otherwise: a desktop without a browser).
+    void setOpensExternally(bool ok) { m_abreExterno = ok; }
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList texts() const;          // texts of everything shown, in order
@@ -56,4 +58,5 @@ private:
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QString> m_files;
     Dialogs *m_previous = nullptr;
+    bool m_abreExterno = true;
 };

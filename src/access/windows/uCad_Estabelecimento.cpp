@@ -172,6 +172,8 @@ void TfCad_Estabelecimento::informaDadosRemotos()
     try {
         EnviaDadosEmpresa(dados);
     } catch (...) {
-        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), MsgFalhaAtualizarRemoto);
+        // Off line the failure is expected and says nothing the status bar does not already say.
+        if (Sistema.Online)
+            Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), MsgFalhaAtualizarRemoto);
     }
 }

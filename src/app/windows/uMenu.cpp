@@ -911,8 +911,7 @@ void TfMenu::recalcularEstoque()
     setEnabled(false);
     try {
         RecalculaEstoque(0, progressoRecalculo());
-        Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao,
-                                         Configuracao::versaoRecalculoEstoque());
+        Configuracao::gravaEstoqueRecalculado();
         escondeAguarde();
         setEnabled(true);
         Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),

@@ -23,7 +23,11 @@
 namespace {
 
 const QString FiltroCopias = QStringLiteral("Arquivos de segurança do Quivarel (*.bkp);;Todos os Arquivos (*)");
-const QString MsgFecheFormularios = QStringLiteral("Para encerrar com segurança, feche todos os formulários!");
+// The restore and the repair replace the database file under every open window.
+const QString MsgFecheParaRestaurar =
+    QStringLiteral("Para restaurar a cópia de segurança, feche todas as telas abertas e tente novamente.");
+const QString MsgFecheParaReparar =
+    QStringLiteral("Para reparar o banco de dados, feche todas as telas abertas e tente novamente.");
 const QString MsgFalhaManutencao = QStringLiteral("Não foi possivel fazer a manutenção da base de dados.");
 
 QString caminhoBanco() { return Paths::join(Sistema.PastaSistema, Sistema.ArquivoBanco); }
@@ -44,7 +48,7 @@ bool TfMenu::RestaurarCopiaSeguranca(const QString &arquivo, const QString &nome
 {
     // The file is replaced under every open window.
     if (haJanelasAbertas()) {
-        Informa(MsgFecheFormularios);
+        Informa(MsgFecheParaRestaurar);
         return false;
     }
     const QString banco = caminhoBanco();
@@ -100,7 +104,8 @@ void TfMenu::FazerCopiaSeguranca(bool perguntaRemota)
             AbrirConexao();
     }
     ini.writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, arquivo);
-    if (!perguntaRemota) {
+    // A remote copy needs the maker's server: off line the question would only lead to a failure.
+    if (!perguntaRemota || !Sistema.Online) {
         escondeAguarde();
         return;
     }
@@ -157,7 +162,7 @@ bool TfMenu::RepararBancoDados()
 void TfMenu::ComandoRepararBancoDados()
 {
     if (haJanelasAbertas()) {
-        Informa(MsgFecheFormularios);
+        Informa(MsgFecheParaReparar);
         return;
     }
     mostraAguarde(QStringLiteral("Aguarde..."));
@@ -186,7 +191,7 @@ void TfMenu::FazerCopiaLocal()
 void TfMenu::RecuperarCopiaLocal()
 {
     if (haJanelasAbertas()) {
-        Informa(MsgFecheFormularios);
+        Informa(MsgFecheParaRestaurar);
         return;
     }
     const QString ultimo = Configuracao::abre().readString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo);

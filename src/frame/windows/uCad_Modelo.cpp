@@ -906,6 +906,13 @@ bool TfCad_Modelo::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 
 void TfCad_Modelo::closeEvent(QCloseEvent *event)
 {
+    // Typed data is never thrown away without a word: "Não" keeps the window open as it was.
+    const bool editando = qryEdicao->isOpen()
+                          && (qryEdicao->state() == Dataset::State::Insert || qryEdicao->state() == Dataset::State::Edit);
+    if (!m_fechando && editando && isVisible() && !Confirma(MsgDescartaAlteracoes)) {
+        event->ignore();
+        return;
+    }
     if (!m_fechando) {
         m_fechando = true;
         semErro([this] { qryEdicao->cancel(); });

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -274,8 +275,18 @@ bool Tform_modelo::previaTeclas(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->isAutoRepeat())
         return false;
-    if (event->type() == QEvent::KeyPress)
+    // One keyboard: the key last pressed, and in which window.
+    static QPointer<Tform_modelo> janelaDaTecla;
+    static int teclaPressionada = 0;
+    if (event->type() == QEvent::KeyPress) {
+        janelaDaTecla = this;
+        teclaPressionada = key->key();
         return key->key() == Qt::Key_Escape;   // no control acts on the press of Esc
+    }
+    // Only a key pressed here too: the Esc that closed a drop-down list or a context menu (pressed
+    // there) must not also cancel the record or close the window when it is released here.
+    if (janelaDaTecla != this || std::exchange(teclaPressionada, 0) != key->key())
+        return false;
     bool handled = false;
     guarded([&] { handled = FormKeyUp(key->key(), key->modifiers()); })();
     return handled;

@@ -342,4 +342,8 @@ void TfForm_Rel_Modelo::timerAutoStartTimer()
         return;
     timerAutoStart->stop();
     actImprimir->trigger();
+    // A window without criteria exists only for its preview: once the preview is closed, it closes
+    // too and its caller goes on.
+    if (m_semCriterios)
+        Sair();
 }

@@ -21,7 +21,7 @@ IniFile::IniFile(const QString &path) : m_path(path)
 
 IniFile::Line IniFile::parse(const QByteArray &raw, const QString &section)
 {
-    Line line{raw, section, false, {}, {}};
+    Line line{raw, {}, section, false, {}, {}};
     const QString t = QString::fromUtf8(raw).trimmed();
     if (t.startsWith(u'[') && t.endsWith(u']')) {
         line.header = true;
@@ -36,7 +36,7 @@ IniFile::Line IniFile::parse(const QByteArray &raw, const QString &section)
     return line;
 }
 
-void IniFile::load()
+void IniFile::load() const
 {
     m_lines.clear();
     QFile file(m_path);
@@ -45,29 +45,45 @@ void IniFile::load()
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
                                 .arg(m_path, file.errorString()));
-    QByteArray text = file.readAll();
-    m_crlf = text.contains("\r\n");
-    if (text.endsWith('\n'))
-        text.chop(1);
-    if (text.isEmpty())
-        return;
+    const QByteArray text = file.readAll();
     QString section;   // null: before the first header
-    for (QByteArray raw : text.split('\n')) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        const Line line = parse(raw, section);
+    qsizetype inicio = 0;
+    while (inicio < text.size()) {
+        qsizetype fim = inicio;
+        while (fim < text.size() && text[fim] != '\n' && text[fim] != '\r')
+            ++fim;
+        const qsizetype tamFim = fim == text.size() ? 0 : (text.mid(fim, 2) == "\r\n" ? 2 : 1);
+        Line line = parse(text.mid(inicio, fim - inicio), section);
+        line.fim = text.mid(fim, tamFim);
         if (line.header)
             section = line.section;
         m_lines.append(line);
+        inicio = fim + tamFim;
     }
+}
+
+QByteArray IniFile::fimApos(qsizetype i) const
+{
+    if (i >= 0 && i < m_lines.size() && !m_lines[i].fim.isEmpty())
+        return m_lines[i].fim;
+    for (const Line &l : m_lines)
+        if (!l.fim.isEmpty())
+            return l.fim;
+    return QByteArrayLiteral("\n");
+}
+
+void IniFile::insere(qsizetype i, const QByteArray &raw)
+{
+    Line line = parse(raw, i > 0 ? m_lines[i - 1].section : QString());
+    line.fim = fimApos(i - 1);
+    m_lines.insert(i, line);
 }
 
 void IniFile::save() const
 {
     QByteArray text;
-    const QByteArray fim = m_crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    for (const Line &l : m_lines)
-        text += l.raw + fim;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        text += m_lines[i].raw + fimApos(i);
     // A first start may find no configuration folder yet.
     if (!Paths::criaPastaPrivada(QFileInfo(m_path).absolutePath()))
         throw SettingsError(QStringLiteral("Não foi possível criar a pasta do arquivo de configuração %1.")
@@ -105,6 +121,7 @@ qsizetype IniFile::sectionEnd(const QString &section) const
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
+    load();
     const qsizetype i = findKey(section, key);
     return i < 0 ? def : m_lines[i].value;
 }
@@ -143,6 +160,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     QString clean = value;
     clean.replace(u'\n', u' ').replace(u'\r', u' ');
+    load();
     const qsizetype i = findKey(section, key);
     if (i >= 0) {
         Line &l = m_lines[i];   // that line only, its key spelt as it was
@@ -152,11 +170,11 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         qsizetype fim = sectionEnd(section);
         if (fim < 0) {
             if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
-                m_lines.append(parse({}, m_lines.last().section));
-            m_lines.append(parse((u'[' + section + u']').toUtf8(), QString()));
+                insere(m_lines.size(), {});
+            insere(m_lines.size(), (u'[' + section + u']').toUtf8());
             fim = m_lines.size();
         }
-        m_lines.insert(fim, parse((key + u'=' + clean).toUtf8(), m_lines[fim - 1].section));
+        insere(fim, (key + u'=' + clean).toUtf8());
     }
     save();
 }
@@ -181,12 +199,21 @@ void IniFile::writeDateTime(const QString &section, const QString &key, const QD
     writeString(section, key, value.isValid() ? value.toString(kDateTimeFormat) : QString());
 }
 
-bool IniFile::sectionExists(const QString &section) const { return sectionEnd(section) >= 0; }
+bool IniFile::sectionExists(const QString &section) const
+{
+    load();
+    return sectionEnd(section) >= 0;
+}
 
-bool IniFile::valueExists(const QString &section, const QString &key) const { return findKey(section, key) >= 0; }
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    load();
+    return findKey(section, key) >= 0;
+}
 
 QStringList IniFile::sections() const
 {
+    load();
     QStringList names;
     for (const Line &l : m_lines)
         if (l.header && !names.contains(l.section, Qt::CaseInsensitive))
@@ -196,6 +223,7 @@ QStringList IniFile::sections() const
 
 QStringList IniFile::keys(const QString &section) const
 {
+    load();
     QStringList names;
     for (const Line &l : m_lines)
         if (!l.header && !l.key.isEmpty() && sameName(l.section, section)
@@ -206,6 +234,7 @@ QStringList IniFile::keys(const QString &section) const
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
+    load();
     const qsizetype i = findKey(section, key);
     if (i < 0)
         return;
@@ -215,7 +244,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 
 void IniFile::eraseSection(const QString &section)
 {
-    if (!sectionExists(section))
+    if (!sectionExists(section))   // reads the file as it is now
         return;
     m_lines.removeIf([&](const Line &l) { return !l.section.isNull() && sameName(l.section, section); });
     save();

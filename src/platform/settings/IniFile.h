@@ -9,10 +9,13 @@
 
 // An INI settings file with the semantics of the Windows profile functions: sections and keys are
 // found without regard to case, values are plain text (no quoting or escaping), booleans are
-// "0"/"1", and a missing file, section or key yields the caller's default. Every write goes to disk
-// at once (atomically, readable by the user only, creating missing folders); a write changes the
-// line of its key only. A file that exists but cannot be read, or cannot be written, raises
-// SettingsError instead of being silently ignored.
+// "0"/"1", and a missing file, section or key yields the caller's default. Any number of holders may
+// share one file: every read and every write starts from the file as it is on disk now, and a write
+// goes to disk at once (atomically, readable by the user only, creating missing folders) changing
+// the line of its key only, so a holder never writes back what another one wrote meanwhile. Lines
+// may end in LF, CR LF or a lone CR; each line is written back with its own ending. A file that
+// exists but cannot be read, or cannot be written, raises SettingsError instead of being silently
+// ignored.
 class IniFile
 {
 public:
@@ -41,26 +44,31 @@ public:
     void eraseSection(const QString &section);
 
 private:
-    // The file is kept as its lines, so that a write changes the line of its key only: comments,
+    // The file is read as its lines, so that a write changes the line of its key only: comments,
     // lines the reader does not understand and repeated keys stay as they were.
     struct Line
     {
         QByteArray raw;    // as read, so a line nobody wrote is saved byte for byte
+        QByteArray fim;    // its own line ending ("\n", "\r\n" or "\r"; empty on an unended last line)
         QString section;   // the section the line belongs to (for a header, its own name)
         bool header = false;
         QString key;       // empty unless "key=value" inside a section
         QString value;
     };
 
-    void load();
+    // Reads the file as it is on disk now into m_lines (the lines of the last read).
+    void load() const;
     void save() const;
     static Line parse(const QByteArray &raw, const QString &section);
+    // The ending a new line takes after line i: that line's own, else the file's first, else LF.
+    QByteArray fimApos(qsizetype i) const;
+    // Inserts the line raw at index i, in the section and with the ending of the line before it.
+    void insere(qsizetype i, const QByteArray &raw);
     // Index of the line that gives the key's value (the first one), or -1.
     qsizetype findKey(const QString &section, const QString &key) const;
     // Index after the last non-blank line of the section's first occurrence, or -1.
     qsizetype sectionEnd(const QString &section) const;
 
     QString m_path;
-    QVector<Line> m_lines;
-    bool m_crlf = false;
+    mutable QVector<Line> m_lines;
 };

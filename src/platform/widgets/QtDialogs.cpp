@@ -5,9 +5,11 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <QUrl>
 
 namespace {
@@ -40,6 +42,22 @@ QString EnderecosInteiros(const QString &texto)
         desde = m.capturedEnd();
     }
     return saida + texto.mid(desde);
+}
+
+bool QtDialogs::instalaTraducoesQt()
+{
+    static QTranslator *traducao = nullptr;
+    if (traducao)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    // qt_pt_BR gathers the catalogues of every Qt module (qtbase_pt_BR among them).
+    if (!t->load(QStringLiteral("qt_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    traducao = t;
+    return true;
 }
 
 void QtDialogs::message(Icon icon, const QString &caption, const QString &text)
@@ -98,12 +116,14 @@ std::optional<QString> QtDialogs::inputText(const QString &caption, const QStrin
 
 QString QtDialogs::openFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 bool QtDialogs::openExternally(const QString &pathOrUrl)

@@ -9,10 +9,16 @@ class QWidget;
 // A message's addresses ("https://host:port/path") joined so that a box never breaks one across lines.
 QString EnderecosInteiros(const QString &texto);
 
-// Dialogs shown with Qt widgets, buttons in Portuguese.
+// Dialogs shown with Qt widgets, buttons in Portuguese. File dialogs are Qt's own (the same on every
+// desktop, and in Portuguese once Qt's translations are installed).
 class QtDialogs : public Dialogs
 {
 public:
+    // Installs Qt's Brazilian Portuguese translations (Debian's qt6-translations-l10n) into the
+    // application, so Qt's own texts (file dialogs, standard buttons, context menus) speak
+    // Portuguese. False when they are not installed: those texts then stay in English.
+    static bool instalaTraducoesQt();
+
     // The program's own box for choose() (HTML text, up to three buttons; 1, 2, 3 for the button
     // pressed, 0 when closed otherwise). Without one a plain message box asks.
     using Escolha = std::function<int(QWidget *parent, const QString &caption, const QString &html,

@@ -578,5 +578,5 @@ void TQRStandardPreview::btnPDFClick()
         Dialogs::instance().message(Dialogs::Icon::Error, QStringLiteral("Erro"), e.mensagem());
         return;
     }
-    Dialogs::instance().openExternally(caminho);
+    Dialogs::instance().openExternallyOrTell(caminho);
 }

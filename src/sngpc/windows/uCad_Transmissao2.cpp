@@ -11,6 +11,7 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "platform/widgets/DatasetModel.h"
 #include "platform/widgets/FieldBinder.h"
 #include "sngpc/Transmissao2.h"
 #include "sngpc/windows/uXML_View.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -193,6 +195,14 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     gridePesquisa->setItemDelegateForColumn(4, new DelegadoSituacao(gridePesquisa));
     gridePesquisa->setItemDelegateForColumn(5, new DelegadoSituacao(gridePesquisa));
     gridePesquisa->setItemDelegateForColumn(7, new DelegadoNegrito(gridePesquisa));
+    // "Transmitido Em" of a period that never reached ANVISA (no result recorded) stays blank: until
+    // the file is sent, the row's DAT_TRANSMISSAO is only the day it was created.
+    modeloPesquisa->celula = [this](int linha, const QString &campo, int role) -> QVariant {
+        if (role == Qt::DisplayRole && campo == u"DAT_TRANSMISSAO"
+            && qryPesquisa->value(linha, CampoResultado).toString().trimmed().isEmpty())
+            return QString();
+        return {};
+    };
 
     auto *lblMensagem = new QLabel(QStringLiteral("Mensagem Anvisa"), abaPesquisa);
     lblMensagem->setObjectName(QStringLiteral("lblMensagemAnvisa"));
@@ -227,7 +237,7 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     timerInit->setObjectName(QStringLiteral("timerInit"));
     timerInit->setSingleShot(true);
     timerInit->setInterval(2000);
-    connect(timerInit, &QTimer::timeout, this, [this] { timerInitTimer(); });
+    connect(timerInit, &QTimer::timeout, this, guarded([this](auto &&...) { timerInitTimer(); }));
 }
 
 void TfCad_Transmissao2::Abre(QWidget *pai)
@@ -255,7 +265,12 @@ void TfCad_Transmissao2::FormShow()
     }
 }
 
-void TfCad_Transmissao2::timerInitTimer() { Inicializando = false; }
+void TfCad_Transmissao2::timerInitTimer()
+{
+    Inicializando = false;
+    if (std::exchange(m_novoPedido, false))
+        actNovoExecute();
+}
 
 void TfCad_Transmissao2::qryEdicaoNewRecord(Dataset &ds)
 {
@@ -271,8 +286,11 @@ void TfCad_Transmissao2::dtsEdicaoStateChange()
 
 void TfCad_Transmissao2::actNovoExecute()
 {
-    if (Inicializando)
+    // The window is still starting: "Nova" is not lost, it runs as soon as the window is ready.
+    if (Inicializando) {
+        m_novoPedido = true;
         return;
+    }
     fldDAT_FIM_PERIODO->setEnabled(true);
     fldDAT_TRANSMISSAO->setEnabled(false);
     fldDES_RESULTADO->setEnabled(true);

@@ -75,4 +75,7 @@ protected:
 private:
     void mostraMensagemAnvisa();
     void atualizaBotaoXml();
+
+    // "Nova" asked for before the window finished starting: it runs when the start-up timer fires.
+    bool m_novoPedido = false;
 };

@@ -237,8 +237,8 @@ void TfEnviar_xml2::btnEnviarClick(int tag)
                             + comZip(xml) + QStringLiteral("\n\r") + QStringLiteral("gravados com sucesso.")
                             + QStringLiteral("\n\r") + QStringLiteral("\n\r")
                             + QStringLiteral("Clique ok para abrir o site de envio no navegador!"));
-                    Dialogs::instance().openExternally(Configuracao::siteSngpc()
-                                                        + QStringLiteral("webservice/sngpc_consulta/upload.aspx"));
+                    Dialogs::instance().openExternallyOrTell(
+                        Configuracao::siteSngpc() + QStringLiteral("webservice/sngpc_consulta/upload.aspx"), comZip(xml));
                 }
             } catch (const Error &e) {
                 MostraErro(e.message());
@@ -352,7 +352,7 @@ void TfEnviar_xml2::enviaViaInternet(const QString &senhaDigitada, QString hash)
         m_ws.reset();
     }
     resposta = EnvioAnvisa::normalizaResposta(resposta);
-    const QString xml = EnvioAnvisa::textoEnvio(linha->xml, rt.cpf);
+    const QString xml = EnvioAnvisa::textoGuardado(linha->xml, rt.cpf);
 
     if (!EnvioAnvisa::envioAceito(resposta)) {
         EstadoTransmissao::aplicaRecusaEnvio(*linha, resposta);
