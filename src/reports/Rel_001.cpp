@@ -42,9 +42,10 @@ const Movimento kMovimentos[] = {
 // Columns every statement returns: SEQ_PRODUTO, NUM_LOTE, QTD and the product's texts.
 const QString ColunasProduto = QStringLiteral("p.DES_PRODUTO, p.DES_APRESENTACAO, p.NUM_REG_MIN_SAUDE");
 
-// The statement of one movement step, grouped by product (and batch, compared as the database
-// compares batches: without regard to case).
-QString sqlMovimento(const Movimento &m, bool porLote, bool comClasse)
+// The statement of one movement step over the days [desde, ate), grouped by product (and batch,
+// compared as the database compares batches: without regard to case); its values go to `valores`.
+QString sqlMovimento(const Movimento &m, bool porLote, const QString &desde, const QString &ate, const QVariant &classe,
+                     QVariantList &valores)
 {
     QString de, data, lote, quantidade, condicao;
     if (m.fonte == Movimento::Fonte::Perdas) {
@@ -67,8 +68,18 @@ QString sqlMovimento(const Movimento &m, bool porLote, bool comClasse)
     QString sql = QStringLiteral("SELECT p.SEQ_PRODUTO AS SEQ_PRODUTO, %1 AS NUM_LOTE, sum(%2) AS QTD, %3 FROM %4 "
                                  "WHERE %5 AND %6 >= ? AND %6 < ?")
                       .arg(lote, quantidade, ColunasProduto, de, condicao, data);
-    if (comClasse)
+    valores << desde << ate;
+    if (m.fonte != Movimento::Fonte::Perdas) {
+        // The ledger date is one of the two indexed dates: either lies in the window, so the notes
+        // are found through their indexes.
+        sql +=
+            QStringLiteral(" AND ((n.DAT_NF >= ? AND n.DAT_NF < ?) OR (n.DAT_OPERACAO >= ? AND n.DAT_OPERACAO < ?))");
+        valores << desde << ate << desde << ate;
+    }
+    if (!classe.isNull()) {
         sql += QStringLiteral(" AND p.TIP_CLASSE_TERAPEUTICA = ?");
+        valores << classe;
+    }
     sql += QStringLiteral(" GROUP BY p.SEQ_PRODUTO");
     if (porLote)
         sql += QStringLiteral(", ") + lote;
@@ -217,11 +228,12 @@ std::vector<Linha> calcula(Database &db, const Criterios &c, const ProgressCallb
     const QDate primeiroDia(c.inicio.year(), c.inicio.month(), 1);
     for (int i = 0; i < int(std::size(kMovimentos)); ++i) {
         const Movimento &m = kMovimentos[i];
-        QVariantList v = m.janela == Janela::Anterior ? QVariantList{iso(primeiroDia), iso(c.inicio)}
-                                                      : QVariantList{iso(c.inicio), iso(c.fim.addDays(1))};
-        if (comClasse)
-            v << classe;
-        percorre(db, p[i + 1], sqlMovimento(m, c.porLote, comClasse), v, progresso, [&](const Registro &r) {
+        const bool anterior = m.janela == Janela::Anterior;
+        QVariantList v;
+        const QString sql =
+            sqlMovimento(m, c.porLote, iso(anterior ? primeiroDia : c.inicio),
+                         iso(anterior ? c.inicio : c.fim.addDays(1)), comClasse ? classe : QVariant(), v);
+        percorre(db, p[i + 1], sql, v, progresso, [&](const Registro &r) {
             Linha &l = tabela.linha(r);
             const qint64 qtd = r.qtd;
             switch (m.efeito) {

@@ -5,9 +5,11 @@
 #include "platform/db/DbError.h"
 
 #include <QHash>
-#include <QSqlQuery>
+#include <QSqlDriver>
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <sqlite3.h>
 
 namespace extrato {
 
@@ -90,12 +92,86 @@ QString sqlOrigem(const Origem &o, const Criterios &c, QVariantList &valores)
     return sql;
 }
 
-QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+// A statement read row by row straight from SQLite: the whole history is a million lines, and the
+// driver's per-value copies would cost more than the reading itself.
+class Leitura
+{
+public:
+    Leitura(Database &db, const QString &sql, const QVariantList &valores)
+        : m_h(*static_cast<sqlite3 *const *>(db.qt().driver()->handle().data())), m_sql(sql)
+    {
+        const QByteArray texto = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_h, texto.constData(), int(texto.size()), &stmt, nullptr) != SQLITE_OK)
+            falha();
+        m_stmt.reset(stmt);
+        for (int i = 0; i < valores.size(); ++i) {
+            const QVariant &v = valores[i];
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+                sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            } else {
+                const QByteArray t = v.toString().toUtf8();
+                sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+        }
+    }
+
+    bool proxima()
+    {
+        const int rc = sqlite3_step(m_stmt.get());
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            falha();
+        return false;
+    }
+
+    bool nulo(int c) const { return sqlite3_column_type(m_stmt.get(), c) == SQLITE_NULL; }
+    qint64 inteiro(int c) const { return sqlite3_column_int64(m_stmt.get(), c); }
+    // The column's text (empty for null).
+    QString texto(int c) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt.get(), c));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_stmt.get(), c)) : QString();
+    }
+    QByteArrayView bytes(int c) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt.get(), c));
+        return t ? QByteArrayView(t, sqlite3_column_bytes(m_stmt.get(), c)) : QByteArrayView();
+    }
+    // The date part of a "YYYY-MM-DD[ ...]" column (null when it is not one).
+    QDate data(int c) const
+    {
+        const QByteArrayView t = bytes(c);
+        if (t.size() < 10 || t[4] != '-' || t[7] != '-')
+            return {};
+        auto numero = [&](int de, int n) {
+            int v = 0;
+            for (int i = de; i < de + n; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return -1;
+                v = v * 10 + (t[i] - '0');
+            }
+            return v;
+        };
+        return QDate(numero(0, 4), numero(5, 2), numero(8, 2));
+    }
+
+private:
+    [[noreturn]] void falha()
+    {
+        throw DbError::fromDriver(sqlite3_extended_errcode(m_h), QString::fromUtf8(sqlite3_errmsg(m_h)), m_sql);
+    }
+
+    sqlite3 *m_h;
+    QString m_sql;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> m_stmt{nullptr, sqlite3_finalize};
+};
 
 // The history of a line from the parts its statement read.
-QString historico(Fonte f, const QSqlQuery &q)
+QString historico(Fonte f, const Leitura &q)
 {
-    const QString a = texto(q.value(5)), b = texto(q.value(6));
+    const QString a = q.texto(5), b = q.texto(6);
     switch (f) {
     case Fonte::Inventario: return QStringLiteral("INVENTÁRIO");
     case Fonte::Compra: return QStringLiteral("COMPRA NF Nº ") + a + QStringLiteral(" / ") + b;
@@ -107,10 +183,10 @@ QString historico(Fonte f, const QSqlQuery &q)
         QString h = QStringLiteral("VENDA");
         if (!a.isEmpty())
             h += QStringLiteral(" Nº ") + a;
-        if (!q.value(6).isNull())
+        if (!q.nulo(6))
             h += QStringLiteral(" P/ ") + b;
         else
-            h += QStringLiteral(" P/") + texto(q.value(8));
+            h += QStringLiteral(" P/") + q.texto(8);
         return h;
     }
     }
@@ -136,7 +212,6 @@ std::vector<Linha> calcula(Database &db, const Criterios &c, const ProgressCallb
     QHash<QString, int> lotes; // batch as read -> its index in `textosLote`
     QStringList textosLote;
     std::vector<int> loteDaLinha;
-    const qint64 diaInventario = c.inventario.isValid() ? c.inventario.toJulianDay() : 0;
 
     for (const Origem &o : kOrigens) {
         const QString rotulo = QString::fromUtf8(o.rotulo);
@@ -148,30 +223,27 @@ std::vector<Linha> calcula(Database &db, const Criterios &c, const ProgressCallb
             RastroSql::grava(ArquivoTraceVenda, sql, valores);
         else if (!c.porLote && o.fonte == Fonte::TransferenciaSaida)
             RastroSql::grava(ArquivoTraceTransferencia, sql, valores);
-        QSqlQuery q = db.exec(sql, valores);
+        Leitura q(db, sql, valores);
         const QString es = o.entrada ? QStringLiteral("E") : QStringLiteral("S");
-        while (q.next()) {
+        while (q.proxima()) {
             Linha l;
-            l.seq_produto = q.value(0).toInt();
+            l.seq_produto = int(q.inteiro(0));
             auto nome = nomes.find(l.seq_produto);
             if (nome == nomes.end())
-                nome = nomes.insert(l.seq_produto, texto(q.value(1)) + u' ' + texto(q.value(2)));
+                nome = nomes.insert(l.seq_produto, q.texto(1) + u' ' + q.texto(2));
             l.produto = *nome;
-            const QString lote = texto(q.value(3));
-            auto indice = lotes.find(lote);
+            const QByteArrayView lote = q.bytes(3);
+            auto indice = lotes.find(lote.toByteArray());
             if (indice == lotes.end()) {
-                indice = lotes.insert(lote, int(textosLote.size()));
-                textosLote << lote;
+                indice = lotes.insert(lote.toByteArray(), int(textosLote.size()));
+                textosLote << QString::fromUtf8(lote);
             }
             l.lote = textosLote[*indice];
             loteDaLinha.push_back(*indice);
-            if (o.fonte == Fonte::Inventario && diaInventario)
-                l.data = c.inventario;
-            else
-                l.data = QDate::fromString(texto(q.value(4)).left(10), Qt::ISODate);
+            l.data = o.fonte == Fonte::Inventario && c.inventario.isValid() ? c.inventario : q.data(4);
             l.historico = historico(o.fonte, q);
             l.es = es;
-            l.qtd = q.value(7).toLongLong();
+            l.qtd = q.inteiro(7);
             linhas.push_back(std::move(l));
             if (progresso && (linhas.size() & 0x3ff) == 0)
                 progresso(rotulo, int(linhas.size()), 0);

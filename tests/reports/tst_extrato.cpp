@@ -381,7 +381,8 @@ private slots:
         const QString texto = PdfTexto::texto(pdf).simplified();
         for (const QString &esperado :
              {QStringLiteral("RELATÓRIO EXTRATO DE MEDICAMENTO POR LOTE"), QStringLiteral("Classe Terapêutica: Todas"),
-              QStringLiteral("MEDICAMENTO LOTE HISTÓRICO DATA E/S QUANT. SALDO LOTE SALDO MEDICAMENTO"),
+              // The balance titles wrap to a second line.
+              QStringLiteral("MEDICAMENTO LOTE HISTÓRICO DATA E/S QUANT. SALDO SALDO LOTE MEDICAMENTO"),
               QStringLiteral("DIAZEPAM 10 MG COM CT BL X 30 L1 INVENTÁRIO 01/03/2024 E 10 10 10"),
               QStringLiteral("L1 COMPRA NF Nº 123 / Distribuidora Sul 05/03/2024 E 5 15 15"),
               QStringLiteral("l1 VENDA Nº 123 P/ Maria 05/03/2024 S 2 13 13"),

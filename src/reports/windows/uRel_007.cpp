@@ -161,14 +161,16 @@ void TfRel_007::montaRelatorio()
         colunas.push_back({"SALDO LOTE", "qrdSaldoLote", "SALDO_LOTE", 80, Alinhamento::Centro});
     colunas.push_back({"SALDO MEDICAMENTO", "qrdSaldo", "SALDO", 96, Alinhamento::Centro});
 
+    // Titles wider than their column wrap to a second line.
     Banda *info = qr.banda(QStringLiteral("bndInfo"));
-    info->altura = 20;
+    info->altura = 34;
     Banda *detalhe = qr.banda(QStringLiteral("bndDetalhe"));
     detalhe->altura = 16;
     double x = 0;
     for (const Coluna &c : colunas) {
         info->itens.push_back(
-            rotulo(QString(), QString::fromUtf8(c.titulo), QRectF(x + 2, 3, c.largura - 4, 15), true, c.alinhamento));
+            rotulo(QString(), QString::fromUtf8(c.titulo), QRectF(x + 2, 3, c.largura - 4, 30), true, c.alinhamento));
+        info->itens.back().quebraLinha = true;
         Item i = campo(QLatin1String(c.item), QLatin1String(c.campo), QRectF(x + 2, 1, c.largura - 4, 14),
                        c.alinhamento, true);
         i.cresce = c.campo == std::string_view("PRODUTO") || c.campo == std::string_view("HISTORICO");
