@@ -278,7 +278,7 @@ std::vector<Linha> calcula(Database &db, const Criterios &c, const ProgressCallb
         const Linha &l = linhas[i];
         chaves[i] = {rankProduto.value(l.seq_produto), rankLote[loteDaLinha[i]],
                      l.data.isValid() ? l.data.toJulianDay() : std::numeric_limits<qint64>::min(),
-                     l.es == u"S" ? 1 : 0};
+                     l.es.startsWith(u'S') ? 1 : 0};
     }
     std::vector<int> ordem(n);
     for (int i = 0; i < n; ++i)
@@ -314,7 +314,7 @@ std::vector<Linha> calcula(Database &db, const Criterios &c, const ProgressCallb
         }
         if (novoProduto || chaves[i].lote != chaves[ordem[k - 1]].lote)
             saldoLote = 0;
-        const qint64 movimento = l.es == u"S" ? -l.qtd : l.qtd;
+        const qint64 movimento = chaves[i].saida ? -l.qtd : l.qtd;
         saldo += movimento;
         saldoLote += movimento;
         l.saldo = saldo;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "frame/uDmQuivarel.h"
+#include "frame/windows/uForm_Rel_Modelo.h"
 #include "platform/report/Relatorio.h"
 
 #include <QComboBox>
+#include <QPointer>
 
 // Builders of the report items the stock balance and medicine statements lay out: labels, data
 // fields and rules, in the designs' pixels. Every report of the room could use them.
@@ -31,6 +33,25 @@ inline report::Item campo(const QString &nome, const QString &campo, const QRect
     i.campo = campo;
     i.quebraLinha = quebra;
     return i;
+}
+
+// A column of a statement: its title, the detail item's name and field, its width and alignment.
+struct Coluna
+{
+    const char *titulo;
+    const char *item;
+    const char *campo;
+    double largura;
+    report::Alinhamento alinhamento;
+};
+
+// Shows a report window modally under its title and frees it once it is closed.
+inline void exibe(TfForm_Rel_Modelo *janela, const QString &titulo)
+{
+    QPointer<TfForm_Rel_Modelo> viva(janela);
+    janela->ExibeRelatorio(titulo);
+    if (viva)
+        viva->deleteLater();
 }
 
 // A vertical rule at `x` spanning the band.

@@ -25,6 +25,7 @@
 
 using namespace report;
 using itens::campo;
+using itens::Coluna;
 using itens::regua;
 using itens::rotulo;
 
@@ -114,10 +115,7 @@ TfRel_001::TfRel_001(QWidget *parent, bool porLote)
 
 void TfRel_001::Abre(QWidget *pai, bool porLote)
 {
-    QPointer<TfRel_001> janela = porLote ? new TfRel_008(pai) : new TfRel_001(pai);
-    janela->ExibeRelatorio(porLote ? TituloLote : Titulo);
-    if (janela)
-        janela->deleteLater();
+    itens::exibe(porLote ? new TfRel_008(pai) : new TfRel_001(pai), porLote ? TituloLote : Titulo);
 }
 
 // Page header: the class; a band of the period and the column titles; the detail row with rules
@@ -127,14 +125,6 @@ void TfRel_001::montaRelatorio()
     itens::adicionaLinhaClasse(qr);
 
     // Columns: name, presentation, [batch,] registration, then the four quantities.
-    struct Coluna
-    {
-        const char *titulo;
-        const char *item;
-        const char *campo;
-        double largura;
-        Alinhamento alinhamento;
-    };
     std::vector<Coluna> colunas{
         {"Descrição do Medicamento", "QRDBText1", "des_produto", m_porLote ? 300.0 : 370.0, Alinhamento::Esquerda},
         {"Apresentação", "QRDBText2", "des_apresentacao", m_porLote ? 210.0 : 250.0, Alinhamento::Esquerda}};

@@ -27,6 +27,7 @@
 
 using namespace report;
 using itens::campo;
+using itens::Coluna;
 using itens::regua;
 using itens::rotulo;
 
@@ -132,24 +133,15 @@ TfRel_007::TfRel_007(QWidget *parent, bool porLote)
 
 void TfRel_007::Abre(QWidget *pai, bool porLote)
 {
-    QPointer<TfRel_007> janela =
-        porLote ? static_cast<TfRel_007 *>(new TfRel_007_Lote(pai)) : static_cast<TfRel_007 *>(new TfRel_007_Data(pai));
-    janela->ExibeRelatorio(porLote ? TituloLote : Titulo);
-    if (janela)
-        janela->deleteLater();
+    if (porLote)
+        itens::exibe(new TfRel_007_Lote(pai), TituloLote);
+    else
+        itens::exibe(new TfRel_007_Data(pai), Titulo);
 }
 
 void TfRel_007::montaRelatorio()
 {
     itens::adicionaLinhaClasse(qr);
-    struct Coluna
-    {
-        const char *titulo;
-        const char *item;
-        const char *campo;
-        double largura;
-        Alinhamento alinhamento;
-    };
     std::vector<Coluna> colunas{
         {"MEDICAMENTO", "qrlProduto", "PRODUTO", LarguraProduto, Alinhamento::Esquerda},
         {"LOTE", "qrdLote", "LOTE", 100, Alinhamento::Centro},
