@@ -10,31 +10,10 @@ namespace ledger {
 
 namespace {
 
-// The ledger date of a note of NOTA_FISCAL alias `n`: codes not in the kinds table count on DAT_NF,
-// so only the DAT_OPERACAO codes need naming.
-QString noteDateExpression()
-{
-    return QStringLiteral("(CASE WHEN n.COD_TIPO_OPERACAO_NF IN (%1) THEN n.DAT_OPERACAO ELSE n.DAT_NF END)")
-        .arg(noteCodesBookedOn("DAT_OPERACAO"));
-}
-
-// The signed quantity of a note item of alias `i`: the kinds table gives the direction of its codes;
-// another code adds when it begins with "E".
+// The signed quantity of a note item of alias `i`.
 QString noteQuantityExpression()
 {
-    QStringList in, all;
-    for (const movement::Kind &k : movement::kKinds) {
-        if (QLatin1String(k.table) != QLatin1String(movement::kNoteTable))
-            continue;
-        const QString quoted = QStringLiteral("'%1'").arg(QLatin1String(k.code));
-        all << quoted;
-        if (k.direction == movement::Direction::In)
-            in << quoted;
-    }
-    return QStringLiteral("CASE WHEN n.COD_TIPO_OPERACAO_NF IN (%1) OR (n.COD_TIPO_OPERACAO_NF NOT IN (%2) "
-                          "AND substr(n.COD_TIPO_OPERACAO_NF, 1, 1) IN ('E', 'e')) "
-                          "THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END")
-        .arg(in.join(u','), all.join(u','));
+    return QStringLiteral("CASE WHEN %1 THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END").arg(noteIsEntryExpression());
 }
 
 QString monthStart(int index)
@@ -89,6 +68,30 @@ QString noteCodesBookedOn(const char *column)
             && QLatin1String(k.ledgerDate) == QLatin1String(column))
             codes << QStringLiteral("'%1'").arg(QLatin1String(k.code));
     return codes.join(u',');
+}
+
+// Codes not in the kinds table count on DAT_NF, so only the DAT_OPERACAO codes need naming.
+QString noteDateExpression()
+{
+    return QStringLiteral("(CASE WHEN n.COD_TIPO_OPERACAO_NF IN (%1) THEN n.DAT_OPERACAO ELSE n.DAT_NF END)")
+        .arg(noteCodesBookedOn("DAT_OPERACAO"));
+}
+
+// The kinds table gives the direction of its codes; another code enters when it begins with "E".
+QString noteIsEntryExpression()
+{
+    QStringList in, all;
+    for (const movement::Kind &k : movement::kKinds) {
+        if (QLatin1String(k.table) != QLatin1String(movement::kNoteTable))
+            continue;
+        const QString quoted = QStringLiteral("'%1'").arg(QLatin1String(k.code));
+        all << quoted;
+        if (k.direction == movement::Direction::In)
+            in << quoted;
+    }
+    return QStringLiteral("(n.COD_TIPO_OPERACAO_NF IN (%1) OR (n.COD_TIPO_OPERACAO_NF NOT IN (%2) "
+                          "AND substr(n.COD_TIPO_OPERACAO_NF, 1, 1) IN ('E', 'e')))")
+        .arg(in.join(u','), all.join(u','));
 }
 
 QString lossDateColumn()

@@ -20,6 +20,10 @@ QString noteDateColumn(const QString &codTipoOperacao);
 QString noteCodesBookedOn(const char *column);
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
 QString lossDateColumn();
+// SQL expressions over a note of NOTA_FISCAL alias `n`: its ledger date, and whether it enters the
+// stock (true) or leaves it. Reports that must agree with the ledger read the notes through these.
+QString noteDateExpression();
+QString noteIsEntryExpression();
 
 // The batch as the ledger stores it: upper case, except for letters whose upper case the database's
 // accent- and case-blind comparison would not take as the same letter ("ß" is not "SS", "ı" is not

@@ -23,6 +23,8 @@
 #include "registers/windows/uCad_Medico.h"
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uCad_Produto.h"
+#include "reports/windows/uRel_001.h"
+#include "reports/windows/uRel_007.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
@@ -111,6 +113,11 @@ Acoes acoes(TfMenu &menu)
              m->timerStatusTransmissao->stop();
              TfValidar_Transmissao_ws::Abre(m);
          }},
+        // Reports.
+        {QStringLiteral("btnRelBalancete"), [m] { TfRel_001::Abre(m, false); }},
+        {QStringLiteral("OutlookButton1"), [m] { TfRel_001::Abre(m, true); }},
+        {QStringLiteral("btnRelExtratoProdutoLote"), [m] { TfRel_007::Abre(m, true); }},
+        {QStringLiteral("btnRelExtratoProdutoData"), [m] { TfRel_007::Abre(m, false); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))

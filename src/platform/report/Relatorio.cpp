@@ -331,6 +331,7 @@ private:
         Banda b = m_r.bandas[indice];
         m_ctx.linha = linha;
         m_ctx.continuacao = continuacao;
+        m_ctx.topoPagina = paginaVazia();
         m_ctx.pagina = int(m_paginas.size());
         if (m_r.antesBanda && !m_r.antesBanda(b, m_ctx))
             return -1;
@@ -345,11 +346,16 @@ private:
 
     void coloca(int indice, int linha, bool continuacao, bool quebra, int inicioGrupo = -1)
     {
-        const double h = altura(indice, linha, continuacao);
+        double h = altura(indice, linha, continuacao);
         if (h < 0)
             return;
-        if (quebra && m_y + h > m_limite && !paginaVazia())
+        if (quebra && m_y + h > m_limite && !paginaVazia()) {
             novaPagina();
+            // A band that may depend on standing at the top of the page is measured again there.
+            h = altura(indice, linha, continuacao);
+            if (h < 0)
+                return;
+        }
         const Banda &b = m_r.bandas[indice];
         Colocacao c;
         c.banda = indice;
@@ -357,6 +363,7 @@ private:
         c.y = m_y;
         c.altura = h;
         c.continuacao = continuacao;
+        c.topoPagina = paginaVazia();
         if (b.tipo == Banda::Tipo::Detalhe && b.zebra) {
             c.zebraCinza = m_cinza;
             m_cinza = !m_cinza;
@@ -456,6 +463,7 @@ template <typename F> void Documento::percorre(int p, F &&visita) const
     for (const Colocacao &c : pagina.bandas) {
         ctx.linha = c.linha;
         ctx.continuacao = c.continuacao;
+        ctx.topoPagina = c.topoPagina;
         // The band is copied only for a hook that may change it.
         const Banda *b = &r.bandas[c.banda];
         if (r.antesBanda) {

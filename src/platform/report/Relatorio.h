@@ -163,6 +163,7 @@ struct Contexto
     int pagina = 0;                        // page number across the document (from 1)
     int totalPaginas = 0;                  // 0 while laying out
     bool continuacao = false;              // a group header reprinted at the top of a later page
+    bool topoPagina = false;               // nothing but headers and empty bands above it on its page
     QDateTime emissao;
 
     QVariant valor(const QString &campo) const;
@@ -209,6 +210,7 @@ struct Colocacao
     double y = 0;                          // top, pixels from the top of the printable area
     double altura = 0;
     bool continuacao = false;
+    bool topoPagina = false;
     bool zebraCinza = false;
     std::vector<double> somas;             // per item (Soma items only), group or report totals
 };
