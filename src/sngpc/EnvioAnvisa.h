@@ -26,6 +26,12 @@ QString senhaGuardada(const Responsavel &rt);
 // Seals and stores the password ANVISA accepted; errors are ignored (the password is asked again).
 void guardaSenha(Database &db, qint64 numPessoa, const QString &senha);
 
+// The transmitting CPF as the file carries it: the stored CPF's 11 digits when their check digits
+// hold (and they are not one digit repeated); empty otherwise, and then nothing may be sent.
+QString cpfTransmissor(const QString &cpfArmazenado);
+// The box shown when the chosen technical responsible's CPF is not one.
+QString msgCpfInvalido(const Responsavel &rt);
+
 // The file's text: the CPF placeholder replaced, trimmed, CR, LF and TAB removed.
 QString textoEnvio(const QString &xml, const QString &cpf);
 // ANVISA's answer with every "<BR>" (any case) and "|" made a blank.

@@ -52,7 +52,11 @@ using Esquema = std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)>;
 xmlSchemaPtr esquema()
 {
     static std::once_flag registro;
-    std::call_once(registro, [] { xmlRegisterInputCallbacks(ehRecurso, abreRecurso, leRecurso, fechaRecurso); });
+    std::call_once(registro, [] {
+        // Initialised first: registering before would leave libxml2 without its own file callbacks.
+        xmlInitParser();
+        xmlRegisterInputCallbacks(ehRecurso, abreRecurso, leRecurso, fechaRecurso);
+    });
     static Esquema compilado = [] {
         std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> ctx(
             xmlSchemaNewParserCtxt(EsquemaPrincipal), xmlSchemaFreeParserCtxt);
