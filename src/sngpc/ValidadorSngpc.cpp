@@ -62,7 +62,8 @@ xmlSchemaPtr esquema()
             xmlSchemaNewParserCtxt(EsquemaPrincipal), xmlSchemaFreeParserCtxt);
         if (!ctx)
             return Esquema(nullptr, xmlSchemaFree);
-        xmlSchemaSetParserStructuredErrors(ctx.get(), [](void *, auto) {}, nullptr);
+        xmlSchemaSetParserStructuredErrors(
+            ctx.get(), [](void *, auto) {}, nullptr);
         return Esquema(xmlSchemaParse(ctx.get()), xmlSchemaFree);
     }();
     if (!compilado)
@@ -70,7 +71,10 @@ xmlSchemaPtr esquema()
     return compilado.get();
 }
 
-QString nome(const xmlNode *no) { return no && no->name ? QString::fromUtf8(reinterpret_cast<const char *>(no->name)) : QString(); }
+QString nome(const xmlNode *no)
+{
+    return no && no->name ? QString::fromUtf8(reinterpret_cast<const char *>(no->name)) : QString();
+}
 
 QString conteudo(const xmlNode *no)
 {
@@ -127,8 +131,8 @@ QString movimento(const xmlNode *no)
     if (!m || !m->parent || m->parent->type != XML_ELEMENT_NODE)
         return QStringLiteral("Arquivo");
     const QString tipo = nome(m);
-    const bool inventario = m->doc && xmlDocGetRootElement(m->doc)
-                            && nome(xmlDocGetRootElement(m->doc)) == u"mensagemSNGPCInventario";
+    const bool inventario =
+        m->doc && xmlDocGetRootElement(m->doc) && nome(xmlDocGetRootElement(m->doc)) == u"mensagemSNGPCInventario";
     if (inventario)
         return QStringLiteral("Inventário, ") + medicamento(m);
     if (tipo == u"entradaMedicamentos")
@@ -136,12 +140,14 @@ QString movimento(const xmlNode *no)
     if (tipo == u"saidaMedicamentoVendaAoConsumidor")
         return nota(QStringLiteral("Venda, notificação"), m, "numeroNotificacaoMedicamento", "dataVendaMedicamento");
     if (tipo == u"saidaMedicamentoTransferencia")
-        return nota(textoDe(m, "tipoOperacaoNotaFiscal") == u"3" ? QStringLiteral("Venda a estabelecimento, nota fiscal")
-                                                                 : QStringLiteral("Transferência, nota fiscal"),
+        return nota(textoDe(m, "tipoOperacaoNotaFiscal") == u"3"
+                        ? QStringLiteral("Venda a estabelecimento, nota fiscal")
+                        : QStringLiteral("Transferência, nota fiscal"),
                     m, "numeroNotaFiscal", "dataNotaFiscal");
     if (tipo == u"saidaMedicamentoPerda") {
         const QString dia = textoDe(m, "dataPerdaMedicamento");
-        return QStringLiteral("Perda do ") + medicamento(m) + (dia.isEmpty() ? QString() : QStringLiteral(" de ") + data(dia));
+        return QStringLiteral("Perda do ") + medicamento(m)
+               + (dia.isEmpty() ? QString() : QStringLiteral(" de ") + data(dia));
     }
     return tipo;
 }
@@ -162,28 +168,23 @@ QString problema(const xmlError &e)
     switch (e.code) {
     case XML_SCHEMAV_CVC_PATTERN_VALID:
     case XML_SCHEMAV_CVC_LENGTH_VALID:
-    case XML_SCHEMAV_CVC_MINLENGTH_VALID:
-        return comValor + QStringLiteral(" não está no formato exigido");
-    case XML_SCHEMAV_CVC_MAXLENGTH_VALID:
-        return comValor + QStringLiteral(" é mais longo que o permitido");
-    case XML_SCHEMAV_CVC_ENUMERATION_VALID:
-        return comValor + QStringLiteral(" não é um dos valores aceitos");
+    case XML_SCHEMAV_CVC_MINLENGTH_VALID: return comValor + QStringLiteral(" não está no formato exigido");
+    case XML_SCHEMAV_CVC_MAXLENGTH_VALID: return comValor + QStringLiteral(" é mais longo que o permitido");
+    case XML_SCHEMAV_CVC_ENUMERATION_VALID: return comValor + QStringLiteral(" não é um dos valores aceitos");
     case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1:
     case XML_SCHEMAV_CVC_TOTALDIGITS_VALID:
     case XML_SCHEMAV_CVC_FRACTIONDIGITS_VALID:
     case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
     case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
     case XML_SCHEMAV_CVC_MINEXCLUSIVE_VALID:
-    case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID:
-        return comValor + QStringLiteral(" tem um valor fora do aceito");
+    case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID: return comValor + QStringLiteral(" tem um valor fora do aceito");
     case XML_SCHEMAV_ELEMENT_CONTENT: {
         const QString m = QString::fromUtf8(e.message);
         if (m.contains(QLatin1String("Missing child")))
             return QStringLiteral("falta um campo obrigatório dentro de ") + campo;
         return QStringLiteral("o campo %1 não é esperado nesta posição").arg(campo);
     }
-    case XML_SCHEMAV_CVC_ELT_1:
-        return QStringLiteral("o arquivo não é um arquivo SNGPC (elemento raiz %1)").arg(campo);
+    case XML_SCHEMAV_CVC_ELT_1: return QStringLiteral("o arquivo não é um arquivo SNGPC (elemento raiz %1)").arg(campo);
     default:
         return campo.isEmpty() ? QStringLiteral("o arquivo não atende ao esquema da Anvisa")
                                : QStringLiteral("o campo %1 não atende ao esquema da Anvisa").arg(campo);
@@ -193,7 +194,7 @@ QString problema(const xmlError &e)
 struct Coleta
 {
     QVector<Erro> erros;
-    QSet<const void *> nos;        // one fault per element: libxml2 often tells one twice
+    QSet<const void *> nos; // one fault per element: libxml2 often tells one twice
     bool malFormado = false;
 };
 
@@ -203,8 +204,9 @@ void coletaLeitura(void *ctx, const xmlError *e)
     if (!e || e->level < XML_ERR_ERROR || c->malFormado)
         return;
     c->malFormado = true;
-    c->erros << Erro{QStringLiteral("Arquivo"),
-                     QStringLiteral("o arquivo não é um XML bem formado (linha %1, coluna %2)").arg(e->line).arg(e->int2)};
+    c->erros << Erro{
+        QStringLiteral("Arquivo"),
+        QStringLiteral("o arquivo não é um XML bem formado (linha %1, coluna %2)").arg(e->line).arg(e->int2)};
 }
 
 void coletaValidacao(void *ctx, const xmlError *e)
@@ -226,9 +228,9 @@ QVector<Erro> valida(const QByteArray &bytes)
     Coleta coleta;
     // Our own file: no network, no DTD, no entity expansion.
     xmlSetStructuredErrorFunc(&coleta, [](void *ctx, auto e) { coletaLeitura(ctx, e); });
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(bytes.constData(), int(bytes.size()), "sngpc.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(xmlReadMemory(bytes.constData(), int(bytes.size()), "sngpc.xml",
+                                                                     nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING),
+                                                       xmlFreeDoc);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!doc) {
         if (coleta.erros.isEmpty())
@@ -237,7 +239,8 @@ QVector<Erro> valida(const QByteArray &bytes)
     }
     std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> ctx(xmlSchemaNewValidCtxt(s),
                                                                                xmlSchemaFreeValidCtxt);
-    xmlSchemaSetValidStructuredErrors(ctx.get(), [](void *c, auto e) { coletaValidacao(c, e); }, &coleta);
+    xmlSchemaSetValidStructuredErrors(
+        ctx.get(), [](void *c, auto e) { coletaValidacao(c, e); }, &coleta);
     if (xmlSchemaValidateDoc(ctx.get(), doc.get()) != 0 && coleta.erros.isEmpty())
         coleta.erros << Erro{QStringLiteral("Arquivo"), QStringLiteral("o arquivo não atende ao esquema da Anvisa")};
     return coleta.erros;

@@ -13,8 +13,8 @@ namespace ValidadorSngpc {
 
 struct Erro
 {
-    QString movimento;   // "Venda, notificação 4455 de 03/03/2026", "Cabeçalho do arquivo", ...
-    QString problema;    // "o campo cpfTransmissor ("123") não está no formato exigido"
+    QString movimento; // "Venda, notificação 4455 de 03/03/2026", "Cabeçalho do arquivo", ...
+    QString problema;  // "o campo cpfTransmissor ("123") não está no formato exigido"
     QString texto() const { return movimento + QStringLiteral(": ") + problema; }
 };
 
@@ -27,7 +27,7 @@ QStringList linhas(const QVector<Erro> &erros);
 // The box shown when a file is refused: the first faults and how many more there are.
 QString mensagem(const QVector<Erro> &erros);
 
-inline const QString MsgArquivoInvalido = QStringLiteral(
-    "O arquivo não passou na validação do esquema da Anvisa (SNGPC 2.5) e não foi enviado nem gravado.");
+inline const QString MsgArquivoInvalido =
+    QStringLiteral("O arquivo não passou na validação do esquema da Anvisa (SNGPC 2.5) e não foi enviado nem gravado.");
 
 } // namespace ValidadorSngpc

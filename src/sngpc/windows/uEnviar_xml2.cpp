@@ -161,7 +161,8 @@ QString TfEnviar_xml2::gravarArquivoXml(const QString &nomeArquivo, bool zip)
     if (!linha)
         return {};
     try {
-        Latin1::writeFile(caminho, EnvioAnvisa::textoEnvio(linha->xml, rt ? EnvioAnvisa::cpfTransmissor(rt->cpf) : QString()));
+        const QString cpf = rt ? EnvioAnvisa::cpfTransmissor(rt->cpf) : QString();
+        Latin1::writeFile(caminho, EnvioAnvisa::textoEnvio(linha->xml, cpf));
     } catch (const Error &) {
         return {};
     }
