@@ -315,14 +315,20 @@ struct Montagem
             const QString tipoDoc = trim(n.tipoDocumentoCliente);
             b.exige(tiposDocumento().contains(tipoDoc), QStringLiteral("está com o tipo de documento do comprador inválido"));
             b.elemento(QStringLiteral("tipoDocumento"), tipoDoc);
-            const QString cpf = SomenteNumeros(n.cpfCnpjCliente);
+            // An alphanumeric CNPJ is kept whole: its digits alone would be another company's number.
+            const QString alfanumerico = cnpj(n.cpfCnpjCliente);
+            const QString cpf = cnpjAlfanumerico(alfanumerico) ? alfanumerico : SomenteNumeros(n.cpfCnpjCliente);
             QString documento;
             if (n.orgaoCliente != u"SRF") {
                 documento = !n.documentoCliente.isEmpty() ? RemovePontuacao(n.documentoCliente) : cpf;
             } else {
                 documento = !trim(n.cpfCnpjCliente).isEmpty() ? cpf : RemovePontuacao(n.documentoCliente);
-                b.exige(SomenteNumeros(documento) == documento && (documento.size() == 11 || documento.size() == 14),
-                        QStringLiteral("está com o CPF/CNPJ do comprador inválido"));
+                if (cnpjAlfanumerico(documento))
+                    b.falha(motivoCnpjAlfanumerico(documento));
+                else
+                    b.exige(SomenteNumeros(documento) == documento
+                                && (documento.size() == 11 || documento.size() == 14),
+                            QStringLiteral("está com o CPF/CNPJ do comprador inválido"));
             }
             b.exige(!documento.trimmed().isEmpty() && documento.size() <= 30,
                     QStringLiteral("está com o documento do comprador inválido"));

@@ -322,6 +322,19 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
           },
           "Fornecedor:Distribuidora Nova, o CNPJ 12.ABC.345/01DE-35 é alfanumérico: o formato de arquivo do SNGPC",
           "<numeroNotaFiscal>42<");
+    linha("comprador SRF com CNPJ alfanumérico",
+          [](FixtureDb &f, const Mes &m) {
+              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Clinica Nova"), CnpjAlfanumerico,
+                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
+                                      {"COD_UF_ORGAO_EMISSOR", 35}});
+              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "43"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                                    {"NUM_PESSOA_CLIENTE", c}});
+              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+          },
+          "Saída por Venda Nota Fiscal:43 Data:02/03/2026 Prescritor:Dr. José & Filhos, o CNPJ 12.ABC.345/01DE-35 é "
+          "alfanumérico: o formato",
+          "<nomeComprador>Clinica Nova<");
     linha("caractere fora do ISO-8859-1",
           [](FixtureDb &f, const Mes &m) {
               const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Ωmega"), QStringLiteral("52998224725"),
