@@ -1,5 +1,6 @@
 #include "sngpc/EnvioAnvisa.h"
 
+#include "frame/Funcoes.h"
 #include "frame/Segredos.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
@@ -41,6 +42,21 @@ void guardaSenha(Database &db, qint64 numPessoa, const QString &senha)
 QString textoGuardado(const QString &xml, const QString &cpf)
 {
     return xml.trimmed().replace(EstadoTransmissao::MarcadorCpf, cpf);
+}
+
+QString cpfTransmissor(const QString &cpfArmazenado)
+{
+    const QString cpf = normalizeCpfCnpj(cpfArmazenado);
+    if (cpf.size() != 11 || SomenteNumeros(cpf) != cpf || cpf == QString(11, cpf.at(0)) || !ValidaCPFCNPJ(cpf))
+        return {};
+    return cpf;
+}
+
+QString msgCpfInvalido(const Responsavel &rt)
+{
+    return QStringLiteral("O CPF do Responsável Técnico ") + rt.nome + QStringLiteral(" (") + rt.cpf
+           + QStringLiteral(") não é um CPF válido de 11 dígitos.\n\rCorrija-o no cadastro do Responsável "
+                            "Técnico antes de transmitir.");
 }
 
 QString textoEnvio(const QString &xml, const QString &cpf)

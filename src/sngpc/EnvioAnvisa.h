@@ -29,6 +29,12 @@ void guardaSenha(Database &db, qint64 numPessoa, const QString &senha);
 // The text kept in the row after a sending: trimmed, the CPF placeholder replaced, its lines kept
 // (so the viewer shows it line by line).
 QString textoGuardado(const QString &xml, const QString &cpf);
+// The transmitting CPF as the file carries it: the stored CPF's 11 digits when their check digits
+// hold (and they are not one digit repeated); empty otherwise, and then nothing may be sent.
+QString cpfTransmissor(const QString &cpfArmazenado);
+// The box shown when the chosen technical responsible's CPF is not one.
+QString msgCpfInvalido(const Responsavel &rt);
+
 // The file's text: textoGuardado with CR, LF and TAB removed (one line).
 QString textoEnvio(const QString &xml, const QString &cpf);
 // ANVISA's answer with every "<BR>" (any case) and "|" made a blank.

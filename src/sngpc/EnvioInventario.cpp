@@ -42,6 +42,13 @@ Geracao gerarXml(Database &db, const QString &nomeArquivo, const QString &cpf, c
         return g;
     }
     g.bytes = Latin1::encode(r.texto()).bytes;
+    g.invalidos = ValidadorSngpc::valida(g.bytes);
+    if (!g.invalidos.isEmpty()) {
+        g.erros = int(g.invalidos.size());
+        g.log << ValidadorSngpc::linhas(g.invalidos) << MensagemInventario::linhaTotalErros(g.erros);
+        g.bytes.clear();
+        return g;
+    }
     if (nomeArquivo.isEmpty()) {
         g.caminho = pastaSistema + ArquivoPadrao;
         gravaTexto(pastaSistema + ArquivoLogEnvio, g.log);

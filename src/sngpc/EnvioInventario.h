@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sngpc/MensagemInventario.h"
+#include "sngpc/ValidadorSngpc.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,14 +24,16 @@ struct Geracao
     QString caminho;            // where
     QStringList log;            // lines for the window's log
     int erros = 0;              // items with a problem; no file was written
+    QVector<ValidadorSngpc::Erro> invalidos; // the file's faults against ANVISA's schema (counted in erros)
     QByteArray bytes;           // the file's bytes (ISO-8859-1)
 };
 
 // Builds the inventory file of the confirmed inventory for the technical responsible `cpf`.
 // With `nomeArquivo` the file goes there; without, to `inventario.xml` in `pastaSistema` (an older
 // one replaced) with the log saved beside it as `erro_envio_inventario.txt`. In the support mode
-// the selection is saved as `xml_inventario.sql`. Items with errors: no file, the error lines and
-// the total in the log. Raises DbError, and Error when the file cannot be written.
+// the selection is saved as `xml_inventario.sql`. Items with errors, or a file ANVISA's schema
+// refuses: no file, the error lines and the total in the log. Raises DbError, and Error when the
+// file cannot be written.
 Geracao gerarXml(Database &db, const QString &nomeArquivo, const QString &cpf, const QString &pastaSistema,
                  bool modoAdministrador);
 

@@ -3,6 +3,7 @@
 #include "frame/Funcoes.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
+#include "sngpc/MensagemSngpc.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
@@ -23,7 +24,8 @@ namespace {
 
 QString elemento(const QString &tag, const QString &valor)
 {
-    return u'<' + tag + u'>' + Latin1::escapeXml(Latin1::mapPunctuation(valor)) + QStringLiteral("</") + tag + u'>';
+    return u'<' + tag + u'>' + Latin1::escapeXml(Latin1::blankControls(Latin1::mapPunctuation(valor)))
+           + QStringLiteral("</") + tag + u'>';
 }
 
 // A quantity as the file writes it: a whole number from 1 to 999,999; empty when it is not one.
@@ -44,9 +46,12 @@ Resultado monta(const Inventario &inv)
 {
     Resultado r;
     QStringList &l = r.linhas;
+    const QString cnpjEmissor = normalizeCpfCnpj(inv.cnpjEmissor);
+    if (MensagemSngpc::cnpjAlfanumerico(cnpjEmissor))
+        r.erros << QStringLiteral("Erro: ") + MensagemSngpc::motivoCnpjAlfanumerico(cnpjEmissor) + u'.';
     l << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>")
       << QStringLiteral("<mensagemSNGPCInventario xmlns=\"urn:sngpc-schema\">") << QStringLiteral("<cabecalho>")
-      << elemento(QStringLiteral("cnpjEmissor"), normalizeCpfCnpj(inv.cnpjEmissor))
+      << elemento(QStringLiteral("cnpjEmissor"), cnpjEmissor)
       << elemento(QStringLiteral("cpfTransmissor"), normalizeCpfCnpj(inv.cpfTransmissor))
       << elemento(QStringLiteral("data"), inv.data.toString(QStringLiteral("yyyy-MM-dd")))
       << QStringLiteral("</cabecalho>") << QStringLiteral("<corpo>") << QStringLiteral("<medicamentos>");
@@ -81,6 +86,8 @@ Resultado monta(const Inventario &inv)
             erro(QStringLiteral("com número do lote maior que 20 caracteres."));
         if (i.unidade != u"1" && i.unidade != u"2")
             erro(QStringLiteral("com unidade de medida inválida."));
+        if (Latin1::blankControls(i.lote) != i.lote)
+            erro(QStringLiteral("com caracteres de controle no número do lote."));
         const QStringList fora = Latin1::unmappable(Latin1::mapPunctuation(i.lote));
         if (!fora.isEmpty())
             erro(QStringLiteral("com caracteres não aceitos pela Anvisa no lote (") + fora.join(u' ') + QStringLiteral(")."));

@@ -14,10 +14,11 @@ class Database;
 // too) ended by CR LF; the file keeps its line breaks.
 //
 // The file must be one ANVISA's schema accepts: values XML-escaped, CNPJ/CPF written as digits,
-// Windows punctuation mapped to plain characters. An item holding a value the schema would refuse
-// (a missing value, a quantity outside 1 to 999,999, a batch over 20 characters, a registration
-// that is not 13 digits, a unit other than 1 or 2) writes no element and gets an error line; a file
-// with errors is not written.
+// Windows punctuation mapped to plain characters, control characters made blanks. An item holding a
+// value the schema would refuse (a missing value, a quantity outside 1 to 999,999, a batch over 20
+// characters or with a control character, a registration that is not 13 digits, a unit other than
+// 1 or 2) writes no element and gets an error line, and so does an establishment whose CNPJ is
+// alphanumeric; a file with errors is not written.
 namespace MensagemInventario {
 
 struct Item

@@ -4,6 +4,7 @@
 #include "platform/text/Latin1.h"
 #include "sngpc/EstadoTransmissao.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace MensagemSngpc {
@@ -77,7 +78,8 @@ QString dma(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd
 // The value rules of the file.
 QString trim(const QString &s) { return trimBlanks(s); }
 QString registro(const QString &s) { return trim(SomenteNumeros(s)); }
-QString lote(const QString &s) { return trim(s).left(20); }
+// Digits and the letters of an alphanumeric CNPJ, never cut.
+QString cnpj(const QString &s) { return normalizeCpfCnpj(s); }
 QString cid(const QString &s) { return trim(s).remove(u'.'); }
 
 // A quantity as the file writes it: a whole number from 1 to 999,999; empty when it is not one.
@@ -97,10 +99,17 @@ bool textoSimples(const QString &valor)
 {
     for (const QChar c : valor) {
         const char16_t u = c.unicode();
-        if (u >= 0x80 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'')
+        if (u >= 0x80 || u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'')
             return false;
     }
     return true;
+}
+
+// The values ANVISA tells movements apart by: a control character made a blank there would send
+// another batch or document, so the movement is listed instead. In names a blank is harmless.
+bool chaveAnvisa(const QString &tag)
+{
+    return tag == u"numeroLoteMedicamento" || tag == u"numeroDocumento" || tag == u"numeroRegistroProfissional";
 }
 
 // Collects the lines of one movement and what is wrong with it; the movement reaches the file only
@@ -122,7 +131,10 @@ public:
         if (textoSimples(valor)) {
             linha += valor;
         } else {
-            const QString texto = Latin1::mapPunctuation(valor);
+            const QString mapeado = Latin1::mapPunctuation(valor);
+            const QString texto = Latin1::blankControls(mapeado);
+            if (texto != mapeado && chaveAnvisa(tag))
+                falha(QStringLiteral("o campo %1 tem caracteres de controle").arg(tag));
             const QStringList fora = Latin1::unmappable(texto);
             if (!fora.isEmpty())
                 falha(QStringLiteral("o campo %1 tem caracteres não aceitos pela Anvisa (%2)").arg(tag, fora.join(u' ')));
@@ -182,7 +194,10 @@ void medicamento(Bloco &b, const QString &registroArmazenado, const QString &lot
     const QString reg = registro(registroArmazenado);
     b.exige(reg.size() == 13 && reg.startsWith(u'1'), QStringLiteral("está com o nº de registro Min. Saúde inválido"));
     b.elemento(QStringLiteral("registroMSMedicamento"), reg);
-    b.elemento(QStringLiteral("numeroLoteMedicamento"), lote(loteArmazenado));
+    // A batch is never cut: its first 20 characters may be another batch of the same medicine.
+    const QString lote = trim(loteArmazenado);
+    b.exige(lote.size() <= 20, QStringLiteral("está com o lote ") + lote + QStringLiteral(" maior que 20 caracteres"));
+    b.elemento(QStringLiteral("numeroLoteMedicamento"), lote);
     const QString q = quantidade(qtd);
     b.exige(!q.isEmpty(), QStringLiteral("está com a quantidade ") + qtd.toString()
                               + QStringLiteral(" fora do intervalo de 1 a 999.999"));
@@ -193,11 +208,29 @@ void medicamento(Bloco &b, const QString &registroArmazenado, const QString &lot
     b.elemento(QStringLiteral("unidadeMedidaMedicamento"), unidade);
 }
 
-// The header of an entry or a transfer exit. The person's CNPJ (origin of an entry, destination of
-// an exit) is checked only when the note has its person; a missing one is listed on its own.
-void cabecalhoNota(Bloco &b, const QString &tag, const Nota &n, const QString &origem, const QString &destino,
-                   bool pessoaNaOrigem)
+bool soDigitos(const QString &s)
 {
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The header of an entry or a transfer exit. The person's CNPJ (origin of an entry, destination of
+// an exit) is checked only when the note has its person; a missing one is listed on its own. An
+// alphanumeric CNPJ of the establishment is told once, by the file's header, not by every note.
+void cabecalhoNota(Bloco &b, const QString &tag, const Nota &n, const QString &origem, const QString &destino,
+                   bool pessoaNaOrigem, bool emissorAlfanumerico)
+{
+    const auto confere = [&](const QString &valor, bool daPessoa, const QString &qual) {
+        if (daPessoa ? !n.temPessoa : emissorAlfanumerico)
+            return;
+        if (cnpjAlfanumerico(valor))
+            b.falha(motivoCnpjAlfanumerico(valor));
+        else
+            b.exige(valor.size() == 14 && soDigitos(valor), QStringLiteral("está com o CNPJ de ") + qual
+                                                                 + QStringLiteral(" inválido"));
+    };
     b.abre(tag);
     const QString numero = SomenteNumeros(n.numNf).left(9);
     b.exige(!numero.isEmpty(), QStringLiteral("está sem número da nota fiscal"));
@@ -206,10 +239,9 @@ void cabecalhoNota(Bloco &b, const QString &tag, const Nota &n, const QString &o
     b.exige(entre(tipo, 1, 3), QStringLiteral("está com o tipo de operação Anvisa inválido"));
     b.elemento(QStringLiteral("tipoOperacaoNotaFiscal"), tipo);
     b.data(QStringLiteral("dataNotaFiscal"), n.datNf, QStringLiteral("data da nota fiscal"));
-    b.exige(origem.size() == 14 || (pessoaNaOrigem && !n.temPessoa), QStringLiteral("está com o CNPJ de origem inválido"));
+    confere(origem, pessoaNaOrigem, QStringLiteral("origem"));
     b.elemento(QStringLiteral("cnpjOrigem"), origem);
-    b.exige(destino.size() == 14 || (!pessoaNaOrigem && !n.temPessoa),
-            QStringLiteral("está com o CNPJ de destino inválido"));
+    confere(destino, !pessoaNaOrigem, QStringLiteral("destino"));
     b.elemento(QStringLiteral("cnpjDestino"), destino);
     b.fecha(tag);
 }
@@ -219,6 +251,7 @@ struct Montagem
     const Movimento &m;
     Resultado r;
     QString cnpjEmissor;
+    bool emissorAlfanumerico = false;
 
     void entrada(const Nota &n)
     {
@@ -226,8 +259,8 @@ struct Montagem
         Bloco b(r.inconsistencias);
         b.abre(QStringLiteral("entradaMedicamentos"));
         b.exige(n.temPessoa, QStringLiteral("está sem fornecedor"));
-        cabecalhoNota(b, QStringLiteral("notaFiscalEntradaMedicamento"), n, SomenteNumeros(n.cpfCnpjPessoa), cnpjEmissor,
-                      true);
+        cabecalhoNota(b, QStringLiteral("notaFiscalEntradaMedicamento"), n, cnpj(n.cpfCnpjPessoa), cnpjEmissor, true,
+                      emissorAlfanumerico);
         QStringList itens;
         for (const Item &i : n.itens) {
             Bloco bi(r.inconsistencias);
@@ -282,14 +315,20 @@ struct Montagem
             const QString tipoDoc = trim(n.tipoDocumentoCliente);
             b.exige(tiposDocumento().contains(tipoDoc), QStringLiteral("está com o tipo de documento do comprador inválido"));
             b.elemento(QStringLiteral("tipoDocumento"), tipoDoc);
-            const QString cpf = SomenteNumeros(n.cpfCnpjCliente);
+            // An alphanumeric CNPJ is kept whole: its digits alone would be another company's number.
+            const QString alfanumerico = cnpj(n.cpfCnpjCliente);
+            const QString cpf = cnpjAlfanumerico(alfanumerico) ? alfanumerico : SomenteNumeros(n.cpfCnpjCliente);
             QString documento;
             if (n.orgaoCliente != u"SRF") {
                 documento = !n.documentoCliente.isEmpty() ? RemovePontuacao(n.documentoCliente) : cpf;
             } else {
                 documento = !trim(n.cpfCnpjCliente).isEmpty() ? cpf : RemovePontuacao(n.documentoCliente);
-                b.exige(SomenteNumeros(documento) == documento && (documento.size() == 11 || documento.size() == 14),
-                        QStringLiteral("está com o CPF/CNPJ do comprador inválido"));
+                if (cnpjAlfanumerico(documento))
+                    b.falha(motivoCnpjAlfanumerico(documento));
+                else
+                    b.exige(SomenteNumeros(documento) == documento
+                                && (documento.size() == 11 || documento.size() == 14),
+                            QStringLiteral("está com o CPF/CNPJ do comprador inválido"));
             }
             b.exige(!documento.trimmed().isEmpty() && documento.size() <= 30,
                     QStringLiteral("está com o documento do comprador inválido"));
@@ -345,8 +384,9 @@ struct Montagem
         Bloco b(r.inconsistencias);
         b.abre(QStringLiteral("saidaMedicamentoTransferencia"));
         b.exige(n.temPessoa, QStringLiteral("está sem destinatário"));
-        cabecalhoNota(b, QStringLiteral("notaFiscalTransferenciaMedicamento"), n, cnpjEmissor,
-                      SomenteNumeros(n.cpfCnpjPessoa), false);
+        // tipoOperacaoNotaFiscal tells a transfer (2) from a distributor's sale (3, the kind's code).
+        cabecalhoNota(b, QStringLiteral("notaFiscalTransferenciaMedicamento"), n, cnpjEmissor, cnpj(n.cpfCnpjPessoa),
+                      false, emissorAlfanumerico);
         QStringList itens;
         for (const Item &i : n.itens) {
             Bloco bi(r.inconsistencias);
@@ -386,15 +426,31 @@ struct Montagem
 
 } // namespace
 
+bool cnpjAlfanumerico(const QString &valor)
+{
+    static const QRegularExpression padrao(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));
+    return padrao.match(valor).hasMatch() && !soDigitos(valor);
+}
+
+QString motivoCnpjAlfanumerico(const QString &valor)
+{
+    return QStringLiteral("o CNPJ ") + FormataCPFCNPJ(valor) + QStringLiteral(" é alfanumérico: ") + MsgCnpjAlfanumerico;
+}
+
 Resultado monta(const Movimento &m)
 {
-    Montagem mt{m, {}, SomenteNumeros(m.cnpjEmissor)};
+    Montagem mt{m, {}, cnpj(m.cnpjEmissor)};
+    mt.emissorAlfanumerico = cnpjAlfanumerico(mt.cnpjEmissor);
     Resultado &r = mt.r;
     {
         Bloco b(r.inconsistencias);
         b.linhas() << LinhaDeclaracao << LinhaRaiz;
         b.abre(QStringLiteral("cabecalho"));
-        b.exige(mt.cnpjEmissor.size() == 14, QStringLiteral("está com o CNPJ inválido (") + m.cnpjEmissor + u')');
+        if (mt.emissorAlfanumerico)
+            b.falha(motivoCnpjAlfanumerico(mt.cnpjEmissor));
+        else
+            b.exige(mt.cnpjEmissor.size() == 14 && soDigitos(mt.cnpjEmissor),
+                    QStringLiteral("está com o CNPJ inválido (") + m.cnpjEmissor + u')');
         b.elemento(QStringLiteral("cnpjEmissor"), mt.cnpjEmissor);
         b.linhas() << QStringLiteral("<cpfTransmissor>") + EstadoTransmissao::MarcadorCpf + QStringLiteral("</cpfTransmissor>");
         b.data(QStringLiteral("dataInicio"), m.inicio, QStringLiteral("data inicial"));
@@ -409,6 +465,8 @@ Resultado monta(const Movimento &m)
     for (const Nota &n : m.vendas)
         mt.venda(n);
     for (const Nota &n : m.transferencias)
+        mt.transferencia(n);
+    for (const Nota &n : m.vendasDistribuidor)
         mt.transferencia(n);
     for (const Perda &p : m.perdas)
         mt.perda(p);

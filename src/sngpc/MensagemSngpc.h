@@ -12,9 +12,15 @@
 // marker "%NUM_CPF_CNPJ%" for the sending to fill in.
 //
 // The file must be one ANVISA's schema accepts: values are XML-escaped, CNPJ/CPF written as digits,
-// quantities never cut, Windows punctuation mapped to plain characters. A movement or item holding a
-// value the schema would refuse is left out of the file and listed as an inconsistency instead; a
-// period with inconsistencies is not offered for sending.
+// quantities and batches never cut, Windows punctuation mapped to plain characters, control
+// characters made blanks. A movement or item holding a value the schema would refuse is left out of
+// the file and listed as an inconsistency instead; a period with inconsistencies is not offered for
+// sending.
+//
+// A distributor's sales (sale notes whose destination is a branch or supplier) are sales between
+// establishments: the schema has no prescription for them, so they go as `saidaMedicamentoTransferencia`
+// whose `tipoOperacaoNotaFiscal` is the sale's ANVISA code 3 ("Venda"), from the establishment to the
+// buyer's CNPJ, dated by the exit.
 namespace MensagemSngpc {
 
 struct Item
@@ -38,7 +44,8 @@ struct Nota
     QString codAnvisa;          // TIPO_OPERACAO_NF.COD_ANVISA
     QDate datNf;
     QDate datOperacao;
-    // Entries: the supplier; transfer exits: the destination; sales: the prescriber.
+    // Entries: the supplier; transfer exits and distributor sales: the destination; sales: the
+    // prescriber.
     bool temPessoa = false;
     QString cpfCnpjPessoa;
     QString nomPessoa;
@@ -84,6 +91,7 @@ struct Movimento
     QVector<Nota> entradas;
     QVector<Nota> vendas;
     QVector<Nota> transferencias;
+    QVector<Nota> vendasDistribuidor;
     QVector<Perda> perdas;
 };
 
@@ -96,6 +104,15 @@ struct Resultado
 };
 
 Resultado monta(const Movimento &movimento);
+
+// A CNPJ (punctuation dropped, letters upper case) of the alphanumeric kind: twelve letters or
+// digits, at least one a letter, and two check digits. ANVISA's format 2.5 takes 14 digits only.
+bool cnpjAlfanumerico(const QString &cnpj);
+inline const QString MsgCnpjAlfanumerico = QStringLiteral(
+    "o formato de arquivo do SNGPC da Anvisa (versão 2.5) ainda não aceita CNPJ alfanumérico; estes lançamentos "
+    "só poderão ser transmitidos quando a Anvisa publicar um formato que o aceite");
+// "o CNPJ 12.ABC.345/01DE-35 é alfanumérico: " and the text above.
+QString motivoCnpjAlfanumerico(const QString &cnpj);
 
 // The first two lines of every file.
 inline const QString LinhaDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>");

@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -40,7 +41,7 @@ QVector<Consulta> montaConsultas()
         "SELECT N.SEQ_NOTA_FISCAL, N.NUM_NF, N.DAT_NF, N.DAT_OPERACAO, N.SEQ_TIPO_RECEITUARIO, N.SEQ_TIPO_USO_PRODUTO, "
         "N.NOM_PACIENTE, N.NUM_IDADE_PACIENTE, N.COD_UNIDADE_IDADE_PACIENTE, N.COD_SEXO_PACIENTE, N.NUM_CID_PACIENTE, "
         "T.DES_TIPO_OPERACAO_NF, T.COD_ANVISA, P.NUM_PESSOA AS NUM_PESSOA_EXISTE, P.NUM_CPF_CNPJ, P.NOM_PESSOA, "
-        "P.NUM_DOCUMENTO, P.DES_SIGLA_ORGAO_EMISSOR, UF.SIG_UF AS SIG_UF_ORGAO_EMISSOR, "
+        "P.COD_CATEGORIA_PESSOA, P.NUM_DOCUMENTO, P.DES_SIGLA_ORGAO_EMISSOR, UF.SIG_UF AS SIG_UF_ORGAO_EMISSOR, "
         "C.NUM_CPF_CNPJ AS NUM_CPF_CNPJ_CLIENTE, C.NOM_PESSOA AS NOM_PESSOA_CLIENTE, "
         "C.NUM_DOCUMENTO AS NUM_DOCUMENTO_CLIENTE, C.DES_SIGLA_ORGAO_EMISSOR AS DES_SIGLA_ORGAO_EMISSOR_CLIENTE, "
         "C.SEQ_TIPO_DOCUMENTO AS SEQ_TIPO_DOCUMENTO_CLIENTE, UF_1.SIG_UF AS SIG_UF_ORGAO_EMISSOR_CLIENTE "
@@ -79,11 +80,16 @@ QDate data(const QVariant &v)
 
 QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
+// The categories of a sale's destination that make it a distributor's sale to another establishment.
+bool vendaADistribuidor(const QString &categoria) { return categoria == u"FIL" || categoria == u"FOR"; }
+
 // Reads the headers of one block, then hands each item row to its header (both ordered by key).
 QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, const Consulta &itens,
-                                     const QVariantList &params, bool venda)
+                                     const QVariantList &params, bool venda,
+                                     QVector<MensagemSngpc::Nota> *vendasDistribuidor = nullptr)
 {
     QVector<MensagemSngpc::Nota> notas;
+    QSet<qint64> deDistribuidor;
     QHash<qint64, int> posicao;
     QSqlQuery q = db.exec(cabecalhos.sql, params);
     q.setForwardOnly(true);
@@ -105,6 +111,8 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
         n.codAnvisa = texto(q.value(cAnvisa));
         if (venda) {
             auto v = [&](const char *nome) { return texto(q.value(r.indexOf(QLatin1String(nome)))); };
+            if (vendaADistribuidor(v("COD_CATEGORIA_PESSOA")))
+                deDistribuidor.insert(n.seq);
             n.tipoReceituario = v("SEQ_TIPO_RECEITUARIO");
             n.tipoUso = v("SEQ_TIPO_USO_PRODUTO");
             n.nomPaciente = v("NOM_PACIENTE");
@@ -150,6 +158,12 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
         i.produto = texto(qi.value(iProduto));
         notas[*it].itens << std::move(i);
     }
+    if (vendasDistribuidor && !deDistribuidor.isEmpty()) {
+        QVector<MensagemSngpc::Nota> receitas;
+        for (MensagemSngpc::Nota &n : notas)
+            (deDistribuidor.contains(n.seq) ? *vendasDistribuidor : receitas) << std::move(n);
+        notas = std::move(receitas);
+    }
     return notas;
 }
 
@@ -175,7 +189,7 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     m.inicio = inicio;
     m.fim = fim;
     m.entradas = leNotas(db, c[0], c[1], params, false);
-    m.vendas = leNotas(db, c[2], c[3], params, true);
+    m.vendas = leNotas(db, c[2], c[3], params, true, &m.vendasDistribuidor);
     m.transferencias = leNotas(db, c[4], c[5], params, false);
 
     QSqlQuery q = db.exec(c[6].sql, params);

@@ -13,6 +13,8 @@ class Database;
 // date, losses by the day they were recorded. One query for the headers and one for the items of
 // each block, ordered by note and item key, so the order is stable and a busy period is read fast.
 // Losses recorded before their loss date or with quantity 0 are read too, so the builder lists them.
+// A sale note whose destination is a branch or a supplier is a distributor's sale and goes to
+// `vendasDistribuidor`, the others to `vendas`.
 namespace MensagemSngpcRepositorio {
 
 struct Consulta

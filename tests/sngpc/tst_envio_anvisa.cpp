@@ -12,6 +12,9 @@
 #include "sngpc/EnvioAnvisa.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/ValidacaoAnvisa.h"
+#include "sngpc/ValidadorSngpc.h"
+#include "platform/Errors.h"
+#include "platform/ExceptionHandler.h"
 #include "sngpc/windows/uEnviar_xml2.h"
 #include "sngpc/windows/uValidar_Transmissao_ws.h"
 #include "testsupport/FakeAnvisa.h"
@@ -28,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -288,6 +292,105 @@ private slots:
         m_dialogs->answerConfirm(true);
         envia(QStringLiteral("segredo"));
         QCOMPARE(m_dialogs->shown().last().icon, Dialogs::Icon::Error);
+    }
+
+    // Nothing leaves the program, by either button, unless the transmitting CPF is 11 valid digits.
+    void invalidCpfSendsNothing_data()
+    {
+        QTest::addColumn<QString>("cpf");
+        QTest::addColumn<int>("tag");
+        QTest::newRow("short, sending") << "123456789" << 1;
+        QTest::newRow("wrong check digit, sending") << "111.222.333-97" << 1;
+        QTest::newRow("one digit repeated, saving") << "22222222222" << 2;
+        QTest::newRow("letters, saving") << "1112223339A" << 2;
+    }
+    void invalidCpfSendsNothing()
+    {
+        QFETCH(QString, cpf);
+        QFETCH(int, tag);
+        m_fx->db().exec("UPDATE PESSOA SET NUM_CPF_CNPJ = ? WHERE NUM_PESSOA = ?", {cpf, m_rt});
+        m_dialogs->answerFile(m_fx->pasta().file("QUIVAREL MOV.xml"));
+        envia(QStringLiteral("segredo"), tag);
+        QVERIFY(m_anvisa->chamadas().isEmpty());
+        QCOMPARE(m_dialogs->shown().size(), 1);
+        QCOMPARE(m_dialogs->lastText(),
+                 QStringLiteral("O CPF do Responsável Técnico Ana Responsável (") + cpf
+                     + QStringLiteral(") não é um CPF válido de 11 dígitos.\n\rCorrija-o no cadastro do Responsável "
+                                      "Técnico antes de transmitir."));
+        QVERIFY(!QFile::exists(m_fx->pasta().file("QUIVAREL MOV.xml")));
+        QVERIFY(linha().hash.isEmpty());
+    }
+
+    // A CPF stored with its punctuation goes into the file as its digits.
+    void punctuatedCpfIsSentAsDigits()
+    {
+        m_fx->db().exec("UPDATE PESSOA SET NUM_CPF_CNPJ = '111.222.333-96' WHERE NUM_PESSOA = ?", {m_rt});
+        envia(QStringLiteral("segredo"));
+        const QList<FakeAnvisa::Chamada> envios = m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo);
+        QCOMPARE(envios.size(), 1);
+        QVERIFY(Zip::leEntradas(envios.first().arq).first().dados.contains("<cpfTransmissor>11122233396</cpfTransmissor>"));
+        QCOMPARE(EstadoTransmissao::estadoDe(linha()), EstadoTransmissao::Estado::Enviado);
+    }
+
+    // A file ANVISA's schema refuses is neither sent nor saved: the faults are shown with their movement.
+    void invalidFileIsNeitherSentNorSaved_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::newRow("sending") << 1;
+        QTest::newRow("saving") << 2;
+    }
+    void invalidFileIsNeitherSentNorSaved()
+    {
+        QFETCH(int, tag);
+        QString xml = amostraComMarcador();
+        xml.replace(xml.indexOf(QStringLiteral("LOTE001")), 7, QStringLiteral("LOTE001-MAIS-LONGO-QUE-20"));
+        m_fx->db().exec("UPDATE TRANSMISSAO SET XML_TRANSMITIDO = ? WHERE SEQ_TRANSMISSAO = ?", {xml, m_seq});
+        const QString nome = m_fx->pasta().file("QUIVAREL MOV.xml");
+        m_dialogs->answerFile(nome);
+        envia(QStringLiteral("segredo"), tag);
+        QVERIFY(m_anvisa->chamadas().isEmpty());
+        QCOMPARE(m_dialogs->shown().size(), 1);
+        QCOMPARE(m_dialogs->shown().last().icon, Dialogs::Icon::Error);
+        const QString texto = m_dialogs->lastText();
+        QVERIFY2(texto.startsWith(ValidadorSngpc::MsgArquivoInvalido), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("Entrada, nota fiscal nº 123456 de 01/01/2019: o campo "
+                                               "numeroLoteMedicamento (\"LOTE001-MAIS-LONGO-QUE-20\") é mais longo")),
+                 qPrintable(texto));
+        QVERIFY(m_log.contains(QStringLiteral("numeroLoteMedicamento")));
+        QVERIFY(!QFile::exists(nome));
+        QVERIFY(!QFile::exists(m_fx->pasta().file("movquivarel.xml")));
+        const EstadoTransmissao::Linha l = linha();
+        QVERIFY(l.hash.isEmpty() && l.erros.isEmpty() && l.resultado.isEmpty());
+    }
+
+    // The buttons' slots run through the project's guard: what they throw reaches the application
+    // handler instead of unwinding through Qt.
+    void slotFailuresReachTheHandler()
+    {
+        struct DialogoQueFalha : ScriptedDialogs
+        {
+            void message(Icon, const QString &, const QString &) override { throw Error(QStringLiteral("falhou")); }
+        };
+        m_dialogs.reset();
+        DialogoQueFalha falha;
+        QStringList tratadas;
+        ExceptionHandler::setHandler([&tratadas](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const Error &erro) {
+                tratadas << erro.message();
+            }
+        });
+        const auto restaura = qScopeGuard([] { ExceptionHandler::setHandler({}); });
+        Sistema.Online = false; // the sending window says so through the failing box
+        {
+            TfEnviar_xml2 janela(nullptr, m_seq);
+            janela.fldResponsavelTecnico->setCurrentIndex(0);
+            janela.fldSenha->setText(QStringLiteral("segredo"));
+            janela.btnEnviar->click();
+            janela.btnSalvar->click();
+        }
+        QCOMPARE(tratadas, (QStringList{QStringLiteral("falhou"), QStringLiteral("falhou")}));
     }
 
     void savingToDiskWritesXmlZipAndHash()

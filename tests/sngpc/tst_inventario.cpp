@@ -11,6 +11,7 @@
 #include "sngpc/EnvioInventario.h"
 #include "sngpc/Inventario.h"
 #include "sngpc/MensagemInventario.h"
+#include "sngpc/MensagemSngpc.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "stock/Estoque.h"
 #include "platform/net/Transfer.h"
@@ -123,6 +124,7 @@ private slots:
     void janelaConfirmaEReabre();
     void envioAoFakeAnvisa();
     void salvarEmDisco();
+    void portaoDoArquivo();
     void transmissoesDoInventario();
     void janelaItemGravaUnidadeNoProduto();
 };
@@ -363,6 +365,9 @@ void TstInventario::arquivoComErros_data()
     QTest::newRow("lote de 21 caracteres") << "ABCDEFGHIJKLMNOPQRSTU" << QVariant(3) << "1"
                                            << QStringList{o + QStringLiteral("ABCDEFGHIJKLMNOPQRSTU com número do lote maior que 20 caracteres."),
                                                           o + QStringLiteral(" sem número do lote.")};
+    QTest::newRow("caractere de controle no lote")
+        << "L\x01" << QVariant(3) << "1"
+        << QStringList{o + QStringLiteral("L\x01 com caracteres de controle no número do lote."), o + QStringLiteral(" sem número do lote.")};
 }
 
 void TstInventario::arquivoComErros()
@@ -622,6 +627,46 @@ void TstInventario::salvarEmDisco()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(validaEsquemaSngpc(f.readAll()), QStringList());
     QVERIFY(!QFile::exists(m_fx->pasta().path() + QStringLiteral("temp.zip")));
+    QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO")).toInt(), 0);
+}
+
+// What the file names must be sound before anything is written: the technical responsible's CPF
+// (checked by the window first, and by the schema in any case) and a CNPJ ANVISA's format takes.
+void TstInventario::portaoDoArquivo()
+{
+    base(d("01/03/2026"));
+    m_fx->inventario(m_clonazepam, QStringLiteral("L1"), 10);
+    const QString pasta = m_fx->pasta().path();
+    const QString destino = pasta + QStringLiteral("escolhido.xml");
+
+    EnvioInventario::Geracao g = EnvioInventario::gerarXml(m_fx->db(), destino, QStringLiteral("123"), pasta, false);
+    QVERIFY(!g.gerado);
+    QVERIFY(!QFile::exists(destino));
+    QCOMPARE(g.invalidos.size(), 1);
+    QVERIFY2(g.invalidos.first().texto().startsWith(
+                 QStringLiteral("Cabeçalho do arquivo: o campo cpfTransmissor (\"123\") não está no formato exigido")),
+             qPrintable(g.invalidos.first().texto()));
+    QCOMPARE(g.log.last(), QStringLiteral("Total de 1 erro(s) encontrado(s)."));
+
+    Estabelecimento.NumCpfCnpj = QStringLiteral("12ABC34501DE35");
+    g = EnvioInventario::gerarXml(m_fx->db(), destino, QStringLiteral("52998224725"), pasta, false);
+    QVERIFY(!QFile::exists(destino));
+    QCOMPARE(g.log.first(), QStringLiteral("Erro: o CNPJ 12.ABC.345/01DE-35 é alfanumérico: ")
+                                + MensagemSngpc::MsgCnpjAlfanumerico + u'.');
+
+    // The window refuses a CPF whose check digits do not hold before any dialog or call.
+    Estabelecimento.NumCpfCnpj = QStringLiteral("11222333000181");
+    m_fx->pessoa(QStringLiteral("RET"), QStringLiteral("Farmacêutica"), QStringLiteral("529.982.247-26"),
+                 {{"DES_EMAIL", "rt@farmacia.test"}});
+    ScriptedDialogs dialogos;
+    TfEnviar_Inventario w;
+    w.fldSenha->setText(QStringLiteral("x"));
+    w.btnSalvarEmDisco->click();
+    w.btnEnviar->click();
+    QCOMPARE(dialogos.shown().size(), 2);
+    for (const ScriptedDialogs::Shown &m : dialogos.shown())
+        QVERIFY2(m.text.startsWith(QStringLiteral("O CPF do Responsável Técnico Farmacêutica (529.982.247-26) não é")),
+                 qPrintable(m.text));
     QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO")).toInt(), 0);
 }
 

@@ -8,6 +8,8 @@
 #include "sngpc/MensagemSngpc.h"
 #include "sngpc/MensagemSngpcRepositorio.h"
 #include "sngpc/Transmissao2.h"
+#include "sngpc/EnvioAnvisa.h"
+#include "sngpc/ValidadorSngpc.h"
 #include "testsupport/EsquemaSngpc.h"
 #include "testsupport/FixtureDb.h"
 
@@ -29,9 +31,8 @@ struct Mes
 
 // One week of a small pharmacy: a purchase received on the last day at 00:00, a transfer entry,
 // sales with and without buyer and patient, a transfer exit and a loss, plus movements just outside.
-Mes montaMes(FixtureDb &f)
+Mes montaMes(FixtureDb &f, DadosEstabelecimento est = {})
 {
-    DadosEstabelecimento est;
     est.datInventario = QDate(2026, 2, 27);
     f.estabelecimento(est);
     Mes m;
@@ -53,7 +54,7 @@ Mes montaMes(FixtureDb &f)
     int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 2, 26), {},
                    {{"NUM_NF", "12.345-6"}, {"DAT_OPERACAO", "2026-03-07 00:00:00"}});
     f.item(n, m.amoxicilina, QStringLiteral("  L001A  "), 100);
-    f.item(n, m.clonazepam, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), 50);
+    f.item(n, m.clonazepam, QStringLiteral("ABCDEFGHIJKLMNOPQRST"), 50);
     // Transfer entry from the branch.
     n = f.nota(QStringLiteral("EPT"), m.filial, QDate(2026, 3, 2), QDate(2026, 3, 2), {{"NUM_NF", "778"}});
     f.item(n, m.clonazepam, QStringLiteral("C2"), 10);
@@ -104,6 +105,18 @@ QByteArray comoEnviado(const QString &xml)
     return Latin1::encode(t).bytes;
 }
 
+// The file valid for the schema the tests read from ../shared and for the program's own gate.
+void confereValido(const QString &xml)
+{
+    const QByteArray bytes = comoEnviado(xml);
+    const QStringList erros = validaEsquemaSngpc(bytes);
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
+    const QStringList doPrograma = ValidadorSngpc::linhas(ValidadorSngpc::valida(bytes));
+    QVERIFY2(doPrograma.isEmpty(), qPrintable(doPrograma.join(u'\n')));
+}
+
+const QString CnpjAlfanumerico = QStringLiteral("12.ABC.345/01DE-35");
+
 } // namespace
 
 class TstMensagemSngpc : public QObject
@@ -118,6 +131,11 @@ private slots:
     void falhasListadasEDeixadasDeFora_data();
     void falhasListadasEDeixadasDeFora();
     void rastrosDoModoSuporte();
+    void controleEmNomeViraBranco();
+    void cnpjAlfanumericoDoEstabelecimentoDitoUmaVez();
+    void vendasDeDistribuidorSaoVendasEntreEstabelecimentos();
+    void portaoFinalApontaOMovimento_data();
+    void portaoFinalApontaOMovimento();
 };
 
 void TstMensagemSngpc::arquivoDoMesIgualAoGoldenEValido()
@@ -153,7 +171,7 @@ void TstMensagemSngpc::regrasDeValor_data()
     linha("nota com pontos vira dígitos", "<numeroNotaFiscal>123456</numeroNotaFiscal>");
     linha("cnpj do fornecedor em dígitos", "<cnpjOrigem>12345678000195</cnpjOrigem>");
     linha("lote sem brancos", "<numeroLoteMedicamento>L001A</numeroLoteMedicamento>");
-    linha("lote de 25 fica com 20", "<numeroLoteMedicamento>ABCDEFGHIJKLMNOPQRST</numeroLoteMedicamento>");
+    linha("lote de 20 inteiro", "<numeroLoteMedicamento>ABCDEFGHIJKLMNOPQRST</numeroLoteMedicamento>");
     linha("registro em dígitos", "<registroMSMedicamento>1002300810020</registroMSMedicamento>");
     linha("recebida no último dia à 00:00", "<dataRecebimentoMedicamento>2026-03-07</dataRecebimentoMedicamento>");
     linha("entrada fora do período", "<numeroNotaFiscal>999</numeroNotaFiscal>", false);
@@ -284,6 +302,39 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
               f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
           },
           "está com o CPF/CNPJ do comprador inválido!", "<nomeComprador>Pedro<");
+    linha("lote de 21 caracteres",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "40"}});
+              f.item(n, m.amoxicilina, QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"), 5);
+          },
+          "está com o lote ABCDEFGHIJKLMNOPQRSTU maior que 20 caracteres!", "ABCDEFGHIJKLMNOPQRSTU");
+    linha("caractere de controle no lote",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), {}, {{"NUM_NF", "41"}});
+              f.item(n, m.amoxicilina, QStringLiteral("L\x01X"), 5);
+          },
+          "o campo numeroLoteMedicamento tem caracteres de controle!", "<numeroLoteMedicamento>L X<");
+    linha("fornecedor com CNPJ alfanumérico",
+          [](FixtureDb &f, const Mes &m) {
+              const int p = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Nova"), CnpjAlfanumerico);
+              const int n = f.nota(QStringLiteral("EPC"), p, QDate(2026, 3, 2), {}, {{"NUM_NF", "42"}});
+              f.item(n, m.amoxicilina, QStringLiteral("N1"), 5);
+          },
+          "Fornecedor:Distribuidora Nova, o CNPJ 12.ABC.345/01DE-35 é alfanumérico: o formato de arquivo do SNGPC",
+          "<numeroNotaFiscal>42<");
+    linha("comprador SRF com CNPJ alfanumérico",
+          [](FixtureDb &f, const Mes &m) {
+              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Clinica Nova"), CnpjAlfanumerico,
+                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
+                                      {"COD_UF_ORGAO_EMISSOR", 35}});
+              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "43"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                                    {"NUM_PESSOA_CLIENTE", c}});
+              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+          },
+          "Saída por Venda Nota Fiscal:43 Data:02/03/2026 Prescritor:Dr. José & Filhos, o CNPJ 12.ABC.345/01DE-35 é "
+          "alfanumérico: o formato",
+          "<nomeComprador>Clinica Nova<");
     linha("caractere fora do ISO-8859-1",
           [](FixtureDb &f, const Mes &m) {
               const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Ωmega"), QStringLiteral("52998224725"),
@@ -311,8 +362,7 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora()
     QVERIFY(!g.xml.contains(foraDoArquivo));
     // The rest of the month is still there, and the file stays valid.
     QVERIFY(g.xml.contains(QStringLiteral("<numeroNotaFiscal>123456</numeroNotaFiscal>")));
-    const QStringList erros = validaEsquemaSngpc(comoEnviado(g.xml));
-    QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
+    confereValido(g.xml);
     QFile lista(f.pasta().file(Transmissao2::ArquivoInconsistencias));
     QVERIFY(lista.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(lista.readAll()), g.inconsistencias.first() + u'\n');
@@ -328,6 +378,127 @@ void TstMensagemSngpc::rastrosDoModoSuporte()
         QVERIFY2(t.open(QIODevice::ReadOnly), nome);
         QVERIFY(t.readAll().contains("2026-03-01"));
     }
+}
+
+// Names may hold any character a user pastes: a control character becomes a blank and the file stays
+// well-formed and valid, without listing the sale.
+void TstMensagemSngpc::controleEmNomeViraBranco()
+{
+    FixtureDb f;
+    const Mes m = montaMes(f);
+    f.db().exec(QStringLiteral("UPDATE PESSOA SET NOM_PESSOA = ? WHERE NUM_PESSOA = ?"),
+                {QStringLiteral("Dr.\x1FJos\u00e9\tSantos"), m.prescritor});
+    f.db().exec(QStringLiteral("UPDATE NOTA_FISCAL SET NOM_PACIENTE = ? WHERE NUM_NF = '0'"),
+                {QStringLiteral("Ana\x01Maria\nda Silva")});
+    const Transmissao2::Geracao g = gera(f);
+    QVERIFY2(g.inconsistencias.isEmpty(), qPrintable(g.inconsistencias.join(u'\n')));
+    QVERIFY(g.xml.contains(QStringLiteral("<nome>Ana Maria da Silva</nome>")));
+    QVERIFY(g.xml.contains(QStringLiteral("<nomePrescritor>Dr. Jose Santos</nomePrescritor>")));
+    confereValido(g.xml);
+}
+
+// ANVISA's format takes 14 digits: an establishment with an alphanumeric CNPJ gets one plain line
+// (not "CNPJ inválido" for it and every purchase), and its CNPJ is never written cut.
+void TstMensagemSngpc::cnpjAlfanumericoDoEstabelecimentoDitoUmaVez()
+{
+    FixtureDb f;
+    DadosEstabelecimento est;
+    est.cnpj = CnpjAlfanumerico;
+    montaMes(f, est);
+    const Transmissao2::Geracao g = gera(f);
+    QCOMPARE(g.inconsistencias,
+             QStringList{QStringLiteral("Estabelecimento, o CNPJ 12.ABC.345/01DE-35 é alfanumérico: ")
+                         + MensagemSngpc::MsgCnpjAlfanumerico + u'!'});
+    QVERIFY(g.xml.contains(QStringLiteral("<cnpjEmissor>12ABC34501DE35</cnpjEmissor>")));
+    QVERIFY(!g.xml.contains(QStringLiteral(">123450135<")));
+    // The gate refuses the file all the same.
+    QVERIFY(!ValidadorSngpc::valida(comoEnviado(g.xml)).isEmpty());
+}
+
+// A distributor sells to branches and suppliers, with no prescription: its sales go as sales
+// between establishments (a transfer block of operation 3, "Venda"), which ANVISA's schema accepts.
+void TstMensagemSngpc::vendasDeDistribuidorSaoVendasEntreEstabelecimentos()
+{
+    FixtureDb f;
+    DadosEstabelecimento est;
+    est.distribuidor = true;
+    const Mes m = montaMes(f, est);
+    const int farmacia = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"), QStringLiteral("11444777000161"));
+    int n = f.nota(QStringLiteral("SPV"), farmacia, QDate(2026, 3, 3), QDate(2026, 3, 4),
+                   {{"NUM_NF", "5001"}, {"NUM_PESSOA_CLIENTE", farmacia}});
+    f.item(n, m.amoxicilina, QStringLiteral("L001A"), 30);
+    f.item(n, m.clonazepam, QStringLiteral("C2"), 2);
+    n = f.nota(QStringLiteral("SPV"), m.filial, QDate(2026, 3, 5), QDate(2026, 3, 5),
+               {{"NUM_NF", "5002"}, {"NUM_PESSOA_CLIENTE", m.filial}});
+    f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+
+    const Transmissao2::Geracao g = gera(f);
+    QVERIFY2(g.inconsistencias.isEmpty(), qPrintable(g.inconsistencias.join(u'\n')));
+    QVERIFY(g.xml.contains(QStringLiteral(
+        "<saidaMedicamentoTransferencia>\r\n<notaFiscalTransferenciaMedicamento>\r\n<numeroNotaFiscal>5001</numeroNotaFiscal>\r\n"
+        "<tipoOperacaoNotaFiscal>3</tipoOperacaoNotaFiscal>\r\n<dataNotaFiscal>2026-03-03</dataNotaFiscal>\r\n"
+        "<cnpjOrigem>11222333000181</cnpjOrigem>\r\n<cnpjDestino>11444777000161</cnpjDestino>\r\n"
+        "</notaFiscalTransferenciaMedicamento>\r\n<medicamentoTransferencia>\r\n")));
+    QVERIFY(g.xml.contains(QStringLiteral("<dataTransferenciaMedicamento>2026-03-04</dataTransferenciaMedicamento>")));
+    QVERIFY(g.xml.contains(QStringLiteral("<numeroNotaFiscal>5002</numeroNotaFiscal>\r\n<tipoOperacaoNotaFiscal>3<")));
+    // The prescription sales of the month are still sales to the consumer.
+    QCOMPARE(g.xml.count(QStringLiteral("<saidaMedicamentoVendaAoConsumidor>")), 2);
+    confereValido(g.xml);
+}
+
+using Adultera = std::function<QString(QString)>;
+Q_DECLARE_METATYPE(Adultera)
+
+// The program's own gate over the bytes about to go out (one line, as sent): each fault in
+// Portuguese with the movement it sits in, and it agrees with the schema the tests read.
+void TstMensagemSngpc::portaoFinalApontaOMovimento_data()
+{
+    QTest::addColumn<Adultera>("adultera");
+    QTest::addColumn<QString>("esperado");
+    auto troca = [](const char *de, const char *para) {
+        return Adultera([de = QString::fromUtf8(de), para = QString::fromUtf8(para)](QString t) {
+            return t.replace(de, para);
+        });
+    };
+    QTest::newRow("arquivo do mês") << Adultera([](QString t) { return t; }) << QString();
+    QTest::newRow("cpf curto") << troca("<cpfTransmissor>12345678909<", "<cpfTransmissor>123<")
+                               << "Cabeçalho do arquivo: o campo cpfTransmissor (\"123\") não está no formato exigido";
+    QTest::newRow("lote longo numa venda")
+        << troca("<usoProlongado>N</usoProlongado><registroMSMedicamento>1023501230015</registroMSMedicamento>"
+                 "<numeroLoteMedicamento>C2<",
+                 "<usoProlongado>N</usoProlongado><registroMSMedicamento>1023501230015</registroMSMedicamento>"
+                 "<numeroLoteMedicamento>C2345678901234567890X<")
+        << "Venda, notificação nº 4455 de 03/03/2026: o campo numeroLoteMedicamento (\"C2345678901234567890X\") é "
+           "mais longo que o permitido";
+    QTest::newRow("destino alfanumérico numa transferência")
+        << troca("<cnpjDestino>11222333000262<", "<cnpjDestino>12ABC34501DE35<")
+        << "Transferência, nota fiscal nº 1001 de 05/03/2026: o campo cnpjDestino (\"12ABC34501DE35\") não está no "
+           "formato exigido";
+    QTest::newRow("perda sem data")
+        << troca("<dataPerdaMedicamento>2026-03-04</dataPerdaMedicamento>", "")
+        << "Perda do medicamento 1023501230015, lote C2: falta um campo obrigatório dentro de saidaMedicamentoPerda";
+    QTest::newRow("caractere de controle cru")
+        << troca("<nomePrescritor>Dr. Jose", "<nomePrescritor>Dr.\x01Jose")
+        << "Arquivo: o arquivo não é um XML bem formado";
+}
+
+void TstMensagemSngpc::portaoFinalApontaOMovimento()
+{
+    QFETCH(Adultera, adultera);
+    QFETCH(QString, esperado);
+    FixtureDb f;
+    montaMes(f);
+    const QString enviado = adultera(EnvioAnvisa::textoEnvio(gera(f).xml, QStringLiteral("12345678909")));
+    const QByteArray bytes = Latin1::encode(enviado).bytes;
+    const QVector<ValidadorSngpc::Erro> erros = ValidadorSngpc::valida(bytes);
+    QCOMPARE(erros.isEmpty(), validaEsquemaSngpc(bytes).isEmpty());
+    if (esperado.isEmpty()) {
+        QVERIFY2(erros.isEmpty(), qPrintable(ValidadorSngpc::linhas(erros).join(u'\n')));
+        return;
+    }
+    QCOMPARE(erros.size(), 1);
+    QVERIFY2(erros.first().texto().startsWith(esperado), qPrintable(erros.first().texto()));
+    QVERIFY(ValidadorSngpc::mensagem(erros).startsWith(ValidadorSngpc::MsgArquivoInvalido));
 }
 
 QTEST_GUILESS_MAIN(TstMensagemSngpc)

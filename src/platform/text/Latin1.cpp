@@ -23,6 +23,15 @@ QString escapeXml(const QString &text)
     return out;
 }
 
+QString blankControls(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c.unicode() < 0x20)
+            c = u' ';
+    return out;
+}
+
 namespace {
 
 // The stand-in of a character of the Windows-1252 range 0x80-0x9F and a few look-alikes; null when

@@ -13,6 +13,11 @@ namespace Latin1 {
 // "&", "<", ">", '"' and "'" written as entities.
 QString escapeXml(const QString &text);
 
+// The control characters (U+0000 to U+001F) made blanks: XML 1.0 forbids most of them, and the
+// tabs and line breaks it allows are stripped from a file sent as one line, which would change
+// the value without a word.
+QString blankControls(const QString &text);
+
 // Curly quotes, dashes, ellipsis, bullet, euro and the like replaced by plain characters; the other
 // characters are returned as they are.
 QString mapPunctuation(const QString &text);

@@ -3,6 +3,7 @@
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "platform/Errors.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "frame/windows/FiltroEventos.h"
 #include <QTimer>
@@ -37,8 +38,9 @@ CredenciaisAnvisa::CredenciaisAnvisa(QWidget *pai, QFormLayout *form, bool maisN
         fldResponsavelTecnico->addItem(rt.nome, rt.numPessoa);
     fldResponsavelTecnico->setCurrentIndex(-1);
 
-    connect(fldResponsavelTecnico, &QComboBox::currentIndexChanged, this, [this] { escolhido(); });
-    connect(fldSenha, &QLineEdit::textChanged, this, [this] { emit senhaInformada(!senha().isEmpty()); });
+    connect(fldResponsavelTecnico, &QComboBox::currentIndexChanged, this, guarded([this](int) { escolhido(); }));
+    connect(fldSenha, &QLineEdit::textChanged, this,
+            guarded([this](const QString &) { emit senhaInformada(!senha().isEmpty()); }));
     // The password is typed for a chosen technical responsible: entering it with none chosen goes back
     // to the list, dropped down; the e-mail comes from the register, so entering it moves on to the password.
     auto *filtro = new FiltroEventos(this, [this](QObject *objeto, QEvent *evento) {
@@ -56,11 +58,11 @@ CredenciaisAnvisa::CredenciaisAnvisa(QWidget *pai, QFormLayout *form, bool maisN
     filtro->observa(fldSenha);
     filtro->observa(fldEmail);
     // ANVISA's access e-mail is kept in lower case, as it is typed.
-    connect(fldEmail, &QLineEdit::textEdited, this, [this](const QString &texto) {
-        const int cursor = fldEmail->cursorPosition();
-        fldEmail->setText(texto.toLower());
-        fldEmail->setCursorPosition(cursor);
-    });
+    connect(fldEmail, &QLineEdit::textEdited, this, guarded([this](const QString &texto) {
+                const int cursor = fldEmail->cursorPosition();
+                fldEmail->setText(texto.toLower());
+                fldEmail->setCursorPosition(cursor);
+            }));
 }
 
 const EnvioAnvisa::Responsavel *CredenciaisAnvisa::responsavel() const

@@ -81,11 +81,11 @@ TfEnviar_Inventario::TfEnviar_Inventario(QWidget *pai) : Tform_modelo(pai, QStri
     memMensagem->clear();
 
     connect(cbResponsavel, &QComboBox::activated, this, guarded([this](int) { cbResponsavelCloseUp(); }));
-    connect(fldSenha, &QLineEdit::textChanged, this, [this] { fldSenhaKeyUp(); });
+    connect(fldSenha, &QLineEdit::textChanged, this, guarded([this](const QString &) { fldSenhaKeyUp(); }));
     connect(btnSalvarEmDisco, &QPushButton::clicked, this, guarded([this](bool) { btnSalvarEmDiscoClick(); }));
     connect(btnEnviar, &QPushButton::clicked, this, guarded([this](bool) { btnEnviarClick(); }));
     connect(lblSiteSngpc, &QLabel::linkActivated, this,
-            [](const QString &) { Dialogs::instance().openExternally(Configuracao::siteSngpc()); });
+            guarded([](const QString &) { Dialogs::instance().openExternally(Configuracao::siteSngpc()); }));
     if (cbResponsavel->currentIndex() >= 0) {
         cbResponsavelCloseUp();
         fldSenha->setFocus();
@@ -108,7 +108,22 @@ const EnvioAnvisa::Responsavel *TfEnviar_Inventario::responsavel() const
 QString TfEnviar_Inventario::cpfResponsavel() const
 {
     const EnvioAnvisa::Responsavel *rt = responsavel();
-    return rt ? rt->cpf : QString();
+    return rt ? EnvioAnvisa::cpfTransmissor(rt->cpf) : QString();
+}
+
+bool TfEnviar_Inventario::confereCpf()
+{
+    const EnvioAnvisa::Responsavel *rt = responsavel();
+    if (!rt) {
+        cbResponsavel->setFocus();
+        cbResponsavel->showPopup();
+        return false;
+    }
+    if (!cpfResponsavel().isEmpty())
+        return true;
+    Informa(EnvioAnvisa::msgCpfInvalido(*rt), CadastroModelo::CaptionInformacao);
+    cbResponsavel->setFocus();
+    return false;
 }
 
 QString TfEnviar_Inventario::senhaInformada() const
@@ -151,6 +166,10 @@ bool TfEnviar_Inventario::gerarXml(const QString &nomeArquivo)
                                   Sistema.ModoAdministrador);
     for (const QString &l : g.log)
         log(l);
+    if (!g.invalidos.isEmpty()) {
+        MostraErro(ValidadorSngpc::mensagem(g.invalidos));
+        return false;
+    }
     if (g.erros > 0) {
         Informa(MensagemInventario::mensagemErros(g.erros), CadastroModelo::CaptionInformacao);
         return false;
@@ -162,6 +181,8 @@ bool TfEnviar_Inventario::gerarXml(const QString &nomeArquivo)
 
 void TfEnviar_Inventario::btnSalvarEmDiscoClick()
 {
+    if (!confereCpf())
+        return;
     const QString nome = Dialogs::instance().saveFileName(
         QStringLiteral("Salvar arquivo XML para Envio Anvisa"),
         Sistema.PastaSistema + EnvioInventario::nomeSugerido(Clock::today()),
@@ -178,12 +199,8 @@ void TfEnviar_Inventario::btnSalvarEmDiscoClick()
 
 void TfEnviar_Inventario::btnEnviarClick()
 {
-    const EnvioAnvisa::Responsavel *rt = responsavel();
-    if (!rt) {
-        cbResponsavel->setFocus();
-        cbResponsavel->showPopup();
+    if (!confereCpf())
         return;
-    }
     // An inventory ANVISA accepted is final.
     const QDate data = Estabelecimento.DatInventario.date();
     if (const auto linha = EnvioInventario::linhaInventario(*Database::current(), data);

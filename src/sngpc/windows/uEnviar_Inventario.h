@@ -44,7 +44,10 @@ public:
 private:
     void log(const QString &linha, const QString &cor = {});
     const EnvioAnvisa::Responsavel *responsavel() const;
+    // The chosen technical responsible's CPF as the file carries it; empty when it is not a valid one.
     QString cpfResponsavel() const;
+    // A technical responsible is chosen and its CPF is valid; else the list or the reason is shown.
+    bool confereCpf();
     QString senhaInformada() const;
     void envia();
     void gravaLog(const QString &caminho);

@@ -14,7 +14,9 @@
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
 #include "platform/zip/Zip.h"
+#include "platform/ExceptionHandler.h"
 #include "sngpc/EstadoTransmissao.h"
+#include "sngpc/ValidadorSngpc.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -91,7 +93,8 @@ TfEnviar_xml2::TfEnviar_xml2(QWidget *pai, qint64 seqTransmissao)
     lblSiteEnvio->setToolTip(QStringLiteral("Abrir site da ANVISA para envio do XML. Clique primeiro no botão "
                                             "Salvar em Disco para gerar o arquivo ZIP do XML."));
     for (QLabel *link : {lblSiteSngpc, lblSiteEnvio})
-        connect(link, &QLabel::linkActivated, this, [](const QString &url) { Dialogs::instance().openExternally(url); });
+        connect(link, &QLabel::linkActivated, this,
+                guarded([](const QString &url) { Dialogs::instance().openExternally(url); }));
 
     memoMensagem = new QPlainTextEdit(pnlDados);
     memoMensagem->setObjectName(QStringLiteral("memoMensagem"));
@@ -107,12 +110,12 @@ TfEnviar_xml2::TfEnviar_xml2(QWidget *pai, qint64 seqTransmissao)
 
     memoMensagem->clear();
 
-    connect(m_credenciais, &CredenciaisAnvisa::senhaInformada, this, [this](bool presente) {
-        btnEnviar->setEnabled(presente);
-        btnSalvar->setEnabled(presente);
-    });
-    connect(btnEnviar, &QPushButton::clicked, this, [this] { btnEnviarClick(1); });
-    connect(btnSalvar, &QPushButton::clicked, this, [this] { btnEnviarClick(2); });
+    connect(m_credenciais, &CredenciaisAnvisa::senhaInformada, this, guarded([this](bool presente) {
+                btnEnviar->setEnabled(presente);
+                btnSalvar->setEnabled(presente);
+            }));
+    connect(btnEnviar, &QPushButton::clicked, this, guarded([this](bool) { btnEnviarClick(1); }));
+    connect(btnSalvar, &QPushButton::clicked, this, guarded([this](bool) { btnEnviarClick(2); }));
     btnEnviar->setEnabled(false);
     btnSalvar->setEnabled(false);
 }
@@ -158,7 +161,8 @@ QString TfEnviar_xml2::gravarArquivoXml(const QString &nomeArquivo, bool zip)
     if (!linha)
         return {};
     try {
-        Latin1::writeFile(caminho, EnvioAnvisa::textoEnvio(linha->xml, rt ? rt->cpf : QString()));
+        const QString cpf = rt ? EnvioAnvisa::cpfTransmissor(rt->cpf) : QString();
+        Latin1::writeFile(caminho, EnvioAnvisa::textoEnvio(linha->xml, cpf));
     } catch (const Error &) {
         return {};
     }
@@ -185,6 +189,12 @@ void TfEnviar_xml2::btnEnviarClick(int tag)
         fldResponsavelTecnico->setFocus();
         return;
     }
+    // The file names who transmits it: a CPF that is not one is never sent nor saved.
+    if (EnvioAnvisa::cpfTransmissor(rt->cpf).isEmpty()) {
+        Informa(EnvioAnvisa::msgCpfInvalido(*rt));
+        fldResponsavelTecnico->setFocus();
+        return;
+    }
     fldSenha->setText(fldSenha->text().trimmed());
     const QString senha = m_credenciais->senha();
 
@@ -205,6 +215,17 @@ void TfEnviar_xml2::btnEnviarClick(int tag)
         MostraErro(QStringLiteral("Problemas em salvar o arquivo xml temporário da movimentação na pasta ")
                    + programFolder() + QStringLiteral(".") + QStringLiteral("\n\r")
                    + QStringLiteral("Verifique se esta pasta está com direitos de escrita e gravação."));
+        setEnabled(true);
+        return;
+    }
+    // The last gate: the very bytes about to go out must satisfy ANVISA's schema.
+    const QVector<ValidadorSngpc::Erro> invalidos = ValidadorSngpc::valida(CarregaArquivoBytes(arquivo));
+    if (!invalidos.isEmpty()) {
+        QFile::remove(arquivo);
+        loga(ValidadorSngpc::MsgArquivoInvalido, CorVermelha);
+        for (const QString &l : ValidadorSngpc::linhas(invalidos))
+            loga(l);
+        MostraErro(ValidadorSngpc::mensagem(invalidos));
         setEnabled(true);
         return;
     }
@@ -352,7 +373,7 @@ void TfEnviar_xml2::enviaViaInternet(const QString &senhaDigitada, QString hash)
         m_ws.reset();
     }
     resposta = EnvioAnvisa::normalizaResposta(resposta);
-    const QString xml = EnvioAnvisa::textoGuardado(linha->xml, rt.cpf);
+    const QString xml = EnvioAnvisa::textoGuardado(linha->xml, EnvioAnvisa::cpfTransmissor(rt.cpf));
 
     if (!EnvioAnvisa::envioAceito(resposta)) {
         EstadoTransmissao::aplicaRecusaEnvio(*linha, resposta);

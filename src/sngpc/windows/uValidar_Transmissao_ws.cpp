@@ -9,6 +9,7 @@
 #include "frame/uWebServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/ValidacaoAnvisa.h"
@@ -72,8 +73,9 @@ TfValidar_Transmissao_ws::TfValidar_Transmissao_ws(QWidget *pai, bool silencioso
                      ? Anvisa::enderecoHomologacao()
                      : Anvisa::enderecoProducao();
 
-    connect(m_credenciais, &CredenciaisAnvisa::senhaInformada, btnEnviar, &QWidget::setEnabled);
-    connect(btnEnviar, &QPushButton::clicked, this, [this] { btnEnviarClick(); });
+    connect(m_credenciais, &CredenciaisAnvisa::senhaInformada, this,
+            guarded([this](bool presente) { btnEnviar->setEnabled(presente); }));
+    connect(btnEnviar, &QPushButton::clicked, this, guarded([this](bool) { btnEnviarClick(); }));
     btnEnviar->setEnabled(false);
 }
 
