@@ -61,7 +61,7 @@ inline const QString MsgBancoComProblemas = QStringLiteral(
     "dados agora?");
 inline const QString MsgBancoComProblemasJanelas = QStringLiteral(
     "A verificação do banco de dados encontrou problemas:\n\r%1\n\r\n\rPara resolver o problema feche todas "
-    "as telas e acesse a opção REPARAÇÃO DE DADOS do menu Cópia de Segurança.");
+    "as telas e acesse a opção REPARAÇÃO DE DADOS do menu Ferramentas.");
 inline const QString MsgNaoCriouPasta = QStringLiteral("Não foi possível criar a pasta ");
 inline const QString MsgContacteAdministrador =
     QStringLiteral("Contacte o administrador de rede e verifique se é problema de segurança.");

@@ -285,27 +285,24 @@ QString extraiCopiaVerificada(const QString &arquivoZip, const QString &nome, co
     return copia.libera();
 }
 
-QStringList removeSobras(const QString &pastaSistema, const QString &pastaBkp)
+void removeSobras(const QString &pastaSistema, const QString &pastaBkp)
 {
-    QStringList removidos;
-    const auto remove = [&](const QDir &pasta, const QStringList &filtros, const QRegularExpression &nome) {
-        for (const QString &arquivo : pasta.entryList(filtros, QDir::Files | QDir::Hidden | QDir::System)) {
-            if (nome.match(arquivo).hasMatch() && QFile::remove(pasta.filePath(arquivo)))
-                removidos << pasta.filePath(arquivo);
-        }
+    const auto limpa = [](const QDir &pasta, const QStringList &filtros, const QRegularExpression &nome) {
+        for (const QString &arquivo : pasta.entryList(filtros, QDir::Files | QDir::Hidden | QDir::System))
+            if (nome.match(arquivo).hasMatch())
+                QFile::remove(pasta.filePath(arquivo));
     };
     if (!pastaSistema.isEmpty()) {
         // The snapshots and extracted copies, and the journals SQLite may have left beside them.
-        remove(QDir(pastaSistema), {QStringLiteral("copia-*.tmp*"), QStringLiteral("restaurar-*.tmp*")},
+        limpa(QDir(pastaSistema), {QStringLiteral("copia-*.tmp*"), QStringLiteral("restaurar-*.tmp*")},
                QRegularExpression(QStringLiteral("^(copia|restaurar)-[A-Za-z0-9]{6}\\.tmp(-wal|-shm|-journal)?$")));
-        remove(QDir(pastaSistema), {ArquivoRestauracaoRemota}, QRegularExpression(QStringLiteral(".")));
+        limpa(QDir(pastaSistema), {ArquivoRestauracaoRemota}, QRegularExpression(QStringLiteral(".")));
     }
     if (!pastaBkp.isEmpty())
         // ".<archive>-XXXXXX.parcial", and libzip's own work file beside it (".XXXXXX" added); the
         // name without ".parcial" of earlier versions too.
-        remove(QDir(pastaBkp), {QStringLiteral(".*")},
+        limpa(QDir(pastaBkp), {QStringLiteral(".*")},
                QRegularExpression(QStringLiteral("^\\..+-[A-Za-z0-9]{6}(\\.parcial)?(\\.[A-Za-z0-9]{6})?$")));
-    return removidos;
 }
 
 QString caminhoAnterior(const QString &caminhoBanco) { return caminhoBanco + QStringLiteral(".ant"); }
@@ -335,6 +332,7 @@ void substituiBanco(const QString &novo, const QString &caminhoBanco)
         const QString motivo = FileErrors::descreveUltimo();
         if (QFile::exists(anterior + wal))
             renomeia(anterior + wal, caminhoBanco + wal);
+        QFile::remove(anterior); // a second name of the file still in place
         throw Error(MsgFalhaTroca.arg(motivo));
     }
     sincronizaPasta(caminhoBanco);

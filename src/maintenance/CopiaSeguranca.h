@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // Backups of the books, without windows: the archive of one file (a consistent snapshot when the
 // file is the database), the checked extraction of a backup's database, the swap of a checked file
@@ -78,8 +77,8 @@ bool desfazSubstituicao(const QString &caminhoBanco);
 
 // Removes what an interrupted backup or restore left behind: the snapshots ("copia-*.tmp") and
 // extracted copies ("restaurar-*.tmp") in `pastaSistema`, the remote restore's download, and the
-// partial archives in `pastaBkp` (may be empty). Returns the names removed.
-QStringList removeSobras(const QString &pastaSistema, const QString &pastaBkp);
+// partial archives in `pastaBkp` (may be empty).
+void removeSobras(const QString &pastaSistema, const QString &pastaBkp);
 
 // The repair's copy: VACUUM INTO the work file "_" + name beside the database (an old one is
 // deleted first), then checked as a restore checks. Returns the work file's path; raises Error when

@@ -545,11 +545,13 @@ void TfMenu::bancoVerificado(const QString &problema)
     if (problema.isEmpty() || m_encerrando)
         return;
     m_sequencia.marcaBancoSuspeito();
+    // SQLite's first findings are enough to tell the support what is wrong.
+    const QString resumo = problema.split(u'\n').mid(0, 4).join(u'\n');
     if (haJanelasAbertas()) {
-        MostraErro(Inicializacao::MsgBancoComProblemasJanelas.arg(problema));
+        MostraErro(Inicializacao::MsgBancoComProblemasJanelas.arg(resumo));
         return;
     }
-    if (Confirma(Inicializacao::MsgBancoComProblemas.arg(problema)))
+    if (Confirma(Inicializacao::MsgBancoComProblemas.arg(resumo)))
         ComandoRepararBancoDados();
 }
 
