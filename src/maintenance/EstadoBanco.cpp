@@ -60,7 +60,6 @@ void VerificacaoFundo::inicia(const QString &caminhoBanco)
 {
     para();
     m_parado = false;
-    m_emAndamento = true;
     const unsigned geracao = m_geracao;
     m_thread = std::thread([this, caminhoBanco, geracao] {
         QString problema;
@@ -82,7 +81,6 @@ void VerificacaoFundo::inicia(const QString &caminhoBanco)
         } catch (const std::exception &) {
             relata = false;
         }
-        m_emAndamento = false;
         // Delivered in the owner's thread, unless the check was stopped (or another started) by then.
         if (relata && !m_parado)
             QMetaObject::invokeMethod(
@@ -106,7 +104,6 @@ void VerificacaoFundo::para()
     }
     if (m_thread.joinable())
         m_thread.join();
-    m_emAndamento = false;
 }
 
 } // namespace EstadoBanco

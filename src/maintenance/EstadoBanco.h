@@ -38,7 +38,6 @@ public:
     void inicia(const QString &caminhoBanco);
     // Stops a running check and waits for its thread.
     void para();
-    bool emAndamento() const { return m_emAndamento; }
 
 signals:
     void concluida(const QString &problema);
@@ -48,7 +47,6 @@ private:
     std::mutex m_mutex;
     void *m_handle = nullptr; // the check's sqlite3 connection while it runs, under m_mutex
     std::atomic<bool> m_parado{false};
-    std::atomic<bool> m_emAndamento{false};
     std::atomic<unsigned> m_geracao{0}; // a result of an older run is not delivered
 };
 

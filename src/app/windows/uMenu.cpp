@@ -1018,7 +1018,6 @@ void TfMenu::closeEvent(QCloseEvent *event)
         m_encerrando = true;
         if (Sistema.DadosAlterados && !Sistema.PastaBkp.isEmpty() && fazerCopiaSeguranca)
             fazerCopiaSeguranca();
-        m_sequencia.fechaBanco();
         m_sequencia.registraFimLimpo();
     } catch (...) {
         ExceptionHandler::handle(std::current_exception());
