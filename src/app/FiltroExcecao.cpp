@@ -38,6 +38,11 @@ Aviso classifica(std::exception_ptr excecao)
             return erro(MsgJaCadastrado);
         case DbError::Kind::NotADatabase:
             return erro(MsgInconsistencia);
+        case DbError::Kind::DiskFull:
+        case DbError::Kind::IoError:
+        case DbError::Kind::ReadOnly:
+            // Already in the user's words: what failed and what to do.
+            return erro(e.message());
         default:
             return classificaTexto(e.message());
         }

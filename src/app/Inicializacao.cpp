@@ -6,6 +6,8 @@
 #include "frame/Segredos.h"
 #include "frame/global.h"
 #include "frame/uDmQuivarel.h"
+#include "maintenance/CopiaSeguranca.h"
+#include "maintenance/EstadoBanco.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -243,15 +245,18 @@ Desfecho Sequencia::exibicao()
 
 void Sequencia::trataCopiaAnterior(const QString &caminho)
 {
-    // The roll-back copy a remote restore leaves behind. While a database exists it is no longer
-    // needed; when the database went missing it is the last copy, and it is put back.
-    const QString anterior = caminho + QStringLiteral(".ant");
-    if (!QFile::exists(anterior))
-        return;
-    if (QFile::exists(caminho))
-        QFile::remove(anterior);
-    else
+    // The roll-back copy a restore leaves behind: when the database went missing it is the last
+    // copy, and it is put back. Beside a database it stays until a start has gone through (a
+    // restored file whose upgrade fails must not take the copy from before it along).
+    const QString anterior = CopiaSeguranca::caminhoAnterior(caminho);
+    if (QFile::exists(anterior) && !QFile::exists(caminho))
         renomeiaBanco(anterior, caminho);
+}
+
+void Sequencia::registraFimLimpo()
+{
+    if (m_bancoConfiavel && !m_banco)
+        EstadoBanco::registraFimLimpo(arquivoNaPasta(Sistema.ArquivoBanco));
 }
 
 bool Sequencia::restauraDaConfiguracao()
@@ -278,8 +283,11 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
     try {
         m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
         Database::setCurrent(m_banco.get());
+        // Said now rather than at the first save.
+        m_banco->checkWritable();
     } catch (const DbError &e) {
         if (e.kind() != DbError::Kind::NotADatabase) {
+            fechaBanco();
             // A lock held by another copy, a permission or an I/O error: the file is fine, so
             // nothing is repaired or replaced, and the program does not go on without a database.
             MostraErro(msgBancoInacessivel(caminho, e.message()));
@@ -288,9 +296,11 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
     }
     if (m_banco) {
         // A file that opens may still have lost or zeroed pages: found now, not in the books.
-        const QString problema = m_portas.verificaBancoDados(*m_banco);
-        if (problema.isEmpty())
+        const QString problema = m_verificaAntesDoLogin ? m_portas.verificaBancoDados(*m_banco) : QString();
+        if (problema.isEmpty()) {
+            m_bancoConfiavel = true;
             return Desfecho::Pronto;
+        }
         fechaBanco();
         m_portas.reparaBancoDados(caminho, problema);
         return Desfecho::BancoNaoReconhecido;
@@ -303,8 +313,10 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
         try {
             m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
             Database::setCurrent(m_banco.get());
+            m_bancoConfiavel = true;
             return Desfecho::Pronto;
         } catch (const DbError &) {
+            fechaBanco();
         }
     }
     m_portas.reparaBancoDados(caminho, QStringLiteral("O arquivo não é um banco de dados reconhecido."));
@@ -335,6 +347,11 @@ Desfecho Sequencia::timerLogin()
     if (QFile::exists(antigo) && !QFile::exists(caminho))
         renomeiaBanco(antigo, caminho);
     trataCopiaAnterior(caminho);
+    // What an interrupted backup or restore left behind.
+    CopiaSeguranca::removeSobras(Sistema.PastaSistema, Sistema.PastaBkp);
+    // Read whole before the login only after an unclean end or a change made outside the program.
+    m_verificaAntesDoLogin = !EstadoBanco::consomeFimLimpo(caminho);
+    m_bancoConfiavel = false;
 
     if (!QFile::exists(caminho)) {
         if (!Confirma(msgBancoNaoEncontradoPergunta(caminho)))
@@ -434,6 +451,10 @@ Desfecho Sequencia::timerLogin()
     }
     m_portas.mostraImportarMovimentacao(MenuLateral::cnpjTemRaizImportacao(Estabelecimento.NumCpfCnpj));
     m_portas.armaTimerStatusTransmissao();
+    // The start went through: the copy from before a restore is no longer needed.
+    CopiaSeguranca::removeAnterior(caminho);
+    if (!m_verificaAntesDoLogin)
+        m_portas.verificaBancoEmSegundoPlano(caminho);
     return Desfecho::Pronto;
 }
 

@@ -56,6 +56,12 @@ extern const QString HtmlBancoVazio;
 inline const QString MsgInventarioNecessario = QStringLiteral(
     "Para permitir o lançamento das movimentações, é necessário fazer o cadastramento do inventário.\n\r"
     "Clique OK para continuar.");
+inline const QString MsgBancoComProblemas = QStringLiteral(
+    "A verificação do banco de dados encontrou problemas:\n\r%1\n\r\n\rDeseja fazer a reparação do banco de "
+    "dados agora?");
+inline const QString MsgBancoComProblemasJanelas = QStringLiteral(
+    "A verificação do banco de dados encontrou problemas:\n\r%1\n\r\n\rPara resolver o problema feche todas "
+    "as telas e acesse a opção REPARAÇÃO DE DADOS do menu Ferramentas.");
 inline const QString MsgNaoCriouPasta = QStringLiteral("Não foi possível criar a pasta ");
 inline const QString MsgContacteAdministrador =
     QStringLiteral("Contacte o administrador de rede e verifique se é problema de segurança.");
@@ -75,8 +81,12 @@ public:
     // afterwards); `motivo` says what is wrong with `arquivo`.
     virtual void reparaBancoDados(const QString &arquivo, const QString &motivo) = 0;
     // SQLite's quick check of the open database (the window shows it in its waiting panel): empty
-    // when sound, else what is wrong.
+    // when sound, else what is wrong. Made before the login only when the previous run did not end
+    // cleanly or the file changed outside the program (EstadoBanco).
     virtual QString verificaBancoDados(Database &db);
+    // Otherwise, once the user is logged in: the same check of the file at `caminho` in the
+    // background, offering the repair when it finds a problem.
+    virtual void verificaBancoEmSegundoPlano(const QString &caminho) = 0;
     // Brings the open database to the current structure.
     virtual void atualizaBancoDados(Database &db) = 0;
 
@@ -125,6 +135,12 @@ public:
     // Takes over a connection opened elsewhere (the upgrade after a restore) as Database::current().
     void adotaBanco(std::unique_ptr<Database> banco);
 
+    // At an orderly end, with the connection closed: records the clean end when this run found the
+    // file sound (or had no reason to doubt it), so that the next start need not read it whole.
+    void registraFimLimpo();
+    // The background check found a problem the user did not repair: the next start checks first.
+    void marcaBancoSuspeito() { m_bancoConfiavel = false; }
+
 private:
     Desfecho abreBanco(const QString &caminho);
     bool restauraDaConfiguracao();
@@ -136,6 +152,8 @@ private:
 
     Portas &m_portas;
     std::unique_ptr<Database> m_banco;
+    bool m_verificaAntesDoLogin = true;
+    bool m_bancoConfiavel = false;
 };
 
 // The support mode: the marker file is present and a support password is configured.

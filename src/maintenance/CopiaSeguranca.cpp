@@ -3,23 +3,30 @@
 #include "maintenance/Esquema.h"
 #include "frame/global.h"
 #include "platform/Errors.h"
+#include "platform/FileErrors.h"
 #include "platform/db/Database.h"
 #include "platform/zip/Zip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace CopiaSeguranca {
 
@@ -117,11 +124,72 @@ void fazSnapshot(const QString &origem, const QString &destino)
         throw falha(nullptr, rc);
 }
 
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB"); }
+
 bool renomeia(const QString &de, const QString &para)
 {
     // rename(2) replaces the target in one step; QFile::rename refuses an existing target.
     return std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
 }
+
+// Writes the committed pages of the journal into the file, over a connection of its own (closing
+// the last connection removes the journal). A file that does not open keeps its journal.
+void consolidaJournal(const QString &caminho)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+// `copia` becomes a second name of the file (a hard link: instant, and after the swap the old file
+// lives on under it alone); where links are not possible, a full copy.
+void guardaCopia(const QString &caminho, const QString &copia)
+{
+    if (::link(QFile::encodeName(caminho).constData(), QFile::encodeName(copia).constData()) == 0)
+        return;
+    if (!QFile::copy(caminho, copia))
+        throw Error(MsgFalhaTroca.arg(FileErrors::descreveUltimo()));
+    QFile::setPermissions(copia, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Makes the renames in the file's folder durable.
+void sincronizaPasta(const QString &caminho)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(caminho).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// True when both paths name the same file (links and symbolic links followed).
+bool mesmoArquivo(const QString &a, const QString &b)
+{
+    struct stat sa{}, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The files the program keeps open while it runs: the database and its journals.
+bool arquivoEmUso(const QString &alvo, const QString &origem)
+{
+    QStringList emUso{origem};
+    if (!Sistema.PastaSistema.isEmpty() && !Sistema.ArquivoBanco.isEmpty()) {
+        const QString banco = QDir(Sistema.PastaSistema).filePath(Sistema.ArquivoBanco);
+        emUso << banco << banco + QStringLiteral("-wal") << banco + QStringLiteral("-shm")
+              << banco + QStringLiteral("-journal");
+    }
+    const auto limpo = [](const QString &caminho) { return QDir::cleanPath(QFileInfo(caminho).absoluteFilePath()); };
+    for (const QString &arquivo : emUso)
+        if (mesmoArquivo(alvo, arquivo) || limpo(arquivo) == limpo(alvo))
+            return true;
+    return false;
+}
+
+const QString SufixoParcial = QStringLiteral(".parcial");
 
 } // namespace
 
@@ -131,6 +199,11 @@ bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString
     try {
         if (!QFileInfo(arquivo).isFile())
             throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(arquivo));
+        if (arquivoEmUso(arquivoZip, arquivo)) {
+            if (erro)
+                *erro = MsgDestinoEmUso.arg(arquivoZip);
+            return false;
+        }
         QString conteudo = arquivo;
         std::unique_ptr<ArquivoProvisorio> snapshot;
         if (ehArquivoSqlite(arquivo)) {
@@ -139,11 +212,12 @@ bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString
             fazSnapshot(arquivo, snapshot->caminho());
             conteudo = snapshot->caminho();
         }
-        ArquivoProvisorio parcial(nomeTemporario(destino.absolutePath(), u'.' + destino.fileName() + QStringLiteral("-XXXXXX")));
+        ArquivoProvisorio parcial(
+            nomeTemporario(destino.absolutePath(), u'.' + destino.fileName() + QStringLiteral("-XXXXXX") + SufixoParcial));
         Zip::compactaArquivoComo(conteudo, QFileInfo(arquivo).fileName(), parcial.caminho());
         QFile::setPermissions(parcial.caminho(), QFile::ReadOwner | QFile::WriteOwner);
         if (!renomeia(parcial.caminho(), destino.absoluteFilePath()))
-            throw Error(QString::fromLocal8Bit(std::strerror(errno)));
+            throw Error(FileErrors::descreveUltimo());
         parcial.libera();
         return true;
     } catch (const std::exception &e) {
@@ -156,7 +230,9 @@ bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString
     }
 }
 
-QString verificaBanco(const QString &caminho)
+QString verificaBanco(const QString &caminho) { return verificaBanco(caminho, MsgBancoDanificado); }
+
+QString verificaBanco(const QString &caminho, const QString &msgDanificado)
 {
     if (!ehArquivoSqlite(caminho))
         return MsgNaoEBanco;
@@ -167,7 +243,7 @@ QString verificaBanco(const QString &caminho)
         while (q.next())
             problemas << q.value(0).toString();
         if (problemas != QStringList{QStringLiteral("ok")})
-            return MsgBancoDanificado.arg(problemas.join(u'\n'));
+            return msgDanificado.arg(problemas.join(u'\n'));
         const int versao = db->scalar(QStringLiteral("PRAGMA user_version")).toInt();
         if (versao > Esquema::versaoMaisRecente())
             return MsgVersaoNova.arg(versao).arg(Esquema::versaoMaisRecente());
@@ -175,44 +251,91 @@ QString verificaBanco(const QString &caminho)
             return MsgNaoEBanco;
         return {};
     } catch (const DbError &e) {
-        return e.kind() == DbError::Kind::NotADatabase ? MsgBancoDanificado.arg(e.message()) : e.message();
+        return e.kind() == DbError::Kind::NotADatabase ? msgDanificado.arg(e.message()) : e.message();
     }
 }
 
-QString extraiCopiaVerificada(const QString &arquivoZip, const QString &nome, const QString &caminhoBanco)
+QString extraiCopiaVerificada(const QString &arquivoZip, const QString &nome, const QString &caminhoBanco,
+                              qint64 margemLivre)
 {
-    ArquivoProvisorio copia(nomeTemporario(QFileInfo(caminhoBanco).absolutePath(), QStringLiteral("restaurar-XXXXXX.tmp")));
-    bool achou = false;
+    const QString pasta = QFileInfo(caminhoBanco).absolutePath();
+    qint64 declarado = -1;
     try {
-        achou = Zip::extraiEntrada(arquivoZip, nome, copia.caminho());
+        declarado = Zip::tamanhoDeclarado(arquivoZip, nome);
     } catch (const Error &e) {
         throw Error(MsgArquivoDanificado.arg(arquivoZip, e.message()));
     }
-    if (!achou)
+    if (declarado < 0)
         throw Error(MsgSemEntrada.arg(arquivoZip, nome));
+    // Refused before a byte is written: a copy the disk cannot hold (with room left for the
+    // database to go on working) would only fill it.
+    const qint64 livre = QStorageInfo(pasta).bytesAvailable();
+    if (livre >= 0 && declarado > livre - margemLivre)
+        throw Error(MsgSemEspacoRestauracao.arg(megabytes(declarado), megabytes(std::max<qint64>(livre, 0))));
+
+    ArquivoProvisorio copia(nomeTemporario(pasta, QStringLiteral("restaurar-XXXXXX.tmp")));
+    try {
+        Zip::extraiEntrada(arquivoZip, nome, copia.caminho());
+    } catch (const Error &e) {
+        throw Error(MsgArquivoDanificado.arg(arquivoZip, e.message()));
+    }
     const QString problema = verificaBanco(copia.caminho());
     if (!problema.isEmpty())
         throw Error(problema);
     return copia.libera();
 }
 
+void removeSobras(const QString &pastaSistema, const QString &pastaBkp)
+{
+    const auto limpa = [](const QDir &pasta, const QStringList &filtros, const QRegularExpression &nome) {
+        for (const QString &arquivo : pasta.entryList(filtros, QDir::Files | QDir::Hidden | QDir::System))
+            if (nome.match(arquivo).hasMatch())
+                QFile::remove(pasta.filePath(arquivo));
+    };
+    if (!pastaSistema.isEmpty()) {
+        // The snapshots and extracted copies, and the journals SQLite may have left beside them.
+        limpa(QDir(pastaSistema), {QStringLiteral("copia-*.tmp*"), QStringLiteral("restaurar-*.tmp*")},
+               QRegularExpression(QStringLiteral("^(copia|restaurar)-[A-Za-z0-9]{6}\\.tmp(-wal|-shm|-journal)?$")));
+        limpa(QDir(pastaSistema), {ArquivoRestauracaoRemota}, QRegularExpression(QStringLiteral(".")));
+    }
+    if (!pastaBkp.isEmpty())
+        // ".<archive>-XXXXXX.parcial", and libzip's own work file beside it (".XXXXXX" added); the
+        // name without ".parcial" of earlier versions too.
+        limpa(QDir(pastaBkp), {QStringLiteral(".*")},
+               QRegularExpression(QStringLiteral("^\\..+-[A-Za-z0-9]{6}(\\.parcial)?(\\.[A-Za-z0-9]{6})?$")));
+}
+
 QString caminhoAnterior(const QString &caminhoBanco) { return caminhoBanco + QStringLiteral(".ant"); }
+
+void removeAnterior(const QString &caminhoBanco) { removeBanco(caminhoAnterior(caminhoBanco)); }
 
 void substituiBanco(const QString &novo, const QString &caminhoBanco)
 {
     const QString anterior = caminhoAnterior(caminhoBanco);
     const QString wal = QStringLiteral("-wal");
     removeBanco(anterior);
+    if (QFile::exists(caminhoBanco)) {
+        // A journal must never be left beside a file it does not belong to (SQLite would replay it
+        // into the new one): committed changes still in it go into the old file first.
+        if (QFile::exists(caminhoBanco + wal))
+            consolidaJournal(caminhoBanco);
+        guardaCopia(caminhoBanco, anterior);
+        if (QFile::exists(caminhoBanco + wal) && !renomeia(caminhoBanco + wal, anterior + wal)) {
+            const QString motivo = FileErrors::descreveUltimo();
+            removeBanco(anterior);
+            throw Error(MsgFalhaTroca.arg(motivo));
+        }
+    }
     QFile::remove(caminhoBanco + QStringLiteral("-shm"));
-    if (QFile::exists(caminhoBanco) && !renomeia(caminhoBanco, anterior))
-        throw Error(MsgFalhaTroca.arg(QString::fromLocal8Bit(std::strerror(errno))));
-    if (QFile::exists(caminhoBanco + wal))
-        renomeia(caminhoBanco + wal, anterior + wal);
+    // One rename over the old name: whenever the program stops, a database is under the name.
     if (!renomeia(novo, caminhoBanco)) {
-        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
-        desfazSubstituicao(caminhoBanco);
+        const QString motivo = FileErrors::descreveUltimo();
+        if (QFile::exists(anterior + wal))
+            renomeia(anterior + wal, caminhoBanco + wal);
+        QFile::remove(anterior); // a second name of the file still in place
         throw Error(MsgFalhaTroca.arg(motivo));
     }
+    sincronizaPasta(caminhoBanco);
     QFile::remove(novo + wal);
     QFile::remove(novo + QStringLiteral("-shm"));
 }
@@ -222,10 +345,14 @@ bool desfazSubstituicao(const QString &caminhoBanco)
     const QString anterior = caminhoAnterior(caminhoBanco);
     if (!QFile::exists(anterior))
         return false;
-    removeBanco(caminhoBanco);
+    QFile::remove(caminhoBanco + QStringLiteral("-wal"));
+    QFile::remove(caminhoBanco + QStringLiteral("-shm"));
+    if (!renomeia(anterior, caminhoBanco))
+        return false;
     if (QFile::exists(anterior + QStringLiteral("-wal")))
         renomeia(anterior + QStringLiteral("-wal"), caminhoBanco + QStringLiteral("-wal"));
-    return renomeia(anterior, caminhoBanco);
+    sincronizaPasta(caminhoBanco);
+    return true;
 }
 
 QString copiaCompactada(const QString &caminhoBanco)
@@ -236,9 +363,9 @@ QString copiaCompactada(const QString &caminhoBanco)
     try {
         fazCopiaCompactada(caminhoBanco, trabalho.caminho());
     } catch (const DbError &e) {
-        throw Error(MsgBancoDanificado.arg(e.message()));
+        throw Error(MsgBancoEmUsoDanificado.arg(e.message()));
     }
-    const QString problema = verificaBanco(trabalho.caminho());
+    const QString problema = verificaBanco(trabalho.caminho(), MsgBancoEmUsoDanificado);
     if (!problema.isEmpty())
         throw Error(problema);
     return trabalho.libera();

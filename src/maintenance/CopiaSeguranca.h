@@ -7,7 +7,8 @@
 // in place of the live one, and the compacted copy the repair puts in place.
 //
 // The live database is never written over before its replacement has passed every check: the old
-// file (with its -wal) goes aside as ".ant" and comes back when anything fails. Archives and copies
+// file is kept as ".ant" and comes back when anything fails; the replacement takes the name in one
+// rename, so the name always holds a database. Archives and copies
 // are readable by the user only. Failures raise Error with the Portuguese reason.
 namespace CopiaSeguranca {
 
@@ -17,11 +18,20 @@ inline const QString MsgArquivoDanificado =
 inline const QString MsgNaoEBanco = QStringLiteral("A cópia de segurança não contém um banco de dados do QUIVAREL.");
 inline const QString MsgBancoDanificado =
     QStringLiteral("O banco de dados da cópia de segurança está danificado.\n\rMotivo: %1");
+inline const QString MsgBancoEmUsoDanificado = QStringLiteral(
+    "O banco de dados em uso está danificado e não pôde ser lido por inteiro.\n\rMotivo: %1");
+inline const QString MsgDestinoEmUso = QStringLiteral(
+    "O arquivo %1 é usado pelo QUIVAREL (o próprio banco de dados) e não pode receber a cópia de segurança. "
+    "Escolha outro nome ou outra pasta.");
 inline const QString MsgVersaoNova = QStringLiteral(
     "A cópia de segurança foi feita por uma versão mais nova do QUIVAREL (estrutura %1; esta versão conhece "
     "até a %2). Atualize o programa antes de restaurá-la.");
 inline const QString MsgFalhaTroca =
     QStringLiteral("Não foi possível substituir o banco de dados; o arquivo anterior foi mantido.\n\rMotivo: %1");
+inline const QString MsgSemEspacoRestauracao = QStringLiteral(
+    "Não há espaço livre suficiente no disco para restaurar a cópia de segurança: o banco de dados da cópia "
+    "ocupa %1 e há %2 livres. Libere espaço (apague arquivos desnecessários ou cópias antigas da pasta bkp) e "
+    "tente novamente. Nada foi alterado.");
 inline const QString MsgFalhaGravacao = QStringLiteral("Não foi possível gravar a cópia de segurança %1.\n\rMotivo: %2");
 
 // Archives `arquivo` into the ZIP `arquivoZip`: one entry under the file's bare name, deflated at
@@ -29,31 +39,51 @@ inline const QString MsgFalhaGravacao = QStringLiteral("Não foi possível grava
 // backup into a temporary file in PastaSistema (a copy of an open WAL database would miss committed
 // changes). The archive is written beside the target and renamed over it when complete (an archive
 // of the same name is replaced), mode 0600. False when no archive was made (`erro` says why); the
-// target is then as it was.
+// target is then as it was. A target that is the file itself, the live database or one of its
+// journals (by any name or link) is refused.
 bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString *erro = nullptr);
 
 // Empty when `caminho` may replace the books: a SQLite file that opens, whose integrity check says
 // "ok", that holds the program's tables and whose structure is not newer than the program's; else
 // the Portuguese reason.
 QString verificaBanco(const QString &caminho);
+// The same, naming the file in `msgDanificado` ("%1": the reason) when it is damaged.
+QString verificaBanco(const QString &caminho, const QString &msgDanificado);
+
+// The remote restore's download in the data folder.
+inline const QString ArquivoRestauracaoRemota = QStringLiteral("restaurar_bkp.zip");
+
+// Room a restore leaves free on the data folder's disk beyond the restored copy.
+inline constexpr qint64 MargemEspacoLivre = qint64(64) * 1024 * 1024;
 
 // Extracts the entry `nome` of the archive to a temporary file beside `caminhoBanco` and checks it
-// (verificaBanco). Returns the checked file's path (the caller swaps it in or deletes it); raises
+// (verificaBanco). The extraction writes no more than the size the archive declares, and is refused
+// before it starts when that size does not fit the disk's free space minus MargemEspacoLivre. Returns the checked file's path (the caller swaps it in or deletes it); raises
 // Error for a missing entry, a damaged archive or a copy that fails the checks, leaving nothing behind.
-QString extraiCopiaVerificada(const QString &arquivoZip, const QString &nome, const QString &caminhoBanco);
+QString extraiCopiaVerificada(const QString &arquivoZip, const QString &nome, const QString &caminhoBanco,
+                              qint64 margemLivre = MargemEspacoLivre);
 
 // The roll-back copy of the database: the path + ".ant".
 QString caminhoAnterior(const QString &caminhoBanco);
+// Removes the roll-back copy (with its journal), once the file that replaced it has proved itself.
+void removeAnterior(const QString &caminhoBanco);
 
-// With the connection closed: the live file (and its -wal) go aside as ".ant" (older ones replaced)
-// and `novo` takes the database's name. A failure puts the old file back and raises Error.
+// With the connection closed: the live file is kept as ".ant" (a second name of it, made before; an
+// older one replaced; its journal consolidated first) and `novo` is renamed over the database's
+// name in one step. A failure leaves the old file under its name and raises Error.
 void substituiBanco(const QString &novo, const QString &caminhoBanco);
 // Puts the ".ant" copy back under the database's name (a replacement that did not open).
 bool desfazSubstituicao(const QString &caminhoBanco);
 
+// Removes what an interrupted backup or restore left behind: the snapshots ("copia-*.tmp") and
+// extracted copies ("restaurar-*.tmp") in `pastaSistema`, the remote restore's download, and the
+// partial archives in `pastaBkp` (may be empty).
+void removeSobras(const QString &pastaSistema, const QString &pastaBkp);
+
 // The repair's copy: VACUUM INTO the work file "_" + name beside the database (an old one is
 // deleted first), then checked as a restore checks. Returns the work file's path; raises Error when
-// the database cannot be read whole or the copy fails its checks (the work file is then removed).
+// the database cannot be read whole or the copy fails its checks (the work file is then removed);
+// the message speaks of the database in use, never of a backup's.
 QString copiaCompactada(const QString &caminhoBanco);
 
 } // namespace CopiaSeguranca

@@ -2,12 +2,16 @@
 #include "app/Inicializacao.h"
 #include "frame/Segredos.h"
 #include "frame/global.h"
+#include "maintenance/CopiaSeguranca.h"
+#include "maintenance/EstadoBanco.h"
 #include "platform/db/Database.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Inicializacao;
@@ -57,6 +61,8 @@ public:
     QString categoriaLogin = QStringLiteral("RET");
     bool falhaEstrutura = false;
     QString motivoReparo;
+    int verificacoes = 0;          // quick checks made before the login
+    QStringList segundoPlano;      // files given to the background check
     QString copiaRestaurada;   // a database file the restore copies into place; empty: restore fails
 
     void mostraTermoUso() override
@@ -82,6 +88,12 @@ public:
         chamadas << "repara";
         motivoReparo = motivo;
     }
+    QString verificaBancoDados(Database &db) override
+    {
+        ++verificacoes;
+        return Portas::verificaBancoDados(db);
+    }
+    void verificaBancoEmSegundoPlano(const QString &caminho) override { segundoPlano << caminho; }
     void atualizaBancoDados(Database &db) override
     {
         chamadas << "estrutura";
@@ -341,6 +353,142 @@ private slots:
         const QStringList afastados = QDir(pasta.path()).entryList({"quivarel *.err"});
         QCOMPARE(afastados.size(), 1);
         QCOMPARE(QFileInfo(pasta.path() + afastados.first()).size(), qint64(8192));
+    }
+
+    // The whole file is read before the login only after an unclean end or a change made outside
+    // the program; otherwise after the login, in the background. Each start takes the record away.
+    void verificacaoAntesOuDepoisDoLogin_data()
+    {
+        QTest::addColumn<QString>("fim");
+        QTest::addColumn<bool>("antes");
+        QTest::newRow("fim limpo") << "limpo" << false;
+        QTest::newRow("fim interrompido (sem registro)") << "interrompido" << true;
+        QTest::newRow("alterado fora do programa") << "alterado" << true;
+        QTest::newRow("substituído fora do programa") << "substituido" << true;
+    }
+
+    void verificacaoAntesOuDepoisDoLogin()
+    {
+        QFETCH(QString, fim);
+        QFETCH(bool, antes);
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        instala(pasta);
+        const QString banco = pasta.file("quivarel.dat");
+        if (fim != "interrompido")
+            EstadoBanco::registraFimLimpo(banco);
+        if (fim == "alterado") {
+            auto db = Database::open(banco);
+            db->exec("insert into INVENTARIO (SEQ_INVENTARIO) values (7)");
+        } else if (fim == "substituido") {
+            QVERIFY(QFile::rename(banco, banco + ".x"));
+            QVERIFY(QFile::copy(banco + ".x", banco));
+        }
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
+        QCOMPARE(portas.verificacoes, antes ? 1 : 0);
+        QCOMPARE(portas.segundoPlano, antes ? QStringList() : QStringList{banco});
+        QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(banco)));
+
+        // An orderly end records the file as the run left it; the next start finds it unchanged.
+        seq.registraFimLimpo();
+        QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(banco))); // the connection is still open
+        seq.fechaBanco();
+        seq.registraFimLimpo();
+        QVERIFY(EstadoBanco::consomeFimLimpo(banco));
+        // A run that found the file damaged (and was not repaired) records nothing.
+        seq.marcaBancoSuspeito();
+        seq.registraFimLimpo();
+        QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(banco)));
+    }
+
+    // What an interrupted backup or restore left is gone after a start; everything else stays.
+    void sobrasRemovidasNoInicio()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        instala(pasta);
+        const QStringList sobras{"copia-a1B2c3.tmp", "restaurar-Zz9Yy8.tmp", "restaurar-Zz9Yy8.tmp-wal",
+                                 CopiaSeguranca::ArquivoRestauracaoRemota,
+                                 "bkp/.BD12345678000195 2026-12-01 101010.bkp-q1W2e3.parcial",
+                                 "bkp/.BD12345678000195 2026-12-01 101010.bkp-q1W2e3.parcial.R4t5Y6",
+                                 "bkp/.antiga.bkp-AbCdEf"};
+        const QStringList mantidos{"bkp/BD12345678000195 2026-12-01 101010.bkp", "bkp/copia.bkp", "notas.tmp",
+                                   "copia-de-hoje.tmp", "quivarel.dat"};
+        for (const QString &nome : sobras + mantidos) {
+            QFile f(pasta.file(nome));
+            if (!f.exists())
+                QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(nome));
+        }
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
+        for (const QString &nome : sobras)
+            QVERIFY2(!QFile::exists(pasta.file(nome)), qPrintable(nome));
+        for (const QString &nome : mantidos)
+            QVERIFY2(QFile::exists(pasta.file(nome)), qPrintable(nome));
+    }
+
+    // The copy from before a restore stays while a start has not gone through (the restored file's
+    // upgrade failed), and goes once one has.
+    void copiaAnteriorAteUmInicioCompleto()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        instala(pasta);
+        const QString anterior = CopiaSeguranca::caminhoAnterior(pasta.file("quivarel.dat"));
+        criaBanco(anterior);
+        portas.falhaEstrutura = true;
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::EstruturaNaoAtualizada);
+        QVERIFY(QFile::exists(anterior));
+        seq.fechaBanco();
+
+        RestauraGlobaisPadrao();
+        Sistema.PastaSistema = pasta.path();
+        portas.falhaEstrutura = false;
+        dialogs.answerChoose(1);
+        QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
+        QVERIFY(!QFile::exists(anterior));
+    }
+
+    // A database that cannot be written is said at the start, before any window opens.
+    void bancoSomenteLeituraDitoNoInicio_data()
+    {
+        QTest::addColumn<QString>("imutavel");
+        QTest::newRow("o arquivo") << "quivarel.dat";
+        QTest::newRow("o journal ao lado") << "quivarel.dat-wal";
+    }
+
+    void bancoSomenteLeituraDitoNoInicio()
+    {
+        QFETCH(QString, imutavel);
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        instala(pasta);
+        // Another connection keeps the journal beside the file (the test runs as root: only the
+        // immutable attribute makes a file read-only for it).
+        auto outra = Database::open(pasta.file("quivarel.dat"));
+        outra->exec("insert into INVENTARIO (SEQ_INVENTARIO) values (1)");
+        const QString alvo = pasta.file(imutavel);
+        if (QProcess::execute("chattr", {"+i", alvo}) != 0)
+            QSKIP("chattr +i is not available here");
+        const auto libera = qScopeGuard([&] { QProcess::execute("chattr", {"-i", alvo}); });
+        QCOMPARE(seq.timerLogin(), Desfecho::BancoInacessivel);
+        QVERIFY(portas.chamadas.isEmpty());
+        QVERIFY2(dialogs.lastText().contains("somente para leitura"), qPrintable(dialogs.lastText()));
+        QVERIFY(!dialogs.lastText().contains("readonly"));
     }
 
     void bancoInacessivelNaoEhReparado()

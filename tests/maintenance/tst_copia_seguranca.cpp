@@ -1,15 +1,24 @@
 #include "maintenance/CopiaSeguranca.h"
+#include "maintenance/EstadoBanco.h"
 #include "maintenance/Esquema.h"
 #include "frame/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/zip/Zip.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/TempPastaSistema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStorageInfo>
+#include <QThread>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace CopiaSeguranca;
@@ -51,6 +60,29 @@ QList<Entrada> entradas(const QString &arquivoZip)
     return out;
 }
 
+QByteArray conteudo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Rewrites the uncompressed size the archive declares for its only entry (local and central
+// headers), leaving the data as it is: an archive made to expand beyond what it says.
+void declaraTamanho(const QString &arquivoZip, quint32 tamanho)
+{
+    QByteArray bytes = conteudo(arquivoZip);
+    const auto poe = [&](qsizetype pos) {
+        for (int i = 0; i < 4; ++i)
+            bytes[pos + i] = char((tamanho >> (8 * i)) & 0xff);
+    };
+    QVERIFY(bytes.startsWith("PK\x03\x04"));
+    poe(22);
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02"));
+    QVERIFY(central > 0);
+    poe(central + 24);
+    grava(arquivoZip, bytes);
+}
+
 QStringList sobras(const QString &pasta)
 {
     return QDir(pasta).entryList({QStringLiteral("*.tmp"), QStringLiteral(".*-*"), QStringLiteral("_*")},
@@ -68,6 +100,12 @@ private slots:
     void compactaSubstituiArquivoDeMesmoNome();
     void compactaFalhaSemArquivo();
     void compactaArquivoComum();
+    void compactaRecusaArquivosEmUso_data();
+    void compactaRecusaArquivosEmUso();
+    void extracaoNaoPassaDoTamanhoDeclarado();
+    void restauracaoRecusadaSemEspaco();
+    void trocaSempreDeixaUmBanco();
+    void verificacaoEmSegundoPlano();
 };
 
 // The archive holds the database as the open connection sees it, committed changes still in the
@@ -136,6 +174,175 @@ void TstCopiaSeguranca::compactaArquivoComum()
     QCOMPARE(lista.size(), 1);
     QCOMPARE(lista[0].nome, QStringLiteral("suporte.log"));
     QCOMPARE(lista[0].bytes, bytes);
+}
+
+// Neither the live database, one of its journals nor the file being archived can receive the
+// archive, by whatever name they are reached; the database stays as it was.
+void TstCopiaSeguranca::compactaRecusaArquivosEmUso_data()
+{
+    QTest::addColumn<QString>("alvo");
+    QTest::newRow("o próprio banco") << "quivarel.dat";
+    QTest::newRow("um link simbólico para ele") << "link.bkp";
+    QTest::newRow("um segundo nome dele") << "outro-nome.bkp";
+    QTest::newRow("o journal") << "quivarel.dat-wal";
+    QTest::newRow("pela pasta de cima") << "bkp/../quivarel.dat";
+}
+
+void TstCopiaSeguranca::compactaRecusaArquivosEmUso()
+{
+    QFETCH(QString, alvo);
+    FixtureDb fx;
+    fx.db().exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Cliente Mantido"));
+    QVERIFY(QFile::link(fx.arquivoBanco(), fx.pasta().file(QStringLiteral("link.bkp"))));
+    QCOMPARE(::link(QFile::encodeName(fx.arquivoBanco()).constData(),
+                    QFile::encodeName(fx.pasta().file(QStringLiteral("outro-nome.bkp"))).constData()),
+             0);
+    QDir().mkpath(fx.pasta().file(QStringLiteral("bkp")));
+    const QString destino = fx.pasta().file(alvo);
+    const QByteArray antes = conteudo(fx.arquivoBanco());
+
+    QString erro;
+    QVERIFY(!CompactarArquivo(fx.arquivoBanco(), destino, &erro));
+    QCOMPARE(erro, MsgDestinoEmUso.arg(destino));
+    QCOMPARE(conteudo(fx.arquivoBanco()), antes);
+    QCOMPARE(fx.db().scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Mantido'")).toInt(), 1);
+    // A support file cannot be archived over itself either.
+    grava(fx.pasta().file(QStringLiteral("suporte.log")), "log");
+    QVERIFY(!CompactarArquivo(fx.pasta().file(QStringLiteral("suporte.log")), fx.pasta().file(QStringLiteral("suporte.log"))));
+    QCOMPARE(conteudo(fx.pasta().file(QStringLiteral("suporte.log"))), QByteArray("log"));
+}
+
+// An entry whose data goes on past its declared size is refused once it gets there: never more
+// than the declared size reaches the disk, and the restore leaves nothing behind.
+void TstCopiaSeguranca::extracaoNaoPassaDoTamanhoDeclarado()
+{
+    TempPastaSistema pasta;
+    const QString zip = pasta.file(QStringLiteral("bomba.bkp"));
+    Zip::compactaDados(QStringLiteral("quivarel.dat"), QByteArray(8 * 1024 * 1024, '\0'), zip);
+    declaraTamanho(zip, 1000);
+    QCOMPARE(Zip::tamanhoDeclarado(zip, QStringLiteral("quivarel.dat")), qint64(1000));
+
+    const QString destino = pasta.file(QStringLiteral("extraido.dat"));
+    try {
+        Zip::extraiEntrada(zip, QStringLiteral("quivarel.dat"), destino);
+        QFAIL("the entry was extracted past its declared size");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("maior que o tamanho declarado")), qPrintable(e.message()));
+    }
+    QVERIFY(QFileInfo(destino).size() <= 1000);
+    QFile::remove(destino);
+
+    try {
+        extraiCopiaVerificada(zip, QStringLiteral("quivarel.dat"), pasta.file(QStringLiteral("quivarel.dat")));
+        QFAIL("the restore took the archive");
+    } catch (const Error &e) {
+        QVERIFY(e.message().startsWith(MsgArquivoDanificado.left(10)));
+    }
+    QVERIFY(sobras(pasta.path()).isEmpty());
+}
+
+// A copy the disk cannot hold (with its margin) is refused before anything is written.
+void TstCopiaSeguranca::restauracaoRecusadaSemEspaco()
+{
+    FixtureDb fx;
+    const QString zip = fx.pasta().file(QStringLiteral("boa.bkp"));
+    QVERIFY(CompactarArquivo(fx.arquivoBanco(), zip));
+    const qint64 livre = QStorageInfo(fx.pasta().path()).bytesAvailable();
+    try {
+        extraiCopiaVerificada(zip, QStringLiteral("quivarel.dat"), fx.arquivoBanco(), livre);
+        QFAIL("the restore went on without room");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().startsWith(MsgSemEspacoRestauracao.left(40)), qPrintable(e.message()));
+    }
+    QVERIFY(sobras(fx.pasta().path()).isEmpty());
+    // With room, the same archive restores.
+    const QString copia = extraiCopiaVerificada(zip, QStringLiteral("quivarel.dat"), fx.arquivoBanco());
+    QVERIFY(QFile::exists(copia));
+    QFile::remove(copia);
+}
+
+// A process killed at any moment of the swap leaves a whole database under the name: the old one
+// or the new one, never none (and the old one kept as ".ant" once the new one is in).
+void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
+{
+    TempPastaSistema pasta;
+    const QString banco = pasta.file(QStringLiteral("quivarel.dat"));
+    const QString modelos[2] = {pasta.file(QStringLiteral("a.modelo")), pasta.file(QStringLiteral("b.modelo"))};
+    for (int i = 0; i < 2; ++i) {
+        auto db = Database::open(modelos[i], Database::OpenMode::CreateIfMissing);
+        db->exec(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+        db->exec(QStringLiteral("INSERT INTO T VALUES (?)"), {i});
+    }
+    const QByteArray bytes[2] = {conteudo(modelos[0]), conteudo(modelos[1])};
+    QVERIFY(QFile::copy(modelos[0], banco));
+
+    QRandomGenerator aleatorio(30);
+    int trocas = 0;
+    for (int rodada = 0; rodada < 60; ++rodada) {
+        const pid_t filho = ::fork();
+        QVERIFY(filho >= 0);
+        if (filho == 0) {
+            // Swaps without end, as fast as the file system allows (a second name of a model is the
+            // new file, so no copying hides the swap).
+            for (unsigned n = 0;; ++n) {
+                const QString novo = banco + QStringLiteral(".novo");
+                ::unlink(QFile::encodeName(novo).constData());
+                if (::link(QFile::encodeName(modelos[n % 2]).constData(), QFile::encodeName(novo).constData()) != 0)
+                    ::_exit(2);
+                try {
+                    substituiBanco(novo, banco);
+                } catch (...) {
+                    ::_exit(3);
+                }
+            }
+        }
+        QThread::usleep(200 + aleatorio.bounded(3000));
+        ::kill(filho, SIGKILL);
+        int estado = 0;
+        ::waitpid(filho, &estado, 0);
+        QVERIFY(WIFSIGNALED(estado));
+        const QByteArray agora = conteudo(banco);
+        QVERIFY2(agora == bytes[0] || agora == bytes[1], qPrintable(QStringLiteral("rodada %1").arg(rodada)));
+        trocas += agora == bytes[1];
+    }
+    QVERIFY(trocas > 0);
+    auto db = Database::open(banco);
+    QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM T")).toInt() == 1);
+}
+
+// The check after the login: a sound file reports nothing wrong, a file with zeroed pages reports
+// what is wrong, and a check that is stopped reports nothing at all.
+void TstCopiaSeguranca::verificacaoEmSegundoPlano()
+{
+    TempPastaSistema pasta;
+    const QString banco = pasta.file(QStringLiteral("quivarel.dat"));
+    {
+        auto db = Database::open(banco, Database::OpenMode::CreateIfMissing);
+        db->exec(QStringLiteral("CREATE TABLE DADOS (ID INTEGER PRIMARY KEY, TEXTO TEXT COLLATE PTBR)"));
+        db->exec(QStringLiteral("CREATE INDEX IX_DADOS ON DADOS (TEXTO)"));
+        for (int i = 0; i < 400; ++i)
+            db->exec(QStringLiteral("INSERT INTO DADOS (TEXTO) VALUES (?)"), {QString(120, QChar(u'a' + i % 26))});
+    }
+    EstadoBanco::VerificacaoFundo verificacao;
+    QSignalSpy resultados(&verificacao, &EstadoBanco::VerificacaoFundo::concluida);
+    verificacao.inicia(banco);
+    QTRY_COMPARE(resultados.count(), 1);
+    QCOMPARE(resultados.takeFirst().at(0).toString(), QString());
+
+    QFile arquivo(banco);
+    QVERIFY(arquivo.open(QIODevice::ReadWrite));
+    QVERIFY(arquivo.seek(arquivo.size() - 3 * 4096));
+    arquivo.write(QByteArray(4096, '\0'));
+    arquivo.close();
+    verificacao.inicia(banco);
+    QTRY_COMPARE(resultados.count(), 1);
+    QVERIFY(!resultados.takeFirst().at(0).toString().isEmpty());
+
+    verificacao.inicia(banco);
+    verificacao.para();
+    QTest::qWait(50);
+    QCOMPARE(resultados.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSeguranca)

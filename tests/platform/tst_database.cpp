@@ -161,6 +161,49 @@ private slots:
         QCOMPARE(f.readAll(), garbage);
     }
 
+    // A full disk, a failing disk, a read-only or damaged file reach the user in Portuguese (what
+    // failed, what to do), never in SQLite's English.
+    void diskFailuresAreTypedAndInPortuguese_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("full") << 13 << "database or disk is full" << int(DbError::Kind::DiskFull) << "espaço livre";
+        QTest::newRow("write I/O") << 778 << "disk I/O error" << int(DbError::Kind::IoError) << "Erro de leitura ou gravação";
+        QTest::newRow("read-only") << 8 << "attempt to write a readonly database" << int(DbError::Kind::ReadOnly)
+                                   << "somente para leitura";
+        QTest::newRow("not a database") << 26 << "file is not a database" << int(DbError::Kind::NotADatabase)
+                                        << "danificado";
+    }
+    void diskFailuresAreTypedAndInPortuguese()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(QString, says);
+        const DbError e = DbError::fromDriver(code, text);
+        QCOMPARE(int(e.kind()), kind);
+        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(text), qPrintable(e.message()));
+    }
+
+    // The real thing: a file that cannot grow refuses the row with the full-disk message and keeps
+    // what it had.
+    void fullFileRefusesTheRowInPortuguese()
+    {
+        m_db->exec("INSERT INTO P (NOME) VALUES ('antes')");
+        m_db->exec("PRAGMA max_page_count = " + m_db->scalar("PRAGMA page_count").toString());
+        try {
+            m_db->exec("INSERT INTO P (NOME) VALUES (?)", {QString(64 * 1024, u'x')});
+            QFAIL("the row went in");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::DiskFull);
+            QVERIFY(e.message().startsWith(DbError::MsgDiscoCheio));
+        }
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM P").toInt(), 1);
+    }
+
     void queryLocatesAndReadsFieldsCaseBlind()
     {
         m_db->exec("INSERT INTO P (NOME, LOTE) VALUES ('x', 'L1'), ('y', 'L2')");

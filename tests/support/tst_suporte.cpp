@@ -164,6 +164,33 @@ private slots:
         Sistema.ModoAdministrador = false;
     }
 
+    // With no connection (closed by a restore or a failed start) both buttons say so, nothing crashes.
+    void consoleSemConexao()
+    {
+        FixtureDb fx;
+        ScriptedDialogs dialogs;
+        Sistema.ModoAdministrador = true;
+        Database *const anterior = Database::current();
+        for (const bool fechada : {false, true}) {
+            if (fechada) {
+                Database::setCurrent(anterior);
+                fx.db().close();
+            } else {
+                Database::setCurrent(nullptr);
+            }
+            TfQryAnalyzer console;
+            console.mmSql->setPlainText("SELECT 1");
+            console.btnAbrir->click();
+            console.btnExecutar->click();
+            QCOMPARE(dialogs.shown().size(), 2);
+            for (const auto &caixa : dialogs.shown())
+                QVERIFY2(caixa.text.contains(TfQryAnalyzer::MsgSemConexao), qPrintable(caixa.text));
+            dialogs.clear();
+        }
+        Database::setCurrent(anterior);
+        Sistema.ModoAdministrador = false;
+    }
+
     // ---- Support e-mail ----
 
     void remetenteInicial()

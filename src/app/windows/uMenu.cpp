@@ -1,6 +1,7 @@
 #include "app/windows/uMenu.h"
 
 #include "maintenance/AtualizacaoBanco.h"
+#include "maintenance/EstadoBanco.h"
 #include "frame/Configuracao.h"
 #include "support/Ferramentas.h"
 #include "app/FiltroExcecao.h"
@@ -204,6 +205,9 @@ void TfMenu::FormCreate()
     habilitaMenu(false);
 
     m_conectividade = new ConnectivityMonitor(this);
+    m_verificacao = new EstadoBanco::VerificacaoFundo(this);
+    connect(m_verificacao, &EstadoBanco::VerificacaoFundo::concluida, this,
+            guarded([this](const QString &problema) { bancoVerificado(problema); }));
     connect(m_conectividade, &ConnectivityMonitor::statusAlterado, this,
             [this](const QString &, bool conectado) { defineConexao(conectado); });
     connect(m_conectividade, &ConnectivityMonitor::tarefasAposConexao, this,
@@ -494,7 +498,9 @@ void TfMenu::encerraPrograma(Desfecho desfecho)
     timerLogin->stop();
     timerStatusTransmissao->stop();
     m_conectividade->encerra();
+    m_verificacao->para();
     m_sequencia.fechaBanco();
+    m_sequencia.registraFimLimpo();
     emit inicializacaoConcluida(desfecho);
     close();
     QCoreApplication::exit(0);
@@ -530,6 +536,23 @@ void TfMenu::reparaBancoDados(const QString &arquivo, const QString &motivo)
     // Without the repair the file stays as it is, under its own name, for the support.
     MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados.\n\rArquivo: ") + arquivo
                + QStringLiteral("\n\rMotivo: ") + motivo);
+}
+
+void TfMenu::verificaBancoEmSegundoPlano(const QString &caminho) { m_verificacao->inicia(caminho); }
+
+void TfMenu::bancoVerificado(const QString &problema)
+{
+    if (problema.isEmpty() || m_encerrando)
+        return;
+    m_sequencia.marcaBancoSuspeito();
+    // SQLite's first findings are enough to tell the support what is wrong.
+    const QString resumo = problema.split(u'\n').mid(0, 4).join(u'\n');
+    if (haJanelasAbertas()) {
+        MostraErro(Inicializacao::MsgBancoComProblemasJanelas.arg(resumo));
+        return;
+    }
+    if (Confirma(Inicializacao::MsgBancoComProblemas.arg(resumo)))
+        ComandoRepararBancoDados();
 }
 
 QString TfMenu::verificaBancoDados(Database &db)
@@ -987,12 +1010,14 @@ void TfMenu::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+        m_verificacao->para();
         m_sequencia.fechaBanco();
         m_conectividade->encerra();
         m_fechando = true;
         m_encerrando = true;
         if (Sistema.DadosAlterados && !Sistema.PastaBkp.isEmpty() && fazerCopiaSeguranca)
             fazerCopiaSeguranca();
+        m_sequencia.registraFimLimpo();
     } catch (...) {
         ExceptionHandler::handle(std::current_exception());
     }

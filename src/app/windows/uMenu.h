@@ -10,6 +10,9 @@
 #include <functional>
 
 class ConnectivityMonitor;
+namespace EstadoBanco {
+class VerificacaoFundo;
+}
 class QFrame;
 class QLabel;
 class QMdiArea;
@@ -177,6 +180,8 @@ private:
     bool restauraCopiaSeguranca(const QString &arquivo) override;
     void reparaBancoDados(const QString &arquivo, const QString &motivo) override;
     QString verificaBancoDados(Database &db) override;
+    void verificaBancoEmSegundoPlano(const QString &caminho) override;
+    void bancoVerificado(const QString &problema);
     void atualizaBancoDados(Database &db) override;
     void iniciaConectividade() override;
     void suspendeConectividade(bool suspender) override;
@@ -213,6 +218,7 @@ private:
 
     Inicializacao::Sequencia m_sequencia;
     ConnectivityMonitor *m_conectividade = nullptr;
+    EstadoBanco::VerificacaoFundo *m_verificacao = nullptr;
     Inicializacao::TarefasAposConexao m_tarefas;
     Inicializacao::Desfecho m_desfecho = Inicializacao::Desfecho::Pronto;
     QHash<QString, std::function<void()>> m_acoes;       // command name -> action (Comandos.cpp)

@@ -5,6 +5,7 @@
 #include "maintenance/AtualizacaoBanco.h"
 #include "frame/Configuracao.h"
 #include "maintenance/CopiaSeguranca.h"
+#include "maintenance/EstadoBanco.h"
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "maintenance/windows/uEnviarBkp.h"
@@ -52,6 +53,8 @@ bool TfMenu::RestaurarCopiaSeguranca(const QString &arquivo, const QString &nome
         return false;
     }
     const QString banco = caminhoBanco();
+    // A background check would judge the file about to be replaced.
+    m_verificacao->para();
     QString copia;
     try {
         copia = CopiaSeguranca::extraiCopiaVerificada(arquivo, nome, banco);
@@ -131,6 +134,7 @@ void TfMenu::FazerCopiaSeguranca(bool perguntaRemota)
 bool TfMenu::RepararBancoDados()
 {
     const QString banco = caminhoBanco();
+    m_verificacao->para();
     QString copia;
     try {
         copia = CopiaSeguranca::copiaCompactada(banco);
@@ -155,7 +159,7 @@ bool TfMenu::RepararBancoDados()
         MostraErro(MsgFalhaManutencao);
         return false;
     }
-    QFile::remove(CopiaSeguranca::caminhoAnterior(banco));
+    CopiaSeguranca::removeAnterior(banco);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "maintenance/windows/uRecuperarBkp.h"
 
 #include "frame/Funcoes.h"
+#include "maintenance/CopiaSeguranca.h"
 #include "access/Permissoes.h"
 #include "frame/global.h"
 #include "frame/uWebServices.h"
@@ -109,7 +110,10 @@ TfRecuperarBkp::TfRecuperarBkp(QWidget *parent) : Tform_modelo(parent, QStringLi
     resize(640, 480);
 }
 
-QString TfRecuperarBkp::destinoDownload() { return Paths::join(Sistema.PastaSistema, QStringLiteral("restaurar_bkp.zip")); }
+QString TfRecuperarBkp::destinoDownload()
+{
+    return Paths::join(Sistema.PastaSistema, CopiaSeguranca::ArquivoRestauracaoRemota);
+}
 
 void TfRecuperarBkp::FormShow()
 {

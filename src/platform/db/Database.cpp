@@ -182,6 +182,10 @@ DbError::Kind DbError::classify(int code, const QString &text)
         return Kind::Busy;
     case SQLITE_READONLY:
         return Kind::ReadOnly;
+    case SQLITE_FULL:
+        return Kind::DiskFull;
+    case SQLITE_IOERR:
+        return Kind::IoError;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return Kind::CannotOpen;
@@ -207,7 +211,22 @@ DbError DbError::fromDriver(int sqliteCode, const QString &text, const QString &
     if (kind == Kind::DuplicateKey)
         return DbError(kind, QStringLiteral("O registro não foi gravado porque criaria valores duplicados "
                                             "(%1).").arg(text), sql);
-    return DbError(kind, text, sql);
+    // SQLite's English text stays out of the message; its code is kept for the support.
+    const auto detalhado = [&](const QString &mensagem) {
+        return DbError(kind, mensagem + QStringLiteral("\n\r\n\r(código %1)").arg(sqliteCode), sql);
+    };
+    switch (kind) {
+    case Kind::DiskFull:
+        return detalhado(MsgDiscoCheio);
+    case Kind::IoError:
+        return detalhado(MsgErroDisco);
+    case Kind::ReadOnly:
+        return detalhado(MsgSomenteLeitura);
+    case Kind::NotADatabase:
+        return detalhado(MsgDanificado);
+    default:
+        return DbError(kind, text, sql);
+    }
 }
 
 DbError DbError::fromSqlError(const QSqlError &error, const QString &sql)
@@ -275,7 +294,8 @@ void Database::configure()
     exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (sqlite3_db_readonly(handle, "main") == 1)
         throw DbError(DbError::Kind::ReadOnly,
-                      QStringLiteral("O banco de dados %1 está somente para leitura.").arg(m_path));
+                      QStringLiteral("O banco de dados %1 está somente para leitura.\n\r").arg(m_path)
+                          + DbError::MsgSomenteLeitura);
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
@@ -349,6 +369,20 @@ bool Database::tableExists(const QString &name)
                   {name})
                .toInt()
            > 0;
+}
+
+void Database::checkWritable()
+{
+    // A write transaction begun and rolled back: it needs the file and its journal writable, as any
+    // save will, and writes nothing. Another connection's lock is not this check's business.
+    try {
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Busy)
+            return;
+        throw;
+    }
+    exec(QStringLiteral("ROLLBACK"));
 }
 
 QString Database::quickCheck()

@@ -43,6 +43,9 @@ public:
     // SQLite's quick check of the whole file (pages, records, indexes' order): empty when the file
     // is sound, else what is wrong with it. A file damaged inside still opens; this finds it.
     QString quickCheck();
+    // Raises DbError ReadOnly when nothing could be saved (the file or its journal cannot be
+    // written), so that a start says so instead of the first save; writes nothing.
+    void checkWritable();
 
     bool inTransaction() const { return m_depth > 0; }
     int transactionDepth() const { return m_depth; }

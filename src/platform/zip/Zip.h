@@ -30,9 +30,15 @@ struct Entrada
 QList<Entrada> leEntradas(const QByteArray &arquivoZip);
 QList<Entrada> leEntradasArquivo(const QString &caminho);
 
+// The uncompressed size the archive declares for its entry `nome`; -1 when it holds no such entry.
+// Raises Error when the archive cannot be read.
+qint64 tamanhoDeclarado(const QString &arquivoZip, const QString &nome);
+
 // Extracts the entry `nome` of the archive at `arquivoZip` into the new file `destino` (created
 // readable by the user only), block by block; the archive's consistency and the entry's CRC are
-// checked. False when the archive holds no such entry; raises Error when it cannot be read.
+// checked. Never more than the entry's declared size is written: an entry whose data expands beyond
+// it is refused as soon as it does. False when the archive holds no such entry; raises Error when it
+// cannot be read or written (what was written stays in `destino` for the caller to remove).
 bool extraiEntrada(const QString &arquivoZip, const QString &nome, const QString &destino);
 
 } // namespace Zip

@@ -3,6 +3,7 @@
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "platform/ExceptionHandler.h"
+#include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
@@ -85,12 +86,22 @@ QString TfQryAnalyzer::preparaComando()
     return sql;
 }
 
+// The main connection, or the console's refusal when there is none (the database was closed by a
+// restore, a repair or a failed start).
+Database &TfQryAnalyzer::conexao()
+{
+    Database *db = Database::current();
+    if (!db || !db->isOpen())
+        throw Error(MsgSemConexao);
+    return *db;
+}
+
 void TfQryAnalyzer::ExecutarSql()
 {
     const QString sql = preparaComando();
     if (sql.trimmed().isEmpty())
         return;
-    Database::current()->exec(sql);
+    conexao().exec(sql);
 }
 
 void TfQryAnalyzer::Abrir()
@@ -98,8 +109,9 @@ void TfQryAnalyzer::Abrir()
     const QString sql = preparaComando();
     if (sql.trimmed().isEmpty())
         return;
+    Database &db = conexao();
     Query consulta(sql);
-    consulta.open(*Database::current());
+    consulta.open(db);
     m_modelo->setHorizontalHeaderLabels(consulta.fieldNames());
     for (int linha = 0; linha < consulta.recordCount(); ++linha) {
         QList<QStandardItem *> itens;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Database;
 class QPlainTextEdit;
 class QPushButton;
 class QStandardItemModel;
@@ -16,6 +17,9 @@ class TfQryAnalyzer : public QDialog
 
 public:
     static inline const QString ArquivoConsulta = QStringLiteral("_qry.sql");
+    static inline const QString MsgSemConexao = QStringLiteral(
+        "Não há conexão aberta com o banco de dados; o comando não foi executado.\n\rFeche o console e "
+        "tente novamente depois que o banco de dados for aberto.");
 
     explicit TfQryAnalyzer(QWidget *parent = nullptr);
 
@@ -31,12 +35,14 @@ public:
     QPushButton *btnAbrir = nullptr;
 
     // "Executar Sql": runs a statement that returns no rows. "Abrir": shows a query's rows.
-    // Database errors are thrown to the caller (the buttons pass them to the exception handler).
+    // Database errors are thrown to the caller (the buttons pass them to the exception handler);
+    // with no open connection, MsgSemConexao is.
     void ExecutarSql();
     void Abrir();
 
 private:
     QString preparaComando();
+    static Database &conexao();
 
     QStandardItemModel *m_modelo = nullptr;
 };
