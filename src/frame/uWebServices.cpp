@@ -348,20 +348,6 @@ soap::Service ServicoQUIVAREL()
 
 // ---- Base address ---------------------------------------------------------------------------------
 
-QString UrlNacional()
-{
-    Estado &e = estado();
-    std::lock_guard guard(e.lock);
-    return variante(e.hostNacional);
-}
-
-QString UrlInternacional()
-{
-    Estado &e = estado();
-    std::lock_guard guard(e.lock);
-    return variante(e.hostInternacional);
-}
-
 QString ProximaUrlSite(const QString &atual)
 {
     Estado &e = estado();

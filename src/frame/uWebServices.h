@@ -228,11 +228,8 @@ soap::Service ServicoQUIVAREL();
 
 // ---- Base address ---------------------------------------------------------------------------------
 
-// The two variants of the base address (the maker's national and international domains, over
-// https), in the order the ping visits them after failures.
-QString UrlNacional();
-QString UrlInternacional();
-// The variant that follows `atual` after a failed ping.
+// The variant that follows `atual` after a failed ping: the maker's national and international
+// domains in turn, over https only.
 QString ProximaUrlSite(const QString &atual);
 // The base address in force (main thread: also brings Sistema.UrlSite up to date).
 QString UrlSiteAtual();
