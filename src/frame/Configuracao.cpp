@@ -5,6 +5,7 @@
 #include "frame/uWebServices.h"
 #include "platform/Paths.h"
 #include "platform/net/TlsPolicy.h"
+#include "platform/net/Transfer.h"
 
 namespace Configuracao {
 
@@ -17,7 +18,7 @@ QString urlSitePadrao() { return QStringLiteral("https://www.quivarel.com.br/");
 QString marcadorSuportePadrao() { return QStringLiteral("quivarel.suporte"); }
 QString hostNacionalPadrao() { return QStringLiteral("www.quivarel.com.br"); }
 QString hostInternacionalPadrao() { return QStringLiteral("www.quivarel.com"); }
-QString urlRelayPadrao() { return QStringLiteral("http://www.quivarel.com.br/"); }
+QString urlRelayPadrao() { return QStringLiteral("https://www.quivarel.com.br/"); }
 QString siteSngpcPadrao() { return QStringLiteral("https://sngpc.anvisa.gov.br/"); }
 QString urlProducaoAnvisaPadrao() { return QStringLiteral("http://sngpc.anvisa.gov.br/webservice/sngpc.asmx"); }
 QString urlHomologacaoAnvisaPadrao()
@@ -41,13 +42,31 @@ void carregaServicos()
 {
     const IniFile ini = abre();
     Estabelecimento.ChaveHash = ini.readString(SecServicos, KeyChaveHash, chaveHashPadrao());
-    QString url = ini.readString(SecServicos, KeyUrlSite, urlSitePadrao());
+    QString url = comHttps(ini.readString(SecServicos, KeyUrlSite, urlSitePadrao()).trimmed());
     if (!url.endsWith(u'/'))
         url += u'/';
     Sistema.UrlSite = url;
     // The servers that offered TLS are remembered beside the other settings.
-    net::TlsPolicy::configure(arquivo(), ini.readBool(SecServicos, KeyExigeTls, false));
+    net::TlsPolicy::configure(arquivo(), ini.readBool(SecServicos, KeyExigeTls, true),
+                              QStringLiteral("Para permitir a comunicação sem criptografia com um servidor que não "
+                                             "oferece TLS, grave %1=0 na seção [%2] do arquivo %3.")
+                                  .arg(KeyExigeTls, SecServicos, arquivo()));
+    net::ReplyLimits limites = net::replyLimits();
+    const auto prazo = [&ini](const QString &chave, int padrao) {
+        const int ms = ini.readInteger(SecServicos, chave, padrao);
+        return ms > 0 ? ms : padrao;
+    };
+    limites.callDeadlineMs = prazo(KeyPrazoChamada, net::ReplyLimits().callDeadlineMs);
+    limites.downloadDeadlineMs = prazo(KeyPrazoDownload, net::ReplyLimits().downloadDeadlineMs);
+    net::setReplyLimits(limites);
     CarregaConfiguracaoServicos();
+}
+
+QString comHttps(const QString &url)
+{
+    if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        return QStringLiteral("https://") + url.mid(7);
+    return url;
 }
 
 QString siteSngpc()

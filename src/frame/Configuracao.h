@@ -39,10 +39,15 @@ inline const QString KeyUrlSite = QStringLiteral("URL_SITE");
 inline const QString KeyChaveHash = QStringLiteral("CHAVE_HASH");
 inline const QString KeyMarcadorSuporte = QStringLiteral("MARCADOR_SUPORTE");
 inline const QString KeySenhaSuporte = QStringLiteral("SENHA_SUPORTE_HASH");
-// "1": FTP and SMTP never in clear text, even with a server that never offered TLS.
+// "1" (the default): FTP and SMTP never in clear text, even with a server that never offered TLS;
+// "0" lets a server that never offered TLS be served in clear text.
 inline const QString KeyExigeTls = QStringLiteral("EXIGE_TLS");
-// The maker's two domains (host, optionally with ":port"): the base address rotates among them over
-// http and https. The relay scripts live at their own fixed address.
+// The longest a call to a service may take from start to end, and a download of a backup or of a
+// new version, in milliseconds (whatever the server's pace).
+inline const QString KeyPrazoChamada = QStringLiteral("PRAZO_CHAMADA_MS");
+inline const QString KeyPrazoDownload = QStringLiteral("PRAZO_DOWNLOAD_MS");
+// The maker's two domains (host, optionally with ":port"): the base address rotates between them,
+// always over https. The relay scripts live at their own fixed address, also over https.
 inline const QString KeyHostNacional = QStringLiteral("HOST_NACIONAL");
 inline const QString KeyHostInternacional = QStringLiteral("HOST_INTERNACIONAL");
 inline const QString KeyUrlRelay = QStringLiteral("URL_RELAY");
@@ -52,7 +57,7 @@ inline const QString KeySiteSngpc = QStringLiteral("SITE_SNGPC");
 inline const QString KeyTempoEsperaServicos = QStringLiteral("TEMPO_ESPERA_MS");
 
 // ANVISA's SNGPC service: our own section, its values defaulting to the service's description.
-// The production address is held with http and always called over https.
+// Both addresses may be written with http; they are always called over https.
 inline const QString SecAnvisa = QStringLiteral("ANVISA");
 inline const QString KeyUrlProducao = QStringLiteral("URL_PRODUCAO");
 inline const QString KeyUrlHomologacao = QStringLiteral("URL_HOMOLOGACAO");
@@ -92,5 +97,9 @@ IniFile abreLogin();
 
 // Reads the [SERVICOS] values into the global records (program start).
 void carregaServicos();
+
+// The address over https: a leading "http://" becomes "https://"; any other address is left as
+// it is (and refused by the https-only clients if it is not https).
+QString comHttps(const QString &url);
 
 } // namespace Configuracao

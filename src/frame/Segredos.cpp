@@ -4,6 +4,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "platform/settings/IniFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -133,4 +134,17 @@ std::optional<QString> SecretBox::open(const QString &stored)
     if (!ok)
         return std::nullopt;
     return QString::fromUtf8(texto);
+}
+
+QString SecretBox::settingsPassword(IniFile &ini, const QString &section, const QString &key)
+{
+    const QString plain = ini.readString(section, key);
+    if (!plain.isEmpty()) {
+        const std::optional<QString> sealedInPlace = open(plain);
+        ini.writeString(section, key + SealedSuffix, sealedInPlace ? plain : seal(plain));
+        ini.deleteKey(section, key);
+        return sealedInPlace.value_or(plain);
+    }
+    const QString sealed = ini.readString(section, key + SealedSuffix);
+    return sealed.isEmpty() ? QString() : open(sealed).value_or(QString());
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class IniFile;
+
 // Storage of the passwords the program keeps.
 
 // Login passwords: a salted slow hash (Argon2id) of the password as the login compares it — trimmed
@@ -38,4 +40,12 @@ public:
     // The secret, or nullopt when the stored text was not sealed under this installation's key
     // (other key, key file missing, altered or malformed text).
     static std::optional<QString> open(const QString &stored);
+
+    // Suffix of the settings key that keeps a secret sealed: <KEY>_SELADA.
+    static inline const QString SealedSuffix = QStringLiteral("_SELADA");
+    // A password kept in the settings: sealed under `key` + "_SELADA". A plain value someone wrote
+    // under `key` (whoever installs the program) is sealed there at this first read and the plain
+    // key removed; so is a value an earlier version sealed in place. Empty when there is none or
+    // the sealed text does not open (key file lost): a sealed text is never taken as a password.
+    static QString settingsPassword(IniFile &ini, const QString &section, const QString &key);
 };

@@ -51,6 +51,13 @@ int g_pausaRepeticaoMs = 2000;
 int g_pausaFinalMs = 1500;
 JanelaServicos g_janela;
 
+QString comBarra(QString url)
+{
+    if (!url.endsWith(u'/'))
+        url += u'/';
+    return url;
+}
+
 // Main thread, lock held: takes a change the main thread made to Sistema.UrlSite (the settings, a
 // test) and gives the main thread the address the ping moved to.
 void sincroniza(Estado &e)
@@ -58,7 +65,7 @@ void sincroniza(Estado &e)
     if (!net::onMainThread())
         return;
     if (!e.iniciado || Sistema.UrlSite != e.espelho) {
-        e.url = Sistema.UrlSite;
+        e.url = Sistema.UrlSite.isEmpty() ? QString() : comBarra(Configuracao::comHttps(Sistema.UrlSite));
         e.cliente.reset();
         e.iniciado = true;
     }
@@ -67,27 +74,16 @@ void sincroniza(Estado &e)
     e.modoAdministrador = Sistema.ModoAdministrador;
 }
 
-QString comBarra(QString url)
-{
-    if (!url.endsWith(u'/'))
-        url += u'/';
-    return url;
-}
+// The maker's site on `host`, always over https.
+QString variante(const QString &host) { return QStringLiteral("https://") + host + u'/'; }
 
-QString variante(const QString &esquema, const QString &host) { return esquema + QStringLiteral("://") + host + u'/'; }
-
-// The variant after `atual` (lock held).
+// The variant after `atual` (lock held): the two domains in turn, both over https only; anything
+// else (an address from older settings, over http) goes back to the national one.
 QString proximaUrl(const Estado &e, const QString &atual)
 {
-    const QString url = comBarra(atual);
-    const auto igual = [&url](const QString &outra) { return url.compare(outra, Qt::CaseInsensitive) == 0; };
-    if (igual(variante(QStringLiteral("http"), e.hostNacional)))
-        return variante(QStringLiteral("https"), e.hostInternacional);
-    if (igual(variante(QStringLiteral("https"), e.hostInternacional)))
-        return variante(QStringLiteral("https"), e.hostNacional);
-    if (igual(variante(QStringLiteral("http"), e.hostInternacional)))
-        return variante(QStringLiteral("http"), e.hostNacional);
-    return variante(QStringLiteral("http"), e.hostInternacional); // national over https, or anything else
+    if (comBarra(atual).compare(variante(e.hostNacional), Qt::CaseInsensitive) == 0)
+        return variante(e.hostInternacional);
+    return variante(e.hostNacional);
 }
 
 void configuraEspera(quivarelWSPortType &cliente, int tempoMs)
@@ -96,21 +92,18 @@ void configuraEspera(quivarelWSPortType &cliente, int tempoMs)
     cliente.control().idleTimeoutMs = tempoMs;
 }
 
-// The client for a wrapper on the main thread. Calls that carry a password, a file or commands get
-// a client of their own over https, whatever variant the base address is on.
-quivarelWSPortTypePtr cliente(bool seguro)
+// The base address in force, the national domain while none is (lock held).
+QString base(const Estado &e) { return e.url.isEmpty() ? variante(e.hostNacional) : e.url; }
+
+// The cached client for a wrapper on the main thread (always over https, like every address here).
+quivarelWSPortTypePtr cliente()
 {
     Estado &e = estado();
     std::lock_guard guard(e.lock);
     sincroniza(e);
-    const QString base = e.url.isEmpty() ? variante(QStringLiteral("http"), e.hostNacional) : e.url;
-    if (seguro) {
-        auto proprio = std::make_shared<quivarelWSPortType>(UrlSegura(base) + CaminhoQuivarelWS);
-        configuraEspera(*proprio, e.tempoEsperaMs);
-        return proprio;
-    }
-    if (!e.cliente || e.cliente->endpoint() != base + CaminhoQuivarelWS) {
-        e.cliente = std::make_shared<quivarelWSPortType>(base + CaminhoQuivarelWS);
+    const QString endpoint = base(e) + CaminhoQuivarelWS;
+    if (!e.cliente || e.cliente->endpoint() != endpoint) {
+        e.cliente = std::make_shared<quivarelWSPortType>(endpoint);
         configuraEspera(*e.cliente, e.tempoEsperaMs);
     }
     return e.cliente;
@@ -160,7 +153,7 @@ std::optional<ctSetSqlRemotoExecutadoReturn> informaExecucao(int seq, const QStr
         ctSetSqlRemotoExecutado entrada;
         entrada.seq_sql_remoto = seq;
         entrada.des_erro_suporte = resultado.trimmed();
-        return cliente(true)->setSqlRemotoExecutado(entrada);
+        return cliente()->setSqlRemotoExecutado(entrada);
     } catch (...) {
         if (avisaFalha)
             MostraErro(QStringLiteral("Não foi possível informar ao servidor do QUIVAREL o resultado do comando "
@@ -178,6 +171,8 @@ std::optional<ctSetSqlRemotoExecutadoReturn> informaExecucao(int seq, const QStr
 quivarelWSPortType::quivarelWSPortType(const QString &endpoint)
     : m_service(endpoint, NamespaceQuivarelWS, soap::Style::RpcEncoded)
 {
+    // Nothing of the maker's ever travels in clear text, whatever address it is given.
+    m_service.http().requireHttps();
 }
 
 Node quivarelWSPortType::call(const QString &operation, const QList<Value> &params)
@@ -330,7 +325,7 @@ quivarelWSPortTypePtr GetquivarelWSPortType(bool useWSDL, const QString &addr, q
     const QUrl url(base);
     if (base.trimmed().isEmpty() || url.isRelative() || url.host().isEmpty())
         throw Error(MsgEnderecoServicoInvalido.arg(base));
-    QString endereco = addr.isEmpty() ? base + CaminhoQuivarelWS : addr;
+    QString endereco = addr.isEmpty() ? base + CaminhoQuivarelWS : Configuracao::comHttps(addr);
     if (endereco.endsWith(QLatin1String("?wsdl"), Qt::CaseInsensitive))
         endereco.chop(5);
     if (!client)
@@ -344,42 +339,14 @@ soap::Service ServicoQUIVAREL()
     Estado &e = estado();
     std::lock_guard guard(e.lock);
     sincroniza(e);
-    const QString base = e.url.isEmpty() ? variante(QStringLiteral("http"), e.hostNacional) : e.url;
-    soap::Service servico(base + CaminhoQuivarelWsdl, NamespaceQuivarelWsdl, soap::Style::RpcEncoded);
+    soap::Service servico(base(e) + CaminhoQuivarelWsdl, NamespaceQuivarelWsdl, soap::Style::RpcEncoded);
+    servico.http().requireHttps();
     servico.http().control().connectTimeoutMs = qMin(e.tempoEsperaMs, 15000);
     servico.http().control().idleTimeoutMs = e.tempoEsperaMs;
     return servico;
 }
 
 // ---- Base address ---------------------------------------------------------------------------------
-
-QString UrlNacionalHttp()
-{
-    Estado &e = estado();
-    std::lock_guard guard(e.lock);
-    return variante(QStringLiteral("http"), e.hostNacional);
-}
-
-QString UrlNacionalHttps()
-{
-    Estado &e = estado();
-    std::lock_guard guard(e.lock);
-    return variante(QStringLiteral("https"), e.hostNacional);
-}
-
-QString UrlInternacionalHttp()
-{
-    Estado &e = estado();
-    std::lock_guard guard(e.lock);
-    return variante(QStringLiteral("http"), e.hostInternacional);
-}
-
-QString UrlInternacionalHttps()
-{
-    Estado &e = estado();
-    std::lock_guard guard(e.lock);
-    return variante(QStringLiteral("https"), e.hostInternacional);
-}
 
 QString ProximaUrlSite(const QString &atual)
 {
@@ -396,13 +363,6 @@ QString UrlSiteAtual()
     return e.url;
 }
 
-QString UrlSegura(const QString &url)
-{
-    if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
-        return QStringLiteral("https://") + url.mid(7);
-    return url;
-}
-
 void CarregaConfiguracaoServicos()
 {
     const IniFile ini = Configuracao::abre();
@@ -410,8 +370,8 @@ void CarregaConfiguracaoServicos()
                                             Configuracao::hostNacionalPadrao());
     const QString internacional = ini.readString(Configuracao::SecServicos, Configuracao::KeyHostInternacional,
                                                  Configuracao::hostInternacionalPadrao());
-    const QString relay = comBarra(
-        ini.readString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, Configuracao::urlRelayPadrao()));
+    const QString relay = comBarra(Configuracao::comHttps(
+        ini.readString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, Configuracao::urlRelayPadrao()).trimmed()));
     const int espera = ini.readInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 30000);
     Estado &e = estado();
     std::lock_guard guard(e.lock);
@@ -455,7 +415,7 @@ bool PingServidor(const net::Cancellation &cancelamento)
         std::lock_guard guard(e.lock);
         sincroniza(e);
         if (e.url.isEmpty())
-            e.url = variante(QStringLiteral("http"), e.hostNacional);
+            e.url = variante(e.hostNacional);
         url = e.url;
         espera = e.tempoEsperaMs;
     }
@@ -478,10 +438,9 @@ bool PingServidor(const net::Cancellation &cancelamento)
         std::lock_guard guard(e.lock);
         e.cliente.reset();
         if (e.url == url) { // not moved meanwhile by another failed ping
-            const QString proxima = proximaUrl(e, url);
-            avisa = e.modoAdministrador
-                && proxima.compare(variante(QStringLiteral("http"), e.hostInternacional), Qt::CaseInsensitive) == 0;
-            e.url = proxima;
+            // In support mode the error is shown once per round of the two domains.
+            avisa = e.modoAdministrador && comBarra(url).compare(variante(e.hostNacional), Qt::CaseInsensitive) == 0;
+            e.url = proximaUrl(e, url);
         }
     }
     if (avisa)
@@ -493,7 +452,7 @@ std::optional<ctGetDadosIniciasReturn> ObtemDadosIniciais()
 {
     if (!EstaOnline())
         return std::nullopt;
-    return cliente(false)->getDadosIniciais(Estabelecimento.NumCpfCnpj);
+    return cliente()->getDadosIniciais(Estabelecimento.NumCpfCnpj);
 }
 
 bool EnviaTransmissaoServidor(int seqTransmissao, const QString &cpfResponsavel, const QString &retornoAnvisa)
@@ -517,7 +476,7 @@ bool EnviaTransmissaoServidor(int seqTransmissao, const QString &cpfResponsavel,
         t.dat_transmissao = dataDoBanco(linha[2]);
         t.des_retorno_anvisa = retornoAnvisa.isEmpty() ? linha[3].toString().trimmed() : retornoAnvisa;
         try {
-            return cliente(false)->setTransmissao(t).ok;
+            return cliente()->setTransmissao(t).ok;
         } catch (const NetError &) {
             return false; // the maker's copy of the record is not essential
         }
@@ -532,7 +491,7 @@ std::optional<ctGetInformativoReturn> ObtemInformativo(int seqInformativo, const
     if (!EstaOnline())
         return std::nullopt;
     try {
-        return cliente(false)->getInformativo({seqInformativo, direcao});
+        return cliente()->getInformativo({seqInformativo, direcao});
     } catch (...) {
         return std::nullopt;
     }
@@ -540,7 +499,7 @@ std::optional<ctGetInformativoReturn> ObtemInformativo(int seqInformativo, const
 
 ctRetorno RegistraBackupServidor(const QString &nomeArquivo)
 {
-    const ctRetorno r = cliente(true)->setBackup({cnpjEstabelecimento(), QByteArray(), nomeArquivo});
+    const ctRetorno r = cliente()->setBackup({cnpjEstabelecimento(), QByteArray(), nomeArquivo});
     if (r.ok)
         Configuracao::abre().writeString(Configuracao::SecUltimoBkp, Configuracao::KeyData,
                                          Clock::now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
@@ -554,7 +513,7 @@ std::optional<ctGetBackupListaReturn> ObtemListaBackups(const QString &mes, cons
 {
     if (!EstaOnline())
         return std::nullopt;
-    ctGetBackupListaReturn r = cliente(true)->getBackupLista({cnpjEstabelecimento(), mes, ano, autenticado});
+    ctGetBackupListaReturn r = cliente()->getBackupLista({cnpjEstabelecimento(), mes, ano, autenticado});
     if (!r.mensagem.isEmpty())
         MostraErro(r.mensagem);
     return r;
@@ -564,7 +523,7 @@ std::optional<ctGetMedicamentoReturn> ObtemMedicamento(const QString &registro)
 {
     if (!EstaOnline())
         return std::nullopt;
-    return cliente(false)->getMedicamento(FormataRegistroMS(registro));
+    return cliente()->getMedicamento(FormataRegistroMS(registro));
 }
 
 std::optional<ctGetSqlRemotoReturn> ObtemSqlRemoto(const QString &cnpj)
@@ -573,7 +532,7 @@ std::optional<ctGetSqlRemotoReturn> ObtemSqlRemoto(const QString &cnpj)
         g_janela.mostraAguarde(QStringLiteral("Verificando Serviços WEB. Aguarde..."));
     try {
         // Commands travel only over verified https.
-        quivarelWSPortTypePtr servico = cliente(true);
+        quivarelWSPortTypePtr servico = cliente();
         ctGetSqlRemotoReturn r = servico->getSqlRemoto({normalizeCpfCnpj(cnpj)});
         if (!servico->lastUrl().startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
             throw NetError(NetError::Kind::Tls, QStringLiteral("O serviço não respondeu por conexão segura."));
@@ -643,7 +602,7 @@ void ExecutaSqlRemoto(const QString &cnpjInformado)
 void InformaVersaoCliente()
 {
     try {
-        cliente(false)->setPessoaVersao({cnpjEstabelecimento(), VersaoSistema});
+        cliente()->setPessoaVersao({cnpjEstabelecimento(), VersaoSistema});
     } catch (...) {
     }
 }
@@ -653,7 +612,7 @@ QString ObtemSenhaBackup(const QString &cnpj)
     if (!EstaOnline())
         return {};
     try {
-        const ctRetorno r = cliente(true)->getSenhaBackup({normalizeCpfCnpj(cnpj)});
+        const ctRetorno r = cliente()->getSenhaBackup({normalizeCpfCnpj(cnpj)});
         if (r.ok)
             return r.mensagem;
         Informa(r.mensagem, QStringLiteral("Informação"));
@@ -667,7 +626,7 @@ bool GravaSenhaBackup(const QString &cnpj, const QString &senhaHash)
     if (!EstaOnline())
         return false;
     try {
-        const ctRetorno r = cliente(true)->setSenhaBackup({normalizeCpfCnpj(cnpj), senhaHash});
+        const ctRetorno r = cliente()->setSenhaBackup({normalizeCpfCnpj(cnpj), senhaHash});
         if (r.ok)
             Informa(QStringLiteral("Senha do backup alterada com SUCESSO!"), QStringLiteral("Informação"));
         else if (!r.mensagem.isEmpty())
@@ -690,7 +649,7 @@ QString EnviaMensagemServidor(const QString &cnpj, const QString &mensagem, cons
         entrada.num_cnpj = cnpj;
         entrada.sit_administrador = administrador;
         entrada.nom_usuario = usuario;
-        return cliente(false)->setMensagemSuporte(entrada).des_resultado;
+        return cliente()->setMensagemSuporte(entrada).des_resultado;
     } catch (...) {
         return {};
     }
@@ -768,6 +727,7 @@ void ValidaMedicamentoAnvisa(const QString &registro, TMedicamentoAnvisa &medica
     pedido.userAgent = "Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)";
     pedido.maxRedirects = 5;
     net::HttpClient http;
+    http.requireHttps();
     http.control().idleTimeoutMs = 10000;
     net::HttpResponse resposta;
     try {

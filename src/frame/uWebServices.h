@@ -13,7 +13,9 @@
 
 // The client of the maker's web services: the first SOAP service (namespace "urn:quivarelWS"),
 // the relay scripts under "quivarelweb/curlAnvisa/", the base address that the connectivity check
-// rotates among its four variants, and the wrappers the rest of the program calls.
+// rotates between the maker's two domains, and the wrappers the rest of the program calls. Every
+// address of the maker's (services, relays, downloads) is called over verified https only: an
+// address written with http is taken over https, and the clients refuse plain http outright.
 //
 // The base address and the cached client of the first service are shared by the connectivity
 // thread (PingServidor) and the main thread (every other wrapper); both sit behind one lock here.
@@ -226,17 +228,11 @@ soap::Service ServicoQUIVAREL();
 
 // ---- Base address ---------------------------------------------------------------------------------
 
-// The four variants of the base address, in the order the ping visits them after failures.
-QString UrlNacionalHttp();
-QString UrlNacionalHttps();
-QString UrlInternacionalHttp();
-QString UrlInternacionalHttps();
-// The variant that follows `atual` after a failed ping.
+// The variant that follows `atual` after a failed ping: the maker's national and international
+// domains in turn, over https only.
 QString ProximaUrlSite(const QString &atual);
 // The base address in force (main thread: also brings Sistema.UrlSite up to date).
 QString UrlSiteAtual();
-// The same address over https (for calls that carry a password, a file or commands).
-QString UrlSegura(const QString &url);
 // Reads the addresses and time-outs of the [SERVICOS] section (program start, and tests).
 void CarregaConfiguracaoServicos();
 

@@ -11,19 +11,6 @@ namespace BackupRemoto {
 
 namespace {
 
-// The password under `chave`: sealed form first; a plain value is sealed and its key removed.
-QString senha(IniFile &ini, const QString &chave)
-{
-    const QString selada = ini.readString(Configuracao::SecServicos, chave + SufixoSelada);
-    const QString plana = ini.readString(Configuracao::SecServicos, chave);
-    if (!plana.isEmpty()) {
-        ini.writeString(Configuracao::SecServicos, chave + SufixoSelada, SecretBox::seal(plana));
-        ini.deleteKey(Configuracao::SecServicos, chave);
-        return plana;
-    }
-    return selada.isEmpty() ? QString() : SecretBox::open(selada).value_or(QString());
-}
-
 QString hostSite() { return QUrl(Sistema.UrlSite).host(); }
 
 } // namespace
@@ -39,7 +26,7 @@ ContaFtp contaFtp()
         conta.porta = host.mid(doisPontos + 1).toInt();
     conta.usuario = ini.readString(Configuracao::SecServicos, KeyFtpUsuario, UsuarioPadrao);
     for (const QString &chave : {KeyFtpSenha, KeyFtpSenha2}) {
-        const QString s = senha(ini, chave);
+        const QString s = SecretBox::settingsPassword(ini, Configuracao::SecServicos, chave);
         if (!s.isEmpty())
             conta.senhas << s;
     }

@@ -16,7 +16,6 @@ inline const QString KeyFtpHost = QStringLiteral("FTP_HOST");
 inline const QString KeyFtpUsuario = QStringLiteral("FTP_USUARIO");
 inline const QString KeyFtpSenha = QStringLiteral("FTP_SENHA");
 inline const QString KeyFtpSenha2 = QStringLiteral("FTP_SENHA2");
-inline const QString SufixoSelada = QStringLiteral("_SELADA");
 inline const QString UsuarioPadrao = QStringLiteral("quivarel");
 
 struct ContaFtp

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/net/Soap.h"
 
 #include <QSqlQuery>
 #include <QXmlStreamReader>
@@ -34,8 +35,21 @@ QList<qint64> linhasExaminadas(Database &db, const QDate &hoje)
 
 bool ehFragmento(const QString &resposta) { return resposta.toLower().contains(QStringLiteral("codigohash")); }
 
-std::optional<QList<Arquivo>> leFragmento(const QString &resposta)
+QString textoIlegivel(const QString &motivo)
 {
+    return QStringLiteral("Não foi possível ler a resposta da ANVISA: ") + motivo
+           + QStringLiteral(" A situação desta transmissão não foi alterada.");
+}
+
+std::optional<QList<Arquivo>> leFragmento(const QString &resposta, QString *motivo)
+{
+    const auto recusa = [motivo](const QString &texto) {
+        if (motivo)
+            *motivo = texto;
+        return std::nullopt;
+    };
+    if (soap::looksLikeWebPage(resposta.toUtf8()))
+        return recusa(QStringLiteral("o serviço respondeu com uma página da web em vez dos dados esperados."));
     QXmlStreamReader r(resposta);
     QList<Arquivo> arquivos;
     int profundidade = 0;
@@ -43,7 +57,7 @@ std::optional<QList<Arquivo>> leFragmento(const QString &resposta)
     while (!r.atEnd()) {
         r.readNext();
         if (r.isDTD())
-            return std::nullopt;
+            return recusa(QStringLiteral("declaração DTD não aceita."));
         if (r.isStartElement()) {
             ++profundidade;
             if (profundidade == 2) {
@@ -70,7 +84,7 @@ std::optional<QList<Arquivo>> leFragmento(const QString &resposta)
         }
     }
     if (r.hasError())
-        return std::nullopt;
+        return recusa(soap::xmlReason(r));
     return arquivos;
 }
 

@@ -32,7 +32,10 @@ struct Arquivo
 
 // Whether the answer is the fragment (it names "codigohash"), not a message.
 bool ehFragmento(const QString &resposta);
-// The files of the fragment, read from its text (a DTD refused); nullopt when it cannot be parsed.
-std::optional<QList<Arquivo>> leFragmento(const QString &resposta);
+// The files of the fragment, read from its text (a DTD refused); nullopt when it cannot be parsed,
+// with the reason in Portuguese in `motivo`.
+std::optional<QList<Arquivo>> leFragmento(const QString &resposta, QString *motivo = nullptr);
+// What the log says of a fragment that could not be read.
+QString textoIlegivel(const QString &motivo);
 
 } // namespace ValidacaoAnvisa

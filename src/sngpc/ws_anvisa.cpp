@@ -20,15 +20,13 @@ namespace Anvisa {
 
 QString enderecoProducao()
 {
-    QString url = leConfiguracao(Configuracao::KeyUrlProducao, Configuracao::urlProducaoAnvisaPadrao());
-    if (const qsizetype i = url.indexOf(QStringLiteral("http://"), 0, Qt::CaseInsensitive); i >= 0)
-        url.replace(i, 7, QStringLiteral("https://"));
-    return url;
+    return Configuracao::comHttps(leConfiguracao(Configuracao::KeyUrlProducao, Configuracao::urlProducaoAnvisaPadrao()));
 }
 
 QString enderecoHomologacao()
 {
-    return leConfiguracao(Configuracao::KeyUrlHomologacao, Configuracao::urlHomologacaoAnvisaPadrao());
+    return Configuracao::comHttps(
+        leConfiguracao(Configuracao::KeyUrlHomologacao, Configuracao::urlHomologacaoAnvisaPadrao()));
 }
 
 QString namespaceServico()
@@ -62,6 +60,7 @@ sngpcSoap::sngpcSoap(const QString &endpoint)
 void sngpcSoap::setEndpoint(const QString &endpoint)
 {
     m_service = std::make_unique<soap::Service>(endpoint, Anvisa::namespaceServico(), soap::Style::DocumentLiteral);
+    m_service->http().requireHttps(); // the technical responsible's password and the books travel here
     const int espera = Anvisa::tempoEspera();
     control().idleTimeoutMs = espera;
     control().connectTimeoutMs = qMin(espera, 30000);

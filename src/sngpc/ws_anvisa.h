@@ -45,9 +45,9 @@ sngpcSoapPtr GetsngpcSoap(bool useWSDL = false, const QString &addr = QString(),
 
 namespace Anvisa {
 
-// The production address as configured, its first "http://" made "https://".
+// The production and homologation (test) addresses as configured, a leading "http://" made
+// "https://": the client refuses plain http (the password and the books travel on it).
 QString enderecoProducao();
-// The homologation (test) address as configured (over http, as ANVISA publishes it).
 QString enderecoHomologacao();
 QString namespaceServico();
 // The longest wait for an answer, in milliseconds.

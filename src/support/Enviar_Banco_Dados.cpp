@@ -55,16 +55,12 @@ Configuracao carregaConfiguracao()
     for (int i = 0; i < GratuitosPadrao.size(); ++i)
         cfg.gratuitos << ini.readString(sec, KeyEmailGratuito.arg(i + 1), GratuitosPadrao[i]);
 
-    const QString guardada = ini.readString(sec, KeySmtpSenha);
-    if (guardada.isEmpty())
+    const bool temConta = !ini.readString(sec, KeySmtpSenha).isEmpty()
+                          || !ini.readString(sec, KeySmtpSenha + SecretBox::SealedSuffix).isEmpty();
+    if (!temConta)
         return cfg; // no account configured: the relay is asked without authentication
     cfg.conta.user = ini.readString(sec, KeySmtpUsuario, QStringLiteral("quivarel"));
-    if (const auto senha = SecretBox::open(guardada)) {
-        cfg.conta.password = *senha;
-    } else {
-        cfg.conta.password = guardada;
-        ini.writeString(sec, KeySmtpSenha, SecretBox::seal(guardada));
-    }
+    cfg.conta.password = SecretBox::settingsPassword(ini, sec, KeySmtpSenha);
     return cfg;
 }
 

@@ -31,8 +31,9 @@ struct Configuracao
     QStringList gratuitos; // three fragments, each "@" + a provider's name
 };
 
-// Reads the settings. The account's password is kept sealed (SecretBox); a plain value found in
-// the settings is sealed there on this first use. No password configured: no authentication.
+// Reads the settings. The account's password is kept sealed under SMTP_SUPORTE_SENHA_SELADA like
+// every secret of the settings (SecretBox::settingsPassword); a plain value found under
+// SMTP_SUPORTE_SENHA is sealed there on this first use. No password configured: no authentication.
 Configuracao carregaConfiguracao();
 
 // The sender address the window starts with: the establishment's; outside support mode the

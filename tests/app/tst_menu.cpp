@@ -6,12 +6,15 @@
 #include "platform/db/Database.h"
 #include "access/Permissoes.h"
 #include "frame/uThreadPing.h"
+#include "support/windows/Navegador.h"
 #include "stock/Estoque.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTextBrowser>
 #include <QLabel>
 #include <QListWidget>
 #include <QWheelEvent>
@@ -58,6 +61,40 @@ private slots:
         QTRY_COMPARE(Configuracao::abre().readString("ULTIMA_VEZ", "VERSAO"), QString("5.58"));
         QVERIFY(!menu.findChild<QWidget *>("btnVerificarStatusTransmissao")->isHidden());
         menu.conectividade()->encerra();
+    }
+
+    // A page a server answered with (the remote restore's) is shown in the web panel as plain
+    // text, in front of the web view: nothing of it is rendered or run, and it is not hidden.
+    void paginaDoServidorEmTextoSimples()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        Navegador &navegador = Navegador::instancia();
+        const Navegador antes = navegador;
+        QStringList navegados;
+        navegador.criaVisao = [](QWidget *pai) { return new QWidget(pai); };
+        navegador.navega = [&](QWidget *, const QString &endereco) { navegados << endereco; };
+        {
+            TfMenu menu;
+            menu.show();
+            QWidget *visao = menu.findChild<QWidget *>("wbMenuWeb");
+            QVERIFY(visao);
+            const QString arquivo = pasta.file("restaurar_bkp.zip.html");
+            QFile f(arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html><body><b>Senha inválida</b><script>alert(1)</script></body></html>");
+            f.close();
+            menu.MostrarPaginaArquivo(arquivo, "QUIVAREL - Backup Remoto");
+            QVERIFY(menu.wbMenu->isVisible());
+            QVERIFY(!visao->isVisible());
+            QCOMPARE(menu.wbMenu->toPlainText(),
+                     QString("<html><body><b>Senha inválida</b><script>alert(1)</script></body></html>"));
+            menu.AbrirPaginaWeb("https://www.exemplo.test/", "Outra");
+            QVERIFY(visao->isVisible());
+            QVERIFY(!menu.wbMenu->isVisible());
+            QCOMPARE(navegados, QStringList{"https://www.exemplo.test/"});
+        }
+        navegador = antes;
     }
 
     void menuLateralMostraCadaComandoNoSeuLugar()

@@ -41,8 +41,8 @@ class TestWebServices : public QObject
         IniFile ini = Configuracao::abre();
         ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host(*m_nacional));
         ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostInternacional, host(*m_internacional));
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, m_nacional->baseUrl());
-        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, m_nacional->baseUrl());
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, m_nacional->secureBaseUrl());
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, m_nacional->secureBaseUrl());
         ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, esperaMs);
         Configuracao::carregaServicos();
     }
@@ -109,13 +109,14 @@ private slots:
     {
         QTest::addColumn<QString>("atual");
         QTest::addColumn<QString>("proxima");
-        QTest::newRow("national http") << "http://N/" << "https://I/";
+        // Only https, between the two domains; anything else goes back to the national one.
+        QTest::newRow("national https") << "https://N/" << "https://I/";
         QTest::newRow("international https") << "https://I/" << "https://N/";
-        QTest::newRow("national https") << "https://N/" << "http://I/";
-        QTest::newRow("international http") << "http://I/" << "http://N/";
-        QTest::newRow("without the final bar") << "http://I" << "http://N/";
-        QTest::newRow("anything else") << "http://outro/" << "http://I/";
-        QTest::newRow("empty") << "" << "http://I/";
+        QTest::newRow("without the final bar") << "https://I" << "https://N/";
+        QTest::newRow("national http (older settings)") << "http://N/" << "https://N/";
+        QTest::newRow("international http (older settings)") << "http://I/" << "https://N/";
+        QTest::newRow("anything else") << "http://outro/" << "https://N/";
+        QTest::newRow("empty") << "" << "https://N/";
     }
     void rotationOrder()
     {
@@ -127,30 +128,33 @@ private slots:
         QCOMPARE(ProximaUrlSite(expand(atual)), expand(proxima));
     }
 
-    void failedPingsVisitTheFourAddressesAndComeBack()
+    void failedPingsRotateOverHttpsOnly()
     {
         if (!m_tls)
             QSKIP("openssl is not available");
-        Sistema.UrlSite.clear();
+        // Settings of an older version name the site over http: it is still called over https.
+        IniFile(Configuracao::abre()).writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite,
+                                                  m_nacional->baseUrl());
+        Configuracao::carregaServicos();
         Sistema.ModoAdministrador = true;
         m_nacional->setDefaultReply(FakeHttpServer::dropped());
         m_internacional->setDefaultReply(FakeHttpServer::dropped());
         const QStringList esperado{m_internacional->secureBaseUrl(), m_nacional->secureBaseUrl(),
-                                   m_internacional->baseUrl(), m_nacional->baseUrl()};
+                                   m_internacional->secureBaseUrl(), m_nacional->secureBaseUrl()};
         QStringList visitados;
         for (int i = 0; i < 4; ++i) {
             QVERIFY(!PingServidor());
             visitados << UrlSiteAtual();
         }
         QCOMPARE(visitados, esperado);
-        QCOMPARE(Sistema.UrlSite, m_nacional->baseUrl());
-        // Requests: national http, international https, national https, international http.
+        QCOMPARE(Sistema.UrlSite, m_nacional->secureBaseUrl());
         QCOMPARE(m_nacional->requestCount(), 2);
         QCOMPARE(m_internacional->requestCount(), 2);
-        QVERIFY(!m_nacional->requests().at(0).tls && m_nacional->requests().at(1).tls);
-        QVERIFY(m_internacional->requests().at(0).tls && !m_internacional->requests().at(1).tls);
-        // In support mode the move away from the national https address is reported, once.
-        QCOMPARE(m_dialogs->shown().size(), 1);
+        for (const auto *s : {m_nacional.get(), m_internacional.get()})
+            for (const auto &r : s->requests())
+                QVERIFY(r.tls); // never a request in clear text
+        // In support mode the move away from the national address is reported, once a round.
+        QCOMPARE(m_dialogs->shown().size(), 2);
         QVERIFY(m_dialogs->lastText().startsWith("Erro ao acessar o Web Service do QUIVAREL.\n\r\n\r"));
     }
 
@@ -160,7 +164,7 @@ private slots:
         m_nacional->enqueue(FakeHttpServer::fixture("servicos/getPing_falso.xml"));
         QVERIFY(PingServidor());
         QVERIFY(!PingServidor());
-        QCOMPARE(UrlSiteAtual(), m_nacional->baseUrl());
+        QCOMPARE(UrlSiteAtual(), m_nacional->secureBaseUrl());
         const auto r = m_nacional->requests().first();
         QCOMPARE(r.method, QByteArray("POST"));
         QCOMPARE(r.path, QByteArray("/quivarelweb/webservice/quivarelWS.php"));
@@ -344,7 +348,7 @@ private slots:
 
     void clientNeedsAnAbsoluteAddress()
     {
-        QVERIFY(GetquivarelWSPortType()->endpoint().startsWith(m_nacional->baseUrl()));
+        QVERIFY(GetquivarelWSPortType()->endpoint().startsWith(m_nacional->secureBaseUrl()));
         Sistema.UrlSite.clear();
         QVERIFY_THROWS_EXCEPTION(Error, GetquivarelWSPortType());
         QVERIFY_THROWS_EXCEPTION(Error, GetquivarelWSPortType(false, "quivarel/ws/server.php"));

@@ -59,6 +59,7 @@ private slots:
     void textoTamanho();
     void senhasSeladas();
     void envioFtp();
+    void ftpSemTlsSoComPermissao();
     void senhaBackupRemoto();
     void recuperacaoRemota_data();
     void recuperacaoRemota();
@@ -126,13 +127,14 @@ void TstBackupRemoto::envioFtp()
     FixtureDb fx;
     ScriptedDialogs dialogs;
     QTemporaryDir raiz;
-    LoopbackFtpServer ftp;
+    LoopbackFtpServer ftp; // speaks no TLS: allowed by the settings below
     if (!ftp.start(raiz.path(), "quivarel", "segunda"))
         QSKIP(qPrintable(ftp.error()));
     FakeHttpServer servicos;
+    IniFile ini = Configuracao::abre();
+    ini.writeBool("SERVICOS", "EXIGE_TLS", false);
     apontaServicos(servicos);
     servicos.enqueue(FakeHttpServer::fixture("servicos/setBackup.xml"));
-    IniFile ini = Configuracao::abre();
     ini.writeString("SERVICOS", "FTP_HOST", QString("127.0.0.1:%1").arg(ftp.port()));
     // Both passwords refused: the second attempt's reason is shown and nothing is sent.
     ini.writeString("SERVICOS", "FTP_SENHA", "primeira");
@@ -164,6 +166,46 @@ void TstBackupRemoto::envioFtp()
     QVERIFY(servicos.requests().last().body.contains("bkp12122026101530.zip"));
     QVERIFY(Configuracao::abre().readDateTime("ULTIMO_BKP", "DATA_ENVIO").isValid());
     QVERIFY(janela.fldTamanho->text().endsWith("Kb"));
+}
+
+// A server that never offers TLS gets nothing by default, and the message says how to allow it;
+// once the settings allow it, the copy goes.
+void TstBackupRemoto::ftpSemTlsSoComPermissao()
+{
+    if (!m_certificado->ok())
+        QSKIP("openssl is not available");
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    QTemporaryDir raiz;
+    LoopbackFtpServer ftp;
+    if (!ftp.start(raiz.path(), "quivarel", "primeira"))
+        QSKIP(qPrintable(ftp.error()));
+    FakeHttpServer servicos;
+    apontaServicos(servicos);
+    servicos.setDefaultReply(FakeHttpServer::fixture("servicos/setBackup.xml"));
+    IniFile ini = Configuracao::abre();
+    ini.writeString("SERVICOS", "FTP_HOST", QString("127.0.0.1:%1").arg(ftp.port()));
+    ini.writeString("SERVICOS", "FTP_SENHA", "primeira");
+    Estabelecimento.NumCpfCnpj = "12345678000190";
+    const QString arquivo = fx.pasta().file("envio.bkp");
+    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), arquivo));
+    const auto envia = [&] {
+        TfEnviarBkp janela;
+        janela.setArquivo(arquivo);
+        janela.Timer1Timer();
+    };
+    envia();
+    QVERIFY2(dialogs.lastText().contains("EXIGE_TLS=0") && dialogs.lastText().contains("[SERVICOS]"),
+             qPrintable(dialogs.lastText()));
+    QVERIFY(QDir(raiz.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(servicos.requestCount(), 0);
+
+    ini.writeBool("SERVICOS", "EXIGE_TLS", false);
+    Configuracao::carregaServicos();
+    dialogs.clear();
+    envia();
+    QCOMPARE(dialogs.texts(), QStringList{"Cópia de segurança enviada com SUCESSO!!!"});
+    QCOMPARE(QDir(raiz.filePath("127.0.0.1/backup/12345678000190")).entryList(QDir::Files).size(), 1);
 }
 
 // The password window: its refusals, the trimmed current password and the digest sent.

@@ -109,6 +109,79 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);
     }
 
+    // Every answer is bounded: a server that drips stays within the deadline, a compressed answer
+    // that decodes to far more than the cap and a plain one beyond it are stopped at the cap.
+    void repliesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<int>("dripMs");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("drip within the idle time-out") << QByteArray(200, 'x') << QByteArray() << 100
+                                                       << int(NetError::Kind::Timeout) << "Tempo de espera esgotado";
+        // A zlib stream (what qCompress writes after its 4-byte length) is HTTP's "deflate".
+        const QByteArray bomba = qCompress(QByteArray(64 << 20, '\0'), 9).mid(4);
+        QTest::newRow("compression bomb") << bomba << QByteArray("deflate") << 0 << int(NetError::Kind::TooLarge)
+                                          << "tamanho máximo";
+        QTest::newRow("body beyond the cap") << QByteArray(3 << 20, 'y') << QByteArray() << 0
+                                             << int(NetError::Kind::TooLarge) << "tamanho máximo";
+    }
+    void repliesAreBounded()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, encoding);
+        QFETCH(int, dripMs);
+        QFETCH(int, expected);
+        QFETCH(QString, message);
+        FakeHttpServer server;
+        FakeHttpServer::Reply reply = FakeHttpServer::ok(body, "text/xml");
+        reply.dripMs = dripMs;
+        if (!encoding.isEmpty())
+            reply.headers = {{"Content-Encoding", encoding}};
+        server.setDefaultReply(reply);
+        HttpClient http;
+        http.control().idleTimeoutMs = 1000;
+        http.control().deadlineMs = 1500;
+        http.control().maxReceivedBytes = 1 << 20;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const auto resposta = http.get(server.baseUrl());
+            QFAIL(qPrintable(QStringLiteral("answered %1 bytes").arg(resposta.body.size())));
+        } catch (const NetError &e) {
+            QCOMPARE(int(e.kind()), expected);
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QVERIFY(clock.elapsed() < 10000);
+    }
+
+    void boundsComeFromTheLimitsAndDownloadsHaveTheirOwn()
+    {
+        const net::ReplyLimits antes = net::replyLimits();
+        net::ReplyLimits limites;
+        limites.callDeadlineMs = 1234;
+        limites.callMaxBytes = 5678;
+        limites.downloadDeadlineMs = 98765;
+        net::setReplyLimits(limites);
+        HttpClient http;
+        QCOMPARE(http.control().deadlineMs, 1234);
+        QCOMPARE(http.control().maxReceivedBytes, qint64(5678));
+        http.boundAsDownload(limites.backupMaxBytes);
+        QCOMPARE(http.control().deadlineMs, 98765);
+        QCOMPARE(http.control().maxReceivedBytes, limites.backupMaxBytes);
+        net::setReplyLimits(antes);
+    }
+
+    void plainHttpIsRefusedWhereHttpsIsRequired()
+    {
+        FakeHttpServer server;
+        HttpClient http;
+        http.requireHttps();
+        QCOMPARE(int(failureKind([&] { http.get(server.baseUrl()); })), int(NetError::Kind::Tls));
+        QCOMPARE(server.requestCount(), 0);
+    }
+
     void downloadReportsProgressAndReplacesTheFileOnlyWhenComplete()
     {
         QTemporaryDir dir;
@@ -239,6 +312,51 @@ private slots:
         }
         QCOMPARE(int(failureKind([&] { service.call("ValidarUsuario", {}); })), int(NetError::Kind::Protocol));
         QCOMPARE(int(failureKind([&] { service.call("ValidarUsuario", {}); })), int(NetError::Kind::Protocol));
+    }
+
+    // What cannot be read is said in Portuguese, and a web page (a proxy's) is called one.
+    void unreadableRepliesAreExplained_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("proxy page") << QByteArray("<!DOCTYPE html>\n<html><body>Acesso bloqueado</body></html>")
+                                    << "página da web";
+        QTest::newRow("dtd") << QByteArray("<!DOCTYPE x [<!ENTITY e \"a\">]><Envelope/>") << "DTD";
+        QTest::newRow("cut short") << QByteArray("<Envelope><Body><r>") << "incompleta";
+        QTest::newRow("empty") << QByteArray() << "incompleta";
+        QTest::newRow("not well formed") << QByteArray("<Envelope><Body></r></Body></Envelope>") << "mal formado";
+        QTest::newRow("too deep") << QByteArray("<Envelope><Body>") + QByteArray("<a>").repeated(1000000)
+                                  << "aninhados";
+    }
+    void unreadableRepliesAreExplained()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, reason);
+        try {
+            soap::parseBody(reply);
+            QFAIL("the reply must be refused");
+        } catch (const NetError &e) {
+            QCOMPARE(e.kind(), NetError::Kind::Protocol);
+            QVERIFY2(e.message().startsWith("Resposta inválida do serviço: ") && e.message().contains(reason),
+                     qPrintable(e.message()));
+        }
+    }
+
+    void deepTreesAreFreedWithoutRecursion()
+    {
+        const QByteArray fundo = QByteArray("<a>").repeated(soap::MaxDepth - 3) + "fim"
+                                 + QByteArray("</a>").repeated(soap::MaxDepth - 3);
+        const soap::Node corpo = soap::parseBody("<Envelope><Body>" + fundo + "</Body></Envelope>");
+        QCOMPARE(corpo.name, QString("a"));
+        {
+            soap::Node raiz;
+            soap::Node *n = &raiz;
+            for (int i = 0; i < 1000000; ++i) {
+                n->children.append(soap::Node());
+                n = &n->children.last();
+            }
+            const soap::Node copia = raiz; // a shared subtree outlives the first owner
+        }
     }
 };
 

@@ -28,6 +28,10 @@ class TestNetLoopback : public QObject
     Q_OBJECT
 
 private slots:
+    // These tests speak to plain servers: clear text is allowed here unless a test requires TLS
+    // (the program itself requires it by default).
+    void initTestCase() { net::TlsPolicy::configure({}, false); }
+
     void ftpCreatesFoldersUploadsAppendsAndDownloads()
     {
         QTemporaryDir root;

@@ -272,7 +272,7 @@ private slots:
         janela.btnEnviarClick(1);
         QVERIFY(!m_anvisa->chamadas().isEmpty());
         for (const FakeAnvisa::Chamada &c : m_anvisa->chamadas())
-            QVERIFY(c.homologacao && !c.tls);
+            QVERIFY(c.homologacao && c.tls); // homologation too, over https only
         QCOMPARE(EstadoTransmissao::estadoDe(linha()), EstadoTransmissao::Estado::Enviado);
         QCOMPARE(m_fabricante->requestCount(), 0);
     }
@@ -531,6 +531,16 @@ private slots:
         janela.btnEnviarClick();
         QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoConsultaDados).at(2).parametros.value("Hash"),
                  QStringLiteral("33333333333333333333333333333333"));
+        QCOMPARE(EstadoTransmissao::le(m_fx->db(), desconhecida)->erros, QStringLiteral("anterior"));
+        // ... and is said, in Portuguese, not skipped in silence; so is a fragment with a DTD.
+        QVERIFY2(janela.memoMensagem->toPlainText().contains(
+                     "Não foi possível ler a resposta da ANVISA: a resposta chegou incompleta ou vazia."),
+                 qPrintable(janela.memoMensagem->toPlainText()));
+        m_anvisa->enfileiraResposta(QStringLiteral("<!DOCTYPE A [<!ENTITY e \"x\">]><ARQUIVOS><ARQUIVO><CODIGOHASH>x"
+                                                   "</CODIGOHASH></ARQUIVO></ARQUIVOS>"));
+        janela.btnEnviarClick();
+        QVERIFY(janela.memoMensagem->toPlainText().contains(
+            "Não foi possível ler a resposta da ANVISA: declaração DTD não aceita."));
         QCOMPARE(EstadoTransmissao::le(m_fx->db(), desconhecida)->erros, QStringLiteral("anterior"));
         m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
         m_anvisa->enfileiraFalha(FakeHttpServer::dropped());

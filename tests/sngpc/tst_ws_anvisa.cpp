@@ -116,7 +116,7 @@ private slots:
         TempPastaSistema limpa;
         QCOMPARE(Anvisa::enderecoProducao(), QStringLiteral("https://sngpc.anvisa.gov.br/webservice/sngpc.asmx"));
         QCOMPARE(Anvisa::enderecoHomologacao(),
-                 QStringLiteral("http://homologacao.anvisa.gov.br/sngpc/webservice/sngpc.asmx"));
+                 QStringLiteral("https://homologacao.anvisa.gov.br/sngpc/webservice/sngpc.asmx"));
         QCOMPARE(Anvisa::namespaceServico(), QStringLiteral("http://tempuri.org/"));
         QCOMPARE(GetsngpcSoap()->endpoint(), Anvisa::enderecoProducao());
         QCOMPARE(GetsngpcSoap(true, Anvisa::enderecoProducao() + QStringLiteral("?WSDL"))->endpoint(),
@@ -143,8 +143,19 @@ private slots:
         const sngpcSoapPtr homologacao = GetsngpcSoap(false, Anvisa::enderecoHomologacao(), ws);
         QCOMPARE(homologacao.get(), ws.get());
         homologacao->ValidarUsuario(QStringLiteral("rt@farmacia.test"), QStringLiteral("segredo"));
-        QVERIFY(!m_anvisa->chamadas().last().tls);
+        QVERIFY(m_anvisa->chamadas().last().tls); // written with http in the settings, called over https
         QVERIFY(m_anvisa->chamadas().last().homologacao);
+
+        // A plain http address given directly is refused before anything is sent.
+        const int antes = m_anvisa->servidor().requestCount();
+        const sngpcSoapPtr claro = GetsngpcSoap(false, m_anvisa->servidor().baseUrl() + QStringLiteral("sngpc.asmx"));
+        try {
+            claro->ValidarUsuario(QStringLiteral("rt@farmacia.test"), QStringLiteral("segredo"));
+            QFAIL("plain http must be refused");
+        } catch (const NetError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("https")), qPrintable(e.message()));
+        }
+        QCOMPARE(m_anvisa->servidor().requestCount(), antes);
     }
 
     void sendingChecksZipHashAndSchema_data()

@@ -4,12 +4,14 @@
 #include "frame/uWebServices.h"
 #include "support/windows/uVerificar_Versao.h"
 #include "platform/Errors.h"
+#include "platform/net/NetError.h"
 #include "platform/net/Transfer.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/LoopbackServers.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TempPastaSistema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
+#include <sodium.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <zip.h>
 #include <memory>
 
@@ -70,6 +75,31 @@ QByteArray pacote(const QString &versao = "5.60", bool comPrograma = true)
     return zipDe(e);
 }
 
+// The tests' own release key pair: the program is told to trust its public half.
+struct ParDeChaves
+{
+    unsigned char publica[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secreta[crypto_sign_SECRETKEYBYTES];
+    ParDeChaves() { crypto_sign_keypair(publica, secreta); }
+    QByteArray assina(const QByteArray &dados) const
+    {
+        QByteArray sig(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char *>(sig.data()), nullptr,
+                             reinterpret_cast<const unsigned char *>(dados.constData()), quint64(dados.size()), secreta);
+        return sig;
+    }
+    QByteArray publicaHex() const { return QByteArray(reinterpret_cast<const char *>(publica), sizeof publica).toHex(); }
+};
+
+// Trusts `chaves` and the fake server's host for updates in the current settings file.
+void confiaEm(const ParDeChaves &chaves, const QString &hosts = QStringLiteral("127.0.0.1"))
+{
+    IniFile ini = Configuracao::abre();
+    ini.writeString(Configuracao::SecServicos, VerificarVersao::KeyChavePublicaAtualizacao,
+                    QString::fromLatin1(chaves.publicaHex()));
+    ini.writeString(Configuracao::SecServicos, VerificarVersao::KeyHostsAtualizacao, hosts);
+}
+
 } // namespace
 
 class TestAtualizacao : public QObject
@@ -77,6 +107,7 @@ class TestAtualizacao : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestCertificate> m_certs;
+    ParDeChaves m_chaves;
 
     // A fake installation: <tmp>/pasta d'ouro/ with the old program and its version file.
     struct Instalacao
@@ -96,6 +127,8 @@ class TestAtualizacao : public QObject
 private slots:
     void initTestCase()
     {
+        QVERIFY(sodium_init() >= 0);
+        m_chaves = ParDeChaves();
         m_certs = std::make_unique<TestCertificate>();
         QVERIFY(m_certs->ok());
         net::setCertificateAuthorities(m_certs->certificate());
@@ -142,38 +175,89 @@ private slots:
         QCOMPARE(VerificarVersao::enderecosDownload(link), tentativas);
     }
 
-    // Every fault leaves the installation as it was: no new folder, no downloaded file.
+    // The maker's hosts and release keys: the built-in key and the maker's site by default; the
+    // settings may add a key and name the hosts.
+    void hostsEChaves()
+    {
+        TempPastaSistema pasta;
+        QCOMPARE(VerificarVersao::hostsAtualizacao(), QStringList({"quivarel.com.br", "www.quivarel.com.br"}));
+        QVERIFY(VerificarVersao::enderecoDoFabricante("https://www.quivarel.com.br/download/q.zip"));
+        QVERIFY(!VerificarVersao::enderecoDoFabricante("http://www.quivarel.com.br/download/q.zip"));
+        QVERIFY(!VerificarVersao::enderecoDoFabricante("https://quivarel.com.br.exemplo.test/q.zip"));
+        QVERIFY(!VerificarVersao::enderecoDoFabricante("https://127.0.0.1:8443/q.zip"));
+        QCOMPARE(VerificarVersao::chavesPublicas().size(), 1);
+        QCOMPARE(VerificarVersao::chavesPublicas().first().size(), crypto_sign_PUBLICKEYBYTES);
+        confiaEm(m_chaves, "outro.exemplo.test; 127.0.0.1:8443");
+        QVERIFY(VerificarVersao::enderecoDoFabricante("https://127.0.0.1:8443/q.zip"));
+        QVERIFY(!VerificarVersao::enderecoDoFabricante("https://127.0.0.1:8444/q.zip"));
+        QVERIFY(!VerificarVersao::enderecoDoFabricante("https://www.quivarel.com.br/q.zip"));
+        QCOMPARE(VerificarVersao::chavesPublicas().size(), 2);
+
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath("q.zip");
+        grava(arquivo, "conteúdo");
+        const QByteArray sig = m_chaves.assina("conteúdo");
+        QVERIFY(VerificarVersao::assinaturaValida(arquivo, sig, VerificarVersao::chavesPublicas()));
+        QVERIFY(VerificarVersao::assinaturaValida(arquivo, sig.toBase64() + "\n", VerificarVersao::chavesPublicas()));
+        QVERIFY(!VerificarVersao::assinaturaValida(arquivo, sig, {VerificarVersao::chavesPublicas().first()}));
+        QVERIFY(!VerificarVersao::assinaturaValida(arquivo, m_chaves.assina("outro"), VerificarVersao::chavesPublicas()));
+        QVERIFY(!VerificarVersao::assinaturaValida(arquivo, QByteArray(), VerificarVersao::chavesPublicas()));
+    }
+
+    // Every fault of the chain leaves the installation as it was: no new folder, no downloaded file.
     void pacoteRecusado_data()
     {
         QTest::addColumn<QByteArray>("zip");
-        QTest::addColumn<QByteArray>("digesto"); // empty: the digest file is missing
+        QTest::addColumn<QByteArray>("assinatura"); // empty: the signature file is missing
+        QTest::addColumn<QByteArray>("digesto");    // empty: the digest file is missing
+        QTest::addColumn<QString>("hosts");
         QTest::addColumn<QString>("motivo");
         const QByteArray bom = pacote();
-        QTest::newRow("wrong digest") << bom << sha256("outro") << "SHA-256";
-        QTest::newRow("missing digest") << bom << QByteArray() << "404";
-        QTest::newRow("no executable") << pacote("5.60", false) << sha256(pacote("5.60", false)) << "programa";
-        QTest::newRow("other version") << pacote("5.59") << sha256(pacote("5.59")) << "versão 5.60";
-        QTest::newRow("not an archive") << QByteArray("<html>erro</html>") << sha256("<html>erro</html>")
+        const QByteArray sig = m_chaves.assina(bom);
+        QTest::newRow("unsigned") << bom << QByteArray() << sha256(bom) << "127.0.0.1" << "assinatura";
+        QTest::newRow("wrong signature") << bom << m_chaves.assina("outro") << sha256(bom) << "127.0.0.1" << "assinatura";
+        const ParDeChaves outra;
+        QTest::newRow("signed by another key") << bom << outra.assina(bom) << sha256(bom) << "127.0.0.1" << "assinatura";
+        QTest::newRow("foreign host") << bom << sig << sha256(bom) << "www.quivarel.com.br" << "não é de um servidor";
+        QTest::newRow("wrong digest") << bom << sig << sha256("outro") << "127.0.0.1" << "SHA-256";
+        QTest::newRow("missing digest") << bom << sig << QByteArray() << "127.0.0.1" << "404";
+        const QByteArray semPrograma = pacote("5.60", false);
+        QTest::newRow("no executable") << semPrograma << m_chaves.assina(semPrograma) << sha256(semPrograma)
+                                       << "127.0.0.1" << "programa";
+        const QByteArray outraVersao = pacote("5.59");
+        QTest::newRow("other version") << outraVersao << m_chaves.assina(outraVersao) << sha256(outraVersao)
+                                       << "127.0.0.1" << "versão 5.60";
+        const QByteArray html = "<html>erro</html>";
+        QTest::newRow("not an archive") << html << m_chaves.assina(html) << sha256(html) << "127.0.0.1"
                                         << "pacote válido";
         const QByteArray fuga = zipDe({{"../fora.txt", "x", 0644}});
-        QTest::newRow("entry outside the folder") << fuga << sha256(fuga) << "caminho inválido";
+        QTest::newRow("entry outside the folder") << fuga << m_chaves.assina(fuga) << sha256(fuga) << "127.0.0.1"
+                                                  << "caminho inválido";
     }
     void pacoteRecusado()
     {
         QFETCH(QByteArray, zip);
+        QFETCH(QByteArray, assinatura);
         QFETCH(QByteArray, digesto);
+        QFETCH(QString, hosts);
         QFETCH(QString, motivo);
+        TempPastaSistema pasta;
+        confiaEm(m_chaves, hosts);
         Instalacao inst;
         FakeHttpServer servidor;
         servidor.acceptTls(m_certs->certificate(), m_certs->key());
         servidor.setHandler([&](const FakeHttpServer::Request &r) {
-            if (r.path.endsWith(".sha256")) {
-                FakeHttpServer::Reply resposta = FakeHttpServer::ok(digesto + "  q.zip\n", "text/plain");
-                if (digesto.isEmpty())
+            const auto arquivo = [](const QByteArray &conteudo) {
+                FakeHttpServer::Reply resposta = FakeHttpServer::ok(conteudo, "application/octet-stream");
+                if (conteudo.isEmpty())
                     resposta.status = 404;
                 return resposta;
-            }
-            return FakeHttpServer::ok(zip, "application/zip");
+            };
+            if (r.path.endsWith(".sha256"))
+                return arquivo(digesto.isEmpty() ? QByteArray() : digesto + "  q.zip\n");
+            if (r.path.endsWith(".sig"))
+                return arquivo(assinatura);
+            return arquivo(zip);
         });
         const QStringList antes = inst.conteudo();
         try {
@@ -184,9 +268,86 @@ private slots:
         }
         QCOMPARE(inst.conteudo(), antes);
         QCOMPARE(QDir(inst.pasta()).entryList(QDir::Files), QStringList({"quivarel", "quivarel.versao"}));
-        QVERIFY(servidor.requestCount() >= 1);
+        if (hosts != QLatin1String("127.0.0.1"))
+            QCOMPARE(servidor.requestCount(), 0); // nothing is even asked of a host that is not the maker's
         for (const auto &r : servidor.requests())
             QVERIFY(r.tls);
+    }
+
+    // A disk that fills up while the package is unpacked: the write failure is caught, the new
+    // folder removed, and the reason names the disk.
+    void discoCheioAoExtrair()
+    {
+        TempPastaSistema pasta;
+        confiaEm(m_chaves);
+        Instalacao inst;
+        const QByteArray grande = zipDe({{"quivarel.versao", "5.60\n", 0644},
+                                         {"quivarel", ler("/bin/true"), 0755},
+                                         {"dados/grande.bin", QByteArray(4 << 20, 'z'), 0644}});
+        const QString arquivo = inst.raiz.filePath("q.zip");
+        grava(arquivo, grande);
+        // The process may write files of at most 1 MB from here on (a full disk, as far as the
+        // unpacking can tell).
+        rlimit antes{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &antes), 0);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = antes;
+        limite.rlim_cur = 1 << 20;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limite), 0);
+        QString mensagem;
+        try {
+            VerificarVersao::preparaNovaVersao(arquivo, m_chaves.assina(grande), sha256(grande), inst.pasta(), "5.60");
+        } catch (const Error &e) {
+            mensagem = e.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &antes);
+        QVERIFY2(mensagem.contains("espaço livre"), qPrintable(mensagem));
+        QVERIFY(!QFile::exists(inst.pasta() + ".nova"));
+    }
+
+    // The swap would carry the data folder away with the old program: refused before anything is
+    // downloaded.
+    void pastaDeDadosDentroDoPrograma()
+    {
+        TempPastaSistema pasta;
+        Instalacao inst;
+        const QString dados = inst.pasta() + "/dados/";
+        QDir().mkpath(dados);
+        Sistema.PastaSistema = dados;
+        FakeHttpServer servidor;
+        try {
+            VerificarVersao::baixaNovaVersao(servidor.secureBaseUrl() + "q.zip", "5.60", inst.pasta(), inst.executavel());
+            QFAIL("the update must be refused");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains("pasta de dados"), qPrintable(e.message()));
+        }
+        QCOMPARE(servidor.requestCount(), 0);
+        QVERIFY(!QFile::exists(inst.pasta() + ".nova"));
+    }
+
+    // The offer itself never travels in clear text: with the settings of an older version naming
+    // the site over http, the check still goes over https, and a server that speaks only plain
+    // http offers nothing.
+    void ofertaSoPorHttps()
+    {
+        FixtureDb fx;
+        fx.estabelecimento();
+        FakeHttpServer servidor; // no certificate: plain http only
+        servidor.setDefaultReply(FakeHttpServer::fixture("servicos/getDadosIniciais.xml"));
+        IniFile ini = Configuracao::abre();
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort());
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostInternacional, host);
+        ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
+        ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 1000);
+        Configuracao::carregaServicos();
+        ReiniciaServicos();
+        Sistema.Online = true;
+        QVERIFY(Sistema.UrlSite.startsWith("https://"));
+        QVERIFY_THROWS_EXCEPTION(NetError, ObtemDadosIniciais());
+        QCOMPARE(servidor.requestCount(), 0);
+        Sistema.Online = false;
+        ReiniciaServicos();
     }
 
     // The check's window: a newer version is announced, downloaded over https, verified and
@@ -211,6 +372,7 @@ private slots:
         FakeHttpServer servidor;
         servidor.acceptTls(m_certs->certificate(), m_certs->key());
         servidor.apontaServicos(3000);
+        confiaEm(m_chaves);
         Configuracao::carregaServicos();
         ReiniciaServicos();
         Sistema.Online = true;
@@ -220,6 +382,8 @@ private slots:
             if (r.path.startsWith("/download/")) {
                 if (falha)
                     return FakeHttpServer::Reply{500, "text/plain", "erro", {}, 0, false};
+                if (r.path.endsWith(".sig"))
+                    return FakeHttpServer::ok(m_chaves.assina(zip).toBase64(), "text/plain");
                 return FakeHttpServer::ok(r.path.endsWith(".sha256") ? sha256(zip) : zip, "application/octet-stream");
             }
             if (r.soapOperation() == "getDadosIniciais") {

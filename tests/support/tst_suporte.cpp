@@ -8,6 +8,9 @@
 #include "support/windows/uEnviar_Banco_Dados.h"
 #include "support/windows/uQryAnalyzer.h"
 #include "platform/db/Database.h"
+#include "platform/net/NetError.h"
+#include "platform/net/TlsPolicy.h"
+#include "platform/net/Transfer.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/LoopbackServers.h"
@@ -23,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -245,19 +249,64 @@ private slots:
         QCOMPARE(semPasta.at(semPasta.size() - 2), QString("Escrita: Não"));
     }
 
+    // The mail password follows the rule of every secret of the settings: sealed under
+    // SMTP_SUPORTE_SENHA_SELADA, the plain key removed; a value an earlier version sealed in place
+    // moves there; once the key file is lost the sealed text is never sent as the password.
+    void senhaSeladaNoPrimeiroUso_data()
+    {
+        QTest::addColumn<bool>("seladaNoLugar");
+        QTest::newRow("plain value written by the installer") << false;
+        QTest::newRow("sealed in place by an earlier version") << true;
+    }
     void senhaSeladaNoPrimeiroUso()
     {
+        QFETCH(bool, seladaNoLugar);
         TempPastaSistema pasta;
-        IniFile ini = Configuracao::abre();
-        ini.writeString("SERVICOS", EnviarBancoDados::KeySmtpSenha, "abcdefgh");
-        const auto cfg = EnviarBancoDados::carregaConfiguracao();
-        QCOMPARE(cfg.conta.password, QString("abcdefgh"));
-        QCOMPARE(cfg.conta.user, QString("quivarel"));
-        QCOMPARE(cfg.conta.port, 2525);
-        const QString guardada = Configuracao::abre().readString("SERVICOS", EnviarBancoDados::KeySmtpSenha);
-        QVERIFY(guardada != "abcdefgh");
+        const QString chave = EnviarBancoDados::KeySmtpSenha;
+        const QString selada = chave + SecretBox::SealedSuffix;
+        Configuracao::abre().writeString("SERVICOS", chave, seladaNoLugar ? SecretBox::seal("abcdefgh") : "abcdefgh");
+        for (int vez = 0; vez < 2; ++vez) {
+            const auto cfg = EnviarBancoDados::carregaConfiguracao();
+            QCOMPARE(cfg.conta.password, QString("abcdefgh"));
+            QCOMPARE(cfg.conta.user, QString("quivarel"));
+            QCOMPARE(cfg.conta.port, 2525);
+        }
+        const IniFile ini = Configuracao::abre();
+        QVERIFY(ini.readString("SERVICOS", chave).isEmpty());
+        const QString guardada = ini.readString("SERVICOS", selada);
         QCOMPARE(SecretBox::open(guardada), std::optional<QString>("abcdefgh"));
-        QCOMPARE(EnviarBancoDados::carregaConfiguracao().conta.password, QString("abcdefgh"));
+        QVERIFY(!lerArquivo(Configuracao::arquivo()).contains("abcdefgh"));
+
+        QVERIFY(QFile::remove(SecretBox::keyFilePath()));
+        const auto semChave = EnviarBancoDados::carregaConfiguracao();
+        QVERIFY(semChave.conta.password.isEmpty());
+        QCOMPARE(Configuracao::abre().readString("SERVICOS", selada), guardada); // not sealed over again
+    }
+
+    // With the program's default settings a relay that never offers TLS gets nothing, and the
+    // message says how to allow it.
+    void smtpSemTlsRecusadoPorPadrao()
+    {
+        TempPastaSistema pasta;
+        QTemporaryDir caixa;
+        LoopbackSmtpServer smtp;
+        if (!smtp.start(caixa.path(), "quivarel", "senhamail"))
+            QFAIL(qPrintable("SMTP server did not start: " + smtp.error()));
+        IniFile ini = Configuracao::abre();
+        ini.writeString("SERVICOS", EnviarBancoDados::KeySmtpHost, "127.0.0.1");
+        ini.writeInteger("SERVICOS", EnviarBancoDados::KeySmtpPorta, smtp.port());
+        ini.writeString("SERVICOS", EnviarBancoDados::KeySmtpSenha, "senhamail");
+        Configuracao::carregaServicos();
+        const auto cfg = EnviarBancoDados::carregaConfiguracao();
+        try {
+            net::SmtpClient(cfg.conta).send(EnviarBancoDados::montaMensagem(cfg, "ana@exemplo.test", "Teste", {"x"}));
+            QFAIL("a relay without TLS must be refused by default");
+        } catch (const NetError &e) {
+            QCOMPARE(e.kind(), NetError::Kind::TlsNotOffered);
+            QVERIFY2(e.message().contains("EXIGE_TLS=0"), qPrintable(e.message()));
+        }
+        QVERIFY(QDir(caixa.path()).entryList(QDir::Files).isEmpty());
+        net::TlsPolicy::configure({}, true); // forget this test's settings file
     }
 
     // The checks before anything is sent, in order, with the focus on the field at fault.
@@ -302,8 +351,12 @@ private slots:
         Estabelecimento.DesEmail = "loja@exemplo.com.br";
         ScriptedDialogs dialogs;
         QTemporaryDir caixa;
-        LoopbackSmtpServer smtp;
-        if (!smtp.start(caixa.path(), "quivarel", "senhamail"))
+        TestCertificate certificado;
+        QVERIFY(certificado.ok());
+        net::setCertificateAuthorities(certificado.certificate());
+        const auto esquece = qScopeGuard([] { net::setCertificateAuthorities(QString()); });
+        LoopbackSmtpServer smtp; // STARTTLS, as the program requires by default
+        if (!smtp.start(caixa.path(), "quivarel", "senhamail", certificado.certificate(), certificado.key()))
             QFAIL(qPrintable("SMTP server did not start: " + smtp.error()));
         IniFile ini = Configuracao::abre();
         ini.writeString("SERVICOS", EnviarBancoDados::KeySmtpHost, "127.0.0.1");

@@ -1,12 +1,15 @@
 #include "testsupport/FakeHttpServer.h"
 
 #include "frame/Configuracao.h"
+#include "platform/net/Transfer.h"
+#include "testsupport/LoopbackServers.h"
 
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -154,19 +157,68 @@ void FakeHttpServer::answer(QTcpSocket *socket, const Reply &reply)
         out += h.first + ": " + h.second + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
+    if (reply.dripMs > 0) {
+        socket->write(out);
+        auto *gotas = new QTimer(socket);
+        connect(gotas, &QTimer::timeout, socket, [socket, gotas, corpo = reply.body, enviado = qsizetype(0)]() mutable {
+            if (enviado >= corpo.size()) {
+                gotas->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(corpo.mid(enviado++, 1));
+        });
+        gotas->start(reply.dripMs);
+        return;
+    }
     out += reply.body;
     socket->write(out);
     socket->disconnectFromHost();
 }
 
-void FakeHttpServer::apontaServicos(int esperaMs) const
+namespace {
+
+// The tests' shared certificate, made once per test process; the program trusts it together with
+// whatever authority the test set before.
+const TestCertificate &certificadoComum()
 {
+    static const TestCertificate certificado;
+    const QString atual = net::certificateAuthorities();
+    if (atual == certificado.certificate())
+        return certificado;
+    if (atual.isEmpty()) {
+        net::setCertificateAuthorities(certificado.certificate());
+        return certificado;
+    }
+    static QTemporaryDir pasta;
+    const QString conjunto = pasta.filePath(QStringLiteral("autoridades-%1.pem").arg(qHash(atual)));
+    if (atual != conjunto) {
+        QFile saida(conjunto);
+        QFile a(atual);
+        QFile b(certificado.certificate());
+        if (saida.open(QIODevice::WriteOnly) && a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) {
+            saida.write(a.readAll() + '\n' + b.readAll());
+            saida.close();
+            net::setCertificateAuthorities(conjunto);
+        }
+    }
+    return certificado;
+}
+
+} // namespace
+
+void FakeHttpServer::apontaServicos(int esperaMs)
+{
+    if (m_certificatePath.isEmpty()) {
+        const TestCertificate &certificado = certificadoComum();
+        acceptTls(certificado.certificate(), certificado.key());
+    }
     IniFile ini = Configuracao::abre();
     const QString host = QStringLiteral("127.0.0.1:%1").arg(serverPort());
     ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
     ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostInternacional, host);
-    ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, baseUrl());
-    ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, baseUrl());
+    ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, secureBaseUrl());
+    ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, secureBaseUrl());
     if (esperaMs > 0)
         ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, esperaMs);
 }

@@ -33,6 +33,7 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         int delayMs = 0;
         bool drop = false;            // close the connection without answering
+        int dripMs = 0;               // send the body one byte every dripMs (a server that dribbles)
     };
 
     explicit FakeHttpServer(QObject *parent = nullptr);
@@ -42,8 +43,10 @@ public:
     // "http://127.0.0.1:<port>/" and "https://127.0.0.1:<port>/".
     QString baseUrl() const;
     // Points every address of the maker's services (both hosts, the relay and the site) at this
-    // server in the settings file; a positive `esperaMs` also sets the services' wait.
-    void apontaServicos(int esperaMs = 0) const;
+    // server in the settings file; a positive `esperaMs` also sets the services' wait. The maker's
+    // services speak https only: a server without a certificate of its own is given the tests'
+    // shared one, which the program is then told to trust (beside any authority already set).
+    void apontaServicos(int esperaMs = 0);
     QString secureBaseUrl() const;
     quint16 serverPort() const { return QTcpServer::serverPort(); }
 

@@ -816,6 +816,8 @@ void TfMenu::AbrirPaginaWeb(const QString &endereco, const QString &titulo, cons
     lblTitulo->setText(titulo);
     wbMenu->setProperty("endereco", endereco);
     if (m_visaoWeb) {
+        wbMenu->hide(); // it may have shown a server's page as text
+        m_visaoWeb->show();
         Navegador::instancia().navega(m_visaoWeb, endereco);
         pnlBrowser->setMaximumHeight(QWIDGETSIZE_MAX);
         pnlBrowser->setVisible(true);

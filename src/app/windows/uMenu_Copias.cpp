@@ -224,7 +224,12 @@ void TfMenu::MostrarPaginaArquivo(const QString &arquivo, const QString &titulo)
     OcultarPainelNavegador();
     lblTitulo->setText(titulo);
     wbMenu->setProperty("endereco", QString());
-    wbMenu->setHtml(QString::fromUtf8(f.readAll()));
+    // A server's page is shown as plain text in the panel's text view (in front of the web view,
+    // when there is one): nothing in it is rendered, run or fetched.
+    wbMenu->setPlainText(QString::fromUtf8(f.read(1 << 20)));
+    wbMenu->show();
+    if (m_visaoWeb)
+        m_visaoWeb->hide();
     pnlBrowser->setMaximumHeight(QWIDGETSIZE_MAX);
     pnlBrowser->setVisible(true);
 }

@@ -107,17 +107,23 @@ void TfEnviarBkp::Timer1Timer()
     try {
         ftp.connectToHost();
         conectado = true;
-    } catch (const NetError &) {
-        if (conta.senhas.size() > 1) {
+    } catch (const NetError &e) {
+        QString motivo;
+        if (e.kind() == NetError::Kind::TlsNotOffered) {
+            motivo = e.message(); // no matter of password: say why, and how to allow it
+        } else if (conta.senhas.size() > 1) {
             ftp.setPassword(conta.senhas[1]);
             try {
                 ftp.connectToHost();
                 conectado = true;
             } catch (const NetError &e2) {
-                MostraErro(QStringLiteral("Problemas na conexão com o servidor.\n\rMotivo: ") + e2.message());
-                close();
-                return;
+                motivo = e2.message();
             }
+        }
+        if (!motivo.isEmpty()) {
+            MostraErro(QStringLiteral("Problemas na conexão com o servidor.\n\rMotivo: ") + motivo);
+            close();
+            return;
         }
     }
     if (!conectado) {

@@ -177,10 +177,12 @@ void TfRecuperarBkp::actRestaurarExecute()
     consulta.addQueryItem(QStringLiteral("hora"), Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
     consulta.addQueryItem(QStringLiteral("filename"), normalizeCpfCnpj(Estabelecimento.NumCpfCnpj) + u'/' + m_nomes[linha]);
     // Over https on the host in force: the file is the pharmacy's books.
-    const QString endereco = UrlSegura(UrlSiteAtual()) + QStringLiteral("quivarelweb/webservice/downloadBackupZip.php?")
+    const QString endereco = UrlSiteAtual() + QStringLiteral("quivarelweb/webservice/downloadBackupZip.php?")
                              + consulta.toString(QUrl::FullyEncoded);
     try {
         net::HttpClient http;
+        http.requireHttps();
+        http.boundAsDownload(net::replyLimits().backupMaxBytes);
         http.control().progress = [this](qint64 feitos, qint64 total) {
             if (total > 0)
                 progresso->setMaximum(int(total / 1024) + 1);

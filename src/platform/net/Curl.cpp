@@ -29,6 +29,10 @@ CurlEasy::CurlEasy(const TransferControl &control) : m_control(control)
     if (!m_authorities.isEmpty())
         set(CURLOPT_CAINFO, m_authorities.constData());
     set(CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, control.connectTimeoutMs)));
+    if (control.deadlineMs > 0)
+        set(CURLOPT_TIMEOUT_MS, long(control.deadlineMs));
+    if (control.maxReceivedBytes > 0)
+        set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(control.maxReceivedBytes)); // refused by its announced size
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &CurlEasy::onProgress);
     set(CURLOPT_XFERINFODATA, this);
@@ -67,6 +71,11 @@ size_t CurlEasy::onWrite(char *data, size_t size, size_t count, void *self)
 {
     auto *me = static_cast<CurlEasy *>(self);
     const size_t bytes = size * count;
+    me->m_received += qint64(bytes);
+    if (me->m_control.maxReceivedBytes > 0 && me->m_received > me->m_control.maxReceivedBytes) {
+        me->m_tooLarge = true; // a decoded answer past the cap (a compression bomb) stops here
+        return 0;
+    }
     if (me->m_sink && !me->m_sink(data, bytes))
         return 0; // stops the transfer with CURLE_WRITE_ERROR
     return bytes;
@@ -97,6 +106,10 @@ int CurlEasy::onProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_
     auto *me = static_cast<CurlEasy *>(self);
     if (me->m_control.cancellation.isCancelled())
         return 1;
+    if (me->m_control.maxReceivedBytes > 0 && qint64(dlnow) > me->m_control.maxReceivedBytes) {
+        me->m_tooLarge = true;
+        return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     const qint64 moved = qint64(dlnow) + qint64(ulnow);
     if (moved != me->m_lastMoved) {
@@ -120,6 +133,8 @@ void CurlEasy::perform(const QString &peer)
     m_headerLines.clear();
     m_localError.clear();
     m_idleExpired = false;
+    m_tooLarge = false;
+    m_received = 0;
     m_lastMoved = -1;
     m_lastMoveAt = std::chrono::steady_clock::now();
     m_reportDirectly = !onMainThread();
@@ -155,6 +170,12 @@ void CurlEasy::raise(CURLcode code, const QString &peer) const
     using Kind = NetError::Kind;
     const QString detail = QString::fromLocal8Bit(*m_errorBuffer ? m_errorBuffer : curl_easy_strerror(code));
     const int status = int(responseCode());
+    if (m_tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        throw NetError(Kind::TooLarge,
+                       QStringLiteral("A resposta de %1 excede o tamanho máximo aceito (%2 MB). Nada foi aproveitado.")
+                           .arg(peer)
+                           .arg(qMax<qint64>(1, m_control.maxReceivedBytes >> 20)),
+                       status);
     switch (code) {
     case CURLE_ABORTED_BY_CALLBACK:
         if (m_idleExpired)

@@ -66,6 +66,8 @@ private:
     std::atomic<qint64> m_total{0};
     bool m_reportDirectly = false;
     std::atomic_bool m_idleExpired{false};
+    std::atomic_bool m_tooLarge{false};
+    qint64 m_received = 0; // decoded bytes handed to the sink
     qint64 m_lastMoved = -1;
     std::chrono::steady_clock::time_point m_lastMoveAt;
 };

@@ -27,6 +27,19 @@ const HttpResponse &HttpResponse::ensureSuccess() const
     return *this;
 }
 
+HttpClient::HttpClient()
+{
+    const ReplyLimits limits = replyLimits();
+    m_control.deadlineMs = limits.callDeadlineMs;
+    m_control.maxReceivedBytes = limits.callMaxBytes;
+}
+
+void HttpClient::boundAsDownload(qint64 maxBytes)
+{
+    m_control.deadlineMs = replyLimits().downloadDeadlineMs;
+    m_control.maxReceivedBytes = maxBytes;
+}
+
 HttpResponse HttpClient::send(const HttpRequest &request)
 {
     QByteArray body;
@@ -97,6 +110,9 @@ HttpResponse HttpClient::perform(const HttpRequest &request,
     const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (!https && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
         throw NetError(NetError::Kind::Other, QStringLiteral("Endereço inválido: %1").arg(request.url));
+    if (!https && m_httpsOnly)
+        throw NetError(NetError::Kind::Tls,
+                       QStringLiteral("O endereço %1 não usa conexão segura (https) e foi recusado.").arg(request.url));
 
     CurlEasy curl(m_control);
     const QByteArray address = url.toEncoded();

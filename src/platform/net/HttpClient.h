@@ -38,12 +38,21 @@ struct HttpResponse
 };
 
 // An HTTP(S) client over libcurl. Certificates are always verified; an https request never follows a
-// redirect to plain http. Cookies set by the server are kept for the next requests of the same
-// client. A call from the main thread keeps the windows responsive and can be cancelled through
-// control().cancellation.
+// redirect to plain http. Every answer is bounded: an overall deadline and a cap on its size (as it
+// arrives and decoded), those of a call to a service unless boundAsDownload() says otherwise.
+// Cookies set by the server are kept for the next requests of the same client. A call from the
+// main thread keeps the windows responsive and can be cancelled through control().cancellation.
 class HttpClient
 {
 public:
+    HttpClient();
+
+    // Only https: a plain http address (or a redirect to one) is refused before anything is sent.
+    void requireHttps(bool on = true) { m_httpsOnly = on; }
+    bool requiresHttps() const { return m_httpsOnly; }
+    // The bounds of a download (a backup, a new version): the downloads' deadline and `maxBytes`.
+    void boundAsDownload(qint64 maxBytes);
+
     TransferControl &control() { return m_control; }
     const TransferControl &control() const { return m_control; }
 
@@ -67,6 +76,7 @@ private:
     HttpResponse perform(const HttpRequest &request, const std::function<bool(const char *, size_t)> &sink);
 
     TransferControl m_control;
+    bool m_httpsOnly = false;
     QList<QByteArray> m_cookies; // in libcurl's cookie-file line format
 };
 

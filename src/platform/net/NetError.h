@@ -17,6 +17,7 @@ public:
         Http,       // the server answered with an error status
         Protocol,   // the server answered something we cannot use
         Fault,      // a SOAP service answered with a fault (soap::Fault)
+        TooLarge,   // the answer was larger than the call accepts
         File,       // a local file could not be read or written
         Other,
     };

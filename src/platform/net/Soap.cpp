@@ -144,8 +144,58 @@ QByteArray envelope(Style style, const QString &ns, const QString &operation, co
     return xml.toUtf8();
 }
 
+Node::~Node()
+{
+    if (children.isEmpty())
+        return;
+    // Taken apart into one flat list, so that no destructor calls another for a deeper level.
+    QList<Node> pending = std::move(children);
+    while (!pending.isEmpty()) {
+        Node last = std::move(pending.last());
+        pending.removeLast();
+        if (last.children.isDetached())
+            pending.append(std::move(last.children)); // else another copy of the tree still holds them
+        last.children = QList<Node>();
+    }
+}
+
+bool looksLikeWebPage(const QByteArray &reply)
+{
+    QByteArray start = reply.left(1024).trimmed().toLower();
+    if (start.startsWith("\xef\xbb\xbf"))
+        start = start.mid(3).trimmed();
+    if (start.startsWith("<!doctype"))
+        return start.contains("html");
+    return start.startsWith("<html") || start.startsWith("<head") || start.startsWith("<body");
+}
+
+QString xmlReason(const QXmlStreamReader &reader)
+{
+    switch (reader.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+        return QStringLiteral("a resposta chegou incompleta ou vazia.");
+    case QXmlStreamReader::NotWellFormedError:
+        return QStringLiteral("o documento XML está mal formado (linha %1, coluna %2).")
+            .arg(reader.lineNumber())
+            .arg(reader.columnNumber());
+    case QXmlStreamReader::UnexpectedElementError:
+        return QStringLiteral("elemento inesperado no documento XML (linha %1).").arg(reader.lineNumber());
+    case QXmlStreamReader::CustomError:
+        return reader.errorString(); // raised by us, already in Portuguese
+    case QXmlStreamReader::NoError:
+        break;
+    }
+    return QStringLiteral("o documento XML não pôde ser lido.");
+}
+
 Node parseBody(const QByteArray &reply)
 {
+    const auto invalid = [](const QString &reason) {
+        return NetError(NetError::Kind::Protocol, QStringLiteral("Resposta inválida do serviço: ") + reason);
+    };
+    if (looksLikeWebPage(reply))
+        throw invalid(QStringLiteral("o serviço respondeu com uma página da web em vez dos dados esperados "
+                                     "(um proxy ou a rede local pode estar interceptando a conexão)."));
     QXmlStreamReader reader(reply);
     QList<Node> stack;
     Node root;
@@ -154,15 +204,16 @@ Node parseBody(const QByteArray &reply)
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             // No document type declarations: nothing from outside the reply is ever read.
-            throw NetError(NetError::Kind::Protocol,
-                           QStringLiteral("Resposta inválida do serviço: declaração DTD não aceita."));
+            throw invalid(QStringLiteral("declaração DTD não aceita."));
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= MaxDepth)
+                throw invalid(QStringLiteral("elementos aninhados além de %1 níveis.").arg(MaxDepth));
             Node node;
             node.name = reader.name().toString();
             for (const QXmlStreamAttribute &a : reader.attributes())
                 if (a.name() == QLatin1String("nil"))
                     node.nil = a.value() == QLatin1String("true") || a.value() == QLatin1String("1");
-            stack.append(node);
+            stack.append(std::move(node));
             break;
         }
         case QXmlStreamReader::Characters:
@@ -170,7 +221,8 @@ Node parseBody(const QByteArray &reply)
                 stack.last().text += reader.text();
             break;
         case QXmlStreamReader::EndElement: {
-            Node done = stack.takeLast();
+            Node done = std::move(stack.last());
+            stack.removeLast();
             if (stack.isEmpty()) {
                 root = std::move(done);
                 haveRoot = true;
@@ -184,11 +236,10 @@ Node parseBody(const QByteArray &reply)
         }
     }
     if (reader.hasError() || !haveRoot)
-        throw NetError(NetError::Kind::Protocol,
-                       QStringLiteral("Resposta inválida do serviço: %1").arg(reader.errorString()));
+        throw invalid(xmlReason(reader));
     const Node *body = root.name == QLatin1String("Envelope") ? root.child(QStringLiteral("Body")) : nullptr;
     if (!body || body->children.isEmpty())
-        throw NetError(NetError::Kind::Protocol, QStringLiteral("Resposta inválida do serviço: envelope SOAP ausente."));
+        throw invalid(QStringLiteral("envelope SOAP ausente."));
     const Node &content = body->children.first();
     if (content.name == QLatin1String("Fault")) {
         const Node *detail = content.child(QStringLiteral("detail"));

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class QXmlStreamReader;
+
 // A small SOAP 1.1 client: rpc/encoded envelopes in ISO-8859-1 (the maker's services) and
 // document/literal envelopes in UTF-8 (ANVISA's), replies read by local element names.
 namespace soap {
@@ -29,13 +31,21 @@ struct Value
     static Value structure(const QString &name, const QString &type, const QList<Value> &members);
 };
 
-// An element of a reply, by its local name (prefixes and namespaces are ignored).
+// An element of a reply, by its local name (prefixes and namespaces are ignored). A tree of nodes
+// is freed without recursion, however deep it is.
 struct Node
 {
     QString name;
     QString text;
     QList<Node> children;
     bool nil = false;
+
+    Node() = default;
+    Node(const Node &) = default;
+    Node(Node &&) noexcept = default;
+    Node &operator=(const Node &) = default;
+    Node &operator=(Node &&) noexcept = default;
+    ~Node();
 
     // The first child with that local name; nullptr when there is none.
     const Node *child(const QString &localName) const;
@@ -62,6 +72,16 @@ private:
     QString m_string;
     QString m_detail;
 };
+
+// Elements nested deeper than this in a reply are refused: no service answers with more than a
+// few levels, and a hostile one must not exhaust the stack or the memory.
+inline constexpr int MaxDepth = 256;
+
+// The reason a reply could not be read, in Portuguese, from the reader's state (an HTML page from
+// a proxy, a DTD, a document cut short or not well formed, too deep).
+QString xmlReason(const QXmlStreamReader &reader);
+// Whether a reply is a web page (a proxy's or a login portal's) rather than an XML document.
+bool looksLikeWebPage(const QByteArray &reply);
 
 // The request document of `operation` with its parameters.
 QByteArray envelope(Style style, const QString &ns, const QString &operation, const QList<Value> &params);

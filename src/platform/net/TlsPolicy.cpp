@@ -17,7 +17,8 @@ struct Estado
 {
     std::mutex lock;
     QString arquivo;
-    bool exigeSempre = false;
+    bool exigeSempre = true;
+    QString comoPermitir;
     QSet<QString> lembrados;   // this process's, when there is no file
 };
 
@@ -31,12 +32,13 @@ QString chave(const QString &server) { return server.trimmed().toLower(); }
 
 } // namespace
 
-void configure(const QString &memoryFile, bool requireAlways)
+void configure(const QString &memoryFile, bool requireAlways, const QString &howToAllow)
 {
     Estado &e = estado();
     std::lock_guard guard(e.lock);
     e.arquivo = memoryFile;
     e.exigeSempre = requireAlways;
+    e.comoPermitir = howToAllow;
     e.lembrados.clear();
 }
 
@@ -57,12 +59,19 @@ void run(const QString &server, const std::function<void(long useSsl)> &attempt)
         if (erro.kind() != NetError::Kind::TlsNotOffered)
             throw;
         bool exige = false;
+        QString comoPermitir;
         {
             Estado &e = estado();
             std::lock_guard guard(e.lock);
             exige = e.exigeSempre;
+            comoPermitir = e.comoPermitir;
         }
-        if (exige || remembered(server))
+        if (exige) {
+            if (comoPermitir.isEmpty())
+                throw;
+            throw NetError(NetError::Kind::TlsNotOffered, erro.message() + QStringLiteral("\n\r\n\r") + comoPermitir);
+        }
+        if (remembered(server))
             throw;
         attempt(long(CURLUSESSL_NONE));
         return;

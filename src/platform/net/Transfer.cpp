@@ -13,7 +13,21 @@ namespace net {
 namespace {
 QString g_authorities;
 std::mutex g_authoritiesLock;
+ReplyLimits g_limits;
+std::mutex g_limitsLock;
 } // namespace
+
+void setReplyLimits(const ReplyLimits &limits)
+{
+    std::lock_guard guard(g_limitsLock);
+    g_limits = limits;
+}
+
+ReplyLimits replyLimits()
+{
+    std::lock_guard guard(g_limitsLock);
+    return g_limits;
+}
 
 void setCertificateAuthorities(const QString &pemFile)
 {

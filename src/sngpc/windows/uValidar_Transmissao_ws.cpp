@@ -233,7 +233,11 @@ void TfValidar_Transmissao_ws::validar_ws_anvisa()
                     EnvioAnvisa::guardaSenha(db, m_credenciais->responsavel()->numPessoa, senha);
                     senhaGuardada = true;
                 }
-                const std::optional<QList<ValidacaoAnvisa::Arquivo>> arquivos = ValidacaoAnvisa::leFragmento(resposta);
+                QString motivo;
+                const std::optional<QList<ValidacaoAnvisa::Arquivo>> arquivos =
+                    ValidacaoAnvisa::leFragmento(resposta, &motivo);
+                if (!arquivos)
+                    loga(ValidacaoAnvisa::textoIlegivel(motivo), QStringLiteral("red"));
                 if (arquivos) {
                     linha->erros.clear();
                     if (Sistema.ModoAdministrador) {
