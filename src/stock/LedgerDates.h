@@ -18,6 +18,9 @@ QString noteDateColumn(const QString &codTipoOperacao);
 // The note codes booked on `column`, quoted for an IN list ("'EPC','EPT'"); the codes are our own
 // constants, never data.
 QString noteCodesBookedOn(const char *column);
+// The ledger date of a note of NOTA_FISCAL alias `alias`, as an SQL expression: what the ledger and
+// the books that sit beside it (the register book, the balances) date a note's items by.
+QString noteDateExpression(const QString &alias);
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
 QString lossDateColumn();
 

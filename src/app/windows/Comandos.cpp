@@ -23,6 +23,9 @@
 #include "registers/windows/uCad_Medico.h"
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uCad_Produto.h"
+#include "reports/windows/uRel_004.h"
+#include "reports/windows/uRel_005.h"
+#include "reports/windows/uRel_019.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
@@ -111,6 +114,17 @@ Acoes acoes(TfMenu &menu)
              m->timerStatusTransmissao->stop();
              TfValidar_Transmissao_ws::Abre(m);
          }},
+        // Reports (the side bar checks the confirmed inventory first).
+        {QStringLiteral("btnRelFolhaRegistro"), [m] { TfRel_019::Abre(m); }},
+        {QStringLiteral("btnRelBMPO"),
+         [m] {
+             Informa(Estabelecimento.SitDistribuidor ? AvisoRelatorioDistribuidor : AvisoRelatorioEstabelecimento);
+             if (!Estabelecimento.SitDistribuidor)
+                 TfRel_004::Abre(m);
+         }},
+        {QStringLiteral("btnRelCompras"), [m] { TfRel_005::Abre(m); }},
+        {QStringLiteral("btnRelTransferencias"), [m] { TfRel_011::Abre(m); }},
+        {QStringLiteral("btnRelDevolucao"), [m] { TfRel_012::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))

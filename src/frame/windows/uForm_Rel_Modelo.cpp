@@ -158,7 +158,7 @@ void TfForm_Rel_Modelo::criaRelatorio()
 }
 
 // Items that span the printable width follow the orientation the window chose.
-void TfForm_Rel_Modelo::ajustaLarguras()
+void TfForm_Rel_Modelo::ajustaLarguras(Relatorio &qr)
 {
     const double largura = qr.areaUtil().width();
     for (const auto &[banda, item] : {std::pair{"bndCabecalho", "qrlNomeSistema"}, std::pair{"bndRodape", "QRSysData1"},
@@ -328,8 +328,14 @@ void TfForm_Rel_Modelo::actImprimirExecute()
         Informa(MsgNenhumRegistro, QStringLiteral("Informação"));
         return;
     }
-    ajustaLarguras();
     Documento documento(&qr);
+    Visualiza(documento);
+}
+
+void TfForm_Rel_Modelo::Visualiza(Documento &documento)
+{
+    for (Relatorio *r : documento.relatorios())
+        ajustaLarguras(*r);
     if (visualizador())
         visualizador()(this, documento);
     else
