@@ -90,8 +90,8 @@ Item rotulo(const QString &texto, double x, double y, double largura, int pixels
     return i;
 }
 
-// The register book's layout over the rows of `dados`.
-void livro(Relatorio &r)
+// A layout like the register book's over the rows of `dados` (the engine alone).
+void livroAproximado(Relatorio &r)
 {
     r.titulo = QStringLiteral("QUIVAREL-Livro de Registro Específico");
     r.paisagem = false;
@@ -250,7 +250,7 @@ int main(int argc, char **argv)
     Relatorio r;
     FonteQuery fonte(query);
     r.dados = &fonte;
-    livro(r);
+    livroAproximado(r);
     Documento doc(&r);
     const double layout = timedMs([&] { doc.pagina(); });
     const double primeira = timedMs([&] {

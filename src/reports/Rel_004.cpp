@@ -177,7 +177,7 @@ void monta(Relatorio &r)
                                       QStringLiteral("ASSINATURA DO RESPONSÁVEL TÉCNICO:"), 0, 30, 260, 13, true));
     Item linha;
     linha.tipo = Item::Tipo::Linha;
-    linha.geometria = QRectF(262, 44, 400, 0);
+    linha.geometria = QRectF(300, 44, 400, 0);
     assinatura.itens.push_back(linha);
     auto pos = r.bandas.begin();
     while (pos != r.bandas.end() && pos->tipo != Banda::Tipo::RodapePagina)

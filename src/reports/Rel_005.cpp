@@ -222,7 +222,7 @@ void monta(Relatorio &r, Tipo tipo)
         rotulo(QStringLiteral("QRLabelAssinatura"), QStringLiteral("ASSINATURA DO RESPONSÁVEL TÉCNICO:"), 0, 30, 260, 13, true));
     Item linha;
     linha.tipo = Item::Tipo::Linha;
-    linha.geometria = QRectF(262, 44, 400, 0);
+    linha.geometria = QRectF(300, 44, 400, 0);
     assinatura.itens.push_back(linha);
     // The summary goes before the page footer.
     auto pos = r.bandas.begin();

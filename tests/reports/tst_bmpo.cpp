@@ -10,6 +10,7 @@
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
 #include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -308,6 +309,26 @@ private slots:
         QVERIFY(textos.contains(QStringLiteral("Todas")));
         QVERIFY(!bandas.contains(QStringLiteral("bndAssinatura")));
         delete janela;
+    }
+
+    // The side bar's openers show each window modally under its title.
+    void abremSobOTitulo()
+    {
+        Farmacia f;
+        QStringList titulos;
+        ModalDriver janelas;
+        for (const char *nome : {"fRel_004", "fRel_005", "fRel_011", "fRel_012"})
+            janelas.on<Tform_modelo>(QLatin1String(nome), [&](Tform_modelo *janela) {
+                titulos << janela->lblTitulo->text();
+                janela->reject();
+            });
+        TfRel_004::Abre(nullptr);
+        TfRel_005::Abre(nullptr);
+        TfRel_011::Abre(nullptr);
+        TfRel_012::Abre(nullptr);
+        QCOMPARE(janelas.seen(), (QStringList{"fRel_004", "fRel_005", "fRel_011", "fRel_012"}));
+        QCOMPARE(titulos, (QStringList{"Relatório BMPO", "Balanço das Aquisições de Medicamentos",
+                                       "Relatório de Transferências", "Devolução de Medicamentos"}));
     }
 
     void devolucaoDeDistribuidor()

@@ -8,6 +8,7 @@
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
 #include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -310,6 +311,21 @@ private slots:
         QCOMPARE(resumo(f.livro({2024, 4, 1}, {2024, 4, 30})),
                  (QStringList{"1.0001 02/04 Maria +0 -2 p0 =58", "1.0001 28/04 DROGA +8 -0 p0 =66",
                               "1.0001 29/04 Maria +0 -1 p0 =65", "1.0002 11/04  +0 -0 p2 =12"}));
+    }
+
+    // The side bar's opener shows the window modally under its title.
+    void abreSobOTitulo()
+    {
+        Farmacia f;
+        QString titulo;
+        ModalDriver janelas;
+        janelas.on<TfRel_019>("fRel_019", [&](TfRel_019 *janela) {
+            titulo = janela->lblTitulo->text();
+            janela->reject();
+        });
+        TfRel_019::Abre(nullptr);
+        QCOMPARE(janelas.seen(), QStringList{"fRel_019"});
+        QCOMPARE(titulo, TfRel_019::Titulo);
     }
 
     // The window: checks, defaults, "Hoje", a picture that is not a JPEG, then the book of 560

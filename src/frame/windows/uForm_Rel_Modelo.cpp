@@ -268,9 +268,11 @@ void TfForm_Rel_Modelo::GravaCriterios()
 void TfForm_Rel_Modelo::ExibeRelatorio(const QString &titulo)
 {
     gbCriterio->setVisible(!m_semCriterios);
+    // A report laid out without the house header (a book with terms of its own) has none to fill.
     auto texto = [this](const char *item, const QString &valor) {
-        if (Item *i = qr.banda(QStringLiteral("bndCabecalho"))->item(QLatin1String(item)))
-            i->texto = valor;
+        if (Banda *cabecalho = qr.banda(QStringLiteral("bndCabecalho")))
+            if (Item *i = cabecalho->item(QLatin1String(item)))
+                i->texto = valor;
     };
     texto("qrlNomeSistema", NomeSistema);
     texto("qrlNomeRelatorio", titulo);

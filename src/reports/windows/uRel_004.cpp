@@ -139,6 +139,7 @@ void TfRel_004::MontaDocumento(Documento &documento)
     Banda *cabecalho = qr.banda(QStringLiteral("bndCabecalho"));
     cabecalho->item(QStringLiteral("qrlNomeRelatorio"))->texto = bmpo::TituloBalanco + inicio + QStringLiteral(" a ") + fim;
     qr.titulo = QStringLiteral("QUIVAREL-") + Titulo;
+    m_capa->qrCapa.titulo = qr.titulo;   // the composite is named after its first part
 
     bmpo::Capa &capa = m_capa->Dados;
     capa.licenca = licenca;
