@@ -438,7 +438,12 @@ void monta(Relatorio &r)
     titulos.pai = grupo.nome;
     titulos.altura = 30;
     titulos.itens.push_back(linhaHorizontal(0));
-    titulos.itens.push_back(linhaHorizontal(15));
+    // "Data" and "Movimento" stand over their columns.
+    for (const auto &[x, largura] : {std::pair{0.0, 96.0}, std::pair{296.0, 150.0}}) {
+        Item meio = linhaHorizontal(15);
+        meio.geometria = QRectF(x, 15, largura, 0);
+        titulos.itens.push_back(meio);
+    }
     const auto titulo = [&](const QString &texto, double x, double largura, double y) {
         titulos.itens.push_back(rotulo(QString(), texto, x, y + 1, largura, 10, true, Alinhamento::Centro));
     };
@@ -460,8 +465,9 @@ void monta(Relatorio &r)
     for (double x : {0.0, 96.0, 296.0, 446.0, 502.0, 632.0, LarguraLinha})
         titulos.itens.push_back(regua(x, 30));
     for (double x : {28.0, 56.0, 346.0, 396.0}) {
-        Item curta = regua(x, 30);
-        curta.geometria.moveTop(15);
+        Item curta;
+        curta.tipo = Item::Tipo::Linha;
+        curta.geometria = QRectF(x, 15, 0, 15);
         titulos.itens.push_back(curta);
     }
     r.adiciona(titulos);
