@@ -4,28 +4,17 @@
 #include "frame/RastroSql.h"
 #include "platform/db/Database.h"
 #include "platform/report/Relatorio.h"
+#include "reports/LayoutLivroBmpo.h"
 #include "stock/LedgerDates.h"
 
 #include <QSqlQuery>
 
 using namespace report;
+using relatorios::rotulo;
 
 namespace bmpo {
 
 namespace {
-
-Item rotulo(const QString &nome, const QString &texto, double x, double y, double largura, int pixels = 12,
-            bool negrito = false, Alinhamento alinhamento = Alinhamento::Esquerda)
-{
-    Item i;
-    i.nome = nome;
-    i.texto = texto;
-    i.geometria = QRectF(x, y, largura, pixels + 3);
-    i.fonte.pixels = pixels;
-    i.fonte.negrito = negrito;
-    i.alinhamento = alinhamento;
-    return i;
-}
 
 Item caixa(double x, double y, double largura, double altura)
 {
@@ -169,20 +158,7 @@ void monta(Relatorio &r)
         detalhe->itens.push_back(i);
     }
 
-    Banda assinatura;
-    assinatura.nome = QStringLiteral("bndAssinatura");
-    assinatura.tipo = Banda::Tipo::Sumario;
-    assinatura.altura = 52;
-    assinatura.itens.push_back(rotulo(QStringLiteral("QRLabelAssinatura"),
-                                      QStringLiteral("ASSINATURA DO RESPONSÁVEL TÉCNICO:"), 0, 30, 260, 13, true));
-    Item linha;
-    linha.tipo = Item::Tipo::Linha;
-    linha.geometria = QRectF(300, 44, 400, 0);
-    assinatura.itens.push_back(linha);
-    auto pos = r.bandas.begin();
-    while (pos != r.bandas.end() && pos->tipo != Banda::Tipo::RodapePagina)
-        ++pos;
-    r.bandas.insert(pos, assinatura);
+    relatorios::adicionaAssinatura(r);
 }
 
 void antesItem(Item &item, QString &texto, const Contexto &)

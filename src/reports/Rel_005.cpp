@@ -4,11 +4,13 @@
 #include "frame/RastroSql.h"
 #include "platform/db/Database.h"
 #include "platform/report/Relatorio.h"
+#include "reports/LayoutLivroBmpo.h"
 #include "stock/LedgerDates.h"
 
 #include <QSqlQuery>
 
 using namespace report;
+using relatorios::rotulo;
 
 namespace balanco {
 
@@ -45,18 +47,6 @@ const Coluna Colunas[] = {
     {"DES_DCB", 504, 170},   {"NUM_CPF_CNPJ", 676, 112},     {"NOM_PESSOA", 790, 150}, {"NUM_LOTE", 942, 56},
     {"NUM_NF", 1000, 46},
 };
-
-Item rotulo(const QString &nome, const QString &texto, double x, double y, double largura, int pixels = 12,
-            bool negrito = false)
-{
-    Item i;
-    i.nome = nome;
-    i.texto = texto;
-    i.geometria = QRectF(x, y, largura, pixels + 3);
-    i.fonte.pixels = pixels;
-    i.fonte.negrito = negrito;
-    return i;
-}
 
 QString quotes(const QStringList &codigos)
 {
@@ -215,20 +205,7 @@ void monta(Relatorio &r, Tipo tipo)
         detalhe->itens.push_back(i);
     }
 
-    Banda assinatura;
-    assinatura.nome = QStringLiteral("bndAssinatura");
-    assinatura.tipo = Banda::Tipo::Sumario;
-    assinatura.itens.push_back(
-        rotulo(QStringLiteral("QRLabelAssinatura"), QStringLiteral("ASSINATURA DO RESPONSÁVEL TÉCNICO:"), 0, 30, 260, 13, true));
-    Item linha;
-    linha.tipo = Item::Tipo::Linha;
-    linha.geometria = QRectF(300, 44, 400, 0);
-    assinatura.itens.push_back(linha);
-    // The summary goes before the page footer.
-    auto pos = r.bandas.begin();
-    while (pos != r.bandas.end() && pos->tipo != Banda::Tipo::RodapePagina)
-        ++pos;
-    r.bandas.insert(pos, assinatura);
+    relatorios::adicionaAssinatura(r);
     defineAssinatura(r, false);
 }
 

@@ -5,6 +5,7 @@
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/report/Relatorio.h"
+#include "reports/LayoutLivroBmpo.h"
 #include "stock/LedgerDates.h"
 
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 
 using namespace report;
+using relatorios::rotulo;
 
 namespace livro {
 
@@ -40,19 +42,6 @@ const Coluna Colunas[] = {
 };
 const double LarguraLinha = 718;
 const double AlturaTermo = 655;
-
-Item rotulo(const QString &nome, const QString &texto, double x, double y, double largura, int pixels,
-            bool negrito = false, Alinhamento alinhamento = Alinhamento::Esquerda)
-{
-    Item i;
-    i.nome = nome;
-    i.texto = texto;
-    i.geometria = QRectF(x, y, largura, pixels + 4);
-    i.fonte.pixels = pixels;
-    i.fonte.negrito = negrito;
-    i.alinhamento = alinhamento;
-    return i;
-}
 
 double larguraTexto(const QString &texto, int pixels, bool negrito = false)
 {
