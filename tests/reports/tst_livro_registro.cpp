@@ -11,6 +11,7 @@
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TempPastaSistema.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -326,6 +327,25 @@ private slots:
         TfRel_019::Abre(nullptr);
         QCOMPARE(janelas.seen(), QStringList{"fRel_019"});
         QCOMPARE(titulo, TfRel_019::Titulo);
+    }
+
+    // A run that fails says so with the error's class and message and gives the window back.
+    void erroNaExecucao()
+    {
+        TempPastaSistema pasta;   // no database open
+        ScriptedDialogs dialogs;
+        auto *janela = new TfRel_019;
+        janela->show();
+        janela->fldTipoLista->setCurrentIndex(2);
+        janela->fldDataInicial->setText(QStringLiteral("01/03/2024"));
+        janela->fldDataFinal->setText(QStringLiteral("31/03/2024"));
+        janela->actImprimirExecute();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("DbError Ocorreu um erro. Mensagem : Sem conexão com o "
+                                                             "banco de dados.")});
+        QVERIFY(janela->isEnabled());
+        QVERIFY(!janela->pnlAguarde->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        delete janela;
     }
 
     // The window: checks, defaults, "Hoje", a picture that is not a JPEG, then the book of 560

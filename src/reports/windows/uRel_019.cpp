@@ -239,7 +239,6 @@ void TfRel_019::actImprimirExecute()
                                      relatorios::dataDoTexto(fldDataFinal->text()), fldTipoLista->currentIndex()};
     setEnabled(false);
     GravaCriterios();
-    relatoriosJanelas::Ampulheta ampulheta;
     const auto restaura = [this] {
         lblStep->setVisible(false);
         pnlAguarde->setVisible(false);
@@ -251,6 +250,7 @@ void TfRel_019::actImprimirExecute()
     documento.adiciona(&qr);
     documento.adiciona(&qrEncerramento);
     try {
+        relatoriosJanelas::Ampulheta ampulheta;
         Database *db = Database::current();
         if (!db)
             throw DbError(DbError::Kind::Other, QStringLiteral("Sem conexão com o banco de dados."));
@@ -275,10 +275,9 @@ void TfRel_019::actImprimirExecute()
         return;
     }
     restaura();
-    QApplication::restoreOverrideCursor();
-    if (memDados.linhas() == 0)
+    if (memDados.linhas() == 0) {
         Informa(MsgNenhumRegistro, QStringLiteral("Informação"));
-    else {
+    } else {
         qrAbertura.titulo = qr.titulo;
         Visualiza(documento);
     }
