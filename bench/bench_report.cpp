@@ -1,6 +1,9 @@
 // Benchmark of the report engine: a year of the benchmark establishment's movements laid out as the
 // register book (portrait, a group per MS registration with its header reprinted on every page,
 // 15-pixel ruled rows, an opening and a closing term page), then written to PDF one page at a time.
+// Then the real reports: one list's specific register book of that year from its criteria to its PDF
+// (the computation, the page count for the sheet total and the PDF), and a quarter's BMPO with its
+// five parts (its complete balance reads the whole history up to the end date).
 // Prints a Markdown report: pages, layout time, time until the preview could show page 1, PDF time
 // and peak resident memory, each against its goal.
 //
@@ -9,16 +12,21 @@
 #include "BenchDatabase.h"
 
 #include "maintenance/Esquema.h"
+#include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/report/Relatorio.h"
+#include "reports/Rel_019.h"
+#include "reports/windows/uRel_004.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -82,8 +90,8 @@ Item rotulo(const QString &texto, double x, double y, double largura, int pixels
     return i;
 }
 
-// The register book's layout over the rows of `dados`.
-void livro(Relatorio &r)
+// A layout like the register book's over the rows of `dados` (the engine alone).
+void livroAproximado(Relatorio &r)
 {
     r.titulo = QStringLiteral("QUIVAREL-Livro de Registro Específico");
     r.paisagem = false;
@@ -209,7 +217,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     BenchDatabase bench(app.arguments().mid(1));
     Database *db = bench.db.get();
     const LedgerGeneratorSize &size = bench.size;
@@ -242,7 +250,7 @@ int main(int argc, char **argv)
     Relatorio r;
     FonteQuery fonte(query);
     r.dados = &fonte;
-    livro(r);
+    livroAproximado(r);
     Documento doc(&r);
     const double layout = timedMs([&] { doc.pagina(); });
     const double primeira = timedMs([&] {
@@ -278,5 +286,79 @@ int main(int argc, char **argv)
     line(QStringLiteral("| Peak resident memory | %1 MiB | < 300 MiB %2 |")
              .arg(memoria, 0, 'f', 0)
              .arg(memoria < 300 ? QStringLiteral("(met)") : QStringLiteral("(MISSED)")));
+
+    // The real book of lists A1 and A2 (three medicines in four carry the flag) and the BMPO.
+    db->exec(QStringLiteral("UPDATE PRODUTO SET SIT_BMPO = iif(SEQ_PRODUTO % 4 = 0, 'N', 'S')"));
+    CarregaDadosEstabelecimento();
+    {
+        const livro::Criterios criterios{QDate(2020, 1, 1), QDate(2020, 12, 31), 1};
+        Relatorio abertura, r, encerramento;
+        livro::montaTermo(abertura, livro::TituloAbertura);
+        livro::monta(r);
+        livro::montaTermo(encerramento, livro::TituloEncerramento);
+        TabelaMemoria tabela;
+        int folhas = 0;
+        int paginas = 0;
+        const QString arquivo = Sistema.PastaSistema + QStringLiteral("livro-real.pdf");
+        QVector<livro::Linha> linhas;
+        const double calculo = timedMs([&] { linhas = livro::calcula(*db, criterios); });
+        const double total = calculo + timedMs([&] {
+            livro::carrega(tabela, linhas);
+            r.dados = &tabela;
+            r.antesBanda = livro::antesBanda;
+            for (Relatorio *parte : {&abertura, &r, &encerramento})
+                parte->antesItem = [&](Item &i, QString &t, const Contexto &c) { livro::antesItem(i, t, c, folhas); };
+            livro::Termo termo;
+            termo.titulo = QStringLiteral("medicamentos das listas A1 e A2");
+            Documento doc;
+            for (Relatorio *parte : {&abertura, &r, &encerramento})
+                doc.adiciona(parte);
+            folhas = livro::contaFolhas(doc, termo);
+            doc.pagina();
+            paginas = doc.contagem();
+            exportaPdf(doc, arquivo);
+        });
+        const double pico = peakMiB();
+        line(QString());
+        line(QStringLiteral("Specific register book, lists A1 and A2, 2020: %1 lines, %2 pages (sheet count %3); PDF of "
+                            "%4 MiB.")
+                 .arg(linhas.size())
+                 .arg(paginas)
+                 .arg(livro::textoFolhas(folhas))
+                 .arg(QFileInfo(arquivo).size() / 1048576.0, 0, 'f', 1));
+        line(QString());
+        line(QStringLiteral("| Step | Time | Goal |"));
+        line(QStringLiteral("|---|---|---|"));
+        line(QStringLiteral("| Book computed (movements, fold, opening balances) | %1 ms | |").arg(calculo, 0, 'f', 0));
+        line(QStringLiteral("| Criteria to PDF (computation, page count, layout, writing) | %1 ms | < 10,000 ms %2 |")
+                 .arg(total, 0, 'f', 0)
+                 .arg(total < 10000 ? QStringLiteral("(met)") : QStringLiteral("(MISSED)")));
+        line(QStringLiteral("| Peak resident memory | %1 MiB | |").arg(pico, 0, 'f', 0));
+    }
+    {
+        TfRel_004 janela;
+        janela.Criterios.dataInicial->setText(QStringLiteral("01/04/2020"));
+        janela.Criterios.dataFinal->setText(QStringLiteral("30/06/2020"));
+        janela.chkBalancoPerdas->setChecked(true);
+        const QString arquivo = Sistema.PastaSistema + QStringLiteral("bmpo.pdf");
+        int paginas = 0;
+        const double total = timedMs([&] {
+            Documento doc;
+            janela.MontaDocumento(doc);
+            doc.pagina();
+            paginas = doc.contagem();
+            exportaPdf(doc, arquivo);
+        });
+        line(QString());
+        line(QStringLiteral("BMPO of the second quarter of 2020, five parts: %1 pages.").arg(paginas));
+        line(QString());
+        line(QStringLiteral("| Step | Time | Goal |"));
+        line(QStringLiteral("|---|---|---|"));
+        line(QStringLiteral("| Criteria to PDF (parts, complete balance over the history, layout, writing) | %1 ms | "
+                            "< 5,000 ms %2 |")
+                 .arg(total, 0, 'f', 0)
+                 .arg(total < 5000 ? QStringLiteral("(met)") : QStringLiteral("(MISSED)")));
+        line(QStringLiteral("| Peak resident memory | %1 MiB | |").arg(peakMiB(), 0, 'f', 0));
+    }
     return 0;
 }

@@ -70,11 +70,11 @@ QString noteCodesBookedOn(const char *column)
     return codes.join(u',');
 }
 
-// Codes not in the kinds table count on DAT_NF, so only the DAT_OPERACAO codes need naming.
-QString noteDateExpression()
+QString noteDateExpression(const QString &alias)
 {
-    return QStringLiteral("(CASE WHEN n.COD_TIPO_OPERACAO_NF IN (%1) THEN n.DAT_OPERACAO ELSE n.DAT_NF END)")
-        .arg(noteCodesBookedOn("DAT_OPERACAO"));
+    // Codes not in the kinds table count on DAT_NF, so only the DAT_OPERACAO codes need naming.
+    return QStringLiteral("(CASE WHEN %2.COD_TIPO_OPERACAO_NF IN (%1) THEN %2.DAT_OPERACAO ELSE %2.DAT_NF END)")
+        .arg(noteCodesBookedOn("DAT_OPERACAO"), alias);
 }
 
 // The kinds table gives the direction of its codes; another code enters when it begins with "E".
@@ -179,7 +179,7 @@ Sql movementLines(const Range &range, const LineFilter &filter)
                         "JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
                         "JOIN PRODUTO p ON p.SEQ_PRODUTO = i.SEQ_PRODUTO"),
          QStringLiteral("i"), QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("QTD_PRODUTO"),
-         QStringLiteral("SEQ_NOTA_FISCAL"), filter.note, noteDateExpression()},
+         QStringLiteral("SEQ_NOTA_FISCAL"), filter.note, noteDateExpression(QStringLiteral("n"))},
         {QStringLiteral("SELECT l.SEQ_PRODUTO AS SEQ_PRODUTO, l.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, "
                         "-l.QTD_PRODUTO_PERDA AS QTD FROM SAIDA_PRODUTO_PERDA l "
                         "JOIN PRODUTO p ON p.SEQ_PRODUTO = l.SEQ_PRODUTO"),

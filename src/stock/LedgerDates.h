@@ -18,11 +18,13 @@ QString noteDateColumn(const QString &codTipoOperacao);
 // The note codes booked on `column`, quoted for an IN list ("'EPC','EPT'"); the codes are our own
 // constants, never data.
 QString noteCodesBookedOn(const char *column);
+// The ledger date of a note of NOTA_FISCAL alias `alias`, as an SQL expression: what the ledger and
+// the books and reports that sit beside it (the register book, the balances, the statements) date a
+// note's items by.
+QString noteDateExpression(const QString &alias = QStringLiteral("n"));
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
 QString lossDateColumn();
-// SQL expressions over a note of NOTA_FISCAL alias `n`: its ledger date, and whether it enters the
-// stock (true) or leaves it. Reports that must agree with the ledger read the notes through these.
-QString noteDateExpression();
+// Whether a note of NOTA_FISCAL alias `n` enters the stock (true) or leaves it, as an SQL expression.
 QString noteIsEntryExpression();
 
 // The batch as the ledger stores it: upper case, except for letters whose upper case the database's

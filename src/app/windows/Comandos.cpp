@@ -25,6 +25,9 @@
 #include "registers/windows/uCad_Produto.h"
 #include "reports/windows/uRel_001.h"
 #include "reports/windows/uRel_007.h"
+#include "reports/windows/uRel_004.h"
+#include "reports/windows/uRel_005.h"
+#include "reports/windows/uRel_019.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
@@ -113,11 +116,21 @@ Acoes acoes(TfMenu &menu)
              m->timerStatusTransmissao->stop();
              TfValidar_Transmissao_ws::Abre(m);
          }},
-        // Reports.
+        // Reports (the side bar checks the confirmed inventory first).
         {QStringLiteral("btnRelBalancete"), [m] { TfRel_001::Abre(m, false); }},
         {QStringLiteral("OutlookButton1"), [m] { TfRel_001::Abre(m, true); }},
         {QStringLiteral("btnRelExtratoProdutoLote"), [m] { TfRel_007::Abre(m, true); }},
         {QStringLiteral("btnRelExtratoProdutoData"), [m] { TfRel_007::Abre(m, false); }},
+        {QStringLiteral("btnRelFolhaRegistro"), [m] { TfRel_019::Abre(m); }},
+        {QStringLiteral("btnRelBMPO"),
+         [m] {
+             Informa(Estabelecimento.SitDistribuidor ? AvisoRelatorioDistribuidor : AvisoRelatorioEstabelecimento);
+             if (!Estabelecimento.SitDistribuidor)
+                 TfRel_004::Abre(m);
+         }},
+        {QStringLiteral("btnRelCompras"), [m] { TfRel_005::Abre(m); }},
+        {QStringLiteral("btnRelTransferencias"), [m] { TfRel_011::Abre(m); }},
+        {QStringLiteral("btnRelDevolucao"), [m] { TfRel_012::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))

@@ -158,7 +158,7 @@ void TfForm_Rel_Modelo::criaRelatorio()
 }
 
 // Items that span the printable width follow the orientation the window chose.
-void TfForm_Rel_Modelo::ajustaLarguras()
+void TfForm_Rel_Modelo::ajustaLarguras(Relatorio &qr)
 {
     const double largura = qr.areaUtil().width();
     for (const auto &[banda, item] : {std::pair{"bndCabecalho", "qrlNomeSistema"}, std::pair{"bndRodape", "QRSysData1"},
@@ -268,9 +268,11 @@ void TfForm_Rel_Modelo::GravaCriterios()
 void TfForm_Rel_Modelo::ExibeRelatorio(const QString &titulo)
 {
     gbCriterio->setVisible(!m_semCriterios);
+    // A report laid out without the house header (a book with terms of its own) has none to fill.
     auto texto = [this](const char *item, const QString &valor) {
-        if (Item *i = qr.banda(QStringLiteral("bndCabecalho"))->item(QLatin1String(item)))
-            i->texto = valor;
+        if (Banda *cabecalho = qr.banda(QStringLiteral("bndCabecalho")))
+            if (Item *i = cabecalho->item(QLatin1String(item)))
+                i->texto = valor;
     };
     texto("qrlNomeSistema", NomeSistema);
     texto("qrlNomeRelatorio", titulo);
@@ -328,8 +330,14 @@ void TfForm_Rel_Modelo::actImprimirExecute()
         Informa(MsgNenhumRegistro, QStringLiteral("Informação"));
         return;
     }
-    ajustaLarguras();
     Documento documento(&qr);
+    Visualiza(documento);
+}
+
+void TfForm_Rel_Modelo::Visualiza(Documento &documento)
+{
+    for (Relatorio *r : documento.relatorios())
+        ajustaLarguras(*r);
     if (visualizador())
         visualizador()(this, documento);
     else

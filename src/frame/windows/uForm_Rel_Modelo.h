@@ -73,6 +73,8 @@ protected:
     void qrlModuloPrint(QString &texto);
 
     void FormShow() override;
+    // Previews a prepared or unprepared document (the report alone or a composite of several).
+    void Visualiza(report::Documento &documento);
     // A window without criteria (the box stays hidden when shown).
     void semCriterios();
 
@@ -80,7 +82,7 @@ private:
     void criaRelatorio();
     bool abre(Query &query);
     void restauraCriterios();
-    void ajustaLarguras();
+    static void ajustaLarguras(report::Relatorio &qr);
     void timerAutoStartTimer();
 
     report::FonteQuery m_fonteQryDados{qryDados};
