@@ -23,6 +23,8 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 
+#include "registers/ListaProdutos.h"
+#include "registers/windows/uImportacao_produto.h"
 #include "stock/Estoque.h"
 #include "stock/windows/uLimpar_movimentacao.h"
 
@@ -637,7 +639,7 @@ void TfMenu::aplicaPermissoesOperador()
     aplicaModoMenu();
 }
 
-void TfMenu::importaListaProdutos() {}
+void TfMenu::importaListaProdutos() { TfImportacao_produto::Importa(this); }
 
 void TfMenu::abreInventario()
 {
@@ -693,6 +695,19 @@ void TfMenu::AtualizarStatusEstabelecimento()
                                                      : QStringLiteral("Estabelecimento"));
     m_modo.distribuidor = Estabelecimento.SitDistribuidor;
     aplicaModoMenu();
+    if (Estabelecimento.SitDistribuidor)
+        AtualizaProdutosDistribuidor();
+}
+
+void TfMenu::AtualizaProdutosDistribuidor()
+{
+    Database *db = Database::current();
+    if (!db)
+        return;
+    const ListaProdutos::ResultadoMerge r =
+        ListaProdutos::AtualizaProdutosDistribuidor(*db, ListaProdutos::listaDistribuidor(), Clock::now());
+    if (!r.dcbAusentes.isEmpty())
+        Informa(ListaProdutos::MensagemDcbAusentes(r.dcbAusentes));
 }
 
 // ---- Connectivity -------------------------------------------------------------------------------

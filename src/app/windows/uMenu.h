@@ -92,6 +92,8 @@ public:
                       const QColor &cor = {});
 
     void AtualizarStatusEstabelecimento();
+    // Merges the distributor's product list into PRODUTO (distributor establishments only).
+    void AtualizaProdutosDistribuidor();
     // The structure upgrade on the open connection (opened first when a restore closed it), with
     // the waiting panel; a restore calls it after writing the recalculation marker.
     void AtualizarBancoDados();
