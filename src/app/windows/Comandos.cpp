@@ -24,7 +24,9 @@
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uCad_Produto.h"
 #include "reports/windows/uRel_001.h"
+#include "reports/windows/uRel_006.h"
 #include "reports/windows/uRel_007.h"
+#include "reports/windows/uRel_020.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
@@ -63,6 +65,14 @@ std::function<void()> pagina(TfMenu &menu, const QString &endereco, const QStrin
 std::function<void()> externo(const QString &endereco)
 {
     return [endereco] { Dialogs::instance().openExternally(endereco); };
+}
+
+// The monthly relations of notifications: the warning first, then an establishment's relation.
+void relacaoNotificacoes(TfMenu *m, int tipoRelacao)
+{
+    Informa(Estabelecimento.SitDistribuidor ? AvisoRelatorioDistribuidor : AvisoRelatorioEstabelecimento);
+    if (!Estabelecimento.SitDistribuidor)
+        TfRel_006::Abre(m, tipoRelacao);
 }
 
 } // namespace
@@ -118,6 +128,9 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("OutlookButton1"), [m] { TfRel_001::Abre(m, true); }},
         {QStringLiteral("btnRelExtratoProdutoLote"), [m] { TfRel_007::Abre(m, true); }},
         {QStringLiteral("btnRelExtratoProdutoData"), [m] { TfRel_007::Abre(m, false); }},
+        {QStringLiteral("btnRelRMNRA"), [m] { relacaoNotificacoes(m, 1); }},
+        {QStringLiteral("btnRelRMNRB"), [m] { relacaoNotificacoes(m, 2); }},
+        {QStringLiteral("btnRelRMV"), [m] { TfRel_020::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))
