@@ -1,6 +1,5 @@
 #include "reports/Rel_006.h"
 
-#include "frame/Funcoes.h"
 #include "frame/RastroSql.h"
 #include "platform/db/Database.h"
 
@@ -12,7 +11,8 @@ namespace {
 
 const QString Informacao = QStringLiteral("Informação");
 
-QDate data(const QVariant &v) { return v.isNull() ? QDate() : parseDateTime(v.toString()).date(); }
+// A stored date ("yyyy-MM-dd", perhaps with a time).
+QDate data(const QVariant &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
 
 } // namespace
 

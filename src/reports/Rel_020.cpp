@@ -48,10 +48,8 @@ std::vector<Linha> consulta(Database &db, int ano, int mes)
     std::vector<Linha> linhas;
     while (q.next()) {
         auto s = [&](int i) { return q.value(i).toString(); };
-        Linha l{s(0), s(1), s(2), s(3), s(4), s(5), QDate(), s(7), s(8), s(9), s(10), s(11), s(12), s(13), s(14),
+        Linha l{s(0), s(1), s(2), s(3), s(4), s(5), QDate::fromString(s(6).left(10), Qt::ISODate), s(7), s(8), s(9), s(10), s(11), s(12), s(13), s(14),
                 s(15), q.value(16).toLongLong()};
-        if (!q.value(6).isNull())
-            l.dat_nf = parseDateTime(s(6)).date();
         linhas.push_back(std::move(l));
     }
     return linhas;

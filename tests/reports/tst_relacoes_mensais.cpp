@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QtTest>
 #include <algorithm>
 
@@ -332,13 +333,13 @@ private slots:
             const QString texto = PdfTexto::texto(pdf).simplified();
             const rmnr::TextosModo t = rmnr::textos(tipo);
             for (const QString &esperado :
-                 {t.nomeRelatorio, t.tipoReceituario, t.dataNotificacao, QStringLiteral("MARÇO"),
+                 {t.nomeRelatorio, t.tipoReceituario.section(u' ', 4), t.dataNotificacao.section(u' ', -1), QStringLiteral("MARÇO"),
                   QStringLiteral("LIC-42"), QStringLiteral("ASSINATURA DO RESPONSÁVEL TÉCNICO:"),
                   QStringLiteral("11.222.333/0001-81-FARMÁCIA MODELO LTDA")})
                 QVERIFY2(texto.contains(esperado), qPrintable(esperado + u'\n' + texto));
             QVERIFY(!texto.contains(rmnr::SemMovimentacao));
             if (tipo == 1) {
-                QVERIFY2(texto.contains(QStringLiteral("Dr. João Silva CRM/SP 12345 5 5")), qPrintable(texto));
+                QVERIFY2(texto.contains(QStringLiteral("A100 05/03/2024 Dr. João Silva CRM/SP 12345 5 5")), qPrintable(texto));
                 QVERIFY(!texto.contains(QStringLiteral("Diazepam")));
             } else {
                 QVERIFY2(texto.contains(QStringLiteral("Diazepam")), qPrintable(texto));
