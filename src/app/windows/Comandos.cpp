@@ -24,10 +24,12 @@
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uCad_Produto.h"
 #include "reports/windows/uRel_001.h"
+#include "reports/windows/uRel_006.h"
 #include "reports/windows/uRel_007.h"
 #include "reports/windows/uRel_004.h"
 #include "reports/windows/uRel_005.h"
 #include "reports/windows/uRel_019.h"
+#include "reports/windows/uRel_020.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
@@ -66,6 +68,14 @@ std::function<void()> pagina(TfMenu &menu, const QString &endereco, const QStrin
 std::function<void()> externo(const QString &endereco)
 {
     return [endereco] { Dialogs::instance().openExternally(endereco); };
+}
+
+// The monthly relations of notifications: the warning first, then an establishment's relation.
+void relacaoNotificacoes(TfMenu *m, int tipoRelacao)
+{
+    Informa(Estabelecimento.SitDistribuidor ? AvisoRelatorioDistribuidor : AvisoRelatorioEstabelecimento);
+    if (!Estabelecimento.SitDistribuidor)
+        TfRel_006::Abre(m, tipoRelacao);
 }
 
 } // namespace
@@ -131,6 +141,9 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnRelCompras"), [m] { TfRel_005::Abre(m); }},
         {QStringLiteral("btnRelTransferencias"), [m] { TfRel_011::Abre(m); }},
         {QStringLiteral("btnRelDevolucao"), [m] { TfRel_012::Abre(m); }},
+        {QStringLiteral("btnRelRMNRA"), [m] { relacaoNotificacoes(m, 1); }},
+        {QStringLiteral("btnRelRMNRB"), [m] { relacaoNotificacoes(m, 2); }},
+        {QStringLiteral("btnRelRMV"), [m] { TfRel_020::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))

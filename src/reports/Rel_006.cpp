@@ -1,0 +1,124 @@
+#include "reports/Rel_006.h"
+
+#include "frame/RastroSql.h"
+#include "platform/db/Database.h"
+
+#include <QSqlQuery>
+
+namespace rmnr {
+
+namespace {
+
+const QString Informacao = QStringLiteral("Informação");
+
+// A stored date ("yyyy-MM-dd", perhaps with a time).
+QDate data(const QVariant &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
+
+} // namespace
+
+TextosModo textos(int tipoRelacao)
+{
+    if (tipoRelacao == 1)
+        return {QStringLiteral("Relatório RMNRA"),
+                QStringLiteral("RELAÇÃO MENSAL DE NOTIFICAÇÕES DE RECEITA \"A\" (RMNRA)"),
+                QStringLiteral("Nº da Notificação de Receita \"A\" (NRA)"), QStringLiteral("Data da NRA")};
+    return {QStringLiteral("Relatório RMNRB2"),
+            QStringLiteral("RELAÇÃO MENSAL DE NOTIFICAÇÕES DE RECEITA \"B\" (RMNRB2)"),
+            QStringLiteral("Nº da Notificação de Receita \"B\" (NRB)"), QStringLiteral("Data da RMNRB2")};
+}
+
+std::vector<Farmaceutico> farmaceuticos(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT PE.NUM_PESSOA, PE.NOM_PESSOA, 'CRF/' || UF.SIG_UF || ' ' || "
+                                         "PE.NUM_DOCUMENTO FROM PESSOA PE JOIN UF ON PE.COD_UF_ORGAO_EMISSOR = "
+                                         "UF.COD_UF WHERE PE.COD_CATEGORIA_PESSOA = 'RET' ORDER BY PE.NOM_PESSOA"));
+    std::vector<Farmaceutico> lista;
+    while (q.next())
+        // Upper-cased with its accents.
+        lista.push_back({q.value(0).toLongLong(),
+                         q.value(1).toString().toUpper() + QStringLiteral(" - ") + q.value(2).toString()});
+    return lista;
+}
+
+std::optional<Falha> verifica(const QString &exercicio, int mesIndice)
+{
+    bool ok = false;
+    const int ano = exercicio.trimmed().toInt(&ok);
+    if (!ok)
+        return Falha{{MsgExercicioInvalido, Informacao, QStringLiteral("fldExercicio")}, false};
+    if (ano < 2007)
+        return Falha{{MsgExercicioMinimo, Informacao, QStringLiteral("fldMes")}, true};
+    if (mesIndice < 0 || mesIndice > 11)
+        return Falha{{MsgMesInvalido, Informacao, QStringLiteral("fldMes")}, false};
+    return std::nullopt;
+}
+
+std::vector<Linha> consulta(Database &db, const Criterios &c)
+{
+    // The flag's column is one of two names chosen here, never a typed text.
+    const QString flag = c.tipoRelacao == 1 ? QStringLiteral("PRODUTO.SIT_RMNRA") : QStringLiteral("PRODUTO.SIT_RMNRB");
+    const QString sql =
+        QStringLiteral(
+            "SELECT NOTA_FISCAL.SEQ_NOTA_FISCAL, PRODUTO.DES_PRODUTO, PRODUTO.DES_APRESENTACAO, NOTA_FISCAL.NUM_NF, "
+            "NOTA_FISCAL.DAT_NF, NOTA_FISCAL.DAT_OPERACAO, PESSOA.NOM_PESSOA AS PRESCRITOR, "
+            "PESSOA.DES_SIGLA_ORGAO_EMISSOR || '/' || UF.SIG_UF || ' ' || PESSOA.NUM_DOCUMENTO AS CR, "
+            "DCB.COD_DCB, DCB.DES_DCB, NOTA_FISCAL_ITEM.QTD_RECEITA / 1.0 AS QTD_RECEITA, "
+            "sum(NOTA_FISCAL_ITEM.QTD_PRODUTO) AS QTD_PRODUTO\n"
+            "FROM NOTA_FISCAL JOIN PESSOA ON NOTA_FISCAL.NUM_PESSOA = PESSOA.NUM_PESSOA "
+            "JOIN NOTA_FISCAL_ITEM ON NOTA_FISCAL.SEQ_NOTA_FISCAL = NOTA_FISCAL_ITEM.SEQ_NOTA_FISCAL "
+            "JOIN PRODUTO ON NOTA_FISCAL_ITEM.SEQ_PRODUTO = PRODUTO.SEQ_PRODUTO "
+            "LEFT JOIN DCB ON DCB.COD_DCB = PRODUTO.COD_DCB "
+            "LEFT JOIN UF ON UF.COD_UF = PESSOA.COD_UF_ORGAO_EMISSOR\n"
+            "WHERE %1 = 'S' AND NOTA_FISCAL.COD_TIPO_OPERACAO_NF = 'SPV' "
+            "AND NOTA_FISCAL.DAT_NF >= ? AND NOTA_FISCAL.DAT_NF < ?\n"
+            "GROUP BY NOTA_FISCAL.SEQ_NOTA_FISCAL, PRODUTO.DES_PRODUTO, PRODUTO.DES_APRESENTACAO, NOTA_FISCAL.NUM_NF, "
+            "NOTA_FISCAL_ITEM.QTD_RECEITA, NOTA_FISCAL.DAT_NF, NOTA_FISCAL.DAT_OPERACAO, PESSOA.NOM_PESSOA, "
+            "PESSOA.DES_SIGLA_ORGAO_EMISSOR, UF.SIG_UF, PESSOA.NUM_DOCUMENTO, DCB.COD_DCB, DCB.DES_DCB\n"
+            "ORDER BY PRODUTO.DES_PRODUTO, PRODUTO.DES_APRESENTACAO, NOTA_FISCAL.NUM_NF, PESSOA.NOM_PESSOA, "
+            "PESSOA.DES_SIGLA_ORGAO_EMISSOR, UF.SIG_UF, PESSOA.NUM_DOCUMENTO, NOTA_FISCAL.SEQ_NOTA_FISCAL")
+            .arg(flag);
+    // The month as a half-open range of whole days, so the date index serves it.
+    const QDate inicio(c.ano, c.mes, 1);
+    const QVariantList valores{inicio.toString(Qt::ISODate), inicio.addMonths(1).toString(Qt::ISODate)};
+    RastroSql::grava(ArquivoRastro, sql, valores);
+    QSqlQuery q = db.exec(sql, valores);
+    std::vector<Linha> linhas;
+    while (q.next()) {
+        Linha l;
+        l.seq_nota_fiscal = q.value(0).toLongLong();
+        l.des_produto = q.value(1).toString();
+        l.des_apresentacao = q.value(2).toString();
+        l.num_nf = q.value(3).toString();
+        l.dat_nf = data(q.value(4));
+        l.dat_operacao = data(q.value(5));
+        l.prescritor = q.value(6).toString();
+        l.cr = q.value(7).toString();
+        l.cod_dcb = q.value(8).toString();
+        l.des_dcb = q.value(9).toString();
+        l.qtd_receita = q.value(10).toDouble();
+        l.qtd_produto = q.value(11).toDouble();
+        linhas.push_back(std::move(l));
+    }
+    return linhas;
+}
+
+std::vector<Linha> mescla(const std::vector<Linha> &linhas)
+{
+    std::vector<Linha> out;
+    for (const Linha &l : linhas) {
+        if (!out.empty()) {
+            Linha &atual = out.back();
+            if (l.seq_nota_fiscal != atual.seq_nota_fiscal && l.des_produto == atual.des_produto
+                && l.des_apresentacao == atual.des_apresentacao && l.num_nf == atual.num_nf
+                && l.prescritor == atual.prescritor && l.cr == atual.cr) {
+                atual.qtd_produto += l.qtd_produto;
+                atual.qtd_receita += l.qtd_receita;
+                continue;
+            }
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+} // namespace rmnr
