@@ -25,6 +25,7 @@
 #include "registers/windows/uCad_Produto.h"
 #include "reports/windows/uRel_001.h"
 #include "reports/windows/uRel_007.h"
+#include "reports/windows/uRel_021.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
@@ -118,6 +119,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("OutlookButton1"), [m] { TfRel_001::Abre(m, true); }},
         {QStringLiteral("btnRelExtratoProdutoLote"), [m] { TfRel_007::Abre(m, true); }},
         {QStringLiteral("btnRelExtratoProdutoData"), [m] { TfRel_007::Abre(m, false); }},
+        {QStringLiteral("btnRelEstoqueAtual"), [m] { TfRel_021::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))
