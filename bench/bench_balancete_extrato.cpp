@@ -1,4 +1,4 @@
-// Benchmark of the stock balance statement and the medicine statements over the ledger benchmark's
+// Benchmark of the stock balance statement, the medicine statements and the current stock over the ledger benchmark's
 // books (ten years of a busy pharmacy): both medicine statements for every medicine over the whole
 // history, and the balance statement by batch for one year. Times the rows' computation (what the
 // window hands to the report) and reports the process's peak memory after each. Prints a Markdown
@@ -10,10 +10,12 @@
 
 #include "reports/Rel_001.h"
 #include "reports/Rel_007.h"
+#include "reports/Rel_021.h"
 #include "stock/Estoque.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -98,5 +100,17 @@ int main(int argc, char **argv)
                  .arg(linhas),
              QStringLiteral("%1 ms; peak memory %2 MiB").arg(t, 0, 'f', 0).arg(peakMiB(), 0, 'f', 0),
              QStringLiteral("under 2 s"), t < 2000));
+
+    // The current stock of every batch, computed and written to a workbook.
+    QTemporaryDir pasta;
+    size_t lotes = 0;
+    const double te = ms([&] {
+        const auto estoque = estoqueAtual::calcula(*bench.db);
+        lotes = estoque.size();
+        estoqueAtual::exporta(estoque, true, pasta.filePath(QStringLiteral("estoque.xlsx")));
+    });
+    line(row(QStringLiteral("Current stock, %1 batches computed and written to a workbook").arg(lotes),
+             QStringLiteral("%1 ms; peak memory %2 MiB").arg(te, 0, 'f', 0).arg(peakMiB(), 0, 'f', 0),
+             QStringLiteral("under 5 s"), te < 5000));
     return 0;
 }

@@ -30,6 +30,7 @@
 #include "reports/windows/uRel_005.h"
 #include "reports/windows/uRel_019.h"
 #include "reports/windows/uRel_020.h"
+#include "reports/windows/uRel_021.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
@@ -144,6 +145,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnRelRMNRA"), [m] { relacaoNotificacoes(m, 1); }},
         {QStringLiteral("btnRelRMNRB"), [m] { relacaoNotificacoes(m, 2); }},
         {QStringLiteral("btnRelRMV"), [m] { TfRel_020::Abre(m); }},
+        {QStringLiteral("btnRelEstoqueAtual"), [m] { TfRel_021::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))
