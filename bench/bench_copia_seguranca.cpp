@@ -1,16 +1,21 @@
 // Benchmark of the backups over the ledger benchmark's establishment: the automatic backup's work
 // (snapshot of the open database and its level-9 archive) and the restore of that archive (extract,
-// checks, swap; no rebuild). Prints a Markdown report against the goals of 30 s and 15 s.
+// checks, swap; no rebuild). Then the archive alone, side by side with `zip -9` of the same snapshot
+// (the one-core floor). Prints a Markdown report against the goals of 30 s, 15 s and a third of zip's time.
 //
 //     bench_copia_seguranca [scratch folder] [--small]
 
 #include "BenchDatabase.h"
 
 #include "maintenance/CopiaSeguranca.h"
+#include "platform/zip/Zip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -44,6 +49,24 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The snapshot the backup archived, taken back out of its archive: the program and zip -9 compress
+    // the same bytes, one after the other, in this run.
+    const QString snapshot = Sistema.PastaSistema + QStringLiteral("snapshot.dat");
+    QFile::remove(snapshot);
+    Zip::extraiEntrada(arquivo, QStringLiteral("quivarel.dat"), snapshot);
+    const QString arquivoPrograma = Sistema.PastaSistema + QStringLiteral("programa.zip");
+    const QString arquivoZip = Sistema.PastaSistema + QStringLiteral("zip9.zip");
+    QFile::remove(arquivoZip);
+    t.restart();
+    Zip::compactaArquivoComo(snapshot, QStringLiteral("quivarel.dat"), arquivoPrograma);
+    const double msPrograma = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    const int saidaZip = QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-9"), QStringLiteral("-j"),
+                                                                   QStringLiteral("-q"), arquivoZip, snapshot});
+    const double msZip = double(t.nsecsElapsed()) / 1e6;
+    const bool temZip = saidaZip == 0;
+    const bool rapido = temZip && msPrograma * 3 <= msZip;
+
     bench.db.reset();
     Database::setCurrent(nullptr);
     t.restart();
@@ -66,5 +89,22 @@ int main(int argc, char **argv)
     line(QStringLiteral("| Restore of that archive: extract, checks, swap (no rebuild) | %1 ms | under 15 s | %2 |")
              .arg(msRestauracao, 0, 'f', 0)
              .arg(msRestauracao < 15000 ? QStringLiteral("met") : QStringLiteral("NOT MET")));
-    return msCopia < 30000 && msRestauracao < 15000 ? 0 : 1;
+    if (temZip) {
+        line(QStringLiteral("| Floor: `zip -9` of the same snapshot (one core) | %1 ms (archive %2) | | |")
+                 .arg(msZip, 0, 'f', 0)
+                 .arg(mb(QFileInfo(arquivoZip).size())));
+    } else {
+        line(QStringLiteral("| Floor: `zip -9` of the same snapshot | zip not found | | |"));
+    }
+    line(QStringLiteral("| The program's level-9 archive of that snapshot, %1 cores | %2 ms (%3 × zip; archive %4) | "
+                        "at most 0.33 × zip | %5 |")
+             .arg(QThread::idealThreadCount())
+             .arg(msPrograma, 0, 'f', 0)
+             .arg(temZip ? QString::number(msPrograma / msZip, 'f', 2) : QStringLiteral("?"))
+             .arg(mb(QFileInfo(arquivoPrograma).size()))
+             .arg(rapido ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+    QFile::remove(snapshot);
+    QFile::remove(arquivoPrograma);
+    QFile::remove(arquivoZip);
+    return msCopia < 30000 && msRestauracao < 15000 && rapido ? 0 : 1;
 }

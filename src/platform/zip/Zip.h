@@ -14,7 +14,9 @@ namespace Zip {
 // written (libzip writes a temporary file and renames it at the end).
 void compactaArquivo(const QString &arquivo, const QString &arquivoZip);
 // The same with the entry named `nomeEntrada`; the file is read while the archive is written (a
-// database of hundreds of megabytes is never held in memory).
+// database of hundreds of megabytes is never held in memory). The entry's deflate stream is made in
+// blocks on every core and joined into one standard stream (files past 3.75 GB go through libzip, in
+// one stream, with ZIP64 headers).
 void compactaArquivoComo(const QString &arquivo, const QString &nomeEntrada, const QString &arquivoZip);
 // The same with the entry's name and content given.
 void compactaDados(const QString &nomeEntrada, const QByteArray &dados, const QString &arquivoZip);
