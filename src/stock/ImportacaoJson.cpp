@@ -626,9 +626,9 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
             db.exec(QStringLiteral("UPDATE PESSOA SET COD_MUNICIPIO = ?, "
                                    "DES_LOGRADOURO = coalesce(?, DES_LOGRADOURO), DES_NUMERO = coalesce(?, DES_NUMERO), "
                                    "DES_BAIRRO = coalesce(?, DES_BAIRRO), NUM_CEP = coalesce(?, NUM_CEP), "
-                                   "NUM_FONE = coalesce(?, NUM_FONE), DAT_ALTERACAO = ? WHERE NUM_PESSOA = ?"),
+                                   "NUM_FONE = coalesce(?, NUM_FONE) WHERE NUM_PESSOA = ?"),
                     {municipio, ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep),
-                     ouNulo(p.telefone), agora, num});
+                     ouNulo(p.telefone), num});
         }
         return num;
     };

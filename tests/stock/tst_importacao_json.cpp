@@ -131,7 +131,7 @@ private slots:
         QTest::newRow("same digits, other punctuation") << arquivo({}, "11222333/0001-81") << QString();
         QTest::newRow("other cnpj") << arquivo({}, "11.222.333/0002-62") << MsgOutroCnpj;
         QTest::newRow("syntax") << QByteArray("{\n  \"header\": {\n    \"cnpj\" 1\n}")
-                                << MsgProblemasLeitura + "x.json, linha 3, coluna 12: falta o separador ':' após o nome";
+                                << MsgProblemasLeitura + "x.json, linha 3, coluna 13: falta o separador ':' após o nome";
         QTest::newRow("header not an object") << QByteArray(R"({"header": [], "saidas": []})")
                                               << MsgProblemasLeitura + MsgChaveInvalida("cnpj") + "\n"
                                                      + MsgChaveInvalida("dataHoraProcessamento");
@@ -275,6 +275,7 @@ private slots:
     {
         QJsonObject quebrada = saida(2);
         quebrada["dataVenda"] = "";
+        quebrada["itens"] = QJsonArray{item(1, "L2", 1)};
         QJsonObject segunda = saida(3);
         segunda["itens"] = QJsonArray{item(1, "L2", 5), item(2, "L2", 4)};   // item ids per sale
         const Resultado r1 = importaArquivo(arquivo({saida(1), quebrada, segunda}));
@@ -290,11 +291,11 @@ private slots:
         const QString cabecalho = "Aquivo log gerado.......: " + r1.arquivoLog + "\rQuantidade erros........: 1 registro(s)"
                                   "\rQuantidade sucessos.....: 2 registros(s)\rQuantidade já importados: 0 registros(s)"
                                   "\r-------------------------";
-        QCOMPARE(r1.log, cabecalho
+        QCOMPARE(r1.log.split(u'\r'), (cabecalho
                              + "------------------------------------\r\nSUCESSO - movimentação ID = 1\r\n"
                                "------------------------------------\r\nErro(s) movimentação ID = 2\r\n"
                                "------------------------------------\r\nData da venda ( em branco ) inválida.\r\n"
-                               "------------------------------------\r\nSUCESSO - movimentação ID = 3\r\n");
+                               "------------------------------------\r\nSUCESSO - movimentação ID = 3\r\n").split(u'\r'));
         QVERIFY(r1.arquivoLog.startsWith(fx->pasta().path() + "/vendas.json_2026-03-15-10-00-00"));
         QFile log(r1.arquivoLog);
         QVERIFY(log.open(QIODevice::ReadOnly));

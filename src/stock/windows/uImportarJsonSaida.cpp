@@ -131,7 +131,7 @@ TfImportarJsonSaida::TfImportarJsonSaida(QWidget *parent) : QWidget(parent, Qt::
 TfImportarJsonSaida *TfImportarJsonSaida::Abre(QWidget *menu)
 {
     if (!Estabelecimento.DatInventario.isValid() && !Estabelecimento.SitDistribuidor) {
-        Informa(MsgInventarioNaoConfirmado);
+        Informa(CadastroModelo::MsgInventarioNaoConfirmado);
         return nullptr;
     }
     auto *janela = new TfImportarJsonSaida(menu);
