@@ -39,6 +39,7 @@
 #include "stock/windows/uCad_Perda.h"
 #include "stock/windows/uCad_Saida.h"
 #include "stock/windows/uCad_Saida_Venda.h"
+#include "stock/windows/uImportarJsonSaida.h"
 
 #include <QFrame>
 #include <QTimer>
@@ -109,6 +110,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnCadPerda"), registro<TfCad_Perda>(menu)},
         {QStringLiteral("btnCadSaidaTransferencia"), registro<TfCad_Saida_Transferencia>(menu)},
         {QStringLiteral("btnCadDevolucao"), registro<TfCad_Saida_Devolucao>(menu)},
+        {QStringLiteral("btnImportarMovimentacao"), [m] { TfImportarJsonSaida::Abre(m); }},
         // A distributor's sale opens a new window at every click; a pharmacy's is the prescription sale.
         {QStringLiteral("btnCadSaidaVenda"),
          [m] {

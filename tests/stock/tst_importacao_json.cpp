@@ -1,0 +1,449 @@
+#include "LedgerTestSupport.h"
+
+#include "frame/global.h"
+#include "platform/Clock.h"
+#include "stock/Estoque.h"
+#include "stock/ImportacaoJson.h"
+#include "testsupport/FixtureDb.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace importjson;
+
+// The JSON sales import: reading the file, the checks of a sale (tables of broken sales and the
+// lines they log), the run with its history, re-imports and the two all-or-nothing levels, and a
+// fuzz of the reader and the checks.
+class TestImportacaoJson : public QObject
+{
+    Q_OBJECT
+
+    static QJsonObject pessoa(const QString &nome, const QString &sigla)
+    {
+        return QJsonObject{{"nome", nome},           {"numeroDocumento", "12345"},
+                           {"tipoDocumento", "carteira de registro profissional"},
+                           {"siglaOrgaoExpedidor", sigla}, {"siglaEstadoOrgaoExpedidor", "SP"},
+                           {"Logradouro", "Rua A"},   {"Numero", "10"},
+                           {"Bairro", "Centro"},      {"UF", "SP"},
+                           {"Cidade", "São Paulo"},   {"NumeroIBGE", "3550308"},
+                           {"CEP", "01001-000"},      {"Telefone", "1133334444"}};
+    }
+
+    static QJsonObject item(int id, const QString &lote, const QJsonValue &fornecida)
+    {
+        return QJsonObject{{"id", id},
+                           {"codigoBarras", "7891234567890"},
+                           {"numeroRegistro", "1002300810020"},
+                           {"numeroLote", lote},
+                           {"quantidade", QJsonObject{{"receita", 2}, {"fornecida", fornecida}}},
+                           {"usoProlongado", "n"}};
+    }
+
+    // A type 2 human-use sale of 2 units of batch L1 that passes every check.
+    static QJsonObject saida(int id)
+    {
+        return QJsonObject{
+            {"id", QString::number(id)},
+            {"tipoReceituario", 2},
+            {"numeroNotificacao", "SP123"},
+            {"dataPrescricao", "2026-03-01"},
+            {"dataVenda", "05/03/2026"},
+            {"tipoUso", "1"},
+            {"prescritor", pessoa("Dr. Ana", "CRM")},
+            {"comprador", pessoa("João D'Ávila", "SSP")},
+            {"paciente", QJsonObject{{"nome", "Maria"}, {"idade", 40}, {"anoMes", "A"}, {"sexo", "F"}, {"cid", ""}}},
+            {"itens", QJsonArray{item(1, "L1", 2)}},
+        };
+    }
+
+    static QByteArray arquivo(const QJsonArray &saidas, const QString &cnpj = QStringLiteral("11.222.333/0001-81"))
+    {
+        return QJsonDocument(QJsonObject{{"header", QJsonObject{{"cnpj", cnpj}, {"dataHoraProcessamento", "2026-03-10"}}},
+                                         {"saidas", saidas}})
+            .toJson();
+    }
+
+    // Sets (or, for an undefined value, removes) the value at a path like "itens/0/quantidade/fornecida".
+    static QJsonValue poe(const QJsonValue &no, QStringList caminho, const QJsonValue &valor)
+    {
+        const QString chave = caminho.takeFirst();
+        if (no.isArray()) {
+            QJsonArray a = no.toArray();
+            const int i = chave.toInt();
+            a[i] = caminho.isEmpty() ? valor : poe(a.at(i), caminho, valor);
+            return a;
+        }
+        QJsonObject o = no.toObject();
+        if (caminho.isEmpty() && valor.isUndefined())
+            o.remove(chave);
+        else
+            o[chave] = caminho.isEmpty() ? valor : poe(o.value(chave), caminho, valor);
+        return o;
+    }
+
+    std::unique_ptr<FixtureDb> fx;
+    int produto = 0;
+
+    QString escreve(const QByteArray &conteudo, const QString &nome = QStringLiteral("vendas.json"))
+    {
+        const QString caminho = fx->pasta().path() + u'/' + nome;
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(conteudo);
+        return caminho;
+    }
+
+    Resultado importaArquivo(const QByteArray &conteudo)
+    {
+        const QString caminho = escreve(conteudo);
+        return importa(fx->db(), caminho, leArquivo(caminho, Estabelecimento.NumCpfCnpj), datasEstabelecimento());
+    }
+
+    int conta(const QString &tabela) { return fx->db().scalar("SELECT count(*) FROM " + tabela).toInt(); }
+
+private slots:
+    void init()
+    {
+        Clock::set(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        fx = std::make_unique<FixtureDb>();
+        DadosEstabelecimento e;
+        e.datInventario = QDate(2026, 1, 31);
+        fx->estabelecimento(e);
+        Estabelecimento.DatUltimaTransmissaoAceita = QDateTime(QDate(2026, 2, 28), QTime(0, 0));
+        produto = fx->produto("Remédio", "1.0023.0081.002-0");
+        fx->inventario(produto, "L1", 3);
+        fx->inventario(produto, "L2", 50);
+        RecalculaEstoque(0);
+    }
+    void cleanup()
+    {
+        fx.reset();
+        Clock::reset();
+    }
+
+    void reader_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("erro");   // empty: accepted
+        QTest::newRow("same digits, other punctuation") << arquivo({}, "11222333/0001-81") << QString();
+        QTest::newRow("other cnpj") << arquivo({}, "11.222.333/0002-62") << MsgOutroCnpj;
+        QTest::newRow("syntax") << QByteArray("{\n  \"header\": {\n    \"cnpj\" 1\n}")
+                                << MsgProblemasLeitura + "x.json, linha 3, coluna 13: falta o separador ':' após o nome";
+        QTest::newRow("header not an object") << QByteArray(R"({"header": [], "saidas": []})")
+                                              << MsgProblemasLeitura + MsgChaveInvalida("cnpj") + "\n"
+                                                     + MsgChaveInvalida("dataHoraProcessamento");
+        QTest::newRow("processing time")
+            << QByteArray(R"({"header": {"cnpj": "11222333000181", "dataHoraProcessamento": "31/02/2026"}, "saidas": []})")
+            << MsgProblemasLeitura + MsgChaveInvalida("dataHoraProcessamento") + " (31/02/2026)";
+        QTest::newRow("no sales array")
+            << QByteArray(R"({"header": {"cnpj": "11222333000181", "dataHoraProcessamento": "10/03/2026 08:00:00"}})")
+            << MsgProblemasLeitura + MsgChaveInvalida("saidas");
+    }
+    void reader()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, erro);
+        QString obtido;
+        try {
+            leJson(conteudo, "x.json", Estabelecimento.NumCpfCnpj);
+        } catch (const Error &e) {
+            obtido = e.message();
+        }
+        QCOMPARE(obtido, erro);
+    }
+
+    void brokenSales_data()
+    {
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<QJsonValue>("valor");   // undefined: the key is removed
+        QTest::addColumn<QStringList>("erros");
+        const QJsonValue sem(QJsonValue::Undefined);
+        QTest::newRow("valid") << "id" << QJsonValue("7") << QStringList{};
+        QTest::newRow("no id") << "id" << QJsonValue("x") << QStringList{"Id da movimentação não informado!"};
+        QTest::newRow("type unknown") << "tipoReceituario" << QJsonValue(9) << QStringList{"Tipo de receituario 9 inválido!"};
+        QTest::newRow("letters only") << "numeroNotificacao" << QJsonValue("ABC")
+                                      << QStringList{"O número da notificação não foi iformado.",
+                                                     "O número da notificação ( ABC ) não pode conter apenas letras."};
+        QTest::newRow("sale before prescription")
+            << "dataVenda" << QJsonValue("2026-02-28")
+            << QStringList{"A Data da venda ( 28/02/2026 ) DEVE ser MAIOR ou IGUAL a da prescrição (2026-03-01 )",
+                           "A data da venda ( 28/02/2026 ) deve ser maior que a data da ultima transmissão aceita pela Anvisa, 28/02/2026"};
+        QTest::newRow("after tomorrow") << "dataVenda" << QJsonValue("17/03/2026")
+                                        << QStringList{"A data VENDA deve ser MENOR ou IGUAL a 16/03/2026"};
+        QTest::newRow("empty sale date") << "dataVenda" << QJsonValue("") << QStringList{"Data da venda ( em branco ) inválida."};
+        QTest::newRow("use type") << "tipoUso" << QJsonValue("7") << QStringList{"Tipo do uso ( 7 ) está inválido!"};
+        QTest::newRow("prescriber issuer") << "prescritor/siglaOrgaoExpedidor" << QJsonValue("XYZ")
+                                           << QStringList{"Prescritor DR. ANA, a sigla do expedidor XYZ não cadastrada."};
+        QTest::newRow("prescriber name <") << "prescritor/nome" << QJsonValue("<b>")
+                                           << QStringList{"Prescritor <B> possui caractere inválido no nome!"};
+        QTest::newRow("no buyer") << "comprador" << sem << QStringList{"Nome do comprador deve ser informado!"};
+        QTest::newRow("buyer city") << "comprador/NumeroIBGE" << QJsonValue("")
+                                    << QStringList{}; // found by name and state
+        QTest::newRow("buyer unknown city") << "comprador/Cidade" << QJsonValue("Atlântida")
+                                            << QStringList{}; // NumeroIBGE still finds it
+        QTest::newRow("buyer address not an object") << "comprador" << QJsonValue("x")
+                                                     << QStringList{"Nome do comprador deve ser informado!"};
+        QTest::newRow("age 121 years") << "paciente/idade" << QJsonValue("121")
+                                       << QStringList{"Idade ( 121 anos ) do paciente Maria está inválida."};
+        QTest::newRow("sex empty") << "paciente/sexo" << QJsonValue("")
+                                   << QStringList{"Sexo do paciente Maria não foi informado.",
+                                                  "Sexo (  ) do paciente Maria está incorreto."};
+        QTest::newRow("cid") << "paciente/cid" << QJsonValue("ZZ99")
+                             << QStringList{"Código CID ( ZZ99 ) do paciente Maria não encontrado."};
+        QTest::newRow("no items") << "itens" << QJsonValue(QJsonArray{}) << QStringList{"Movimentação sem item."};
+        QTest::newRow("item not an object")
+            << "itens/0" << QJsonValue(3)
+            << QStringList{MsgChaveInvalida("id"), MsgChaveInvalida("codigoBarras"), MsgChaveInvalida("numeroRegistro"),
+                           MsgChaveInvalida("numeroLote"), MsgChaveInvalida("receita"), MsgChaveInvalida("fornecida"),
+                           "- Id do item não informado.", "- Item id , código de barras não informado.",
+                           "-Item id , número registro MS  não informado.", "-Item id , número lote  não informado.",
+                           "-Item id , quantidade da receita não informada.",
+                           "-Item id , quantidade da fornecida não informada."};
+        QTest::newRow("registration unknown") << "itens/0/numeroRegistro" << QJsonValue("1999999999999")
+                                              << QStringList{"- Item id 1, número registro 1.9999.9999.999-9 não cadastrado."};
+        QTest::newRow("2.0 is 2") << "itens/0/quantidade/fornecida" << QJsonValue("2.0") << QStringList{};
+        QTest::newRow("2,5") << "itens/0/quantidade/fornecida" << QJsonValue("2,5")
+                             << QStringList{"-Item id 1, quantidade da fornecida inválida."};
+        QTest::newRow("-3") << "itens/0/quantidade/fornecida" << QJsonValue(-3)
+                            << QStringList{"-Item id 1, quantidade da fornecida inválida."};
+        QTest::newRow("0") << "itens/0/quantidade/receita" << QJsonValue(0)
+                           << QStringList{"-Item id 1, quantidade da receita inválida."};
+        QTest::newRow("4 of 3") << "itens/0/quantidade/fornecida" << QJsonValue(4)
+                                << QStringList{"-Item id 1, medicamento 1.0023.0081.002-0/lote L1 estoque insuficiente. (3)"};
+        QTest::newRow("2 + 2 of one batch of 3")
+            << "itens/1" << QJsonValue(item(2, "l1", 2))
+            << QStringList{"-Item id 2, medicamento 1.0023.0081.002-0/lote l1 estoque insuficiente. (3)"};
+    }
+    void brokenSales()
+    {
+        QFETCH(QString, caminho);
+        QFETCH(QJsonValue, valor);
+        QFETCH(QStringList, erros);
+        QJsonObject s = saida(7);
+        if (caminho == QLatin1String("itens/1"))
+            s["itens"] = QJsonArray{item(1, "L1", 2), valor};
+        else
+            s = poe(s, caminho.split(u'/'), valor).toObject();
+        const ArquivoJson a = leJson(arquivo({s}), "x.json", Estabelecimento.NumCpfCnpj);
+        const Tabelas t = leTabelas(fx->db());
+        Transaction tx(fx->db());   // persons registered by the checks go with it
+        const Validacao v = validaSaida(a.saidas.at(0), t, datasEstabelecimento(), buscaBanco(fx->db(), t));
+        QCOMPARE(v.erros, erros);
+    }
+
+    void specialSales_data()
+    {
+        QTest::addColumn<QJsonObject>("patch");   // keys of the sale replaced
+        QTest::addColumn<QStringList>("erros");
+        QTest::newRow("veterinary without buyer, CRM")
+            << QJsonObject{{"tipoUso", 2}, {"tipoReceituario", 5}, {"comprador", QJsonValue()}}
+            << QStringList{"Prescritor NÃO pertence ao CRMV.", "Nome do comprador deve ser informado!"};
+        QTest::newRow("type 5, 91 days") << QJsonObject{{"tipoReceituario", 5}, {"dataPrescricao", "2026-03-01"},
+                                                        {"dataVenda", "2026-05-31"}}
+                                         << QStringList{"A data da venda ( 31/05/2026 ) de antimicrobianos não pode ser maior que 90 dias da data da prescrição.",
+                                                        "A data VENDA deve ser MENOR ou IGUAL a 16/03/2026"};
+        QTest::newRow("type 5, 90 days") << QJsonObject{{"tipoReceituario", 5}, {"dataPrescricao", "2025-12-15"},
+                                                        {"dataVenda", "2026-03-15"}}
+                                         << QStringList{};
+        QTest::newRow("121 months") << QJsonObject{{"paciente", QJsonObject{{"nome", "Bia"}, {"idade", "121"}, {"anoMes", "M"}, {"sexo", "F"}}}}
+                                    << QStringList{};
+        QTest::newRow("on the accepted transmission's end")
+            << QJsonObject{{"dataPrescricao", "2026-02-28"}, {"dataVenda", "2026-02-28"}}
+            << QStringList{"A data da venda ( 28/02/2026 ) deve ser maior que a data da ultima transmissão aceita pela Anvisa, 28/02/2026"};
+    }
+    void specialSales()
+    {
+        QFETCH(QJsonObject, patch);
+        QFETCH(QStringList, erros);
+        QJsonObject s = saida(8);
+        for (auto it = patch.begin(); it != patch.end(); ++it)
+            s[it.key()] = it.value();
+        const ArquivoJson a = leJson(arquivo({s}), "x.json", Estabelecimento.NumCpfCnpj);
+        const Tabelas t = leTabelas(fx->db());
+        Transaction tx(fx->db());
+        const Validacao v = validaSaida(a.saidas.at(0), t, datasEstabelecimento(), buscaBanco(fx->db(), t));
+        QCOMPARE(v.erros, erros);
+        QCOMPARE(v.venda.temPaciente, s.value("tipoUso").toInt() != 2);
+    }
+
+    // A month's file imported, its log read, the other system's data fixed and the file imported
+    // again: nothing doubles, the ledger equals a rebuild.
+    void importAndReimport()
+    {
+        QJsonObject quebrada = saida(2);
+        quebrada["dataVenda"] = "";
+        quebrada["itens"] = QJsonArray{item(1, "L2", 1)};
+        QJsonObject segunda = saida(3);
+        segunda["itens"] = QJsonArray{item(1, "L2", 5), item(2, "L2", 4)};   // item ids per sale
+        const Resultado r1 = importaArquivo(arquivo({saida(1), quebrada, segunda}));
+        QCOMPARE(r1.importadas, 2);
+        QCOMPARE(r1.erros, 1);
+        QCOMPARE(r1.jaImportadas, 0);
+        QCOMPARE(conta("NOTA_FISCAL"), 2);
+        QCOMPARE(conta("NOTA_FISCAL_ITEM"), 3);
+        QCOMPARE(conta("IMP_JSON_NF_ITEM WHERE SEQ_IMP_JSON_NF IS NOT NULL"), 3);
+        QCOMPARE(conta("PESSOA WHERE COD_CATEGORIA_PESSOA IN ('MED', 'CLI')"), 2);
+        QCOMPARE(fx->db().scalar("SELECT NOM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toString(),
+                 QStringLiteral("JOÃO D'ÁVILA"));
+        const QString cabecalho = "Aquivo log gerado.......: " + r1.arquivoLog + "\rQuantidade erros........: 1 registro(s)"
+                                  "\rQuantidade sucessos.....: 2 registros(s)\rQuantidade já importados: 0 registros(s)"
+                                  "\r-------------------------";
+        QCOMPARE(r1.log.split(u'\r'), (cabecalho
+                             + "------------------------------------\r\nSUCESSO - movimentação ID = 1\r\n"
+                               "------------------------------------\r\nErro(s) movimentação ID = 2\r\n"
+                               "------------------------------------\r\nData da venda ( em branco ) inválida.\r\n"
+                               "------------------------------------\r\nSUCESSO - movimentação ID = 3\r\n").split(u'\r'));
+        QVERIFY(r1.arquivoLog.startsWith(fx->pasta().path() + "/vendas.json_2026-03-15-10-00-00"));
+        QFile log(r1.arquivoLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()), r1.log);
+        QCOMPARE(julgaLog(r1.log), Situacao::Erro);
+        const QStringList livro = ledgerLines(fx->db());
+        RecalculaEstoque(0);
+        QCOMPARE(ledgerLines(fx->db()), livro);
+
+        quebrada["dataVenda"] = "2026-03-05";
+        Clock::set(QDateTime(QDate(2026, 3, 15), QTime(11, 0)));
+        const Resultado r2 = importaArquivo(arquivo({saida(1), quebrada, segunda}));
+        QCOMPARE(r2.jaImportadas, 2);
+        QCOMPARE(r2.importadas, 1);
+        QCOMPARE(conta("NOTA_FISCAL"), 3);
+        QCOMPARE(conta("NOTA_FISCAL_ITEM"), 4);
+        QCOMPARE(conta("IMP_JSON"), 1);
+        QCOMPARE(julgaLog(r2.log), Situacao::Ok);
+
+        const Resultado r3 = importaArquivo(arquivo({saida(1), quebrada, segunda}));
+        QCOMPARE(r3.jaImportadas, 3);
+        QCOMPARE(r3.log, MsgSucesso);
+        QVERIFY(r3.arquivoLog.isEmpty());
+        QCOMPARE(conta("NOTA_FISCAL_ITEM"), 4);
+        QCOMPARE(historico(fx->db(), QDate(2026, 3, 15), QDate(2026, 3, 15)).size(), 1);
+        QCOMPARE(historico(fx->db(), QDate(2026, 3, 16), QDate(2026, 3, 16)).size(), 0);
+        excluiHistorico(fx->db(), r3.seqImpJson);
+        QCOMPARE(conta("IMP_JSON_NF") + conta("IMP_JSON_NF_ITEM"), 0);
+        QCOMPARE(conta("NOTA_FISCAL"), 3);
+    }
+
+    void emptyFile()
+    {
+        const Resultado r = importaArquivo(arquivo({}));
+        QCOMPARE(r.log, MsgSucesso);
+        QCOMPARE(julgaLog(r.log), Situacao::Ok);
+    }
+
+    // A sale that raises writes nothing and is logged; the others are imported.
+    void saleRaisingWritesNothing()
+    {
+        QJsonObject s = saida(2);
+        s["id"] = "123456789012345678901234567890";
+        const Resultado r = importaArquivo(arquivo({saida(1), s, saida(3)}));
+        QCOMPARE(r.importadas, 1);   // sale 3 takes the same batch: 2 + 2 of 3
+        QCOMPARE(r.erros, 2);
+        QVERIFY(r.log.contains("Erro estrutura json do registro nº 2\r\nId da movimentação ( 123456789012345678901234567890 ) inválido.\r\n"));
+        QVERIFY(r.log.contains("-Item id 1, medicamento 1.0023.0081.002-0/lote L1 estoque insuficiente. (1)"));
+        QCOMPARE(conta("NOTA_FISCAL"), 1);
+        QCOMPARE(conta("PESSOA WHERE COD_CATEGORIA_PESSOA IN ('MED', 'CLI')"), 2);
+    }
+
+    // A failure of the database in the middle of the run leaves nothing behind.
+    void databaseFailureWritesNothing()
+    {
+        fx->db().exec("CREATE TRIGGER falha BEFORE INSERT ON IMP_JSON_NF_ITEM WHEN NEW.ID_ORIGEM = 9 "
+                      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+        QJsonObject s = saida(2);
+        s["itens"] = QJsonArray{item(9, "L2", 1)};
+        const QStringList antes = booksDump(fx->db());
+        try {
+            importaArquivo(arquivo({saida(1), s}));
+            QFAIL("the run should have failed");
+        } catch (const Error &e) {
+            QVERIFY(e.message().startsWith(MsgNadaImportado));
+        }
+        QCOMPARE(booksDump(fx->db()), antes);
+        QCOMPARE(conta("IMP_JSON") + conta("IMP_JSON_NF") + conta("PESSOA WHERE COD_CATEGORIA_PESSOA = 'MED'"), 0);
+        QDir pasta(fx->pasta().path());
+        QCOMPARE(pasta.entryList({"*.log"}).size(), 0);
+    }
+
+    void judge_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<int>("situacao");
+        QTest::newRow("empty") << QString() << int(Situacao::Novo);
+        QTest::newRow("success") << MsgSucesso << int(Situacao::Ok);
+        QTest::newRow("errors") << "Aquivo log gerado.......: x\rQuantidade erros........: 2 registro(s)\r" << int(Situacao::Erro);
+        QTest::newRow("none") << "Aquivo log gerado.......: x\rQuantidade erros........: 0 registro(s)\r" << int(Situacao::Ok);
+    }
+    void judge()
+    {
+        QFETCH(QString, log);
+        QFETCH(int, situacao);
+        QCOMPARE(int(julgaLog(log)), situacao);
+    }
+
+    // Seeded mutations of a fixture file: never a crash or a hang, every refusal a Portuguese message,
+    // and a run either imports or refuses whole. QUIVAREL_FUZZ_SEGUNDOS runs it longer.
+    void fuzz()
+    {
+        const QByteArray base = arquivo({saida(1), saida(2)});
+        const int segundos = qMax(1, qEnvironmentVariableIntValue("QUIVAREL_FUZZ_SEGUNDOS"));
+        QRandomGenerator gerador(37);
+        const Tabelas t = leTabelas(fx->db());
+        QElapsedTimer relogio;
+        relogio.start();
+        int rodadas = 0;
+        const QList<QByteArray> trechos = {"{", "}", "[", "]", ",", ":", "\"", "null", "-1e400", "99999999999999999999",
+                                           "\"\\u0000\"", QByteArray(5000, 'a'), QByteArray(600, '['), "\"id\": 1, \"id\": 2",
+                                           "true", "{\"a\":{\"b\":{\"c\":[]}}}"};
+        while (relogio.elapsed() < segundos * 1000) {
+            QByteArray m = base;
+            for (int n = 1 + int(gerador.bounded(4)); n > 0; --n) {
+                const int pos = int(gerador.bounded(m.size()));
+                switch (gerador.bounded(3)) {
+                case 0: m.remove(pos, 1 + int(gerador.bounded(20))); break;
+                case 1: m.insert(pos, trechos.at(int(gerador.bounded(trechos.size())))); break;
+                default: m[pos] = char(gerador.bounded(256)); break;
+                }
+            }
+            ++rodadas;
+            ArquivoJson a;
+            try {
+                a = leJson(m, "f.json", Estabelecimento.NumCpfCnpj);
+            } catch (const Error &e) {
+                QVERIFY(e.message() == MsgOutroCnpj || e.message().startsWith(MsgProblemasLeitura));
+                continue;
+            }
+            if (rodadas % 20 == 0) {
+                const QString caminho = escreve(m, "f.json");
+                try {
+                    const Resultado r = importa(fx->db(), caminho, a, datasEstabelecimento());
+                    QCOMPARE(r.erros + r.importadas + r.jaImportadas, int(a.saidas.size()));
+                } catch (const Error &e) {
+                    QVERIFY(e.message().startsWith(MsgNadaImportado));
+                }
+                continue;
+            }
+            Transaction tx(fx->db());
+            const Busca busca = buscaBanco(fx->db(), t);
+            for (const SaidaJson &s : a.saidas) {
+                try {
+                    validaSaida(s, t, datasEstabelecimento(), busca);
+                } catch (const DbError &) {
+                    throw;
+                } catch (const Error &e) {
+                    QVERIFY(!e.message().isEmpty());
+                }
+            }
+        }
+        QVERIFY(rodadas > 0);
+        const QStringList livro = ledgerLines(fx->db());
+        RecalculaEstoque(0);
+        QCOMPARE(ledgerLines(fx->db()), livro);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportacaoJson)
+#include "tst_importacao_json.moc"
