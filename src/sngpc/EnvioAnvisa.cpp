@@ -1,6 +1,9 @@
 #include "sngpc/EnvioAnvisa.h"
 
+#include "frame/Funcoes.h"
 #include "frame/Segredos.h"
+#include "platform/text/Latin1.h"
+#include "sngpc/ValidacaoEsquema.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "sngpc/EstadoTransmissao.h"
@@ -36,6 +39,18 @@ void guardaSenha(Database &db, qint64 numPessoa, const QString &senha)
                 {SecretBox::seal(senha), numPessoa});
     } catch (const Error &) {
     }
+}
+
+QString recusaArquivo(const QString &texto, const QString &cpfTransmissor)
+{
+    const QString cpf = cpfTransmissor.trimmed();
+    if (cpf.size() != 11 || SomenteNumeros(cpf) != cpf || !ValidaCPFCNPJ(cpf))
+        return MsgCpfTransmissorInvalido.arg(cpf);
+    const Latin1::Encoded arquivo = Latin1::encode(texto);
+    const QStringList erros = ValidacaoEsquema::erros(arquivo.bytes);
+    if (erros.isEmpty())
+        return {};
+    return ValidacaoEsquema::MsgArquivoInvalido + erros.join(QStringLiteral("\n\r"));
 }
 
 QString textoEnvio(const QString &xml, const QString &cpf)

@@ -26,6 +26,14 @@ QString senhaGuardada(const Responsavel &rt);
 // Seals and stores the password ANVISA accepted; errors are ignored (the password is asked again).
 void guardaSenha(Database &db, qint64 numPessoa, const QString &senha);
 
+// The last gate of a file before it is sent or saved for ANVISA: the transmitter's CPF must be 11
+// digits with valid check digits, and the file (its text as it goes) valid against ANVISA's schema.
+// Empty when it may go; else the Portuguese message, listing each problem with its movement.
+QString recusaArquivo(const QString &texto, const QString &cpfTransmissor);
+inline const QString MsgCpfTransmissorInvalido = QStringLiteral(
+    "O CPF do responsável técnico (%1) não é um CPF válido de 11 dígitos: corrija-o no cadastro do responsável "
+    "técnico antes de enviar o arquivo.");
+
 // The file's text: the CPF placeholder replaced, trimmed, CR, LF and TAB removed.
 QString textoEnvio(const QString &xml, const QString &cpf);
 // ANVISA's answer with every "<BR>" (any case) and "|" made a blank.

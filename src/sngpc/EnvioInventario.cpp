@@ -2,6 +2,7 @@
 #include "frame/RastroSql.h"
 
 #include "frame/global.h"
+#include "sngpc/EnvioAnvisa.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
@@ -41,6 +42,9 @@ Geracao gerarXml(Database &db, const QString &nomeArquivo, const QString &cpf, c
         g.log << MensagemInventario::linhaTotalErros(g.erros);
         return g;
     }
+    g.recusa = EnvioAnvisa::recusaArquivo(r.texto(), cpf);
+    if (!g.recusa.isEmpty())
+        return g;
     g.bytes = Latin1::encode(r.texto()).bytes;
     if (nomeArquivo.isEmpty()) {
         g.caminho = pastaSistema + ArquivoPadrao;

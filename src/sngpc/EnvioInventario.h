@@ -24,13 +24,15 @@ struct Geracao
     QStringList log;            // lines for the window's log
     int erros = 0;              // items with a problem; no file was written
     QByteArray bytes;           // the file's bytes (ISO-8859-1)
+    QString recusa;             // the file or the CPF failed the last gate: no file was written
 };
 
 // Builds the inventory file of the confirmed inventory for the technical responsible `cpf`.
 // With `nomeArquivo` the file goes there; without, to `inventario.xml` in `pastaSistema` (an older
 // one replaced) with the log saved beside it as `erro_envio_inventario.txt`. In the support mode
 // the selection is saved as `xml_inventario.sql`. Items with errors: no file, the error lines and
-// the total in the log. Raises DbError, and Error when the file cannot be written.
+// the total in the log. A file that fails the last gate (EnvioAnvisa::recusaArquivo) is not written
+// either: `recusa` says why. Raises DbError, and Error when the file cannot be written.
 Geracao gerarXml(Database &db, const QString &nomeArquivo, const QString &cpf, const QString &pastaSistema,
                  bool modoAdministrador);
 

@@ -5,6 +5,7 @@
 #include "sngpc/EstadoTransmissao.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace MensagemSngpc {
 
@@ -77,7 +78,9 @@ QString dma(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd
 // The value rules of the file.
 QString trim(const QString &s) { return trimBlanks(s); }
 QString registro(const QString &s) { return trim(SomenteNumeros(s)); }
-QString lote(const QString &s) { return trim(s).left(20); }
+// A batch is never cut: a longer one would name another batch at ANVISA (it is listed instead).
+QString lote(const QString &s) { return trim(s); }
+constexpr int kMaxLote = 20;
 QString cid(const QString &s) { return trim(s).remove(u'.'); }
 
 // A quantity as the file writes it: a whole number from 1 to 999,999; empty when it is not one.
@@ -92,15 +95,48 @@ QString quantidade(const QVariant &v)
     return QString::number(qint64(d));
 }
 
-// Most values are plain: ASCII letters, digits and blanks that need neither mapping nor escaping.
+// Most values are plain: printable ASCII that needs neither mapping nor escaping.
 bool textoSimples(const QString &valor)
 {
     for (const QChar c : valor) {
         const char16_t u = c.unicode();
-        if (u >= 0x80 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'')
+        if (u >= 0x80 || u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'')
             return false;
     }
     return true;
+}
+
+// The names are the only values ANVISA does not key on: a control character in one becomes a blank
+// silently; in any other value (a batch, a document number) the blank changes what ANVISA reads, so
+// the movement is listed.
+bool ehNome(const QString &tag)
+{
+    return tag == u"nomePrescritor" || tag == u"nomeComprador" || tag == u"nome";
+}
+
+// A CNPJ as the file writes it: without its punctuation, never cut. Fourteen digits is the only form
+// ANVISA's file takes; the alphanumeric CNPJ (letters in its first twelve places) has fourteen
+// characters too, but the file does not take it yet.
+QString cnpjDoArquivo(const QString &armazenado)
+{
+    QString s;
+    for (const QChar c : armazenado)
+        if (c.isLetterOrNumber())
+            s += c.toUpper();
+    return s;
+}
+bool cnpjAlfanumerico(const QString &cnpj)
+{
+    return cnpj.size() == 14 && cnpj != SomenteNumeros(cnpj)
+           && std::all_of(cnpj.cbegin(), cnpj.cend(), [](QChar c) { return c.isDigit() || (c >= u'A' && c <= u'Z'); });
+}
+bool cnpjValido(const QString &cnpj) { return cnpj.size() == 14 && SomenteNumeros(cnpj) == cnpj; }
+// Why a CNPJ of the file is refused ("o CNPJ de origem", ...).
+QString recusaCnpj(const QString &cnpj, const QString &qual)
+{
+    if (cnpjAlfanumerico(cnpj))
+        return QStringLiteral("está com %1 alfanumérico (%2), que o arquivo da Anvisa ainda não aceita").arg(qual, cnpj);
+    return QStringLiteral("está com %1 inválido").arg(qual);
 }
 
 // Collects the lines of one movement and what is wrong with it; the movement reaches the file only
@@ -122,7 +158,10 @@ public:
         if (textoSimples(valor)) {
             linha += valor;
         } else {
-            const QString texto = Latin1::mapPunctuation(valor);
+            const QString limpo = Latin1::blankXmlForbidden(valor);
+            if (limpo != valor && !ehNome(tag))
+                falha(QStringLiteral("o campo %1 tem caracteres de controle").arg(tag));
+            const QString texto = Latin1::mapPunctuation(limpo);
             const QStringList fora = Latin1::unmappable(texto);
             if (!fora.isEmpty())
                 falha(QStringLiteral("o campo %1 tem caracteres não aceitos pela Anvisa (%2)").arg(tag, fora.join(u' ')));
@@ -182,7 +221,9 @@ void medicamento(Bloco &b, const QString &registroArmazenado, const QString &lot
     const QString reg = registro(registroArmazenado);
     b.exige(reg.size() == 13 && reg.startsWith(u'1'), QStringLiteral("está com o nº de registro Min. Saúde inválido"));
     b.elemento(QStringLiteral("registroMSMedicamento"), reg);
-    b.elemento(QStringLiteral("numeroLoteMedicamento"), lote(loteArmazenado));
+    const QString l = lote(loteArmazenado);
+    b.exige(l.size() <= kMaxLote, QStringLiteral("está com o lote ") + l + QStringLiteral(" maior que 20 caracteres"));
+    b.elemento(QStringLiteral("numeroLoteMedicamento"), l);
     const QString q = quantidade(qtd);
     b.exige(!q.isEmpty(), QStringLiteral("está com a quantidade ") + qtd.toString()
                               + QStringLiteral(" fora do intervalo de 1 a 999.999"));
@@ -206,10 +247,10 @@ void cabecalhoNota(Bloco &b, const QString &tag, const Nota &n, const QString &o
     b.exige(entre(tipo, 1, 3), QStringLiteral("está com o tipo de operação Anvisa inválido"));
     b.elemento(QStringLiteral("tipoOperacaoNotaFiscal"), tipo);
     b.data(QStringLiteral("dataNotaFiscal"), n.datNf, QStringLiteral("data da nota fiscal"));
-    b.exige(origem.size() == 14 || (pessoaNaOrigem && !n.temPessoa), QStringLiteral("está com o CNPJ de origem inválido"));
+    b.exige(cnpjValido(origem) || (pessoaNaOrigem && !n.temPessoa), recusaCnpj(origem, QStringLiteral("o CNPJ de origem")));
     b.elemento(QStringLiteral("cnpjOrigem"), origem);
-    b.exige(destino.size() == 14 || (!pessoaNaOrigem && !n.temPessoa),
-            QStringLiteral("está com o CNPJ de destino inválido"));
+    b.exige(cnpjValido(destino) || (!pessoaNaOrigem && !n.temPessoa),
+            recusaCnpj(destino, QStringLiteral("o CNPJ de destino")));
     b.elemento(QStringLiteral("cnpjDestino"), destino);
     b.fecha(tag);
 }
@@ -226,7 +267,7 @@ struct Montagem
         Bloco b(r.inconsistencias);
         b.abre(QStringLiteral("entradaMedicamentos"));
         b.exige(n.temPessoa, QStringLiteral("está sem fornecedor"));
-        cabecalhoNota(b, QStringLiteral("notaFiscalEntradaMedicamento"), n, SomenteNumeros(n.cpfCnpjPessoa), cnpjEmissor,
+        cabecalhoNota(b, QStringLiteral("notaFiscalEntradaMedicamento"), n, cnpjDoArquivo(n.cpfCnpjPessoa), cnpjEmissor,
                       true);
         QStringList itens;
         for (const Item &i : n.itens) {
@@ -346,7 +387,7 @@ struct Montagem
         b.abre(QStringLiteral("saidaMedicamentoTransferencia"));
         b.exige(n.temPessoa, QStringLiteral("está sem destinatário"));
         cabecalhoNota(b, QStringLiteral("notaFiscalTransferenciaMedicamento"), n, cnpjEmissor,
-                      SomenteNumeros(n.cpfCnpjPessoa), false);
+                      cnpjDoArquivo(n.cpfCnpjPessoa), false);
         QStringList itens;
         for (const Item &i : n.itens) {
             Bloco bi(r.inconsistencias);
@@ -388,13 +429,16 @@ struct Montagem
 
 Resultado monta(const Movimento &m)
 {
-    Montagem mt{m, {}, SomenteNumeros(m.cnpjEmissor)};
+    Montagem mt{m, {}, cnpjDoArquivo(m.cnpjEmissor)};
     Resultado &r = mt.r;
     {
         Bloco b(r.inconsistencias);
         b.linhas() << LinhaDeclaracao << LinhaRaiz;
         b.abre(QStringLiteral("cabecalho"));
-        b.exige(mt.cnpjEmissor.size() == 14, QStringLiteral("está com o CNPJ inválido (") + m.cnpjEmissor + u')');
+        if (cnpjAlfanumerico(mt.cnpjEmissor))
+            b.falha(MsgCnpjAlfanumerico.arg(mt.cnpjEmissor));
+        else
+            b.exige(cnpjValido(mt.cnpjEmissor), QStringLiteral("está com o CNPJ inválido (") + m.cnpjEmissor + u')');
         b.elemento(QStringLiteral("cnpjEmissor"), mt.cnpjEmissor);
         b.linhas() << QStringLiteral("<cpfTransmissor>") + EstadoTransmissao::MarcadorCpf + QStringLiteral("</cpfTransmissor>");
         b.data(QStringLiteral("dataInicio"), m.inicio, QStringLiteral("data inicial"));
@@ -409,6 +453,10 @@ Resultado monta(const Movimento &m)
     for (const Nota &n : m.vendas)
         mt.venda(n);
     for (const Nota &n : m.transferencias)
+        mt.transferencia(n);
+    // A distributor's sale is a sale between establishments on an invoice: the file's invoice block
+    // (the one a transfer exit uses) with the operation "3" (sale), the buyer as destination.
+    for (const Nota &n : m.vendasDistribuidor)
         mt.transferencia(n);
     for (const Perda &p : m.perdas)
         mt.perda(p);

@@ -84,6 +84,7 @@ struct Movimento
     QVector<Nota> entradas;
     QVector<Nota> vendas;
     QVector<Nota> transferencias;
+    QVector<Nota> vendasDistribuidor;   // sales to a branch or supplier (a distributor's), with their invoice
     QVector<Perda> perdas;
 };
 
@@ -99,6 +100,10 @@ Resultado monta(const Movimento &movimento);
 
 // The first two lines of every file.
 inline const QString LinhaDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>");
+// The establishment's alphanumeric CNPJ (%1), listed once in the file's header.
+inline const QString MsgCnpjAlfanumerico = QStringLiteral(
+    "está com CNPJ alfanumérico (%1). O arquivo do SNGPC da Anvisa (versão 2.5) ainda não aceita CNPJ alfanumérico: "
+    "as movimentações deste estabelecimento não podem ser enviadas até que a Anvisa passe a aceitá-lo");
 inline const QString LinhaRaiz = QStringLiteral("<mensagemSNGPC xmlns=\"urn:sngpc-schema\">");
 
 } // namespace MensagemSngpc

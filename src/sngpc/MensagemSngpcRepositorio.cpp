@@ -26,7 +26,14 @@ QString itens(const QString &condicao)
 
 const QString CondEntradas = QStringLiteral(
     "N.COD_TIPO_OPERACAO_NF IN ('EPC', 'EPT') AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ?");
-const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
+// A sale to a branch or supplier (a distributor's sale) goes into the file with its invoice; a sale
+// whose person is a prescriber, or none, is a sale on prescription.
+const QString VendaEntreEstabelecimentos = QStringLiteral(
+    "EXISTS (SELECT 1 FROM PESSOA D WHERE D.NUM_PESSOA = N.NUM_PESSOA AND D.COD_CATEGORIA_PESSOA IN ('FIL', 'FOR'))");
+const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND NOT ")
+                           + VendaEntreEstabelecimentos;
+const QString CondVendasDistribuidor =
+    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ") + VendaEntreEstabelecimentos;
 const QString CondTransferencias = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
 
 QVector<Consulta> montaConsultas()
@@ -67,6 +74,8 @@ QVector<Consulta> montaConsultas()
         {QStringLiteral("transferencias"), notaComPessoa + CondTransferencias + ordem},
         {QStringLiteral("itensTransferencias"), itens(CondTransferencias)},
         {QStringLiteral("perdas"), perdas},
+        {QStringLiteral("vendasDistribuidor"), notaComPessoa + CondVendasDistribuidor + ordem},
+        {QStringLiteral("itensVendasDistribuidor"), itens(CondVendasDistribuidor)},
     };
 }
 
@@ -177,6 +186,7 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     m.entradas = leNotas(db, c[0], c[1], params, false);
     m.vendas = leNotas(db, c[2], c[3], params, true);
     m.transferencias = leNotas(db, c[4], c[5], params, false);
+    m.vendasDistribuidor = leNotas(db, c[7], c[8], params, false);
 
     QSqlQuery q = db.exec(c[6].sql, params);
     q.setForwardOnly(true);

@@ -4,7 +4,9 @@
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
+#include "sngpc/EnvioAnvisa.h"
 #include "sngpc/EstadoTransmissao.h"
+#include "sngpc/ValidacaoEsquema.h"
 #include "sngpc/MensagemSngpc.h"
 #include "sngpc/MensagemSngpcRepositorio.h"
 #include "sngpc/Transmissao2.h"
@@ -53,7 +55,7 @@ Mes montaMes(FixtureDb &f)
     int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 2, 26), {},
                    {{"NUM_NF", "12.345-6"}, {"DAT_OPERACAO", "2026-03-07 00:00:00"}});
     f.item(n, m.amoxicilina, QStringLiteral("  L001A  "), 100);
-    f.item(n, m.clonazepam, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), 50);
+    f.item(n, m.clonazepam, QStringLiteral("ABCDEFGHIJKLMNOPQRST"), 50);
     // Transfer entry from the branch.
     n = f.nota(QStringLiteral("EPT"), m.filial, QDate(2026, 3, 2), QDate(2026, 3, 2), {{"NUM_NF", "778"}});
     f.item(n, m.clonazepam, QStringLiteral("C2"), 10);
@@ -118,7 +120,76 @@ private slots:
     void falhasListadasEDeixadasDeFora_data();
     void falhasListadasEDeixadasDeFora();
     void rastrosDoModoSuporte();
+    void controleNoNomeEVendaDeDistribuidorValidam();
+    void estabelecimentoDeCnpjAlfanumerico();
+    void ultimoPortaoDoArquivo();
 };
+
+// A control character in a name becomes a blank and the file stays well-formed; a distributor's sale
+// to a branch goes as a sale on invoice (operation 3), and the file validates.
+void TstMensagemSngpc::controleNoNomeEVendaDeDistribuidorValidam()
+{
+    FixtureDb f;
+    const Mes m = montaMes(f);
+    int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 6), QDate(2026, 3, 6),
+                   {{"NUM_NF", "4470"}, {"SEQ_TIPO_RECEITUARIO", 5}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                    {"NOM_PACIENTE", QStringLiteral("Ana\u0001Maria")}, {"NUM_IDADE_PACIENTE", 30},
+                    {"COD_UNIDADE_IDADE_PACIENTE", "1"}, {"COD_SEXO_PACIENTE", "2"}});
+    f.item(n, m.amoxicilina, QStringLiteral("L001A"), 1, {{"SIT_USO_PROLONGADO", "N"}});
+    n = f.nota(QStringLiteral("SPV"), m.filial, QDate(2026, 3, 6), QDate(2026, 3, 6),
+               {{"NUM_NF", "5001"}, {"NUM_PESSOA_CLIENTE", m.filial}});
+    f.item(n, m.clonazepam, QStringLiteral("C2"), 4);
+    const Transmissao2::Geracao g = gera(f);
+    QVERIFY2(g.inconsistencias.isEmpty(), qPrintable(g.inconsistencias.join(u'\n')));
+    QVERIFY(g.xml.contains(QStringLiteral("<nome>Ana Maria</nome>")));
+    QVERIFY(g.xml.contains(QStringLiteral("<saidaMedicamentoTransferencia>\r\n<notaFiscalTransferenciaMedicamento>\r\n"
+                                          "<numeroNotaFiscal>5001</numeroNotaFiscal>\r\n"
+                                          "<tipoOperacaoNotaFiscal>3</tipoOperacaoNotaFiscal>")));
+    QVERIFY(g.xml.contains(QStringLiteral("<cnpjDestino>11222333000262</cnpjDestino>")));
+    QVERIFY(!g.xml.contains(QStringLiteral("<numeroNotificacaoMedicamento>5001<")));
+    const QStringList erros = validaEsquemaSngpc(comoEnviado(g.xml));
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
+}
+
+// The file never carries a cut CNPJ: an alphanumeric one is said once in the header and every
+// movement it is party to is listed with that reason.
+void TstMensagemSngpc::estabelecimentoDeCnpjAlfanumerico()
+{
+    FixtureDb f;
+    montaMes(f);
+    const Transmissao2::Geracao g =
+        Transmissao2::geraXml(f.db(), Inicio, Fim, QStringLiteral("12.ABC.345/01DE-35"), f.pasta().path(), false);
+    QVERIFY(g.xml.contains(QStringLiteral("<cnpjEmissor>12ABC34501DE35</cnpjEmissor>")));
+    QCOMPARE(g.inconsistencias.filter(QStringLiteral("Estabelecimento, ")).size(), 1);
+    QVERIFY(g.inconsistencias.first().contains(MensagemSngpc::MsgCnpjAlfanumerico.arg(QStringLiteral("12ABC34501DE35"))));
+    // The two entries and the transfer exit name the establishment's CNPJ.
+    QCOMPARE(g.inconsistencias.filter(QStringLiteral("alfanumérico (12ABC34501DE35), que o arquivo")).size(), 3);
+}
+
+// Before sending: the transmitter's CPF and the file against the schema, whose problems name their movement.
+void TstMensagemSngpc::ultimoPortaoDoArquivo()
+{
+    FixtureDb f;
+    montaMes(f);
+    QString xml = gera(f).xml;
+    const QString enviado = EnvioAnvisa::textoEnvio(xml, QStringLiteral("12345678909"));
+    QCOMPARE(EnvioAnvisa::recusaArquivo(enviado, QStringLiteral("12345678909")), QString());
+    QCOMPARE(EnvioAnvisa::recusaArquivo(enviado, QStringLiteral("12345678900")),
+             EnvioAnvisa::MsgCpfTransmissorInvalido.arg(QStringLiteral("12345678900")));
+    QVERIFY(!EnvioAnvisa::recusaArquivo(enviado, QStringLiteral("1234567890")).isEmpty());
+
+    xml.replace(QStringLiteral("<numeroLoteMedicamento>C2</numeroLoteMedicamento>"),
+                QStringLiteral("<numeroLoteMedicamento>C2345678901234567890123</numeroLoteMedicamento>"));
+    const QString recusa = EnvioAnvisa::recusaArquivo(EnvioAnvisa::textoEnvio(xml, QStringLiteral("12345678909")),
+                                                      QStringLiteral("12345678909"));
+    QVERIFY(recusa.startsWith(ValidacaoEsquema::MsgArquivoInvalido));
+    QVERIFY2(recusa.contains(QStringLiteral("Entrada nº 778 de 2026-03-02, medicamento 1023501230015 lote "
+                                            "C2345678901234567890123: o valor \"C2345678901234567890123\" do elemento "
+                                            "numeroLoteMedicamento não é aceito pela Anvisa")),
+             qPrintable(recusa));
+    // Not even well-formed.
+    QVERIFY(!ValidacaoEsquema::erros("<mensagemSNGPC><cabecalho>").isEmpty());
+}
 
 void TstMensagemSngpc::arquivoDoMesIgualAoGoldenEValido()
 {
@@ -153,7 +224,7 @@ void TstMensagemSngpc::regrasDeValor_data()
     linha("nota com pontos vira dígitos", "<numeroNotaFiscal>123456</numeroNotaFiscal>");
     linha("cnpj do fornecedor em dígitos", "<cnpjOrigem>12345678000195</cnpjOrigem>");
     linha("lote sem brancos", "<numeroLoteMedicamento>L001A</numeroLoteMedicamento>");
-    linha("lote de 25 fica com 20", "<numeroLoteMedicamento>ABCDEFGHIJKLMNOPQRST</numeroLoteMedicamento>");
+    linha("lote de 20", "<numeroLoteMedicamento>ABCDEFGHIJKLMNOPQRST</numeroLoteMedicamento>");
     linha("registro em dígitos", "<registroMSMedicamento>1002300810020</registroMSMedicamento>");
     linha("recebida no último dia à 00:00", "<dataRecebimentoMedicamento>2026-03-07</dataRecebimentoMedicamento>");
     linha("entrada fora do período", "<numeroNotaFiscal>999</numeroNotaFiscal>", false);
@@ -284,6 +355,26 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
               f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
           },
           "está com o CPF/CNPJ do comprador inválido!", "<nomeComprador>Pedro<");
+    linha("lote de 25 listado, nunca cortado",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "40"}});
+              f.item(n, m.clonazepam, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), 5);
+          },
+          "está com o lote ABCDEFGHIJKLMNOPQRSTUVWXY maior que 20 caracteres!", "<numeroNotaFiscal>40<");
+    linha("caractere de controle no lote",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "41"}});
+              f.item(n, m.clonazepam, QStringLiteral("X\u0001Y"), 5);
+          },
+          "o campo numeroLoteMedicamento tem caracteres de controle!", "<numeroNotaFiscal>41<");
+    linha("fornecedor de CNPJ alfanumérico",
+          [](FixtureDb &f, const Mes &m) {
+              const int p = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Nova"), QStringLiteral("12.ABC.345/01DE-35"));
+              const int n = f.nota(QStringLiteral("EPC"), p, QDate(2026, 3, 2), {}, {{"NUM_NF", "42"}});
+              f.item(n, m.clonazepam, QStringLiteral("K1"), 5);
+          },
+          "está com o CNPJ de origem alfanumérico (12ABC34501DE35), que o arquivo da Anvisa ainda não aceita!",
+          "<numeroNotaFiscal>42<");
     linha("caractere fora do ISO-8859-1",
           [](FixtureDb &f, const Mes &m) {
               const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Ωmega"), QStringLiteral("52998224725"),

@@ -10,8 +10,12 @@
 // reported to the caller, who lists it to the user.
 namespace Latin1 {
 
-// "&", "<", ">", '"' and "'" written as entities.
+// "&", "<", ">", '"' and "'" written as entities; the characters XML 1.0 forbids (control
+// characters other than tab, line feed and carriage return, U+FFFE, U+FFFF, lone surrogates) become
+// a blank, so that the document stays well-formed.
 QString escapeXml(const QString &text);
+// `text` with the characters XML 1.0 forbids replaced by a blank (what escapeXml writes for them).
+QString blankXmlForbidden(const QString &text);
 
 // Curly quotes, dashes, ellipsis, bullet, euro and the like replaced by plain characters; the other
 // characters are returned as they are.

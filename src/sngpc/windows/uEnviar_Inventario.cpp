@@ -155,6 +155,10 @@ bool TfEnviar_Inventario::gerarXml(const QString &nomeArquivo)
         Informa(MensagemInventario::mensagemErros(g.erros), CadastroModelo::CaptionInformacao);
         return false;
     }
+    if (!g.recusa.isEmpty()) {
+        MostraErro(g.recusa);
+        return false;
+    }
     if (nomeArquivo.isEmpty())
         ArquivoXml = g.caminho;
     return g.gerado;

@@ -7,6 +7,7 @@
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "frame/uWebServices.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -111,8 +112,8 @@ TfEnviar_xml2::TfEnviar_xml2(QWidget *pai, qint64 seqTransmissao)
         btnEnviar->setEnabled(presente);
         btnSalvar->setEnabled(presente);
     });
-    connect(btnEnviar, &QPushButton::clicked, this, [this] { btnEnviarClick(1); });
-    connect(btnSalvar, &QPushButton::clicked, this, [this] { btnEnviarClick(2); });
+    connect(btnEnviar, &QPushButton::clicked, this, guarded([this](bool) { btnEnviarClick(1); }));
+    connect(btnSalvar, &QPushButton::clicked, this, guarded([this](bool) { btnEnviarClick(2); }));
     btnEnviar->setEnabled(false);
     btnSalvar->setEnabled(false);
 }
@@ -199,6 +200,15 @@ void TfEnviar_xml2::btnEnviarClick(int tag)
     if (linha && EstadoTransmissao::aceita(*linha)) {
         Informa(QStringLiteral("Esta transmissão já foi aceita na Anvisa, portanto não poderá ser enviada novamente!"));
         return;
+    }
+    // No file leaves for ANVISA, by the internet or to the disk, unless it is valid and its
+    // transmitter's CPF is.
+    if (linha) {
+        const QString recusa = EnvioAnvisa::recusaArquivo(EnvioAnvisa::textoEnvio(linha->xml, rt->cpf), rt->cpf);
+        if (!recusa.isEmpty()) {
+            MostraErro(recusa);
+            return;
+        }
     }
     const QString arquivo = linha ? gravarArquivoXml(QString(), false) : QString();
     if (arquivo.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "frame/uWebServices.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
@@ -73,7 +74,7 @@ TfValidar_Transmissao_ws::TfValidar_Transmissao_ws(QWidget *pai, bool silencioso
                      : Anvisa::enderecoProducao();
 
     connect(m_credenciais, &CredenciaisAnvisa::senhaInformada, btnEnviar, &QWidget::setEnabled);
-    connect(btnEnviar, &QPushButton::clicked, this, [this] { btnEnviarClick(); });
+    connect(btnEnviar, &QPushButton::clicked, this, guarded([this](bool) { btnEnviarClick(); }));
     btnEnviar->setEnabled(false);
 }
 
