@@ -138,6 +138,8 @@ void TstInventario::item_data()
     QTest::newRow("mesmo lote com brancos") << 1 << " l1 " << QVariant(5) << 1 << MsgJaCadastrado;
     QTest::newRow("quantidade 0") << 1 << "L2" << QVariant(0) << 1 << MsgQuantidade;
     QTest::newRow("quantidade vazia") << 1 << "L2" << QVariant() << 1 << MsgQuantidade;
+    QTest::newRow("quantidade 2.6") << 1 << "L2" << QVariant(QStringLiteral("2.6")) << 1 << MsgQuantidade;
+    QTest::newRow("quantidade 1000000") << 1 << "L2" << QVariant(1000000) << 1 << MsgQuantidadeMaxima;
     QTest::newRow("sem unidade") << 1 << "L2" << QVariant(5) << 0 << MsgInformeUnidade;
     QTest::newRow("sem produto") << 0 << "L2" << QVariant(5) << 1 << MsgSelecioneMedicamento;
 }
@@ -186,6 +188,10 @@ void TstInventario::dataConfirmacao_data()
     QTest::newRow("inválida") << "31/02/2026" << MsgDataInvalida << QDate();
     QTest::newRow("antes de 2000") << "01/01/1999" << MsgDataInvalida << QDate();
     QTest::newRow("válida") << "15/04/2013" << QString() << d("15/04/2013");
+    // A future date would keep every movement until then outside the books.
+    QTest::newRow("hoje") << Clock::today().toString(QStringLiteral("dd/MM/yyyy")) << QString() << Clock::today();
+    QTest::newRow("amanhã") << Clock::today().addDays(1).toString(QStringLiteral("dd/MM/yyyy")) << MsgDataFutura << QDate();
+    QTest::newRow("20/12/2027") << "20/12/2027" << MsgDataFutura << QDate();
 }
 
 void TstInventario::dataConfirmacao()
