@@ -3,6 +3,7 @@
 #include "frame/Funcoes.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
+#include "sngpc/MensagemSngpc.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
@@ -51,6 +52,9 @@ Resultado monta(const Inventario &inv)
       << elemento(QStringLiteral("data"), inv.data.toString(QStringLiteral("yyyy-MM-dd")))
       << QStringLiteral("</cabecalho>") << QStringLiteral("<corpo>") << QStringLiteral("<medicamentos>");
 
+    // No cut CNPJ goes into the file: an alphanumeric one stops it, said once.
+    if (const QString cnpj = normalizeCpfCnpj(inv.cnpjEmissor); MensagemSngpc::cnpjAlfanumerico(cnpj))
+        r.erros << QStringLiteral("Erro: Estabelecimento ") + MensagemSngpc::MsgCnpjAlfanumerico.arg(cnpj) + u'.';
     for (const Item &i : inv.itens) {
         const int antes = r.totalErros();
         const QString origem = QStringLiteral("Erro: ") + i.registro + QStringLiteral(" Lote: ") + i.lote;

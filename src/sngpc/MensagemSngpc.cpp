@@ -114,22 +114,8 @@ bool ehNome(const QString &tag)
     return tag == u"nomePrescritor" || tag == u"nomeComprador" || tag == u"nome";
 }
 
-// A CNPJ as the file writes it: without its punctuation, never cut. Fourteen digits is the only form
-// ANVISA's file takes; the alphanumeric CNPJ (letters in its first twelve places) has fourteen
-// characters too, but the file does not take it yet.
-QString cnpjDoArquivo(const QString &armazenado)
-{
-    QString s;
-    for (const QChar c : armazenado)
-        if (c.isLetterOrNumber())
-            s += c.toUpper();
-    return s;
-}
-bool cnpjAlfanumerico(const QString &cnpj)
-{
-    return cnpj.size() == 14 && cnpj != SomenteNumeros(cnpj)
-           && std::all_of(cnpj.cbegin(), cnpj.cend(), [](QChar c) { return c.isDigit() || (c >= u'A' && c <= u'Z'); });
-}
+// A CNPJ as the file writes it: without its punctuation, never cut (digits and upper-case letters).
+QString cnpjDoArquivo(const QString &armazenado) { return normalizeCpfCnpj(armazenado); }
 bool cnpjValido(const QString &cnpj) { return cnpj.size() == 14 && SomenteNumeros(cnpj) == cnpj; }
 // Why a CNPJ of the file is refused ("o CNPJ de origem", ...).
 QString recusaCnpj(const QString &cnpj, const QString &qual)
@@ -426,6 +412,12 @@ struct Montagem
 };
 
 } // namespace
+
+bool cnpjAlfanumerico(const QString &cnpj)
+{
+    return cnpj.size() == 14 && cnpj != SomenteNumeros(cnpj)
+           && std::all_of(cnpj.cbegin(), cnpj.cend(), [](QChar c) { return c.isDigit() || (c >= u'A' && c <= u'Z'); });
+}
 
 Resultado monta(const Movimento &m)
 {

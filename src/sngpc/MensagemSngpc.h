@@ -100,6 +100,9 @@ Resultado monta(const Movimento &movimento);
 
 // The first two lines of every file.
 inline const QString LinhaDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>");
+// Fourteen digits is the only CNPJ ANVISA's file takes; the alphanumeric CNPJ (fourteen characters,
+// letters in its first twelve places; `cnpj` without punctuation) it does not take yet.
+bool cnpjAlfanumerico(const QString &cnpj);
 // The establishment's alphanumeric CNPJ (%1), listed once in the file's header.
 inline const QString MsgCnpjAlfanumerico = QStringLiteral(
     "está com CNPJ alfanumérico (%1). O arquivo do SNGPC da Anvisa (versão 2.5) ainda não aceita CNPJ alfanumérico: "

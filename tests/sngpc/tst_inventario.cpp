@@ -18,6 +18,7 @@
 #include "testsupport/EsquemaSngpc.h"
 #include "testsupport/FakeAnvisa.h"
 #include "testsupport/LoopbackServers.h"
+#include "testsupport/Digitacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -124,6 +125,8 @@ private slots:
     void salvarEmDisco();
     void transmissoesDoInventario();
     void janelaItemGravaUnidadeNoProduto();
+    void janelaQuantidadeDigitada_data() { linhasDeDigitacao(); }
+    void janelaQuantidadeDigitada();
 };
 
 void TstInventario::item_data()
@@ -484,6 +487,32 @@ void TstInventario::janelaConfirmaEReabre()
     QCOMPARE(Estabelecimento.DatInventarioAntiga.date(), d("01/03/2026"));
     QTRY_VERIFY(janela.isNull() || !janela->isVisible());
     delete janela.data();
+}
+
+// Typed into the real editors: what the quantity editor keeps and what is saved; the batch is
+// stored as the other movements store theirs.
+void TstInventario::janelaQuantidadeDigitada()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, mostrado);
+    QFETCH(int, guardada);
+    base();
+    ScriptedDialogs dialogos;
+    auto *w = TfCad_Inventario::Abre(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->actNovoExecute();
+    w->fldPesquisaNome->setText(QStringLiteral("AMOXI"));
+    w->btnLocalizarProdutoClick();
+    w->fldQTD_PRODUTOEnter();
+    digita(w->fldQTD_PRODUTO, digitado);
+    QCOMPARE(w->fldQTD_PRODUTO->text(), mostrado);
+    digita(w->fldNUM_LOTE, QStringLiteral("lote001"));
+    QCOMPARE(w->actGravarExecute(), guardada > 0);
+    QCOMPARE(itens(m_fx->db()),
+             guardada ? QStringList{QStringLiteral("%1|LOTE001|%2").arg(m_amoxicilina).arg(guardada)} : QStringList());
+    w->actCancelarExecute();
+    w->close();
+    delete w;
 }
 
 void TstInventario::janelaItemGravaUnidadeNoProduto()

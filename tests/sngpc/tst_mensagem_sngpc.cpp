@@ -360,13 +360,13 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
               const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "40"}});
               f.item(n, m.clonazepam, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), 5);
           },
-          "está com o lote ABCDEFGHIJKLMNOPQRSTUVWXY maior que 20 caracteres!", "<numeroNotaFiscal>40<");
+          "está com o lote ABCDEFGHIJKLMNOPQRSTUVWXY maior que 20 caracteres!", "ABCDEFGHIJKLMNOPQRSTUVWXY");
     linha("caractere de controle no lote",
           [](FixtureDb &f, const Mes &m) {
               const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "41"}});
               f.item(n, m.clonazepam, QStringLiteral("X\u0001Y"), 5);
           },
-          "o campo numeroLoteMedicamento tem caracteres de controle!", "<numeroNotaFiscal>41<");
+          "o campo numeroLoteMedicamento tem caracteres de controle!", "<numeroLoteMedicamento>X Y<");
     linha("fornecedor de CNPJ alfanumérico",
           [](FixtureDb &f, const Mes &m) {
               const int p = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Nova"), QStringLiteral("12.ABC.345/01DE-35"));

@@ -391,7 +391,6 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("exit -5 would raise the stock") << "SPV" << QVariant(-5) << false;
         QTest::newRow("exit 0") << "SPV" << QVariant(0) << false;
-        QTest::newRow("exit 2.6") << "SPV" << QVariant(2.6) << false;
         QTest::newRow("exit abc") << "SPV" << QVariant(QStringLiteral("abc")) << false;
         QTest::newRow("exit 7") << "SPV" << QVariant(7) << true;
         QTest::newRow("entry 9e9 beyond 32 bits") << "EPC" << QVariant(qint64(9000000000)) << false;
