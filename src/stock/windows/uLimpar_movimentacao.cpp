@@ -111,7 +111,10 @@ void TfLimpar_movimentacao::mostraEmail()
             semSenha = r.senhaGuardada.trimmed().isEmpty();
         }
     // Said before anything is typed, so that a refusal never looks like a typing error.
-    lblSemSenha->setVisible(semSenha);
+    if (lblSemSenha->isHidden() == semSenha) {
+        lblSemSenha->setVisible(semSenha);
+        adjustSize();
+    }
 }
 
 void TfLimpar_movimentacao::lblSenhaDblClick()
