@@ -2,9 +2,9 @@
 
 #include "frame/CadastroModelo.h"
 #include "frame/global.h"
-#include "stock/RegrasSaida.h"
 #include "platform/db/Database.h"
 #include "stock/LedgerDates.h"
+#include "stock/RegrasSaida.h"
 
 namespace {
 const QString kItemKey = QStringLiteral("SEQ_NOTA_FISCAL_ITEM");
