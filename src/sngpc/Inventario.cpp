@@ -9,6 +9,8 @@
 #include "sngpc/EstadoTransmissao.h"
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
+#include "stock/StockUnitOfWork.h"
+#include "platform/Clock.h"
 
 #include <QFile>
 #include <QHash>
@@ -79,6 +81,8 @@ Recusa verificaItem(Database &db, const Item &item)
     const qint64 qtd = item.quantidade.toLongLong(&ok);
     if (!ok || qtd <= 0)
         return {MsgQuantidade, Foco::Quantidade};
+    if (qtd > kMaxQuantity)
+        return {MsgQuantidadeMaxima, Foco::Quantidade};
     const QVariant outro = db.scalar(QStringLiteral("SELECT SEQ_INVENTARIO FROM INVENTARIO WHERE SEQ_INVENTARIO <> ? "
                                                     "AND SEQ_PRODUTO = ? AND NUM_LOTE = ?"),
                                      {item.seq, item.produto, trimBlanks(item.lote)});
@@ -119,6 +123,9 @@ DataConfirmacao verificaData(const QString &texto)
     const QDate d = QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
     if (!d.isValid() || d < QDate(2000, 1, 1))
         return {MsgDataInvalida, false, {}};
+    // A future date would keep every movement until then outside the books.
+    if (d > Clock::today())
+        return {MsgDataFutura, false, {}};
     return {{}, false, d};
 }
 

@@ -20,9 +20,12 @@ inline const QString MsgNenhumMedicamento = QStringLiteral("Nenhum Medicamento S
 inline const QString MsgInformeUnidade = QStringLiteral("Informe a Unidade de Medida!");
 inline const QString MsgSelecioneMedicamento = QStringLiteral("Selecione um Medicamento!");
 inline const QString MsgQuantidade = QStringLiteral("Quantidade deve ser maior que zero!");
+inline const QString MsgQuantidadeMaxima = QStringLiteral("Quantidade deve ser de no máximo 999.999!");
 inline const QString MsgJaCadastrado = QStringLiteral("Medicamento já cadastrado!!");
 inline const QString MsgInformeData = QStringLiteral("Informe a data da confimação!");
 inline const QString MsgDataInvalida = QStringLiteral("Data Inválida");
+inline const QString MsgDataFutura =
+    QStringLiteral("A data da confirmação não pode ser posterior a hoje.");
 inline const QString MsgDataMinima = QStringLiteral("Data deve ser maior ou igual a 16/04/2013.");
 inline const QString PerguntaConfirmar = QStringLiteral("Deseja Confirmar o Inventário ?");
 inline const QString PerguntaReabrir = QStringLiteral("Confirma Reabertura do Inventário ?");
@@ -79,7 +82,7 @@ Pendencias contaPendencias(Database &db);
 QString mensagemPendencias(const Pendencias &p);
 
 // The date typed for a confirmation: an empty message and the date when it is a valid date from
-// 2000 on; `focaCampo` when the field holds no digit at all.
+// 2000 on and not after today; `focaCampo` when the field holds no digit at all.
 struct DataConfirmacao
 {
     QString mensagem;

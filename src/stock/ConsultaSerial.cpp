@@ -1,4 +1,5 @@
 #include "stock/ConsultaSerial.h"
+#include "stock/StockUnitOfWork.h"
 
 #include "frame/Configuracao.h"
 #include "platform/Errors.h"
@@ -69,7 +70,8 @@ Resposta LeResposta(Database &db, const soap::Node &corpo)
     const QString qtde = irmao("qtde");
     bool ok = qtde.isEmpty();
     r.quantidade = qtde.isEmpty() ? 0 : qtde.toInt(&ok);
-    if (!ok) {
+    // A quantity given must be one the books take: a negative one would raise the stock.
+    if (!ok || (!qtde.isEmpty() && (r.quantidade <= 0 || r.quantidade > kMaxQuantity))) {
         r.mensagem = QStringLiteral("Quantidade inválida retornada pelo webservice: ") + qtde;
         return r;
     }

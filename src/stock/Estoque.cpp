@@ -82,7 +82,7 @@ QString MsgProcessandoMovimentacao(int posicao, int total)
 
 namespace ledger {
 
-int balanceAt(Database &d, int product, const QString &batch, int month)
+qint64 balanceAt(Database &d, int product, const QString &batch, int month)
 {
     const int y = yearOf(month);
     const QVariant v = d.scalar(
@@ -90,10 +90,10 @@ int balanceAt(Database &d, int product, const QString &batch, int month)
                        "AND (NUM_ANO < ? OR (NUM_ANO = ? AND NUM_MES <= ?)) "
                        "ORDER BY NUM_ANO DESC, NUM_MES DESC LIMIT 1"),
         {product, batch, y, y, monthOf(month)});
-    return v.toInt();
+    return v.toLongLong();
 }
 
-void book(Database &d, int product, const QString &batch, int month, int delta)
+void book(Database &d, int product, const QString &batch, int month, qint64 delta)
 {
     const QString lote = batchText(batch);
     const int y = yearOf(month), m = monthOf(month);
@@ -119,11 +119,11 @@ void book(Database &d, int product, const QString &batch, int month, int delta)
 bool VerificaEstoque(int SeqProduto, const QString &NumLote, int Quantidade, int QuantidadeDevolvida,
                      bool Mostrar, const QDateTime &Data)
 {
-    int c = 0;
+    qint64 c = 0;
     if (!Data.isValid()) {
         const QVariantList params{SeqProduto, NumLote};
         RastroSql::grava(QStringLiteral("a-sql-chk-estoque-atual.sql"), kLatestRow, params);
-        c = db().scalar(kLatestRow, params).toInt();
+        c = db().scalar(kLatestRow, params).toLongLong();
     } else {
         // The smallest balance from the exit's month on: the balance the month starts from, and
         // every later row.
@@ -134,7 +134,7 @@ bool VerificaEstoque(int SeqProduto, const QString &NumLote, int Quantidade, int
         RastroSql::grava(QStringLiteral("a-sql-chk-estoque-atual.sql"), sql, params);
         const QVariant later = db().scalar(sql, params);
         if (!later.isNull())
-            c = std::min(c, later.toInt());
+            c = std::min(c, later.toLongLong());
     }
     if (c + QuantidadeDevolvida - Quantidade >= 0)
         return true;
@@ -180,11 +180,11 @@ bool AtualizaEstoque(TProdutoEstoque movimento)
         m.NumLoteAnterior.clear();
     }
 
-    int delta = 0;
+    qint64 delta = 0;
     if (m.Tipo == QLatin1String("E"))
-        delta = m.Quantidade - m.QuantidadeAnterior;
+        delta = qint64(m.Quantidade) - m.QuantidadeAnterior;
     else if (m.Tipo == QLatin1String("S"))
-        delta = m.QuantidadeAnterior - m.Quantidade;
+        delta = qint64(m.QuantidadeAnterior) - m.Quantidade;
     else
         return true;
     // Neither an entry nor an exit is booked without a product and a batch.

@@ -68,7 +68,7 @@ namespace ledger {
 // Moves the batch's balance by `delta` from `month` on (months as ledger::monthIndex): creates the
 // month's row from the balance before it when missing (also for a delta of 0). The batch is written
 // upper-cased.
-void book(Database &db, int product, const QString &batch, int month, int delta);
+void book(Database &db, int product, const QString &batch, int month, qint64 delta);
 // Balance of the batch at the end of `month` (its latest row up to that month; 0 when none).
-int balanceAt(Database &db, int product, const QString &batch, int month);
+qint64 balanceAt(Database &db, int product, const QString &batch, int month);
 } // namespace ledger

@@ -27,6 +27,8 @@ Conferencia confere(const QVector<Responsavel> &lista, qint64 numPessoa, const Q
     for (const Responsavel &r : lista) {
         if (r.numPessoa != numPessoa)
             continue;
+        if (r.senhaGuardada.trimmed().isEmpty())
+            return Conferencia::SemSenhaGuardada;
         const std::optional<QString> senha = SecretBox::open(r.senhaGuardada);
         return senha && *senha == senhaDigitada ? Conferencia::Ok : Conferencia::SenhaInvalida;
     }

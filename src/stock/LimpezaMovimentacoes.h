@@ -24,7 +24,9 @@ struct Responsavel
 QVector<Responsavel> responsaveis(Database &db);
 
 // What "Executar" answers before the confirmation question.
-enum class Conferencia { Ok, NaoSelecionado, NaoCadastrado, SenhaInvalida };
+// SemSenhaGuardada: the responsible has no ANVISA password stored yet (it is stored only when ANVISA
+// accepts it in a sending or a validation), so no typed password can be checked.
+enum class Conferencia { Ok, NaoSelecionado, NaoCadastrado, SemSenhaGuardada, SenhaInvalida };
 
 // Checks the chosen responsible (`numPessoa`; 0 none) against the listed ones and the typed password
 // against the stored one, opened with SecretBox and compared exactly (case and blanks count). A
@@ -38,6 +40,10 @@ void limpa(const QDateTime &agora);
 inline const QString MsgSelecione = QStringLiteral("Selecione o responsável técnico.");
 inline const QString MsgNaoCadastrado = QStringLiteral("Responsável Técnico Não Cadastrado");
 inline const QString MsgSenhaInvalida = QStringLiteral("Senha Inválida");
+inline const QString MsgSemSenhaGuardada = QStringLiteral(
+    "A senha da Anvisa deste responsável técnico ainda não está guardada no QUIVAREL: ela é guardada quando a "
+    "Anvisa a aceita num envio ou numa consulta de validação. Faça um envio ou uma consulta com ela e tente "
+    "novamente.");
 inline const QString MsgConfirma = QStringLiteral("Confirma a exclusão de todas as movimentações ?");
 inline const QString MsgExcluidas = QStringLiteral("Movimentações foram excluídas.");
 inline const QString MsgFecheJanelas = QStringLiteral("Feche as outras janelas antes de limpar as movimentações.");

@@ -1,8 +1,10 @@
 #include "stock/MovementNote.h"
 
+#include "frame/CadastroModelo.h"
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "stock/LedgerDates.h"
+#include "stock/RegrasSaida.h"
 
 namespace {
 const QString kItemKey = QStringLiteral("SEQ_NOTA_FISCAL_ITEM");
@@ -76,6 +78,43 @@ void MovementNoteController::refuseOutsideTheBooks(const QDate &date) const
                           + Estabelecimento.DatInventario.date().toString(QStringLiteral("dd/MM/yyyy")));
 }
 
+QDate MovementNoteController::transmittedDate(bool saved) const
+{
+    const QString column = QLatin1String(m_kind->transmittedDate);
+    if (column.isEmpty() || !m_header.isOpen() || !m_header.hasField(column))
+        return {};
+    if (saved)
+        return noteKey() > 0 ? m_header.oldValue(column).toDate() : QDate();
+    return m_header.fieldByName(column).toDate();
+}
+
+void MovementNoteController::refuseInsideAcceptedPeriod(const QDate &date) const
+{
+    if (!date.isValid())
+        return;
+    // Read at each change, not from the establishment record: a validation answered since the
+    // window opened counts at once.
+    const QString lastAccepted =
+        m_header.database()
+            .scalar(QStringLiteral("SELECT max(DAT_FIM_PERIODO) FROM TRANSMISSAO WHERE SIT_ACEITO = 'S'"))
+            .toString();
+    const QDate end = QDate::fromString(lastAccepted.left(10), Qt::ISODate);
+    if (!end.isValid() || date > end)
+        return;
+    const QString code = QLatin1String(m_kind->code);
+    throw InsideAcceptedPeriod(CadastroModelo::PodeAlterarTransmitido(code)
+                                   ? CadastroModelo::MsgJaTransmitido
+                                   : CadastroModelo::TextoRegistroTransmitido(code));
+}
+
+bool MovementNoteController::itemKeepsItsMovement() const
+{
+    return m_item && m_item->state() == Dataset::State::Edit
+           && m_item->fieldByName(kProduct).toInt() == m_previous.SeqProdutoAnterior
+           && m_item->fieldByName(kBatch).toString().trimmed() == m_previous.NumLoteAnterior.trimmed()
+           && m_item->fieldByName(kQuantity).toLongLong() == m_previous.QuantidadeAnterior;
+}
+
 MovementNoteController::Snapshot MovementNoteController::snapshot(const Dataset &ds)
 {
     Snapshot s;
@@ -142,6 +181,10 @@ MovementNoteController::HeaderSave MovementNoteController::saveHeader(const std:
 {
     HeaderSave result;
     refuseOutsideTheBooks(ledgerDate());
+    const bool datesLocked = !m_kind->editableWhenAccepted;
+    const QDate savedDate = transmittedDate(true);
+    if (datesLocked || savedDate != transmittedDate(false))
+        refuseInsideAcceptedPeriod(savedDate);
     const QDate from = m_remembered;
     const Snapshot before = snapshot(m_header);
     try {
@@ -153,6 +196,10 @@ MovementNoteController::HeaderSave MovementNoteController::saveHeader(const std:
             return result; // the pipeline stopped before posting; the unit keeps nothing
         if (key <= 0)
             unit.trackNew(document(), noteKey());
+        // The new date, after the window's own date rules had their say.
+        const QDate newDate = m_header.fieldByName(QLatin1String(m_kind->transmittedDate)).toDate();
+        if (m_kind->transmittedDate[0] && (datesLocked || newDate != savedDate))
+            refuseInsideAcceptedPeriod(newDate);
         unit.commit();
     } catch (...) {
         restore(m_header, before);
@@ -172,6 +219,7 @@ void MovementNoteController::deleteNote()
 {
     if (noteKey() <= 0)
         return;
+    refuseInsideAcceptedPeriod(transmittedDate(true));
     inUnit(m_header, [&](StockUnitOfWork &) { m_header.deleteRecord(); });
     m_remembered = {};
     Sistema.DadosAlterados = true;
@@ -213,18 +261,27 @@ bool MovementNoteController::stockCovers(bool mostrar) const
                            date.isValid() ? date.startOfDay() : QDateTime());
 }
 
-void MovementNoteController::saveItem()
+void MovementNoteController::saveItem(const std::function<void(Database &)> &alsoWrite)
 {
     if (!m_item || !m_item->isEditing())
         return;
     refuseOutsideTheBooks(ledgerDate());
-    inUnit(*m_item, [&](StockUnitOfWork &) { m_item->post(); });
+    if (!m_kind->editableWhenAccepted || !itemKeepsItsMovement())
+        refuseInsideAcceptedPeriod(transmittedDate(true));
+    if (m_item->fieldByName(kProduct).toLongLong() <= 0)
+        throw BooksRefusal(saida::MsgNenhumProduto);
+    inUnit(*m_item, [&](StockUnitOfWork &unit) {
+        if (alsoWrite)
+            alsoWrite(unit.db());
+        m_item->post();
+    });
     m_previous = TProdutoEstoque{};
 }
 
 void MovementNoteController::deleteItem(qint64 itemKey)
 {
     refuseOutsideTheBooks(ledgerDate());
+    refuseInsideAcceptedPeriod(transmittedDate(true));
     inUnit(m_header, [&](StockUnitOfWork &unit) {
         unit.db().exec(QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE ") + kItemKey
                            + QStringLiteral(" = ? AND SEQ_NOTA_FISCAL = ?"),

@@ -47,19 +47,30 @@ const MovementWindowKind *movementWindowKind(const QString &code);
 //     remembers the product, batch and quantity the item had); quantityGivenBack() is what the
 //     stock check may count as returned; saveItem() and deleteItem(key) write the item with its
 //     bookings in one unit; deleteNote() deletes the document with its items and gives the stock back;
-//   - nothing here shows a box: InsufficientStock (its message is the ledger's "Estoque
-//     Insuficiente!" text), OutsideTheBooks and DbError reach the window, and the Dataset that
-//     failed is left in insert or edit with what the user typed.
+//   - nothing here shows a box: the refusals (BooksRefusal: InsufficientStock with the ledger's
+//     "Estoque Insuficiente!" text, InvalidQuantity, OutsideTheBooks, InsideAcceptedPeriod, an item
+//     without a medicine) and DbError reach the window, and the Dataset that failed is left in
+//     insert or edit with what the user typed.
+// Inside a period ANVISA accepted (the kind's transmitted date on or before the end of the last
+// accepted period) every header save, item save, item deletion and note deletion is refused, the
+// saved date and a new one alike; a kind whose validity dates stay editable there (the entries)
+// may still save an item that keeps its medicine, batch and quantity, and its header.
 // The window never books the ledger itself: the StockUnitOfWork books the difference of the
 // document's lines before and after (an edit's reversal, a re-dating's out-and-in, a deletion's return).
 class MovementNoteController
 {
 public:
     // The document's ledger month lies before the inventory's: the ledger holds no such movement.
-    class OutsideTheBooks : public Error
+    class OutsideTheBooks : public BooksRefusal
     {
     public:
-        using Error::Error;
+        using BooksRefusal::BooksRefusal;
+    };
+    // The document's date lies inside a period ANVISA accepted: what ANVISA holds is not changed.
+    class InsideAcceptedPeriod : public BooksRefusal
+    {
+    public:
+        using BooksRefusal::BooksRefusal;
     };
 
     MovementNoteController(const QString &code, Dataset &header, Dataset *item = nullptr);
@@ -106,7 +117,9 @@ public:
     // entry always passes). Shows the ledger's box when `mostrar`.
     bool stockCovers(bool mostrar) const;
     // Posts the item being edited with its bookings; the previous values are cleared after.
-    void saveItem();
+    // `alsoWrite` runs in the same unit, before the post (the product's unit of measure chosen with
+    // the item): a refused item leaves it unwritten too.
+    void saveItem(const std::function<void(Database &)> &alsoWrite = {});
     // Deletes one item with its booking.
     void deleteItem(qint64 itemKey);
 
@@ -122,6 +135,10 @@ public:
 
 private:
     void refuseOutsideTheBooks(const QDate &date) const;
+    // The header's transmitted date, as saved (`saved`) or as it stands in the Dataset.
+    QDate transmittedDate(bool saved) const;
+    void refuseInsideAcceptedPeriod(const QDate &date) const;
+    bool itemKeepsItsMovement() const;
     template<typename F>
     void inUnit(Dataset &ds, F &&write);
 

@@ -9,7 +9,7 @@ namespace saida {
 
 Quantidade avaliaQuantidade(int quantidade)
 {
-    if (quantidade == 0)
+    if (quantidade <= 0)
         return Quantidade::Zero;
     return quantidade > 99 ? Quantidade::Confirmar : Quantidade::Aceita;
 }

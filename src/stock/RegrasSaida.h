@@ -9,8 +9,8 @@ class Database;
 // and the table of what tells the three exit windows apart.
 namespace saida {
 
-// What the quantity of an exit asks for before the stock check: zero is refused, more than 99 is
-// confirmed by the user.
+// What the quantity of an exit asks for before the stock check: zero (or less, which would raise the
+// stock) is refused, more than 99 is confirmed by the user.
 enum class Quantidade { Aceita, Zero, Confirmar };
 Quantidade avaliaQuantidade(int quantidade);
 

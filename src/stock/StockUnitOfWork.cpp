@@ -7,7 +7,7 @@
 #include <algorithm>
 
 InsufficientStock::InsufficientStock(QVector<Shortfall> shortfalls)
-    : Error(MsgEstoqueInsuficiente
+    : BooksRefusal(MsgEstoqueInsuficiente
             + QString::number(shortfalls.isEmpty() ? 0 : shortfalls.first().available)),
       m_shortfalls(std::move(shortfalls))
 {
@@ -59,6 +59,34 @@ QVector<StockUnitOfWork::Line> StockUnitOfWork::lines(Document kind, qint64 key)
         out.append({q.value(0).toInt(), ledger::batchText(q.value(1).toString()), month, q.value(3).toLongLong()});
     }
     return out;
+}
+
+void StockUnitOfWork::refuseInvalidQuantities(Document kind, qint64 key) const
+{
+    // The rows as stored: a quantity the editors let through as text or a fraction is still what
+    // the database holds, so its type is judged as well as its value.
+    const char *sql = nullptr;
+    switch (kind) {
+    case Document::Note:
+        sql = "SELECT P.DES_PRODUTO, d.NUM_LOTE_PRODUTO, d.QTD_PRODUTO FROM NOTA_FISCAL_ITEM d "
+              "LEFT JOIN PRODUTO P ON P.SEQ_PRODUTO = d.SEQ_PRODUTO WHERE d.SEQ_NOTA_FISCAL = ? "
+              "AND NOT (typeof(d.QTD_PRODUTO) = 'integer' AND d.QTD_PRODUTO BETWEEN 1 AND ?)";
+        break;
+    case Document::Loss:
+        sql = "SELECT P.DES_PRODUTO, d.NUM_LOTE_PRODUTO, d.QTD_PRODUTO_PERDA FROM SAIDA_PRODUTO_PERDA d "
+              "LEFT JOIN PRODUTO P ON P.SEQ_PRODUTO = d.SEQ_PRODUTO WHERE d.SEQ_SAIDA_PRODUTO_PERDA = ? "
+              "AND NOT (typeof(d.QTD_PRODUTO_PERDA) = 'integer' AND d.QTD_PRODUTO_PERDA BETWEEN 1 AND ?)";
+        break;
+    case Document::Inventory:
+        sql = "SELECT P.DES_PRODUTO, d.NUM_LOTE, d.QTD_PRODUTO FROM INVENTARIO d "
+              "LEFT JOIN PRODUTO P ON P.SEQ_PRODUTO = d.SEQ_PRODUTO WHERE d.SEQ_INVENTARIO = ? "
+              "AND NOT (typeof(d.QTD_PRODUTO) = 'integer' AND d.QTD_PRODUTO BETWEEN 1 AND ?)";
+        break;
+    }
+    QSqlQuery q = m_db.exec(QString::fromLatin1(sql), {key, kMaxQuantity});
+    if (q.next())
+        throw InvalidQuantity(MsgQuantidadeInvalida.arg(q.value(0).toString().trimmed(),
+                                                        q.value(1).toString().trimmed(), q.value(2).toString()));
 }
 
 bool StockUnitOfWork::isTracked(Document kind, qint64 key) const
@@ -132,7 +160,7 @@ std::optional<InsufficientStock::Shortfall> check(Database &db, int product, con
         if (it.value())
             balance = *it.value();
         if (delta < 0 && balance < 0)
-            return InsufficientStock::Shortfall{product, batch, it.key(), int(balance - delta + returned)};
+            return InsufficientStock::Shortfall{product, batch, it.key(), balance - delta + returned};
     }
     return std::nullopt;
 }
@@ -157,6 +185,9 @@ void StockUnitOfWork::book()
         QString text;
         QMap<int, Change> months;
     };
+    for (const Tracked &t : std::as_const(m_tracked))
+        refuseInvalidQuantities(t.kind, t.key);
+
     QHash<QPair<int, QString>, Batch> batches;
     auto changeOf = [&](const Line &l) -> Change & {
         Batch &b = batches[{l.product, ledger::batchKey(l.batch)}];
@@ -186,7 +217,7 @@ void StockUnitOfWork::book()
         for (auto it = b.months.cbegin(); it != b.months.cend(); ++it) {
             const Change &c = it.value();
             if (c.presentAfter || c.after != c.before)
-                ledger::book(m_db, b.product, b.text, it.key(), int(c.after - c.before));
+                ledger::book(m_db, b.product, b.text, it.key(), c.after - c.before);
         }
         // A month whose last movement of the batch left it keeps no row, as the rebuild would write
         // none: its balance is the month before's again.

@@ -8,8 +8,16 @@
 #include <QVector>
 #include <optional>
 
+// A change the rules of the books refuse; nothing was written, and the message says why. Windows show
+// it as an information and keep what the user typed.
+class BooksRefusal : public Error
+{
+public:
+    using Error::Error;
+};
+
 // A stock exit (or a lowered entry) that some month's balance of a batch does not cover.
-class InsufficientStock : public Error
+class InsufficientStock : public BooksRefusal
 {
 public:
     struct Shortfall
@@ -17,7 +25,7 @@ public:
         int product = 0;
         QString batch;
         int month = 0;       // ledger::monthIndex of the first month that would go below zero
-        int available = 0;   // what the batch holds there for this document ("Estoque Atual")
+        qint64 available = 0;   // what the batch holds there for this document ("Estoque Atual")
     };
 
     explicit InsufficientStock(QVector<Shortfall> shortfalls);
@@ -26,6 +34,21 @@ public:
 private:
     QVector<Shortfall> m_shortfalls;
 };
+
+// A line of a document whose quantity is not a whole number from 1 to kMaxQuantity: the message names
+// the medicine and the batch.
+class InvalidQuantity : public BooksRefusal
+{
+public:
+    using BooksRefusal::BooksRefusal;
+};
+
+// The largest quantity of one line: what ANVISA's file takes (six digits).
+inline constexpr qint64 kMaxQuantity = 999999;
+// %1 the medicine, %2 the batch, %3 the quantity as stored.
+inline const QString MsgQuantidadeInvalida =
+    QStringLiteral("A quantidade do medicamento %1, lote %2, não é válida (%3).\n\r"
+                   "Informe um número inteiro de 1 a 999.999.");
 
 // One unit of work over the books: the rows of one or more movement documents (a note with its
 // items, a loss, inventory rows), the stock check and every ledger booking they need commit together
@@ -41,7 +64,10 @@ private:
 // every tracked document again, books the difference month by month (an edit's reversal and new
 // quantity, a re-dating's out-and-in, a deletion's return), and refuses with InsufficientStock when
 // any month's balance of a batch it lowers would go below zero: the quantities of one batch in the
-// unit are added up, and every month from the exit on is checked. A refusal or any failure rolls the
+// unit are added up, and every month from the exit on is checked. Before any booking it refuses with
+// InvalidQuantity a line of a tracked document whose quantity is not a whole number from 1 to
+// kMaxQuantity (a negative exit would raise the stock, a fraction or a huge number would not be the
+// quantity the file reports). A refusal or any failure rolls the
 // whole unit back, rows included; so does leaving scope without commit().
 //
 // Movement windows and imports never book the ledger themselves (no AtualizaEstoque, no
@@ -84,6 +110,7 @@ private:
     };
 
     QVector<Line> lines(Document kind, qint64 key) const;
+    void refuseInvalidQuantities(Document kind, qint64 key) const;
     bool isTracked(Document kind, qint64 key) const;
     StockUnitOfWork &outermost();
     void book();

@@ -20,6 +20,7 @@
 #include "testsupport/EsquemaSngpc.h"
 #include "testsupport/FakeAnvisa.h"
 #include "testsupport/LoopbackServers.h"
+#include "testsupport/Digitacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -127,6 +128,8 @@ private slots:
     void portaoDoArquivo();
     void transmissoesDoInventario();
     void janelaItemGravaUnidadeNoProduto();
+    void janelaQuantidadeDigitada_data() { linhasDeDigitacao(); }
+    void janelaQuantidadeDigitada();
 };
 
 void TstInventario::item_data()
@@ -141,6 +144,8 @@ void TstInventario::item_data()
     QTest::newRow("mesmo lote com brancos") << 1 << " l1 " << QVariant(5) << 1 << MsgJaCadastrado;
     QTest::newRow("quantidade 0") << 1 << "L2" << QVariant(0) << 1 << MsgQuantidade;
     QTest::newRow("quantidade vazia") << 1 << "L2" << QVariant() << 1 << MsgQuantidade;
+    QTest::newRow("quantidade 2.6") << 1 << "L2" << QVariant(QStringLiteral("2.6")) << 1 << MsgQuantidade;
+    QTest::newRow("quantidade 1000000") << 1 << "L2" << QVariant(1000000) << 1 << MsgQuantidadeMaxima;
     QTest::newRow("sem unidade") << 1 << "L2" << QVariant(5) << 0 << MsgInformeUnidade;
     QTest::newRow("sem produto") << 0 << "L2" << QVariant(5) << 1 << MsgSelecioneMedicamento;
 }
@@ -189,6 +194,10 @@ void TstInventario::dataConfirmacao_data()
     QTest::newRow("inválida") << "31/02/2026" << MsgDataInvalida << QDate();
     QTest::newRow("antes de 2000") << "01/01/1999" << MsgDataInvalida << QDate();
     QTest::newRow("válida") << "15/04/2013" << QString() << d("15/04/2013");
+    // A future date would keep every movement until then outside the books.
+    QTest::newRow("hoje") << Clock::today().toString(QStringLiteral("dd/MM/yyyy")) << QString() << Clock::today();
+    QTest::newRow("amanhã") << Clock::today().addDays(1).toString(QStringLiteral("dd/MM/yyyy")) << MsgDataFutura << QDate();
+    QTest::newRow("20/12/2027") << "20/12/2027" << MsgDataFutura << QDate();
 }
 
 void TstInventario::dataConfirmacao()
@@ -488,6 +497,32 @@ void TstInventario::janelaConfirmaEReabre()
     QCOMPARE(Estabelecimento.DatInventarioAntiga.date(), d("01/03/2026"));
     QTRY_VERIFY(janela.isNull() || !janela->isVisible());
     delete janela.data();
+}
+
+// Typed into the real editors: what the quantity editor keeps and what is saved; the batch is
+// stored as the other movements store theirs.
+void TstInventario::janelaQuantidadeDigitada()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, mostrado);
+    QFETCH(int, guardada);
+    base();
+    ScriptedDialogs dialogos;
+    auto *w = TfCad_Inventario::Abre(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->actNovoExecute();
+    w->fldPesquisaNome->setText(QStringLiteral("AMOXI"));
+    w->btnLocalizarProdutoClick();
+    w->fldQTD_PRODUTOEnter();
+    digita(w->fldQTD_PRODUTO, digitado);
+    QCOMPARE(w->fldQTD_PRODUTO->text(), mostrado);
+    digita(w->fldNUM_LOTE, QStringLiteral("lote001"));
+    QCOMPARE(w->actGravarExecute(), guardada > 0);
+    QCOMPARE(itens(m_fx->db()),
+             guardada ? QStringList{QStringLiteral("%1|LOTE001|%2").arg(m_amoxicilina).arg(guardada)} : QStringList());
+    w->actCancelarExecute();
+    w->close();
+    delete w;
 }
 
 void TstInventario::janelaItemGravaUnidadeNoProduto()

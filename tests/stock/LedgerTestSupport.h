@@ -2,8 +2,11 @@
 
 #include "platform/db/Database.h"
 #include "stock/LedgerDates.h"
+#include "testsupport/Digitacao.h"
 
+#include <QLineEdit>
 #include <QSqlQuery>
+#include <QTest>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -39,4 +42,14 @@ inline QStringList booksDump(Database &db)
     }
     out.sort();
     return out;
+}
+
+// Types `texto` into an editor as a user would, over what it held; what the editor kept.
+inline QString digita(QLineEdit *editor, const QString &texto)
+{
+    editor->setFocus();
+    editor->selectAll();
+    editor->del();   // an edit, as the user's: the field follows
+    QTest::keyClicks(editor, texto);
+    return editor->text();
 }

@@ -48,6 +48,10 @@ private slots:
                                         << "EAN 999 não encontrado nos medicamentos cadastrados!" << "" << 0;
         QTest::newRow("qtde not an integer") << "1" << QByteArray("<ean>7891234567895</ean><qtde>2,5</qtde>")
                                              << "Quantidade inválida retornada pelo webservice: 2,5" << "" << 0;
+        QTest::newRow("negative qtde") << "1" << QByteArray("<ean>7891234567895</ean><qtde>-3</qtde><lote>L1</lote>")
+                                       << "Quantidade inválida retornada pelo webservice: -3" << "" << 0;
+        QTest::newRow("zero qtde") << "1" << QByteArray("<ean>7891234567895</ean><qtde>0</qtde><lote>L1</lote>")
+                                   << "Quantidade inválida retornada pelo webservice: 0" << "" << 0;
         QTest::newRow("letters") << "12A" << QByteArray() << "12A não é um númerio válido" << "" << 0;
     }
     void replies()

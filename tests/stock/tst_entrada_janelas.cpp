@@ -354,6 +354,33 @@ private slots:
         QCOMPARE(ledgerConferido(), QStringList{linha("A", 2024, 3, 100)});
     }
 
+    // Typed into the real editor of a purchase's item: what it keeps, and the books after each save
+    // or refusal. The batch editor takes twenty characters at most.
+    void quantidadeDigitada_data() { linhasDeDigitacao(); }
+    void quantidadeDigitada()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, mostrado);
+        QFETCH(int, guardada);
+        const int nota = compra("A", 10, QDate(2024, 3, 5));
+        RecalculaEstoque(0);
+        auto *w = editando(nota);
+        w->qryMovimentacaoProduto->setRecNo(0);
+        w->grideMovimentacaoDblClick();
+        QVERIFY(w->qryProdutoNf->isEditing());
+        QCOMPARE(digita(w->fldLote, "123456789012345678901234"), "12345678901234567890");
+        digita(w->fldLote, "A");
+        const QStringList antes = booksDump(db());
+        QCOMPARE(digita(w->fldQuantidade, digitado), mostrado);
+        m_dialogs->answerChoose(1);   // "Sim, está correta!" when more than 99 is asked
+        QCOMPARE(w->btnGravarItemClick(), guardada > 0);
+        if (guardada)
+            QCOMPARE(ledgerConferido(), QStringList{linha("A", 2024, 3, guardada)});
+        else
+            QCOMPARE(booksDump(db()), antes);
+        ledgerConferido();
+    }
+
     void exclusaoDeItem_data()
     {
         QTest::addColumn<int>("vendido");

@@ -463,7 +463,7 @@ private slots:
     void loweringChecksMonthsThatLoseTheirRow_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("entrada zerada") << "UPDATE NOTA_FISCAL_ITEM SET QTD_PRODUTO = 0 WHERE SEQ_NOTA_FISCAL = ?";
+        QTest::newRow("entrada reduzida a 1") << "UPDATE NOTA_FISCAL_ITEM SET QTD_PRODUTO = 1 WHERE SEQ_NOTA_FISCAL = ?";
         QTest::newRow("entrada excluida") << "DELETE FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = ?";
         QTest::newRow("entrada redatada") << "UPDATE NOTA_FISCAL SET DAT_OPERACAO = '2024-05-02' WHERE SEQ_NOTA_FISCAL = ?";
     }

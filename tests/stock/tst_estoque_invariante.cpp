@@ -242,7 +242,7 @@ private slots:
                     unit.commit();
                 }
                 ++done[name];
-            } catch (const InsufficientStock &) {
+            } catch (const BooksRefusal &) {   // short stock, or a quantity the books cannot hold
                 ++refused;
                 QVERIFY2(fingerprint() == before, qPrintable(QStringLiteral("step %1 (%2) refused but changed the books")
                                                                  .arg(i).arg(name)));

@@ -97,6 +97,7 @@ private slots:
         QTest::newRow("guardada aberta") << qint64(2) << "Abc 1" << int(limpeza::Conferencia::SenhaInvalida);
         QTest::newRow("nenhum") << qint64(0) << "Abc 1" << int(limpeza::Conferencia::NaoSelecionado);
         QTest::newRow("fora da lista") << qint64(9) << "Abc 1" << int(limpeza::Conferencia::NaoCadastrado);
+        QTest::newRow("nenhuma guardada") << qint64(3) << "Abc 1" << int(limpeza::Conferencia::SemSenhaGuardada);
     }
     void conferencia()
     {
@@ -104,7 +105,8 @@ private slots:
         QFETCH(QString, senha);
         QFETCH(int, esperado);
         // The second one's stored password is plain text, as a damaged or foreign row would hold.
-        const QVector<limpeza::Responsavel> lista{{1, "Ana", "", SecretBox::seal("Abc 1")}, {2, "Bia", "", "Abc 1"}};
+        const QVector<limpeza::Responsavel> lista{
+            {1, "Ana", "", SecretBox::seal("Abc 1")}, {2, "Bia", "", "Abc 1"}, {3, "Cris", "", ""}};
         QCOMPARE(int(limpeza::confere(lista, pessoa, senha)), esperado);
     }
 

@@ -382,6 +382,142 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SAIDA_PRODUTO_PERDA")).toInt(), 0);
         QCOMPARE(ledgerLines(db()), rebuilt());
     }
+    // What a quantity editor could leave in the item: only a whole number from 1 to 999,999 is
+    // booked; anything else is refused before a row is kept, and the books stay equal to a rebuild.
+    void quantitiesTheBooksCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QVariant>("quantity");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("exit -5 would raise the stock") << "SPV" << QVariant(-5) << false;
+        QTest::newRow("exit 0") << "SPV" << QVariant(0) << false;
+        QTest::newRow("exit abc") << "SPV" << QVariant(QStringLiteral("abc")) << false;
+        QTest::newRow("exit 7") << "SPV" << QVariant(7) << true;
+        QTest::newRow("entry 9e9 beyond 32 bits") << "EPC" << QVariant(qint64(9000000000)) << false;
+        QTest::newRow("entry 1000000") << "EPC" << QVariant(1000000) << false;
+        QTest::newRow("entry -5") << "EPC" << QVariant(-5) << false;
+        QTest::newRow("entry 999999") << "EPC" << QVariant(999999) << true;
+    }
+    void quantitiesTheBooksCannotHoldAreRefused()
+    {
+        QFETCH(QString, code);
+        QFETCH(QVariant, quantity);
+        QFETCH(bool, accepted);
+        MovementNoteController c(code, *m_header);
+        m_header->append();
+        m_header->setFieldValue(QStringLiteral("COD_TIPO_OPERACAO_NF"), code);
+        m_header->setFieldValue(QStringLiteral("NUM_PESSOA"), code == u"SPV" ? m_medico : m_fornecedor);
+        m_header->setFieldValue(QStringLiteral("DAT_NF"), QDate(2024, 2, 10));
+        m_header->setFieldValue(QStringLiteral("DAT_OPERACAO"), QDate(2024, 2, 10));
+        QVERIFY(c.saveHeader([&] {
+            m_header->post();
+            return true;
+        }).saved);
+        const QStringList before = booksDump(db());
+
+        openItem(-1);
+        MovementNoteController ic(code, *m_header, m_item.get());
+        ic.itemNew();
+        m_item->append();
+        m_item->setFieldValue(QStringLiteral("SEQ_NOTA_FISCAL"), c.noteKey());
+        m_item->setFieldValue(QStringLiteral("SEQ_PRODUTO"), m_prod);
+        m_item->setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("L1"));
+        m_item->setFieldValue(QStringLiteral("QTD_PRODUTO"), quantity);
+        if (accepted) {
+            ic.saveItem();
+            QVERIFY(booksDump(db()) != before);
+        } else {
+            try {
+                ic.saveItem();
+                QFAIL("the quantity was booked");
+            } catch (const InvalidQuantity &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("CLONAZEPAM")) && e.message().contains(QStringLiteral("L1")),
+                         qPrintable(e.message()));
+            }
+            QCOMPARE(booksDump(db()), before);
+            QCOMPARE(m_item->state(), Dataset::State::Insert);
+        }
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    // An item whose medicine was never picked is refused, not kept unbooked.
+    void anItemWithoutAMedicineIsRefused()
+    {
+        MovementNoteController c(QStringLiteral("SPV"), *m_header);
+        const qint64 sale = newSale(c, QDate(2024, 2, 10));
+        const QStringList before = booksDump(db());
+        openItem(-1);
+        MovementNoteController ic(QStringLiteral("SPV"), *m_header, m_item.get());
+        m_item->append();
+        m_item->setFieldValue(QStringLiteral("SEQ_NOTA_FISCAL"), sale);
+        m_item->setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("L1"));
+        m_item->setFieldValue(QStringLiteral("QTD_PRODUTO"), 2);
+        QVERIFY_THROWS_EXCEPTION(BooksRefusal, ic.saveItem());
+        QCOMPARE(booksDump(db()), before);
+    }
+
+    // Inside a period ANVISA accepted nothing of an exit changes, by any key: its header, a new or
+    // edited item, an item's or the note's deletion. An entry there keeps only its validity dates
+    // editable.
+    void acceptedPeriodsAreClosed()
+    {
+        MovementNoteController c(QStringLiteral("SPV"), *m_header);
+        const qint64 sale = newSale(c, QDate(2024, 2, 10));
+        addItem(sale, QStringLiteral("L1"), 3);
+        const int entrada = m_fx->nota(QStringLiteral("EPC"), m_fornecedor, QDate(2024, 2, 5), QDate(2024, 2, 5));
+        const int itemEntrada = m_fx->item(entrada, m_prod, QStringLiteral("N1"), 4);
+        RecalculaEstoque(0);
+        m_fx->transmissao(QDate(2024, 2, 1), QDate(2024, 2, 29), QStringLiteral("M"),
+                          {{QStringLiteral("SIT_ACEITO"), QStringLiteral("S")}});
+        const QStringList before = booksDump(db());
+        const qint64 item = db().scalar(QStringLiteral("SELECT SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM "
+                                                       "WHERE SEQ_NOTA_FISCAL = ?"), {sale}).toLongLong();
+
+        // The header, kept in its month or moved out of the period.
+        for (const QDate &d : {QDate(2024, 2, 12), QDate(2024, 3, 2)}) {
+            m_header->edit();
+            c.headerEditing();
+            m_header->setFieldValue(QStringLiteral("DAT_NF"), d);
+            QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, c.saveHeader([&] {
+                m_header->post();
+                return true;
+            }));
+            m_header->cancel();
+        }
+        // A new item, an edited one, an item's deletion, the note's deletion.
+        openItem(-1);
+        MovementNoteController ic(QStringLiteral("SPV"), *m_header, m_item.get());
+        m_item->append();
+        m_item->setFieldValue(QStringLiteral("SEQ_NOTA_FISCAL"), sale);
+        m_item->setFieldValue(QStringLiteral("SEQ_PRODUTO"), m_prod);
+        m_item->setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("L2"));
+        m_item->setFieldValue(QStringLiteral("QTD_PRODUTO"), 1);
+        QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, ic.saveItem());
+        openItem(item);
+        MovementNoteController ec(QStringLiteral("SPV"), *m_header, m_item.get());
+        m_item->edit();
+        ec.itemOpened();
+        m_item->setFieldValue(QStringLiteral("QTD_PRODUTO"), 1);
+        QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, ec.saveItem());
+        QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, c.deleteItem(item));
+        QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, c.deleteNote());
+        QCOMPARE(booksDump(db()), before);
+
+        // The entry: its validity date may change, its quantity may not.
+        openHeader(QStringLiteral("NOTA_FISCAL"), QStringLiteral("SEQ_NOTA_FISCAL"), entrada);
+        openItem(itemEntrada);
+        MovementNoteController en(QStringLiteral("EPC"), *m_header, m_item.get());
+        m_item->edit();
+        en.itemOpened();
+        m_item->setFieldValue(QStringLiteral("DAT_VALIDADE"), QDate(2026, 1, 31));
+        en.saveItem();
+        m_item->edit();
+        en.itemOpened();
+        m_item->setFieldValue(QStringLiteral("QTD_PRODUTO"), 40);
+        QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, en.saveItem());
+        QCOMPARE(ledgerLines(db()), rebuilt());
+        QCOMPARE(balance("N1", 2024, 2), 4);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMovimentoNota)

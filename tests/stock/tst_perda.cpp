@@ -87,13 +87,34 @@ private slots:
         QTest::newRow("zero") << 0 << int(saida::Quantidade::Zero);
         QTest::newRow("99") << 99 << int(saida::Quantidade::Aceita);
         QTest::newRow("100") << 100 << int(saida::Quantidade::Confirmar);
-        QTest::newRow("negativa") << -3 << int(saida::Quantidade::Aceita);
+        QTest::newRow("negativa") << -3 << int(saida::Quantidade::Zero);
     }
     void quantidade()
     {
         QFETCH(int, qtd);
         QFETCH(int, esperado);
         QCOMPARE(int(saida::avaliaQuantidade(qtd)), esperado);
+    }
+
+    // Typed into the real editor: what it keeps, and the books after each save or refusal.
+    void quantidadeDigitada_data() { linhasDeDigitacao(); }
+    void quantidadeDigitada()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, mostrado);
+        QFETCH(int, guardada);
+        m_fx->inventario(m_produto, "L9", 999999);
+        RecalculaEstoque(0);
+        const QStringList antes = booksDump(db());
+        TfCad_Perda *w = nova("L9", 1, QDate(2026, 3, 10), QDate(2026, 3, 10));
+        QCOMPARE(digita(w->fldQuantidade, digitado), mostrado);
+        m_dialogs->answerChoose(1);
+        QCOMPARE(w->actGravarExecute(), guardada > 0);
+        if (guardada)
+            QCOMPARE(saldo("L9"), 999999 - guardada);
+        else
+            QCOMPARE(booksDump(db()), antes);
+        QCOMPARE(ledgerLines(db()), rebuilt());
     }
 
     // Refusals: the message, and nothing written.

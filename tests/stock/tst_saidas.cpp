@@ -185,6 +185,37 @@ private slots:
         QCOMPARE(w->qryProdutoNf->isEditing(), !grava);
     }
 
+    // Typed into the real editor of each of the three exits: what it keeps, and the books after each
+    // save or refusal.
+    void quantidadeDigitada_data() { linhasDeDigitacao(); }
+    void quantidadeDigitada()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, mostrado);
+        QFETCH(int, guardada);
+        m_fx->inventario(m_produto, "L9", 999999);
+        RecalculaEstoque(0);
+        int saidas = 0;
+        for (const char *codigo : {"SPT", "SPD", "SPV"}) {
+            TfCad_Saida *w = nota(codigo, QDate(2026, 3, 2), QDate(2026, 3, 3));
+            QVERIFY2(w && w->qryProdutoNf->isEditing(), codigo);
+            w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_produto);   // as the picker leaves it
+            w->qryProdutoNf->setFieldValue("NUM_LOTE_PRODUTO", "L9");
+            if (w->cbxUnidade->isEnabled())
+                w->cbxUnidade->setCurrentIndex(w->cbxUnidade->findData(1));
+            const QStringList antes = booksDump(db());
+            QCOMPARE(digita(w->fldQuantidade, digitado), mostrado);
+            m_dialogs->answerChoose(1);   // "Sim, está correta!" when more than 99 is asked
+            QCOMPARE(w->GravarItem(), guardada > 0);
+            if (guardada)
+                QCOMPARE(saldo("L9"), 999999 - guardada * ++saidas);
+            else
+                QCOMPARE(booksDump(db()), antes);
+            QCOMPARE(ledgerLines(db()), rebuilt());
+            w->close();
+        }
+    }
+
     // Re-dating: only the ledger date of the kind moves the items to another month.
     void redatacao_data()
     {

@@ -88,6 +88,52 @@ private slots:
         Clock::reset();
     }
 
+    // Typed into the real editors of a sale item (both quantities): they keep digits only, at most
+    // three as their masks say; the books after each save or refusal equal a rebuild.
+    void quantityTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("-5") << "-5" << "5" << 5;
+        QTest::newRow("0") << "0" << "0" << 0;
+        QTest::newRow("9e9") << "9e9" << "99" << 99;
+        QTest::newRow("2.6") << "2.6" << "26" << 26;
+        QTest::newRow("1000000") << "1000000" << "100" << 100;
+        QTest::newRow("12") << "12" << "12" << 12;
+        QTest::newRow("abc") << "abc" << "" << 0;
+    }
+    void quantityTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, saved);
+        m_fx->inventario(m_prod, QStringLiteral("L9"), 999);
+        RecalculaEstoque(0);
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->actNovoExecute();
+        preenche(w, {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_NF", "SP9"}, {"DAT_OPERACAO", QDate(2024, 3, 1)},
+                     {"DAT_NF", QDate(2024, 3, 1)}, {"NUM_PESSOA", m_medico}, {"NUM_PESSOA_CLIENTE", m_cliente}});
+        {
+            ModalDriver janelas;
+            janelas.on(QStringLiteral("fLocalizarProduto"), ModalDriver::reject());
+            QVERIFY(w->actGravarExecute());
+        }
+        QVERIFY(w->qryProdutoNf->isEditing());
+        w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_prod);   // as the picker leaves it
+        w->qryProdutoNf->setFieldValue("NUM_LOTE_PRODUTO", "L9");
+        const QStringList before = booksDump(db());
+        QCOMPARE(digita(w->fldQuantidade, typed), shown);
+        QCOMPARE(digita(w->fldQtdFornecida, typed), shown);
+        m_dialogs->answerChoose(1);   // "Sim, está correta!" when more than 99 is asked
+        QCOMPARE(w->btnGravarItemClick(), saved > 0);
+        if (saved)
+            QCOMPARE(ledger::balanceAt(db(), m_prod, QStringLiteral("L9"), ledger::monthIndex(2024, 3)), 999 - saved);
+        else
+            QCOMPARE(booksDump(db()), before);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
     void saleSavedEditedRedatedAndDeleted()
     {
         TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);

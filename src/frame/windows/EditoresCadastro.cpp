@@ -4,6 +4,19 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+void EditorQuantidade(QLineEdit *edit)
+{
+    edit->setMaxLength(kMaxDigitosQuantidade);
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kMaxDigitosQuantidade)), edit));
+}
+
+void EditorLote(QLineEdit *edit)
+{
+    edit->setMaxLength(kMaxLote);
+}
 
 void DigitaMinusculas(QLineEdit *edit)
 {

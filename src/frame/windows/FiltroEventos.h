@@ -17,6 +17,17 @@ public:
 
     void observa(QObject *objeto) { objeto->installEventFilter(this); }
 
+    // Ends the filters `dono` owns, `exceto` excepted. A window calls it in its own destructor: its
+    // filters are children that Qt would delete only after the window's members are gone, while the
+    // Hide and Destroy events of its editors still reach actions that read those members.
+    static void encerraEm(QObject *dono, const QObject *exceto = nullptr)
+    {
+        const QObjectList filhos = dono->children();
+        for (QObject *filho : filhos)
+            if (filho != exceto && dynamic_cast<FiltroEventos *>(filho))
+                delete filho;
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override { return m_acao(watched, event); }
 

@@ -153,7 +153,16 @@ Tform_modelo::Tform_modelo(QWidget *parent, const QString &objectName) : QDialog
     FormCreate();
 }
 
-Tform_modelo::~Tform_modelo() { qApp->removeEventFilter(m_previaTeclas); }
+Tform_modelo::~Tform_modelo()
+{
+    qApp->removeEventFilter(m_previaTeclas);
+    FiltroEventos::encerraEm(this);
+}
+
+void Tform_modelo::EncerraFiltros()
+{
+    FiltroEventos::encerraEm(this, m_previaTeclas);
+}
 
 void Tform_modelo::FormCreate()
 {

@@ -63,6 +63,10 @@ public:
     void Sair();
 
 protected:
+    // Ends the event filters the window installed (FiltroEventos children), the key preview
+    // excepted, which lives until ~Tform_modelo: every window that installs filters calls it in its
+    // own destructor.
+    void EncerraFiltros();
     // Runs once, when the window is first shown: placement (the register window adds its work).
     virtual void FormShow();
     // Keys seen before the controls: true when handled (the key goes no further).

@@ -6,8 +6,34 @@
 
 namespace Latin1 {
 
-QString escapeXml(const QString &text)
+namespace {
+bool xmlForbidden(const QString &text, qsizetype i)
 {
+    const char16_t u = text.at(i).unicode();
+    if (u < 0x20)
+        return u != u'\t' && u != u'\n' && u != u'\r';
+    if (u == 0xFFFE || u == 0xFFFF)
+        return true;
+    if (QChar::isHighSurrogate(u))
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (QChar::isLowSurrogate(u))
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
+}
+} // namespace
+
+QString blankXmlForbidden(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (xmlForbidden(text, i))
+            out[i] = u' ';
+    return out;
+}
+
+QString escapeXml(const QString &input)
+{
+    const QString text = blankXmlForbidden(input);
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {

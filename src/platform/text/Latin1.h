@@ -10,8 +10,12 @@
 // reported to the caller, who lists it to the user.
 namespace Latin1 {
 
-// "&", "<", ">", '"' and "'" written as entities.
+// "&", "<", ">", '"' and "'" written as entities; the characters XML 1.0 forbids (control
+// characters other than tab, line feed and carriage return, U+FFFE, U+FFFF, lone surrogates) become
+// a blank, so that the document stays well-formed.
 QString escapeXml(const QString &text);
+// `text` with the characters XML 1.0 forbids replaced by a blank (what escapeXml writes for them).
+QString blankXmlForbidden(const QString &text);
 
 // The control characters (U+0000 to U+001F) made blanks: XML 1.0 forbids most of them, and the
 // tabs and line breaks it allows are stripped from a file sent as one line, which would change

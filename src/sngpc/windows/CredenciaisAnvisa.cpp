@@ -12,6 +12,11 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+CredenciaisAnvisa::~CredenciaisAnvisa()
+{
+    FiltroEventos::encerraEm(this);
+}
+
 CredenciaisAnvisa::CredenciaisAnvisa(QWidget *pai, QFormLayout *form, bool maisNovoPrimeiro, bool emailAntes)
     : QObject(pai)
 {

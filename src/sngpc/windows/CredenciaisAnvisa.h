@@ -20,6 +20,7 @@ class CredenciaisAnvisa : public QObject
 public:
     // Adds the three rows to `form` (the e-mail before the password when `emailAntes`).
     CredenciaisAnvisa(QWidget *pai, QFormLayout *form, bool maisNovoPrimeiro, bool emailAntes);
+    ~CredenciaisAnvisa() override;
 
     QComboBox *fldResponsavelTecnico = nullptr;
     QLineEdit *fldEmail = nullptr;

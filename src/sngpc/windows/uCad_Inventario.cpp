@@ -5,6 +5,7 @@
 #include "frame/Criptografia.h"
 #include "frame/Funcoes.h"
 #include "frame/global.h"
+#include "frame/windows/EditoresCadastro.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
@@ -18,6 +19,7 @@
 #include "sngpc/windows/uEnviar_Inventario.h"
 #include "sngpc/windows/uXML_View.h"
 #include "stock/Estoque.h"
+#include "stock/LedgerDates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,8 +150,9 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     lblProdutoSelecionado = new QLabel(abaEdicao);
     lblProdutoSelecionado->setObjectName(QStringLiteral("lblProdutoSelecionado"));
     lblProdutoSelecionado->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    fldQTD_PRODUTO = campoTexto(QStringLiteral("fldQTD_PRODUTO"), QStringLiteral("QTD_PRODUTO"), 7);
-    fldNUM_LOTE = campoTexto(QStringLiteral("fldNUM_LOTE"), QStringLiteral("NUM_LOTE"), 30);
+    fldQTD_PRODUTO = campoTexto(QStringLiteral("fldQTD_PRODUTO"), QStringLiteral("QTD_PRODUTO"));
+    EditorQuantidade(fldQTD_PRODUTO);
+    fldNUM_LOTE = campoTexto(QStringLiteral("fldNUM_LOTE"), QStringLiteral("NUM_LOTE"), kMaxLote);
     fldUnidadeMedida = new QComboBox(abaEdicao);
     fldUnidadeMedida->setObjectName(QStringLiteral("fldUnidadeMedida"));
     {
@@ -613,7 +616,7 @@ bool TfCad_Inventario::actGravarExecute()
             }
             return false;
         }
-        qryEdicao->setFieldValue(QStringLiteral("NUM_LOTE"), trimBlanks(item.lote));
+        qryEdicao->setFieldValue(QStringLiteral("NUM_LOTE"), ledger::batchText(trimBlanks(item.lote)));
         // The unit chosen for an item becomes its product's unit.
         const int doProduto = qryGeral->database()
                                   .scalar(QStringLiteral("SELECT COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?"),

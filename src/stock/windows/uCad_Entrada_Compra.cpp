@@ -12,6 +12,7 @@
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/PintaLinhaGrid.h"
+#include "frame/windows/EditoresCadastro.h"
 #include "frame/windows/FiltroEventos.h"
 #include "registers/windows/uLocalizarProdutoEntrada.h"
 #include "registers/windows/uPesquisaPessoa.h"
@@ -95,7 +96,10 @@ TfCad_Entrada_Compra::TfCad_Entrada_Compra(QWidget *parent, const TipoEntrada &t
             }));
 }
 
-TfCad_Entrada_Compra::~TfCad_Entrada_Compra() = default;
+TfCad_Entrada_Compra::~TfCad_Entrada_Compra()
+{
+    EncerraFiltros();
+}
 
 QDate TfCad_Entrada_Compra::DataRecebimentoLembrada() const { return m_controlador->rememberedDate(); }
 
@@ -194,9 +198,9 @@ void TfCad_Entrada_Compra::montaItens()
             m_binderItem->bind(e, campo);
         return e;
     };
-    fldLote = texto(QStringLiteral("fldLote"), QStringLiteral("NUM_LOTE_PRODUTO"), 20);
-    fldQuantidade = texto(QStringLiteral("fldQuantidade"), QStringLiteral("QTD_PRODUTO"), 6);
-    fldQuantidade->setValidator(nullptr);
+    fldLote = texto(QStringLiteral("fldLote"), QStringLiteral("NUM_LOTE_PRODUTO"), kMaxLote);
+    fldQuantidade = texto(QStringLiteral("fldQuantidade"), QStringLiteral("QTD_PRODUTO"), 0);
+    EditorQuantidade(fldQuantidade);
     fldNomeProduto = texto(QStringLiteral("fldNomeProduto"), QString(), 0);
     fldNomeProduto->setReadOnly(true);
     fldNomeProduto->setFocusPolicy(Qt::NoFocus);
@@ -543,7 +547,7 @@ bool TfCad_Entrada_Compra::actGravarExecute()
     } catch (const Abort &) {
         return false;   // refused before the post (its box was shown); the header stays in edit
     } catch (const Error &e) {
-        if (!dynamic_cast<const InsufficientStock *>(&e) && !dynamic_cast<const MovementNoteController::OutsideTheBooks *>(&e))
+        if (!dynamic_cast<const BooksRefusal *>(&e))
             throw;
         Informa(e.message(), Caption);
         AtualizaPesquisa();
@@ -607,6 +611,9 @@ void TfCad_Entrada_Compra::actExcluirExecute()
         m_controlador->deleteNote();
     } catch (const InsufficientStock &e) {
         Informa(MensagemExclusaoRecusada(m_tipo, e.shortfalls(), [&](int p) { return nomes.value(p); }), Caption);
+        return;
+    } catch (const BooksRefusal &e) {
+        Informa(e.message(), Caption);
         return;
     }
     qryEdicao->close();
@@ -762,18 +769,13 @@ bool TfCad_Entrada_Compra::btnGravarItemClick()
     // The unit chosen becomes the product's, with the item and its bookings, or not at all.
     const bool gravaUnidade = !Transmitido && fldUnidadeMedida->isEnabled();
     const QVariant codUnidade = fldUnidadeMedida->currentData();
-    const MovementNoteController::Snapshot antes = MovementNoteController::snapshot(*qryProdutoNf);
     try {
-        StockUnitOfWork unidade(db);
-        if (gravaUnidade)
-            db.exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ?"),
-                    {codUnidade, produto});
-        m_controlador->saveItem();
-        unidade.commit();
-    } catch (const Error &e) {
-        if (!dynamic_cast<const InsufficientStock *>(&e) && !dynamic_cast<const MovementNoteController::OutsideTheBooks *>(&e))
-            throw;
-        MovementNoteController::restore(*qryProdutoNf, antes);
+        m_controlador->saveItem([&](Database &d) {
+            if (gravaUnidade)
+                d.exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ?"),
+                       {codUnidade, produto});
+        });
+    } catch (const BooksRefusal &e) {
         Informa(e.message(), Caption);
         return false;
     }
@@ -823,7 +825,7 @@ void TfCad_Entrada_Compra::btnExcluirItemClick()
     } catch (const InsufficientStock &) {
         Informa(MsgExclusaoItemNegativa, Caption);
         return;
-    } catch (const MovementNoteController::OutsideTheBooks &e) {
+    } catch (const BooksRefusal &e) {
         Informa(e.message(), Caption);
         return;
     }

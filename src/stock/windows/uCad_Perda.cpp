@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/FieldBinder.h"
+#include "frame/windows/EditoresCadastro.h"
 #include "frame/windows/FiltroEventos.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "stock/RegrasSaida.h"
@@ -57,8 +58,9 @@ TfCad_Perda::TfCad_Perda(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral(
     btnProduto->setObjectName(QStringLiteral("btnProduto"));
     btnProduto->setText(QStringLiteral("..."));
     // Batches hold up to 30 characters: a batch taken from the picker is never cut.
-    fldLote = campoTexto(QStringLiteral("fldLote"), Lote, 30);
-    fldQuantidade = campoTexto(QStringLiteral("fldQuantidade"), QuantidadeCampo, 10);
+    fldLote = campoTexto(QStringLiteral("fldLote"), Lote, kMaxLote);
+    fldQuantidade = campoTexto(QStringLiteral("fldQuantidade"), QuantidadeCampo);
+    EditorQuantidade(fldQuantidade);
     cbxTipoPerda = lookup(QStringLiteral("cbxTipoPerda"), QStringLiteral("SEQ_TIPO_PERDA_PRODUTO"),
                           QStringLiteral("SELECT *  FROM TIPO_PERDA_PRODUTO where sit_cancelado = 'N' or "
                                          "sit_cancelado is null ORDER BY DES_TIPO_PERDA_PRODUTO"),
@@ -163,7 +165,10 @@ TfCad_Perda::TfCad_Perda(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral(
             }));
 }
 
-TfCad_Perda::~TfCad_Perda() = default;
+TfCad_Perda::~TfCad_Perda()
+{
+    EncerraFiltros();
+}
 
 TfCad_Perda *TfCad_Perda::Abre(QWidget *pai, bool forcado)
 {

@@ -126,10 +126,11 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     btnProduto = botao(pnlItens, "btnProduto", QStringLiteral("..."));
     fldLote = new QLineEdit(pnlItens);
     fldLote->setObjectName(QStringLiteral("fldLote"));
+    EditorLote(fldLote);
     m_itemBinder->bind(fldLote, Lote);
     fldQuantidade = new QLineEdit(pnlItens);
     fldQuantidade->setObjectName(QStringLiteral("fldQuantidade"));
-    fldQuantidade->setMaxLength(6);
+    EditorQuantidade(fldQuantidade);
     m_itemBinder->bind(fldQuantidade, Quantidade);
     cbxUnidade = new QComboBox(pnlItens);
     cbxUnidade->setObjectName(QStringLiteral("cbxUnidade"));
@@ -242,7 +243,10 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     atualizaBotoesItem();
 }
 
-TfCad_Saida::~TfCad_Saida() = default;
+TfCad_Saida::~TfCad_Saida()
+{
+    EncerraFiltros();
+}
 
 TfCad_Saida_Transferencia *TfCad_Saida_Transferencia::Abre(QWidget *pai, bool forcado)
 {
@@ -322,10 +326,7 @@ bool TfCad_Saida::actGravarExecute()
         r = m_nota->saveHeader([this] { return TfCad_Modelo::actGravarExecute(); });
     } catch (const PostAbandonado &) {
         return false;
-    } catch (const MovementNoteController::OutsideTheBooks &e) {
-        Informa(e.message());
-        return false;
-    } catch (const InsufficientStock &e) {
+    } catch (const BooksRefusal &e) {
         Informa(e.message());
         return false;
     }
@@ -352,7 +353,12 @@ void TfCad_Saida::actExcluirExecute()
     if (qryProdutoNf->isEditing())
         qryProdutoNf->cancel();
     qryEdicao->cancel();
-    m_nota->deleteNote();
+    try {
+        m_nota->deleteNote();
+    } catch (const BooksRefusal &e) {
+        Informa(e.message());
+        return;
+    }
     AtualizaBotoes();
     AtualizaPesquisa();
     abreItens();
@@ -512,21 +518,23 @@ bool TfCad_Saida::GravarItem()
     }
     const int unidade = saida::unidadeEscolhida(cbxUnidade);
     const qint64 produto = qryProdutoNf->fieldByName(Produto).toLongLong();
+    const bool gravaUnidade = cbxUnidade->isEnabled();
     try {
-        m_nota->saveItem();
+        m_nota->saveItem([&](Database &db) {
+            if (gravaUnidade)
+                saida::gravaUnidadeProduto(db, produto, unidade);
+        });
     } catch (const MovementNoteController::OutsideTheBooks &e) {
         Informa(e.message());
         QuantidadeAnteriorItem = 0;
         return false;
-    } catch (const InsufficientStock &e) {
+    } catch (const BooksRefusal &e) {
         Informa(e.message());
         fldQuantidade->setFocus();
         QuantidadeAnteriorItem = 0;
         return false;
     }
     QuantidadeAnteriorItem = 0;
-    if (cbxUnidade->isEnabled())
-        saida::gravaUnidadeProduto(qryEdicao->database(), produto, unidade);
     qryProdutoNf->close();
     abreItens();
     terminaItem();
@@ -560,7 +568,7 @@ void TfCad_Saida::ExcluirItem()
     qryMovimentacaoProduto->setRecNo(linha);
     try {
         m_nota->deleteItem(qryMovimentacaoProduto->fieldByName(ChaveItem).toLongLong());
-    } catch (const MovementNoteController::OutsideTheBooks &e) {
+    } catch (const BooksRefusal &e) {
         Informa(e.message());
         return;
     }

@@ -265,7 +265,7 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     }
     fldLote = new QLineEdit(pnlItens);
     fldLote->setObjectName(QStringLiteral("fldLote"));
-    fldLote->setMaxLength(20);
+    EditorLote(fldLote);
     m_binderItem->bind(fldLote, QStringLiteral("NUM_LOTE_PRODUTO"));
     fldQuantidade = new QLineEdit(pnlItens);
     fldQuantidade->setObjectName(QStringLiteral("fldQuantidade"));
@@ -729,7 +729,10 @@ void TfCad_Saida_Venda::saidaDeCampo(QWidget *antes, QWidget *agora)
         depois([this] { vaiPara(Alvo::DataVenda); });
 }
 
-TfCad_Saida_Venda::~TfCad_Saida_Venda() = default;
+TfCad_Saida_Venda::~TfCad_Saida_Venda()
+{
+    EncerraFiltros();
+}
 
 TfCad_Saida_Venda *TfCad_Saida_Venda::Abre(QWidget *pai, bool forcado)
 {
@@ -1002,10 +1005,7 @@ bool TfCad_Saida_Venda::gravaCabecalho()
         const auto r = m_nota->saveHeader([this] { return TfCad_Modelo::actGravarExecute(); });
         if (!r.saved)
             return false;
-    } catch (const MovementNoteController::OutsideTheBooks &e) {
-        Informa(e.message(), CadastroModelo::CaptionInformacao);
-        return false;
-    } catch (const InsufficientStock &e) {
+    } catch (const BooksRefusal &e) {
         Informa(e.message(), CadastroModelo::CaptionInformacao);
         return false;
     }
@@ -1031,7 +1031,7 @@ void TfCad_Saida_Venda::actExcluirExecute()
     qryEdicao->cancel();
     try {
         m_nota->deleteNote();
-    } catch (const InsufficientStock &e) {
+    } catch (const BooksRefusal &e) {
         Informa(e.message(), CadastroModelo::CaptionInformacao);
         return;
     }
@@ -1364,7 +1364,7 @@ void TfCad_Saida_Venda::btnExcluirItemClick()
         return;
     try {
         m_nota->deleteItem(chave);
-    } catch (const MovementNoteController::OutsideTheBooks &e) {
+    } catch (const BooksRefusal &e) {
         Informa(e.message(), CadastroModelo::CaptionInformacao);
         return;
     }
@@ -1416,13 +1416,10 @@ bool TfCad_Saida_Venda::btnGravarItemClick()
             return false;
         actAlterarExecute();
     }
-    // 7: the product's unit, written once.
-    if (!fldUnidadeMedida->isHidden()) {
-        qryEdicao->database().exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ?"),
-                                   {fldUnidadeMedida->currentData(), qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO"))});
-        lblUnidadeMedida->hide();
-        fldUnidadeMedida->hide();
-    }
+    // 7: the product's unit, written once, with the item (step 12).
+    const bool gravaUnidade = !fldUnidadeMedida->isHidden();
+    const QVariant unidade = fldUnidadeMedida->currentData();
+    const QVariant produto = qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO"));
     // 8: only antimicrobial prescriptions say whether the medicine is of long use.
     if (item.tipo != TipoAntimicrobiano)
         qryProdutoNf->setFieldValue(QStringLiteral("SIT_USO_PROLONGADO"), QVariant());
@@ -1437,16 +1434,24 @@ bool TfCad_Saida_Venda::btnGravarItemClick()
                                         qryProdutoNf->fieldByName(QStringLiteral("SEQ_NOTA_FISCAL_ITEM")).toLongLong(),
                                         qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO")).toInt(), item.qtdReceita))
         return falhou(*f);
-    // 12: the item and its booking, together.
+    // 12: the item, its booking and the product's unit, together.
     try {
-        m_nota->saveItem();
-    } catch (const InsufficientStock &e) {
-        Informa(e.message(), CadastroModelo::CaptionInformacao);
-        fldQtdFornecida->setFocus();
-        return false;
+        m_nota->saveItem([&](Database &db) {
+            if (gravaUnidade)
+                db.exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ?"),
+                        {unidade, produto});
+        });
     } catch (const MovementNoteController::OutsideTheBooks &e) {
         Informa(e.message(), CadastroModelo::CaptionInformacao);
         return false;
+    } catch (const BooksRefusal &e) {
+        Informa(e.message(), CadastroModelo::CaptionInformacao);
+        fldQtdFornecida->setFocus();
+        return false;
+    }
+    if (gravaUnidade) {
+        lblUnidadeMedida->hide();
+        fldUnidadeMedida->hide();
     }
     qryProdutoNf->close();
     abreItens();

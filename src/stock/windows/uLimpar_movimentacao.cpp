@@ -46,8 +46,14 @@ TfLimpar_movimentacao::TfLimpar_movimentacao(QWidget *parent)
     grade->addWidget(edtSenha, 1, 1);
     grade->addWidget(rotulo(QStringLiteral("Email de acesso"), edtEmail), 2, 0);
     grade->addWidget(edtEmail, 2, 1);
+    lblSemSenha = new QLabel(limpeza::MsgSemSenhaGuardada, pnlDados);
+    lblSemSenha->setObjectName(QStringLiteral("lblSemSenha"));
+    lblSemSenha->setWordWrap(true);
+    lblSemSenha->setStyleSheet(QStringLiteral("color: red;"));
+    lblSemSenha->hide();
+    grade->addWidget(lblSemSenha, 3, 0, 1, 2);
     grade->setColumnMinimumWidth(1, 320);
-    grade->setRowStretch(3, 1);
+    grade->setRowStretch(4, 1);
 
     btnExecutar = new QPushButton(QStringLiteral("Executar"), pnlBotoes);
     btnExecutar->setObjectName(QStringLiteral("btnExecutar"));
@@ -86,6 +92,11 @@ TfLimpar_movimentacao::TfLimpar_movimentacao(QWidget *parent)
     adjustSize();
 }
 
+TfLimpar_movimentacao::~TfLimpar_movimentacao()
+{
+    EncerraFiltros();
+}
+
 qint64 TfLimpar_movimentacao::escolhido() const
 {
     return cbResponsavel->currentIndex() < 0 ? 0 : cbResponsavel->currentData().toLongLong();
@@ -93,9 +104,17 @@ qint64 TfLimpar_movimentacao::escolhido() const
 
 void TfLimpar_movimentacao::mostraEmail()
 {
+    bool semSenha = false;
     for (const limpeza::Responsavel &r : std::as_const(m_responsaveis))
-        if (r.numPessoa == escolhido())
+        if (r.numPessoa == escolhido()) {
             edtEmail->setText(r.email);
+            semSenha = r.senhaGuardada.trimmed().isEmpty();
+        }
+    // Said before anything is typed, so that a refusal never looks like a typing error.
+    if (lblSemSenha->isHidden() == semSenha) {
+        lblSemSenha->setVisible(semSenha);
+        adjustSize();
+    }
 }
 
 void TfLimpar_movimentacao::lblSenhaDblClick()
@@ -113,6 +132,9 @@ void TfLimpar_movimentacao::btnExecutarClick()
         return;
     case limpeza::Conferencia::NaoCadastrado:
         Informa(limpeza::MsgNaoCadastrado);
+        return;
+    case limpeza::Conferencia::SemSenhaGuardada:
+        Informa(limpeza::MsgSemSenhaGuardada);
         return;
     case limpeza::Conferencia::SenhaInvalida:
         Informa(limpeza::MsgSenhaInvalida);

@@ -17,12 +17,14 @@ class TfLimpar_movimentacao : public Tform_modelo
 
 public:
     explicit TfLimpar_movimentacao(QWidget *parent = nullptr);
+    ~TfLimpar_movimentacao() override;
 
     QComboBox *cbResponsavel = nullptr;   // "Responsável Técnico:"; data: NUM_PESSOA
     QLabel *lblSenha = nullptr;
     QLineEdit *edtSenha = nullptr;
     QLineEdit *edtEmail = nullptr;        // "Email de acesso"
     QPushButton *btnExecutar = nullptr;
+    QLabel *lblSemSenha = nullptr;        // shown while the chosen responsible has no password stored
 
     void btnExecutarClick();
     // The support mode's look at what is being typed (a double click on "Senha").
