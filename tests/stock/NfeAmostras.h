@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
-// The NF-e samples of the shared formats folder, and small edits of them (one per case).
+// The NF-e samples (copies of the shared formats folder's, with their licence), and small edits of them (one per case).
 inline QByteArray amostraNfe(const QString &nome)
 {
-    return readFile(QStringLiteral(QUIVAREL_SHARED_DIR "/formats/nfe/samples/") + nome);
+    return readFile(QStringLiteral(QUIVAREL_TEST_DATA "/nfe/") + nome);
 }
 inline const QString Nfe2Lotes = QStringLiteral("sample-procNFe-med-rastro-2lotes.xml");
 inline const QString NfeIsento = QStringLiteral("sample-procNFe-med-isento.xml");

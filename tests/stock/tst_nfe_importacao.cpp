@@ -1,6 +1,7 @@
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "stock/Estoque.h"
+#include "frame/Funcoes.h"
 #include "stock/ImportacaoNfe.h"
 #include "LedgerTestSupport.h"
 #include "NfeAmostras.h"
@@ -107,7 +108,7 @@ private slots:
             QFAIL("imported");
         } catch (const InsufficientStock &e) {
             const QString m = MsgEstoqueNfe(e, imp.linhas);
-            QVERIFY2(m.startsWith(MsgEstoqueInsuficiente) && m.contains("Clonazepam") && m.contains("AB1299"),
+            QVERIFY2(m.startsWith(MsgEstoqueInsuficiente) && m.contains("CLONAZEPAM 2MG") && m.contains("Lote: AB1299"),
                      qPrintable(m));
         }
         QCOMPARE(booksDump(m_fx->db()), livros);

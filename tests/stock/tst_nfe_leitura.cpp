@@ -1,3 +1,4 @@
+#include "frame/Funcoes.h"
 #include "stock/ImportacaoNfe.h"
 #include "stock/LeituraNfe.h"
 #include "NfeAmostras.h"

@@ -31,6 +31,7 @@
 #include "stock/windows/uCad_Perda.h"
 #include "stock/windows/uCad_Saida.h"
 #include "stock/windows/uCad_Saida_Venda.h"
+#include "stock/windows/uImportar_nfe.h"
 
 #include <QFrame>
 #include <QTimer>
@@ -93,6 +94,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnCadPerda"), registro<TfCad_Perda>(menu)},
         {QStringLiteral("btnCadSaidaTransferencia"), registro<TfCad_Saida_Transferencia>(menu)},
         {QStringLiteral("btnCadDevolucao"), registro<TfCad_Saida_Devolucao>(menu)},
+        {QStringLiteral("btnImportar_Nfe"), [m] { TfImportar_nfe::Abre(m); }},
         // A distributor's sale opens a new window at every click; a pharmacy's is the prescription sale.
         {QStringLiteral("btnCadSaidaVenda"),
          [m] {
