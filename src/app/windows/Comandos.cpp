@@ -40,6 +40,7 @@
 #include "stock/windows/uCad_Saida.h"
 #include "stock/windows/uCad_Saida_Venda.h"
 #include "stock/windows/uImportarJsonSaida.h"
+#include "stock/windows/uImportar_nfe.h"
 
 #include <QFrame>
 #include <QTimer>
@@ -111,6 +112,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnCadSaidaTransferencia"), registro<TfCad_Saida_Transferencia>(menu)},
         {QStringLiteral("btnCadDevolucao"), registro<TfCad_Saida_Devolucao>(menu)},
         {QStringLiteral("btnImportarMovimentacao"), [m] { TfImportarJsonSaida::Abre(m); }},
+        {QStringLiteral("btnImportar_Nfe"), [m] { TfImportar_nfe::Abre(m); }},
         // A distributor's sale opens a new window at every click; a pharmacy's is the prescription sale.
         {QStringLiteral("btnCadSaidaVenda"),
          [m] {

@@ -1,0 +1,191 @@
+#include "stock/LeituraNfe.h"
+
+#include "frame/Funcoes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <memory>
+
+namespace nfe {
+
+namespace {
+
+const QString MsgDoctype = QStringLiteral("declaração DOCTYPE não é aceita em uma Nota Fiscal Eletrônica");
+
+// The parser stops at the first DOCTYPE: nothing it declares is ever read or expanded.
+void recusaDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ctxt->_private = ctxt;   // marks the refusal for the caller
+    xmlStopParser(ctxt);
+}
+
+QString texto(const xmlChar *s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+}
+
+bool eh(const xmlNode *n, const char *nome)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome) && n->ns
+           && Namespace == texto(n->ns->href);
+}
+
+const xmlNode *filho(const xmlNode *pai, const char *nome)
+{
+    if (!pai)
+        return nullptr;
+    for (const xmlNode *n = pai->children; n; n = n->next)
+        if (eh(n, nome))
+            return n;
+    return nullptr;
+}
+
+QString valor(const xmlNode *pai, const char *nome)
+{
+    const xmlNode *n = filho(pai, nome);
+    if (!n)
+        return {};
+    xmlChar *c = xmlNodeGetContent(n);
+    const QString s = texto(c).trimmed();
+    xmlFree(c);
+    return s;
+}
+
+Parte parte(const xmlNode *no, const char *endereco)
+{
+    Parte p;
+    p.documento = normalizeCpfCnpj(valor(no, "CNPJ"));
+    if (p.documento.isEmpty()) {
+        p.documento = normalizeCpfCnpj(valor(no, "CPF"));
+        p.cpf = !p.documento.isEmpty();
+    }
+    p.nome = valor(no, "xNome");
+    p.ie = valor(no, "IE");
+    const xmlNode *e = filho(no, endereco);
+    p.endereco = {valor(e, "xLgr"), valor(e, "nro"), valor(e, "xBairro"), valor(e, "cMun"), valor(e, "fone")};
+    return p;
+}
+
+Item item(const xmlNode *det)
+{
+    Item it;
+    const xmlNode *prod = filho(det, "prod");
+    it.codigo = valor(prod, "cProd");
+    it.codBarra = valor(prod, "cEAN");
+    // "SEM GTIN" is how the layout says there is no bar code.
+    if (it.codBarra.compare(QStringLiteral("SEM GTIN"), Qt::CaseInsensitive) == 0)
+        it.codBarra.clear();
+    it.descricao = valor(prod, "xProd");
+    it.unidade = valor(prod, "uCom");
+    const xmlNode *primeiro = filho(prod, "rastro");
+    if (primeiro)
+        it.registroMs = valor(filho(prod, "med"), "cProdANVISA");
+    else
+        primeiro = filho(prod, "med");
+    for (const xmlNode *n = primeiro; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        Lote l{valor(n, "nLote"), valor(n, "qLote"), valor(n, "dVal")};
+        if (!l.numero.isEmpty() && !l.validade.isEmpty())
+            it.lotes.append(l);
+    }
+    return it;
+}
+
+struct Documento
+{
+    xmlDocPtr doc = nullptr;
+    ~Documento() { xmlFreeDoc(doc); }
+};
+struct Contexto
+{
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    ~Contexto() { xmlFreeParserCtxt(ctxt); }
+};
+
+} // namespace
+
+QDate dataNfe(const QString &texto)
+{
+    return QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
+{
+    const QString nome = QFileInfo(nomeArquivo).fileName();
+    const auto falha = [&](const QString &mensagem) {
+        return LeituraInvalida(mensagem + QStringLiteral("\n\r\n\r") + nome);
+    };
+
+    Contexto c;
+    if (!c.ctxt)
+        throw LeituraInvalida(MsgProblemasLeitura + nome + QStringLiteral(": memória insuficiente"));
+    c.ctxt->sax->internalSubset = recusaDoctype;
+    Documento d;
+    d.doc = xmlCtxtReadMemory(c.ctxt, conteudo.constData(), int(qMin<qsizetype>(conteudo.size(), INT_MAX)),
+                              nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (c.ctxt->_private) {
+        const int linha = c.ctxt->input ? c.ctxt->input->line : 0;
+        const int coluna = c.ctxt->input ? c.ctxt->input->col : 0;
+        throw LeituraInvalida(MsgProblemasLeitura + nome
+                              + QStringLiteral(", linha %1, coluna %2: ").arg(linha).arg(coluna) + MsgDoctype);
+    }
+    if (!d.doc || !c.ctxt->wellFormed) {
+        const xmlError *e = xmlCtxtGetLastError(c.ctxt);
+        const QString motivo = e && e->message ? QString::fromUtf8(e->message).trimmed()
+                                               : QStringLiteral("documento vazio ou ilegível");
+        throw LeituraInvalida(MsgProblemasLeitura + nome
+                              + QStringLiteral(", linha %1, coluna %2: ").arg(e ? e->line : 0).arg(e ? e->int2 : 0)
+                              + motivo);
+    }
+
+    const xmlNode *raiz = xmlDocGetRootElement(d.doc);
+    const xmlNode *inf = filho(filho(raiz, "NFe"), "infNFe");
+    if (!inf)
+        throw falha(MsgNaoENfe);
+    const xmlNode *ide = filho(inf, "ide");
+    const xmlNode *emi = filho(inf, "emit");
+    const xmlNode *dest = filho(inf, "dest");
+    if (!ide || !emi || !dest)
+        throw falha(MsgFormatoIncorreto);
+
+    Nota nota;
+    nota.numero = valor(ide, "nNF");
+    QString emissao = valor(ide, "dEmi");
+    if (emissao.isEmpty())
+        emissao = valor(ide, "dhEmi").left(10);
+    nota.emissao = dataNfe(emissao);
+    QString saida = valor(ide, "dSaiEnt");
+    if (saida.isEmpty())
+        saida = valor(ide, "dhSaiEnt").left(10);
+    nota.saida = saida.isEmpty() ? nota.emissao : dataNfe(saida);
+    xmlChar *id = xmlGetProp(inf, BAD_CAST "Id");
+    nota.chave = texto(id).trimmed();
+    xmlFree(id);
+    if (nota.chave.isEmpty())
+        throw falha(MsgSemId);
+
+    nota.emitente = parte(emi, "enderEmit");
+    nota.destinatario = parte(dest, "enderDest");
+    for (const xmlNode *n = inf->children; n && !eh(n, "total"); n = n->next)
+        if (eh(n, "det"))
+            nota.itens.append(item(n));
+    return nota;
+}
+
+Nota leArquivo(const QString &caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw LeituraInvalida(MsgProblemasLeitura + QFileInfo(caminho).fileName() + QStringLiteral(": ")
+                              + f.errorString());
+    return le(f.readAll(), caminho);
+}
+
+} // namespace nfe

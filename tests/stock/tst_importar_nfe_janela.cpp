@@ -1,0 +1,157 @@
+#include "frame/global.h"
+#include "platform/Clock.h"
+#include "platform/db/Database.h"
+#include "stock/Estoque.h"
+#include "stock/windows/uImportar_nfe.h"
+#include "NfeAmostras.h"
+#include "testsupport/FechaJanelas.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace nfe;
+
+// The NF-e import window as a pharmacist goes through it: the invoice folder, a double click on a
+// file, the batches on screen, a corrected batch, the date typed and "Importar".
+class TestImportarNfeJanela : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureDb> m_fx;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    int m_produto = 0;
+
+    TfImportar_nfe *abre(const QByteArray &xml)
+    {
+        writeFile(Sistema.PastaNfe + "nota.xml", xml);
+        auto *w = new TfImportar_nfe;
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            qWarning("window not exposed");
+        return w;
+    }
+    static void duploClique(QTableWidget *g, int row, int col)
+    {
+        const QRect r = g->visualRect(g->model()->index(row, col));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    int itens() { return m_fx->db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM").toInt(); }
+
+private slots:
+    void init()
+    {
+        Clock::set(QDateTime(QDate(2018, 10, 20), QTime(10, 0)));
+        m_fx = std::make_unique<FixtureDb>();
+        m_fx->estabelecimento({.cnpj = "58716523000119", .datInventario = QDate(2018, 1, 10)});
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        Tform_modelo::setLarguraTela(1280);
+        Sistema.PastaNfe = m_fx->pasta().path() + "nfe/";
+        QDir().mkpath(Sistema.PastaNfe);
+        m_produto = m_fx->produto("Clonazepam 2mg", {}, "2", {{"COD_BARRA", "7891"}});
+    }
+    void cleanup()
+    {
+        fechaJanelasAbertas();
+        m_dialogs.reset();
+        m_fx.reset();
+        Sistema.PastaNfe.clear();
+        Clock::reset();
+    }
+
+    void compraPelaPasta()
+    {
+        TfImportar_nfe *w = abre(editaNfe(amostraNfe(Nfe2Lotes), {{"<cEAN>SEM GTIN", "<cEAN>7891"}}));
+        QCOMPARE(w->pgArquivos->currentIndex(), 0);
+        QCOMPARE(w->grdPasta->rowCount(), 1);
+        duploClique(w->grdPasta, 0, 1);
+        QCOMPARE(w->lblOperacao->text(), QStringLiteral("Entrada por Compra"));
+        QCOMPARE(m_dialogs->lastText(), MsgAtencaoLotes);
+        QCOMPARE(w->grdItens->rowCount(), 2);
+        QVERIFY(w->btnImportar->isEnabled());
+        QVERIFY(w->gbOperacao->isHidden());
+
+        // The second batch was printed wrong on the invoice: the user types the right one.
+        w->grdItens->setCurrentCell(1, 6);
+        w->grdItens->editItem(w->grdItens->item(1, 6));
+        auto *editor = w->grdItens->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "XY77");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view commits an editor's data queued
+        QCOMPARE(w->linhas()[1].numLote, QStringLiteral("XY77"));
+
+        // Tomorrow is refused; today goes.
+        w->edtDataMovimentacao->setFocus();
+        w->edtDataMovimentacao->selectAll();
+        QTest::keyClicks(w->edtDataMovimentacao, "21102018");
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), MsgDataFutura);
+        QCOMPARE(itens(), 0);
+        w->edtDataMovimentacao->selectAll();
+        QTest::keyClicks(w->edtDataMovimentacao, "20102018");
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), MsgSucessoMovido);
+        QCOMPARE(itens(), 2);
+        QCOMPARE(m_fx->db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_PRODUTO = 'XY77'").toInt(), 1);
+        QVERIFY(QFile::exists(Sistema.PastaNfe + "processadas/nota.xml"));
+        QCOMPARE(w->grdPasta->rowCount(), 0);
+        QVERIFY(!w->btnImportar->isEnabled());
+
+        // Read again from "NFe Processadas": everything is "Importado", the note's date comes back.
+        w->pgArquivos->setCurrentIndex(2);
+        QCOMPARE(w->grdProcessadas->rowCount(), 1);
+        duploClique(w->grdProcessadas, 0, 1);
+        QVERIFY(m_dialogs->texts().contains(MsgJaImportada));
+        QCOMPARE(w->edtDataMovimentacao->text(), QStringLiteral("20/10/2018"));
+        QCOMPARE(w->grdItens->item(0, 0)->text(), QStringLiteral("Importado"));
+
+        // Esc does not close it.
+        QTest::keyClick(w->grdItens, Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+    }
+
+    void saidaPedeOperacao()
+    {
+        Estabelecimento.NumCpfCnpj = "06929383000163";
+        m_fx->inventario(m_produto, "AB1234", 10);
+        m_fx->inventario(m_produto, "AB1299", 10);
+        RecalculaEstoque(0);
+        TfImportar_nfe *w = abre(editaNfe(amostraNfe(Nfe2Lotes), {{"<cEAN>SEM GTIN", "<cEAN>7891"}}));
+        duploClique(w->grdPasta, 0, 1);
+        QCOMPARE(w->lblOperacao->text(), QStringLiteral("Saída por Devolução"));
+        QVERIFY(!w->gbOperacao->isHidden());
+        QCOMPARE(w->gbInformacoes->height(), 186);
+        w->edtDataMovimentacao->setFocus();
+        QTest::keyClicks(w->edtDataMovimentacao, "15102018");
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), MsgInformarOperacao);
+        QTest::mouseClick(w->rbVenda, Qt::LeftButton);
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), MsgSucessoMovido);
+        QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPV"));
+        QCOMPARE(w->gbInformacoes->height(), 143);
+    }
+
+    void notaDeOutrasEmpresas()
+    {
+        Estabelecimento.NumCpfCnpj = "11222333000181";
+        TfImportar_nfe *w = abre(amostraNfe(Nfe2Lotes));
+        duploClique(w->grdPasta, 0, 1);
+        QCOMPARE(m_dialogs->lastText(), MsgForaDoCnpj + "11.222.333/0001-81");
+        QCOMPARE(w->grdItens->rowCount(), 0);
+        QVERIFY(!w->btnImportar->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestImportarNfeJanela)
+#include "tst_importar_nfe_janela.moc"

@@ -1,0 +1,245 @@
+#include "frame/Funcoes.h"
+#include "stock/ImportacaoNfe.h"
+#include "stock/LeituraNfe.h"
+#include "NfeAmostras.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace nfe;
+
+// Reading and classifying NF-e invoices: the samples of layouts 3.10 and 4.00, the rows a reading
+// shows, the table of bad files (one message each) and a seeded fuzz of the reader.
+class TestNfeLeitura : public QObject
+{
+    Q_OBJECT
+
+    static Leitura linhas(const Nota &n, const QHash<QString, Medicamento> &cadastro, bool distribuidor = false,
+                          const std::function<bool(const Linha &)> &importado = {})
+    {
+        return montaLinhas(
+            n, [&](const QString &c) { return cadastro.value(c); }, importado, distribuidor);
+    }
+
+private slots:
+    void amostraDoisLotes()
+    {
+        const Nota n = le(amostraNfe(Nfe2Lotes), Nfe2Lotes);
+        QCOMPARE(n.chave, QStringLiteral("NFe43180906929383000163550010000000261000010301"));
+        QCOMPARE(n.numero, QStringLiteral("26"));
+        QCOMPARE(n.emissao, QDate(2018, 9, 25));
+        QCOMPARE(n.saida, QDate(2018, 9, 25));
+        QCOMPARE(n.emitente.documento, QStringLiteral("06929383000163"));
+        QCOMPARE(n.emitente.endereco.municipio, QStringLiteral("4319901"));
+        QCOMPARE(n.destinatario.documento, QStringLiteral("58716523000119"));
+        QCOMPARE(n.itens.size(), 1);
+        const Item &it = n.itens.first();
+        QCOMPARE(it.codBarra, QString()); // "SEM GTIN"
+        QCOMPARE(it.registroMs, QStringLiteral("1005800210011"));
+        QCOMPARE(it.lotes.size(), 2);
+        QCOMPARE(it.lotes[1].numero, QStringLiteral("AB1299"));
+
+        // Without a bar code the rows are never importable.
+        const Leitura l = linhas(n, {});
+        QCOMPARE(l.linhas.size(), 2);
+        QCOMPARE(l.naoCadastrados, 2);
+        QCOMPARE(l.linhas[0].situacao, SitNao);
+        QCOMPARE(situacaoTexto(l.linhas[0]), QStringLiteral("s/ cadastro"));
+    }
+
+    void amostrasDeOutrosLayouts()
+    {
+        const Nota isento = le(amostraNfe(NfeIsento), NfeIsento);
+        QCOMPARE(isento.itens.first().registroMs, QStringLiteral("ISENTO"));
+        QCOMPARE(le(amostraNfe(NfeAlfanumerico), NfeAlfanumerico).emitente.documento, QStringLiteral("12ABC34501DE35"));
+
+        const Nota v310 = le(amostraNfe(Nfe310), Nfe310);
+        QCOMPARE(v310.itens.first().codBarra, QStringLiteral("97899072659522"));
+        const Leitura l = linhas(v310, {{"97899072659522", {7, "2"}}});
+        QCOMPARE(l.linhas.size(), 2);
+        QCOMPARE(l.linhas[0].numLote, QStringLiteral("LT001"));
+        QCOMPARE(l.linhas[0].quantidade(), 200);
+        QCOMPARE(l.linhas[1].quantidade(), 190); // 189.950 rounded
+        QCOMPARE(l.linhas[1].validade, QDate(2019, 1, 1));
+        QCOMPARE(l.linhas[1].situacao, SitSim);
+        QCOMPARE(l.linhas[1].seqProduto, 7);
+        QVERIFY(l.linhas[1].importavel());
+    }
+
+    void linhasDaLeitura()
+    {
+        const QByteArray base = editaNfe(amostraNfe(Nfe2Lotes), {{"<cEAN>SEM GTIN", "<cEAN>7891"}});
+        // The same batch twice in one item: one row, quantities added.
+        Nota n = le(editaNfe(base, {{"AB1299", "AB1234"}, {"2026-03-31", "2026-01-31"}}), "x.xml");
+        Leitura l = linhas(n, {{"7891", {3, "2"}}});
+        QCOMPARE(l.linhas.size(), 1);
+        QCOMPARE(l.linhas[0].quantidade(), 10);
+
+        // A batch without dVal is not read; a batch that rounds to 0 is shown but not importable.
+        n = le(editaNfe(base, {{"<dVal>2026-03-31</dVal>", ""}, {"<qLote>6.000", "<qLote>0.4"}}), "x.xml");
+        l = linhas(n, {{"7891", {3, "2"}}});
+        QCOMPARE(l.linhas.size(), 1);
+        QVERIFY(!l.linhas[0].importavel());
+        QCOMPARE(situacaoTexto(l.linhas[0]), MsgLoteSemQuantidade);
+
+        // A distributor never sees antimicrobials; the earlier import marks its rows "Mig".
+        n = le(base, "x.xml");
+        QCOMPARE(linhas(n, {{"7891", {3, "1"}}}, true).linhas.size(), 0);
+        l = linhas(n, {{"7891", {3, "2"}}}, false, [](const Linha &r) { return r.numLote == "AB1234"; });
+        QCOMPARE(l.jaImportados, 1);
+        QCOMPARE(l.linhas[0].situacao, SitMig);
+        QCOMPARE(situacaoTexto(l.linhas[0]), QStringLiteral("Importado"));
+        QCOMPARE(l.linhas[1].situacao, SitSim);
+    }
+
+    void classificacao_data()
+    {
+        QTest::addColumn<QString>("emitente");
+        QTest::addColumn<QString>("destinatario");
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<bool>("escolhe");
+        QTest::addColumn<QString>("erro");
+        const QString own = "11.222.333/0001-81";
+        QTest::newRow("compra") << "11444777000161" << own << "EPC" << "FOR" << false << "";
+        QTest::newRow("entrada filial") << "11222333000262" << own << "EPT" << "FIL" << false << "";
+        QTest::newRow("saida filial") << own << "11222333000262" << "SPT" << "FIL" << false << "";
+        QTest::newRow("devolucao") << own << "11444777000161" << "SPD" << "FOR" << true << "";
+        QTest::newRow("cpf") << own << "cpf:52998224725" << "SPD" << "FOR" << true << "";
+        QTest::newRow("alfanumerico") << "12.ABC.345/01DE-35" << own << "EPC" << "FOR" << false << "";
+        QTest::newRow("outras empresas") << "11444777000161" << "06929383000163" << "" << "" << false
+                                         << MsgForaDoCnpj + "11.222.333/0001-81";
+        QTest::newRow("mesmo cnpj") << own << own << "" << "" << false << MsgMesmoCnpj;
+        QTest::newRow("sem documento") << "" << own << "" << "" << false << "O emitente" + MsgSemDocumento;
+    }
+    void classificacao()
+    {
+        QFETCH(QString, emitente);
+        QFETCH(QString, destinatario);
+        const auto parte = [](const QString &d) {
+            Parte p;
+            p.cpf = d.startsWith("cpf:");
+            p.documento = normalizeCpfCnpj(p.cpf ? d.mid(4) : d);
+            return p;
+        };
+        Nota n;
+        n.emitente = parte(emitente);
+        n.destinatario = parte(destinatario);
+        const Classificacao c = classifica(n, "11222333000181");
+        QTEST(c.codigo, "codigo");
+        QTEST(c.categoria, "categoria");
+        QTEST(c.escolheOperacao, "escolhe");
+        QTEST(c.erro, "erro");
+        if (c.erro.isEmpty())
+            QCOMPARE(outraParte(n, c).documento, c.codigo.startsWith('E') ? n.emitente.documento
+                                                                           : n.destinatario.documento);
+    }
+
+    void arquivosRuins_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("mensagem");
+        const QByteArray base = amostraNfe(Nfe2Lotes);
+        const QString nome = "\n\r\n\rnota.xml";
+        QTest::newRow("raiz NFe") << amostraNfe(NfeRaizNua) << MsgNaoENfe + nome;
+        QTest::newRow("outro namespace") << editaNfe(base, {{"portalfiscal", "outro"}}) << MsgNaoENfe + nome;
+        QTest::newRow("sem ide") << editaNfe(base, {{"<ide>", "<idx>"}, {"</ide>", "</idx>"}})
+                                 << MsgFormatoIncorreto + nome;
+        QTest::newRow("sem dest") << editaNfe(base, {{"<dest>", "<dst>"}, {"</dest>", "</dst>"}})
+                                  << MsgFormatoIncorreto + nome;
+        QTest::newRow("sem Id") << editaNfe(base, {{"Id=\"NFe4318", "Ix=\"NFe4318"}}) << MsgSemId + nome;
+        QTest::newRow("truncado") << base.left(400) << MsgProblemasLeitura + "nota.xml, linha ";
+        QTest::newRow("vazio") << QByteArray() << MsgProblemasLeitura + "nota.xml, linha ";
+        QTest::newRow("doctype") << editaNfe(base, {{"<nfeProc", "<!DOCTYPE nfeProc [<!ENTITY x SYSTEM "
+                                                                 "\"file:///etc/passwd\">]><nfeProc"},
+                                                    {"<nNF>26", "<nNF>&x;"}})
+                                 << MsgProblemasLeitura + "nota.xml, linha 2, coluna ";
+    }
+    void arquivosRuins()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, mensagem);
+        try {
+            le(xml, "/pasta/nota.xml");
+            QFAIL("read");
+        } catch (const LeituraInvalida &e) {
+            // A file that is not well-formed says where, after its name.
+            if (mensagem.startsWith(MsgProblemasLeitura)) {
+                QVERIFY2(e.message().startsWith(mensagem), qPrintable(e.message()));
+                QVERIFY(e.message().contains(", coluna "));
+            } else {
+                QCOMPARE(e.message(), mensagem);
+            }
+            if (QTest::currentDataTag() == QByteArray("doctype"))
+                QVERIFY(e.message().contains("DOCTYPE"));
+        }
+    }
+
+    // Mutations of the samples: the reader never crashes or hangs, and every failure is one message
+    // of the reader. QUIVAREL_FUZZ_ITERACOES sets the count for long runs by hand.
+    void fuzz()
+    {
+        const int iteracoes = qEnvironmentVariableIsSet("QUIVAREL_FUZZ_ITERACOES")
+                                  ? qEnvironmentVariableIntValue("QUIVAREL_FUZZ_ITERACOES")
+                                  : 1500;
+        QRandomGenerator rng(36);
+        const QList<QByteArray> bases = {amostraNfe(Nfe2Lotes), amostraNfe(Nfe310), amostraNfe(NfeIsento),
+                                         amostraNfe(NfeAlfanumerico)};
+        const QStringList conhecidas = {MsgProblemasLeitura, MsgNaoENfe, MsgFormatoIncorreto, MsgSemId};
+        int lidas = 0;
+        for (int i = 0; i < iteracoes; ++i) {
+            QByteArray x = bases[rng.bounded(bases.size())];
+            switch (rng.bounded(6)) {
+            case 0:
+                for (int k = 0, n = 1 + rng.bounded(8); k < n; ++k)
+                    x[rng.bounded(x.size())] = char(rng.bounded(256));
+                break;
+            case 1:
+                x.truncate(rng.bounded(x.size()));
+                break;
+            case 2: {
+                const QByteArray det = x.mid(x.indexOf("<det "), x.indexOf("</det>") + 6 - x.indexOf("<det "));
+                x.replace("</det>", "</det>" + det.repeated(1 + rng.bounded(50)));
+                break;
+            }
+            case 3:
+                x.replace("<xProd>", "<xProd>" + QByteArray("<a>").repeated(300 + rng.bounded(5000)));
+                break;
+            case 4:
+                x.replace("<nLote>", "<nLote>" + QByteArray(1 + rng.bounded(1 << 20), 'L'));
+                break;
+            default:
+                x.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                          "<!DOCTYPE a [<!ENTITY b \"bbbbbbbb\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]>");
+                x.replace("<nNF>", "<nNF>&c;");
+            }
+            try {
+                const Nota n = le(x, "f.xml");
+                const Leitura l = montaLinhas(
+                    n, [](const QString &) { return Medicamento{1, "2"}; }, {}, false);
+                classifica(n, "58716523000119");
+                QVERIFY(!n.chave.isEmpty());
+                for (const Linha &r : l.linhas)
+                    QVERIFY(!r.numLote.isEmpty());
+                ++lidas;
+            } catch (const LeituraInvalida &e) {
+                QVERIFY2(std::any_of(conhecidas.begin(), conhecidas.end(),
+                                     [&](const QString &m) { return e.message().startsWith(m); }),
+                         qPrintable(e.message()));
+                QVERIFY(e.message().contains("f.xml"));
+            }
+        }
+        QVERIFY(lidas > 0);
+    }
+
+    void mensagensLongas()
+    {
+        const QString m = MsgCodigosNaoCadastrados(3);
+        QVERIFY(m.startsWith("Foram encontrados 3 produto(s) - assinalado(s) em vermelho - com CÓDIGO DE BARRAS"));
+        QCOMPARE(m.count("\n\r"), 11);
+        QVERIFY(m.endsWith("incorreto, fazer a correção e pressionar <Enter> para salvar."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNfeLeitura)
+#include "tst_nfe_leitura.moc"
