@@ -143,7 +143,8 @@ void TstImportarInventarioXml::importaPelaJanela()
         QPointer<TfImportar_inventario_xml> vigia(janela);
         janela->show();
         QTest::mouseClick(janela->btnSelecionarArquivo, Qt::LeftButton);
-        QCOMPARE(dialogs.texts(), QStringList({I::PerguntaImportar, I::MsgSucesso}));
+        QCOMPARE(dialogs.shown().first().kind, QStringLiteral("open"));
+        QCOMPARE(dialogs.texts().mid(1), QStringList({I::PerguntaImportar, I::MsgSucesso}));
         QVERIFY(janela->importado());
         QCOMPARE(janela->getQtdErros(), 0);
         QCOMPARE(janela->fldCnpj->text(), QStringLiteral("11.222.333/0001-81"));
@@ -167,12 +168,12 @@ void TstImportarInventarioXml::importaPelaJanela()
                                           + MD5Arquivo(arquivo)}));
     QVERIFY(db().scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO")).toString()
                 .contains(QStringLiteral("<numeroLoteMedicamento>L2</numeroLoteMedicamento>")));
-    // The ledger holds the new inventory.
+    // The ledger holds the new inventory (booked in the month before its date) and nothing else.
     QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE "
-                                         "WHERE NUM_ANO = 2026 AND NUM_MES = 3 ORDER BY 1, 2")),
-             QStringList({QStringLiteral("%1|L1|2026|3|10").arg(m_clonazepam),
-                          QStringLiteral("%1|L2|2026|3|5").arg(m_clonazepam),
-                          QStringLiteral("%1|A1|2026|3|7").arg(m_amoxicilina)}));
+                                         "ORDER BY 1, 2")),
+             QStringList({QStringLiteral("%1|L1|2026|2|10").arg(m_clonazepam),
+                          QStringLiteral("%1|L2|2026|2|5").arg(m_clonazepam),
+                          QStringLiteral("%1|A1|2026|2|7").arg(m_amoxicilina)}));
 }
 
 void TstImportarInventarioXml::arquivoRecusado_data()
