@@ -48,12 +48,12 @@ int main(int argc, char **argv)
     for (int i = 0; i < produtos; ++i)
         for (int l = 0; l < lotes; ++l)
             xml += QStringLiteral("<entradaMedicamentos><medicamentoEntrada><classeTerapeutica>2</classeTerapeutica>"
-                                  "<registroMSMedicamento>1%100010011</registroMSMedicamento>"
+                                  "<registroMSMedicamento>1%1</registroMSMedicamento>"
                                   "<numeroLoteMedicamento>LOTE%2</numeroLoteMedicamento>"
                                   "<quantidadeMedicamento>%3</quantidadeMedicamento>"
                                   "<unidadeMedidaMedicamento>1</unidadeMedidaMedicamento>"
                                   "</medicamentoEntrada></entradaMedicamentos>\n")
-                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .arg(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')) + QStringLiteral("00010011"))
                        .arg(l)
                        .arg(10 + l)
                        .toLatin1();
