@@ -34,6 +34,7 @@
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
+#include "sngpc/windows/uImportar_inventario_xml.h"
 #include "sngpc/windows/uValidar_Transmissao_ws.h"
 #include "stock/windows/uCad_Entrada_Transferencia.h"
 #include "stock/windows/uCad_Perda.h"
@@ -108,6 +109,11 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("bntCadEntradaCompra"), registro<TfCad_Entrada_Compra>(menu)},
         {QStringLiteral("btnCadEntradaTranferencia"), registro<TfCad_Entrada_Transferencia>(menu)},
         {QStringLiteral("btnCadInventario"), registro<TfCad_Inventario>(menu)},
+        {QStringLiteral("btn_importar_inventario_xml"),
+         [m] {
+             if (TfImportar_inventario_xml::Mostrar(m))
+                 m->executaComando(QStringLiteral("btnCadInventario"));
+         }},
         {QStringLiteral("btnCadPerda"), registro<TfCad_Perda>(menu)},
         {QStringLiteral("btnCadSaidaTransferencia"), registro<TfCad_Saida_Transferencia>(menu)},
         {QStringLiteral("btnCadDevolucao"), registro<TfCad_Saida_Devolucao>(menu)},

@@ -1,0 +1,316 @@
+#include "sngpc/Importar_inventario_xml.h"
+
+#include "frame/Criptografia.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+#include "sngpc/EstadoTransmissao.h"
+#include "sngpc/Inventario.h"
+#include "stock/LedgerDates.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlQuery>
+#include <QXmlStreamReader>
+
+namespace Importar_inventario_xml {
+
+namespace {
+
+const QString FimLinha = QStringLiteral("\n\r");
+// The largest quantity a batch may hold in the books.
+constexpr qint64 QuantidadeMaxima = 999999;
+// NUM_LOTE's width.
+constexpr int LoteMaximo = 30;
+
+QString leituraFalhou(const QString &nome, const QXmlStreamReader &xml, const QString &mensagem)
+{
+    return MsgLeitura + FimLinha + FimLinha + QStringLiteral("%1 (linha %2, coluna %3): %4")
+                                                  .arg(nome)
+                                                  .arg(xml.lineNumber())
+                                                  .arg(xml.columnNumber())
+                                                  .arg(mensagem);
+}
+
+// The element's text with the reader left on its end; a child element inside reads as empty text.
+QString texto(QXmlStreamReader &xml)
+{
+    return trimBlanks(xml.readElementText(QXmlStreamReader::SkipChildElements));
+}
+
+void leCabecalho(QXmlStreamReader &xml, Arquivo &a)
+{
+    while (xml.readNextStartElement()) {
+        const QStringView n = xml.name();
+        if (n == u"cnpjEmissor")
+            a.cnpj = texto(xml);
+        else if (n == u"cpfTransmissor")
+            a.cpf = texto(xml);
+        else if (n == u"data")
+            a.data = texto(xml);
+        else
+            xml.skipCurrentElement();
+    }
+}
+
+void leItem(QXmlStreamReader &xml, Arquivo &a)
+{
+    Item item;
+    while (xml.readNextStartElement()) {
+        const QStringView n = xml.name();
+        if (n == u"registroMSMedicamento")
+            item.registro = texto(xml);
+        else if (n == u"numeroLoteMedicamento")
+            item.lote = texto(xml);
+        else if (n == u"quantidadeMedicamento")
+            item.quantidade = texto(xml);
+        else if (n == u"unidadeMedidaMedicamento")
+            item.unidade = texto(xml);
+        else
+            xml.skipCurrentElement();
+    }
+    a.itens << item;
+}
+
+// corpo / medicamentos / entradaMedicamentos / medicamentoEntrada; anything else is skipped.
+void leCorpo(QXmlStreamReader &xml, Arquivo &a)
+{
+    while (xml.readNextStartElement()) {
+        if (xml.name() != u"medicamentos") {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (xml.name() != u"entradaMedicamentos") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            while (xml.readNextStartElement()) {
+                if (xml.name() == u"medicamentoEntrada")
+                    leItem(xml, a);
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+    }
+}
+
+// The file's text as its declaration encodes it (ANVISA writes ISO-8859-1).
+QString textoArquivo(const QByteArray &bytes)
+{
+    const QByteArray inicio = bytes.left(100).toLower();
+    if (inicio.contains("iso-8859-1") || inicio.contains("latin1"))
+        return QString::fromLatin1(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+struct Chave
+{
+    int produto = 0;
+    QString lote;
+    bool operator==(const Chave &o) const { return produto == o.produto && lote == o.lote; }
+};
+size_t qHash(const Chave &c, size_t seed = 0) { return qHashMulti(seed, c.produto, c.lote); }
+
+struct Linha
+{
+    int produto = 0;
+    QString lote;         // as in the file (the first spelling met)
+    qint64 quantidade = 0;
+};
+
+QString linhaErro(const Item &i, const QString &motivo)
+{
+    const QString dados = QStringLiteral(" Lote: ") + i.lote + QStringLiteral("  Quantidade:") + i.quantidade
+                          + QStringLiteral("  não cadatrado no quivarel!");
+    if (motivo.isEmpty())
+        return QStringLiteral("Produto: ") + FormataRegistroMS(i.registro) + dados;
+    return QStringLiteral("Erro no cadastro do produto ") + FormataRegistroMS(i.registro) + dados + FimLinha + motivo;
+}
+
+void gravaTransmissao(Database &db, const QDate &data, const QString &hash, const QString &xml,
+                      const QDateTime &agora, const QString &ip)
+{
+    const QString momento = agora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString dia = QDateTime(data, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QVariant seq = db.scalar(QStringLiteral("SELECT SEQ_TRANSMISSAO FROM TRANSMISSAO WHERE TIP_TRANSMISSAO = ? "
+                                                  "AND substr(DAT_INICIO_PERIODO, 1, 10) = ? "
+                                                  "ORDER BY SEQ_TRANSMISSAO DESC LIMIT 1"),
+                                   {EstadoTransmissao::TipoInventario, data.toString(Qt::ISODate)});
+    const QVariantList valores{data,     data,    ResultadoTransmissao, hash, EstadoTransmissao::TipoInventario,
+                               momento,  dia,     ip,                   dia,  dia,
+                               xml};
+    const QString colunas = QStringLiteral(
+        "DAT_INICIO_PERIODO = ?, DAT_FIM_PERIODO = ?, DES_RESULTADO_TRANSMISSAO = ?, DES_HASH = ?, "
+        "TIP_TRANSMISSAO = ?, DAT_INCLUSAO = ?, DAT_TRANSMISSAO = ?, NUM_IP_CLIENTE = ?, DAT_RECEBIMENTO = ?, "
+        "DAT_VALIDACAO = ?, XML_TRANSMITIDO = ?, DES_ERROS = NULL, SIT_ACEITO = 'S', SIT_VALIDADO = 'S'");
+    if (seq.isNull()) {
+        db.exec(QStringLiteral("INSERT INTO TRANSMISSAO (TIP_TRANSMISSAO) VALUES ('I')"));
+        db.exec(QStringLiteral("UPDATE TRANSMISSAO SET ") + colunas + QStringLiteral(" WHERE SEQ_TRANSMISSAO = ?"),
+                valores + QVariantList{db.scalar(QStringLiteral("SELECT last_insert_rowid()"))});
+    } else {
+        db.exec(QStringLiteral("UPDATE TRANSMISSAO SET ") + colunas + QStringLiteral(" WHERE SEQ_TRANSMISSAO = ?"),
+                valores + QVariantList{seq});
+    }
+}
+
+} // namespace
+
+Leitura leBytes(const QByteArray &bytes, const QString &nome)
+{
+    Leitura r;
+    Arquivo &a = r.arquivo;
+    QXmlStreamReader xml(bytes);
+    bool raizCerta = false;
+    bool temCabecalho = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.tokenType() == QXmlStreamReader::DTD) {
+            r.erro = leituraFalhou(nome, xml, QStringLiteral("o arquivo traz uma declaração DOCTYPE, que não é aceita."));
+            return r;
+        }
+        if (xml.tokenType() != QXmlStreamReader::StartElement)
+            continue;
+        raizCerta = xml.name() == RaizInventario && xml.namespaceUri() == EspacoSngpc;
+        if (!raizCerta) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"cabecalho" && !temCabecalho) {
+                temCabecalho = true;
+                leCabecalho(xml, a);
+            } else if (xml.name() == u"corpo") {
+                leCorpo(xml, a);
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+    }
+    // The whole file is read, so a broken end is caught before anything is used.
+    if (xml.hasError()) {
+        r.erro = leituraFalhou(nome, xml, xml.errorString());
+        return r;
+    }
+    a.dataInventario = QDate::fromString(a.data, Qt::ISODate);
+    if (!raizCerta || !temCabecalho || a.cnpj.isEmpty() || !a.dataInventario.isValid())
+        r.erro = MsgFormato;
+    return r;
+}
+
+Leitura le(const QString &caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Leitura r;
+        r.erro = MsgLeitura + FimLinha + FimLinha + QFileInfo(caminho).fileName() + QStringLiteral(": ")
+                 + f.errorString();
+        return r;
+    }
+    return leBytes(f.readAll(), QFileInfo(caminho).fileName());
+}
+
+QString verificaCnpj(const Arquivo &arquivo)
+{
+    if (normalizeCpfCnpj(arquivo.cnpj) == normalizeCpfCnpj(Estabelecimento.NumCpfCnpj))
+        return {};
+    return MsgOutroCnpj + FormataCPFCNPJ(Estabelecimento.NumCpfCnpj) + QStringLiteral(" - ")
+           + Estabelecimento.NomFantasia;
+}
+
+Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, const QDateTime &agora,
+                  const QString &ip)
+{
+    Resultado r;
+
+    // The products by their masked registration, the way the register stores it.
+    QHash<QString, int> produtos;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_REG_MIN_SAUDE, SEQ_PRODUTO FROM PRODUTO "
+                                             "WHERE coalesce(NUM_REG_MIN_SAUDE, '') <> '' ORDER BY SEQ_PRODUTO"));
+        while (q.next())
+            produtos.insert(q.value(0).toString(), q.value(1).toInt());
+    }
+
+    // Every item checked, the same product and batch added up.
+    QVector<Linha> linhas;
+    QHash<Chave, int> indice;
+    for (const Item &i : arquivo.itens) {
+        const auto p = produtos.constFind(FormataRegistroMS(i.registro));
+        if (i.registro.isEmpty() || p == produtos.constEnd()) {
+            r.erros << linhaErro(i, {});
+            continue;
+        }
+        if (i.lote.isEmpty() || i.lote.size() > LoteMaximo) {
+            r.erros << linhaErro(i, QStringLiteral("Lote deve ter de 1 a %1 caracteres.").arg(LoteMaximo));
+            continue;
+        }
+        bool ok = false;
+        const qint64 qtd = i.quantidade.toLongLong(&ok);
+        if (!ok || qtd < 1 || qtd > QuantidadeMaxima) {
+            r.erros << linhaErro(i, QStringLiteral("Quantidade deve ser um número inteiro de 1 a %1.")
+                                        .arg(QuantidadeMaxima));
+            continue;
+        }
+        const Chave chave{p.value(), ledger::batchKey(i.lote)};
+        const auto j = indice.constFind(chave);
+        if (j == indice.constEnd()) {
+            indice.insert(chave, int(linhas.size()));
+            linhas << Linha{p.value(), i.lote, qtd};
+        } else {
+            Linha &l = linhas[j.value()];
+            l.quantidade += qtd;
+            if (l.quantidade > QuantidadeMaxima)
+                r.erros << linhaErro(i, QStringLiteral("Quantidade deve ser um número inteiro de 1 a %1.")
+                                            .arg(QuantidadeMaxima));
+        }
+    }
+    if (!r.erros.isEmpty())
+        return r;
+
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(MsgLeitura + FimLinha + FimLinha + f.errorString());
+    const QByteArray bytes = f.readAll();
+
+    const TEstabelecimento anterior = Estabelecimento;
+    try {
+        Transaction tx(db);
+        // The rows already there keep their key; the ones the file does not name go.
+        QHash<Chave, qint64> existentes;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT SEQ_INVENTARIO, SEQ_PRODUTO, NUM_LOTE FROM INVENTARIO"));
+            while (q.next())
+                existentes.insert(Chave{q.value(1).toInt(), ledger::batchKey(q.value(2).toString())},
+                                  q.value(0).toLongLong());
+        }
+        db.exec(QStringLiteral("UPDATE INVENTARIO SET SIT_IMPORTADO = 'N'"));
+        for (const Linha &l : std::as_const(linhas)) {
+            const auto e = existentes.constFind(Chave{l.produto, ledger::batchKey(l.lote)});
+            if (e != existentes.constEnd())
+                db.exec(QStringLiteral("UPDATE INVENTARIO SET NUM_LOTE = ?, QTD_PRODUTO = ?, SIT_IMPORTADO = 'S' "
+                                       "WHERE SEQ_INVENTARIO = ?"),
+                        {l.lote, l.quantidade, e.value()});
+            else
+                db.exec(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO) "
+                                       "VALUES (?, ?, ?, 'S')"),
+                        {l.produto, l.lote, l.quantidade});
+        }
+        db.exec(QStringLiteral("DELETE FROM INVENTARIO WHERE SIT_IMPORTADO = 'N'"));
+
+        // The confirmation dates the establishment and the items (the ledger books an inventory on
+        // its date) and rebuilds the ledger.
+        Inventario::confirma(db, arquivo.dataInventario, false);
+        Estabelecimento.SitInventarioAceito = true;
+        gravaTransmissao(db, arquivo.dataInventario, MD5Arquivo(caminho), textoArquivo(bytes), agora, ip);
+        tx.commit();
+    } catch (...) {
+        Estabelecimento = anterior;
+        throw;
+    }
+    return r;
+}
+
+} // namespace Importar_inventario_xml

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Database;
+
+// The inventory ANVISA holds for the establishment, read from the XML file its site lets the user
+// save, made the establishment's inventory: the items replace INVENTARIO, the file's date becomes
+// the inventory date, an accepted inventory row goes into TRANSMISSAO and the stock ledger is
+// rebuilt from the new inventory, all in one unit of work.
+namespace Importar_inventario_xml {
+
+inline const QString MsgNenhumArquivo = QStringLiteral("Nenhum arquivo selecionado!");
+inline const QString MsgLeitura = QStringLiteral("Problemas de leitura no arquivo xml.");
+inline const QString MsgFormato = QStringLiteral("Arquivo xml não está no formado correto.");
+inline const QString MsgOutroCnpj = QStringLiteral("Arquivo XML selecionado não pertence ao cnpj ");
+inline const QString PerguntaImportar =
+    QStringLiteral("Arquivo XML carregado com SUCESSO!\n\r\n\rDeseja prosseguir com a importação ?");
+inline const QString MsgIniciando = QStringLiteral("Iniciando importação...");
+inline const QString MsgImportando = QStringLiteral("Importando arquivo XML...");
+inline const QString MsgSucesso = QStringLiteral("Inventário importado com SUCESSO!!");
+inline const QString ResultadoTransmissao = QStringLiteral("XML do Inventário Importado com Sucesso");
+inline const QString TituloInconsistencias = QStringLiteral("Relatório de Inconsistências");
+inline const QString RaizInventario = QStringLiteral("mensagemSNGPCInventario");
+inline const QString EspacoSngpc = QStringLiteral("urn:sngpc-schema");
+
+// One `medicamentoEntrada`, its values trimmed (a missing element reads empty).
+struct Item
+{
+    QString registro;     // registroMSMedicamento as in the file
+    QString lote;
+    QString quantidade;
+    QString unidade;      // read, not stored
+};
+
+struct Arquivo
+{
+    QString cnpj;         // cnpjEmissor as in the file
+    QString cpf;
+    QString data;         // as in the file (year-month-day)
+    QDate dataInventario; // `data` read as a date
+    QVector<Item> itens;
+};
+
+// The file read and checked for shape. `erro` is empty when the file is an SNGPC inventory with a
+// `cabecalho` holding a `cnpjEmissor` and a valid `data`; else it holds the message to show (the
+// reading problem with the file's name, line and column, or the wrong shape). A DOCTYPE is refused.
+struct Leitura
+{
+    QString erro;
+    Arquivo arquivo;
+};
+Leitura le(const QString &caminho);
+Leitura leBytes(const QByteArray &bytes, const QString &nome);
+
+// Empty when the file's CNPJ is the establishment's; else the message naming the establishment.
+QString verificaCnpj(const Arquivo &arquivo);
+
+// The outcome of an import: `erros` holds one entry per item that could not be stored (each may
+// span lines split at "\n\r"); with any, nothing was written.
+struct Resultado
+{
+    QStringList erros;
+    int qtdErros() const { return int(erros.size()); }
+};
+
+// Imports `arquivo` read from `caminho` (its text and MD5 go into the transmission row) as one unit
+// of work on `db` (Database::current()). Items of one product and batch (case-blind) are added up.
+// Every item is checked first: an unknown registration, a bad batch or a quantity that is no whole
+// number from 1 to 999999 is listed and nothing changes. Otherwise INVENTARIO holds exactly the
+// file's items, the establishment's inventory date is the file's date and counts as accepted, the
+// inventory row of TRANSMISSAO for that date is written accepted and the ledger is rebuilt. Any
+// failure rolls everything back (globals included) and propagates.
+Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, const QDateTime &agora,
+                  const QString &ip);
+
+} // namespace Importar_inventario_xml

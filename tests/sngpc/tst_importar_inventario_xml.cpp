@@ -1,0 +1,302 @@
+// The inventory import from a file saved from ANVISA's site: the happy path through the window to
+// the confirmed inventory, the ledger and the accepted transmission row; files refused before
+// anything is written; items refused all-or-nothing; batches added up; the silent run.
+
+#include "frame/Criptografia.h"
+#include "frame/global.h"
+#include "frame/windows/uRel_100.h"
+#include "platform/Clock.h"
+#include "platform/db/Database.h"
+#include "sngpc/Importar_inventario_xml.h"
+#include "sngpc/windows/uImportar_inventario_xml.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QtTest>
+
+namespace I = Importar_inventario_xml;
+
+namespace {
+
+const QString Modelo = QStringLiteral(QUIVAREL_TEST_DATA "/sngpc/inventario_anvisa.xml");
+
+QByteArray modelo()
+{
+    QFile f(Modelo);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QStringList linhas(Database &db, const QString &sql)
+{
+    QStringList l;
+    QSqlQuery q = db.exec(sql);
+    while (q.next()) {
+        QStringList c;
+        for (int i = 0; i < q.record().count(); ++i)
+            c << q.value(i).toString();
+        l << c.join(u'|');
+    }
+    return l;
+}
+
+// Closes the inconsistency list as soon as it shows, keeping its rows.
+struct FechaLista
+{
+    QStringList linhas;
+    QTimer timer;
+    FechaLista()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget *janela : QApplication::topLevelWidgets())
+                if (auto *lista = qobject_cast<TfRel_100 *>(janela); lista && lista->isVisible()) {
+                    lista->timerAutoStart->stop();
+                    for (int i = 0; i < lista->memDados.linhas(); ++i)
+                        linhas << lista->memDados.valor(i, QStringLiteral("erros")).toString();
+                    lista->close();
+                }
+        });
+        timer.start(20);
+    }
+};
+
+} // namespace
+
+class TstImportarInventarioXml : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureDb> m_fx;
+    int m_clonazepam = 0;
+    int m_amoxicilina = 0;
+    qint64 m_l1 = 0;
+
+    // Inventory open holding clonazepam L1 (kept by the file) and a batch the file does not name.
+    void base()
+    {
+        m_fx = std::make_unique<FixtureDb>();
+        m_fx->estabelecimento();
+        m_clonazepam = m_fx->produto(QStringLiteral("CLONAZEPAM"), QStringLiteral("1.0023.0081.002-0"));
+        m_amoxicilina = m_fx->produto(QStringLiteral("AMOXICILINA"), QStringLiteral("1.0235.0123.001-5"),
+                                      QStringLiteral("1"));
+        m_l1 = m_fx->inventario(m_clonazepam, QStringLiteral("L1"), 99);
+        m_fx->inventario(m_amoxicilina, QStringLiteral("VELHO"), 3);
+        Clock::set(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
+    }
+
+    QString grava(const QByteArray &conteudo, const QString &nome = QStringLiteral("inventario.xml"))
+    {
+        const QString caminho = m_fx->pasta().path() + u'/' + nome;
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(conteudo);
+        return caminho;
+    }
+
+    Database &db() { return m_fx->db(); }
+    QStringList inventario()
+    {
+        return linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO FROM INVENTARIO ORDER BY 1, 2"));
+    }
+    QStringList transmissoes()
+    {
+        return linhas(db(), QStringLiteral("SELECT TIP_TRANSMISSAO, substr(DAT_INICIO_PERIODO, 1, 10), "
+                                           "SIT_ACEITO, SIT_VALIDADO, DES_RESULTADO_TRANSMISSAO, DES_HASH "
+                                           "FROM TRANSMISSAO ORDER BY SEQ_TRANSMISSAO"));
+    }
+
+private slots:
+    void init() { Tform_modelo::setLarguraTela(1280); }
+    void cleanup()
+    {
+        Clock::reset();
+        m_fx.reset();
+        RestauraGlobaisPadrao();
+    }
+
+    void importaPelaJanela();
+    void arquivoRecusado_data();
+    void arquivoRecusado();
+    void itensRecusados_data();
+    void itensRecusados();
+    void loteRepetidoSomado();
+    void semCorpoEsvaziaESilencioso();
+};
+
+void TstImportarInventarioXml::importaPelaJanela()
+{
+    base();
+    const QString arquivo = grava(modelo());
+    for (int vez = 0; vez < 2; ++vez) {
+        ScriptedDialogs dialogs;
+        dialogs.answerFile(arquivo);
+        dialogs.answerConfirm(true);
+        auto *janela = new TfImportar_inventario_xml;
+        QPointer<TfImportar_inventario_xml> vigia(janela);
+        janela->show();
+        QTest::mouseClick(janela->btnSelecionarArquivo, Qt::LeftButton);
+        QCOMPARE(dialogs.shown().first().kind, QStringLiteral("open"));
+        QCOMPARE(dialogs.texts().mid(1), QStringList({I::PerguntaImportar, I::MsgSucesso}));
+        QVERIFY(janela->importado());
+        QCOMPARE(janela->getQtdErros(), 0);
+        QCOMPARE(janela->fldCnpj->text(), QStringLiteral("11.222.333/0001-81"));
+        QCOMPARE(janela->fldData->text(), QStringLiteral("01/03/2026"));
+        QTRY_VERIFY(vigia.isNull()); // it closes itself after an import
+    }
+
+    // The file's items; the kept batch keeps its key; the unnamed batch is gone.
+    QCOMPARE(inventario(), QStringList({QStringLiteral("%1|L1|10").arg(m_clonazepam),
+                                        QStringLiteral("%1|L2|5").arg(m_clonazepam),
+                                        QStringLiteral("%1|A1|7").arg(m_amoxicilina)}));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT SEQ_INVENTARIO FROM INVENTARIO WHERE NUM_LOTE = 'L1'")).toLongLong(),
+             m_l1);
+    // Confirmed on the file's date, accepted, one transmission row however often it is imported.
+    QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 1));
+    QVERIFY(Estabelecimento.SitInventarioAceito);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT substr(DAT_INVENTARIO, 1, 10) FROM PESSOA "
+                                        "WHERE COD_CATEGORIA_PESSOA = 'EST'")).toString(),
+             QStringLiteral("2026-03-01"));
+    QCOMPARE(transmissoes(), QStringList({QStringLiteral("I|2026-03-01|S|S|") + I::ResultadoTransmissao + u'|'
+                                          + MD5Arquivo(arquivo)}));
+    QVERIFY(db().scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO")).toString()
+                .contains(QStringLiteral("<numeroLoteMedicamento>L2</numeroLoteMedicamento>")));
+    // The ledger holds the new inventory (booked in the month before its date) and nothing else.
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE "
+                                         "ORDER BY 1, 2")),
+             QStringList({QStringLiteral("%1|L1|2026|2|10").arg(m_clonazepam),
+                          QStringLiteral("%1|L2|2026|2|5").arg(m_clonazepam),
+                          QStringLiteral("%1|A1|2026|2|7").arg(m_amoxicilina)}));
+}
+
+void TstImportarInventarioXml::arquivoRecusado_data()
+{
+    QTest::addColumn<QByteArray>("de");
+    QTest::addColumn<QByteArray>("para");
+    QTest::addColumn<QString>("inicio");
+    const QString leitura = I::MsgLeitura + QStringLiteral("\n\r\n\rinventario.xml (linha ");
+    QTest::newRow("cortado") << QByteArray("</corpo>") << QByteArray("</corp") << leitura;
+    QTest::newRow("vazio") << QByteArray() << QByteArray() << leitura;
+    QTest::newRow("DOCTYPE") << QByteArray("<mensagemSNGPCInventario ")
+                             << QByteArray("<!DOCTYPE x [<!ENTITY e \"e\">]><mensagemSNGPCInventario ") << leitura;
+    QTest::newRow("arquivo de movimentação") << QByteArray("mensagemSNGPCInventario")
+                                             << QByteArray("mensagemSNGPC") << I::MsgFormato;
+    QTest::newRow("outro espaço de nomes") << QByteArray("urn:sngpc-schema") << QByteArray("urn:outro") << I::MsgFormato;
+    QTest::newRow("sem cabeçalho") << QByteArray("cabecalho>") << QByteArray("cabeca>") << I::MsgFormato;
+    QTest::newRow("cnpj vazio") << QByteArray("11222333000181") << QByteArray("") << I::MsgFormato;
+    QTest::newRow("data inválida") << QByteArray("2026-03-01") << QByteArray("2026-02-30") << I::MsgFormato;
+    QTest::newRow("sem data") << QByteArray("<data>2026-03-01</data>") << QByteArray() << I::MsgFormato;
+    QTest::newRow("outro cnpj") << QByteArray("11222333000181") << QByteArray("33444555000100")
+                                << I::MsgOutroCnpj + QStringLiteral("11.222.333/0001-81 - Farmácia Modelo");
+}
+
+void TstImportarInventarioXml::arquivoRecusado()
+{
+    QFETCH(QByteArray, de);
+    QFETCH(QByteArray, para);
+    QFETCH(QString, inicio);
+    base();
+    const QByteArray conteudo = de.isEmpty() ? QByteArray() : modelo().replace(de, para);
+    ScriptedDialogs dialogs;
+    TfImportar_inventario_xml janela;
+    // An earlier file's header must not outlive the refused one.
+    janela.fldData->setText(QStringLiteral("01/01/2020"));
+    janela.carregarXml(grava(conteudo));
+    QCOMPARE(dialogs.shown().size(), 1);
+    QVERIFY2(dialogs.lastText().startsWith(inicio), qPrintable(dialogs.lastText()));
+    QVERIFY(janela.btnSelecionarArquivo->isEnabled());
+    QVERIFY(!janela.importado());
+    QVERIFY(janela.fldData->text() != QStringLiteral("01/01/2020"));
+    QCOMPARE(inventario().size(), 2);
+    QVERIFY(transmissoes().isEmpty());
+    QVERIFY(Estabelecimento.DatInventario.isNull());
+}
+
+void TstImportarInventarioXml::itensRecusados_data()
+{
+    QTest::addColumn<QByteArray>("de");
+    QTest::addColumn<QByteArray>("para");
+    QTest::addColumn<QString>("erro");
+    const QString l2 = QStringLiteral(" Lote: L2  Quantidade:%1  não cadatrado no quivarel!");
+    const QString qtd = QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0") + l2
+                        + QStringLiteral("\n\rQuantidade deve ser um número inteiro de 1 a 999999.");
+    QTest::newRow("produto desconhecido")
+        << QByteArray("<registroMSMedicamento>1002300810020</registroMSMedicamento>\n"
+                      "               <numeroLoteMedicamento>L2")
+        << QByteArray("<registroMSMedicamento>1999999999999</registroMSMedicamento>\n"
+                      "               <numeroLoteMedicamento>L2")
+        << QStringLiteral("Produto: 1.9999.9999.999-9") + l2.arg(5);
+    QTest::newRow("quantidade fracionada") << QByteArray(">5<") << QByteArray(">1.5<") << qtd.arg(QStringLiteral("1.5"));
+    QTest::newRow("quantidade zero") << QByteArray(">5<") << QByteArray(">0<") << qtd.arg(0);
+    QTest::newRow("quantidade vazia") << QByteArray(">5<") << QByteArray("><") << qtd.arg(QString());
+    QTest::newRow("lote vazio") << QByteArray(">L2<") << QByteArray("><")
+                                << QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0 Lote:   Quantidade:5  "
+                                                  "não cadatrado no quivarel!\n\rLote deve ter de 1 a 30 caracteres.");
+}
+
+void TstImportarInventarioXml::itensRecusados()
+{
+    QFETCH(QByteArray, de);
+    QFETCH(QByteArray, para);
+    QFETCH(QString, erro);
+    base();
+    const QStringList antes = inventario();
+    ScriptedDialogs dialogs;
+    dialogs.answerConfirm(true);
+    FechaLista lista;
+    auto *janela = new TfImportar_inventario_xml;
+    janela->carregarXml(grava(modelo().replace(de, para)));
+    QCOMPARE(lista.linhas, QStringList({QString(erro).replace(QStringLiteral("\n\r"), QStringLiteral("\n"))}));
+    QCOMPARE(janela->getQtdErros(), 1);
+    QCOMPARE(janela->getErros(), erro);
+    QVERIFY(!janela->importado());
+    // All or nothing.
+    QCOMPARE(inventario(), antes);
+    QVERIFY(transmissoes().isEmpty());
+    QVERIFY(Estabelecimento.DatInventario.isNull());
+    delete janela;
+}
+
+void TstImportarInventarioXml::loteRepetidoSomado()
+{
+    base();
+    ScriptedDialogs dialogs;
+    dialogs.answerConfirm(true);
+    auto *janela = new TfImportar_inventario_xml;
+    janela->importarArquivo(grava(modelo().replace(">L2<", ">l1<")));
+    QVERIFY(janela->importado());
+    QCOMPARE(inventario(), QStringList({QStringLiteral("%1|L1|15").arg(m_clonazepam),
+                                        QStringLiteral("%1|A1|7").arg(m_amoxicilina)}));
+    delete janela;
+}
+
+void TstImportarInventarioXml::semCorpoEsvaziaESilencioso()
+{
+    base();
+    QByteArray conteudo = modelo();
+    conteudo = conteudo.left(conteudo.indexOf("<corpo>")) + "</mensagemSNGPCInventario>\n";
+    ScriptedDialogs dialogs;
+    dialogs.answerConfirm(true);
+    auto *janela = new TfImportar_inventario_xml;
+    QPointer<TfImportar_inventario_xml> vigia(janela);
+    janela->importarArquivo(grava(conteudo));
+    // The question is asked in a silent run too; the window stays for its caller to read.
+    QCOMPARE(dialogs.texts(), QStringList({I::PerguntaImportar, I::MsgSucesso}));
+    QVERIFY(janela->importado());
+    QTest::qWait(50);
+    QVERIFY(!vigia.isNull());
+    QVERIFY(inventario().isEmpty());
+    QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 1));
+    QCOMPARE(transmissoes().size(), 1);
+    delete janela;
+}
+
+QTEST_MAIN(TstImportarInventarioXml)
+#include "tst_importar_inventario_xml.moc"
