@@ -22,6 +22,9 @@ struct FalhaCriterio
     bool operator==(const FalhaCriterio &) const = default;
 };
 
+// The check every report with a start and an end date makes last, worded alike in all of them.
+inline const QString MsgDataFinalMenor = QStringLiteral("Data final deve ser maior que a inicial!");
+
 // The date a masked "99/99/9999" edit holds; null when the text is not a valid date.
 QDate dataDoTexto(const QString &texto);
 // True when the text holds no digit (an untouched masked edit).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Progress.h"
+#include "reports/CriteriosLivroBmpo.h"
 
 #include <QDate>
 #include <QString>
@@ -21,7 +22,7 @@ namespace balancete {
 
 inline const QString MsgDataInicialInvalida = QStringLiteral("Data Inicial Inválida");
 inline const QString MsgDataFinalInvalida = QStringLiteral("Data Final Inválida");
-inline const QString MsgDataFinalMenor = QStringLiteral("Data final deve ser maior que a inicial!");
+using relatorios::MsgDataFinalMenor;
 inline const QString MsgErro = QStringLiteral(" Ocorreu um erro. Mensagem : ");
 
 // The first failed check of a report's criteria: the message, the box's caption and the control to

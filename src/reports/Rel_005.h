@@ -47,7 +47,7 @@ inline const QString MsgDataInicialInvalida = QStringLiteral("Data Inicial Invá
 inline const QString MsgDataFinalInvalida = QStringLiteral("Data Final Inválida");
 inline const QString MsgExercicioInvalido = QStringLiteral("Exercício Inválido");
 inline const QString MsgExercicioMinimo = QStringLiteral("Exercício deve ser Maior ou Igual a 2007");
-inline const QString MsgDataFinalMenor = QStringLiteral("Data final deve ser maior que a inicial!");
+using relatorios::MsgDataFinalMenor;
 
 // The checks of Visualizar, in order (all shown with `Informa`): the first failure, or none. After
 // `MsgExercicioMinimo` the window puts the current year back into the exercise.

@@ -42,7 +42,7 @@ inline const QString MsgInformeDataInicial = QStringLiteral("Informe a data inic
 inline const QString MsgInformeDataFinal = QStringLiteral("Informe a data final");
 inline const QString MsgDataInicialInvalida = QStringLiteral("Data inicial inválida!");
 inline const QString MsgDataFinalInvalida = QStringLiteral("Data final inválida!");
-inline const QString MsgDataFinalMenor = QStringLiteral("Data final deve ser maior que a inicial!");
+using relatorios::MsgDataFinalMenor;
 
 // The checks of Visualizar, in order: the first failure, or none.
 std::optional<FalhaCriterio> verificaCriterios(int lista, const QString &dataInicial, const QString &dataFinal);
