@@ -20,6 +20,8 @@ QString hostNacionalPadrao() { return QStringLiteral("www.quivarel.com.br"); }
 QString hostInternacionalPadrao() { return QStringLiteral("www.quivarel.com"); }
 QString urlRelayPadrao() { return QStringLiteral("https://www.quivarel.com.br/"); }
 QString siteSngpcPadrao() { return QStringLiteral("https://sngpc.anvisa.gov.br/"); }
+QString siteSngpcHomologacaoPadrao() { return QStringLiteral("https://homologacao.anvisa.gov.br/sngpc/"); }
+int esperaSitePadrao() { return 50000; }
 QString urlProducaoAnvisaPadrao() { return QStringLiteral("http://sngpc.anvisa.gov.br/webservice/sngpc.asmx"); }
 QString urlHomologacaoAnvisaPadrao()
 {

@@ -66,6 +66,12 @@ inline const QString KeyNamespace = QStringLiteral("NAMESPACE");
 // KeySiteSngpc and KeyTempoEsperaServicos ("TEMPO_ESPERA_MS": the longest wait for an answer of
 // ANVISA's service, in milliseconds) name the other two keys of the section.
 
+// ANVISA's SNGPC site as the inventory import drives it: the production site is SITE_SNGPC above;
+// SITE_SNGPC_HOMOLOGACAO is its test site (support mode), ESPERA_SITE_MS the longest wait for one of
+// its pages or fields, in milliseconds.
+inline const QString KeySiteSngpcHomologacao = QStringLiteral("SITE_SNGPC_HOMOLOGACAO");
+inline const QString KeyEsperaSite = QStringLiteral("ESPERA_SITE_MS");
+
 // The login window's file: section fLogin, key login (the CPF last typed).
 inline const QString SecLogin = QStringLiteral("fLogin");
 inline const QString KeyLogin = QStringLiteral("login");
@@ -85,6 +91,8 @@ QString urlRelayPadrao();
 QString siteSngpcPadrao();
 // [ANVISA] SITE_SNGPC, else [SERVICOS] SITE_SNGPC, else siteSngpcPadrao().
 QString siteSngpc();
+QString siteSngpcHomologacaoPadrao();
+int esperaSitePadrao();
 QString urlProducaoAnvisaPadrao();
 QString urlHomologacaoAnvisaPadrao();
 QString namespaceAnvisaPadrao();

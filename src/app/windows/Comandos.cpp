@@ -34,6 +34,7 @@
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
+#include "sngpc/windows/uImportar_Inventario_Site.h"
 #include "sngpc/windows/uImportar_inventario_xml.h"
 #include "sngpc/windows/uValidar_Transmissao_ws.h"
 #include "stock/windows/uCad_Entrada_Transferencia.h"
@@ -94,6 +95,11 @@ Acoes acoes(TfMenu &menu)
         if (fechaEmMs > 0)
             QTimer::singleShot(fechaEmMs, m->popAlert, [m] { m->popAlert->hide(); });
     };
+    // Both side-bar buttons of the import from ANVISA's site open the same window.
+    const auto importarSite = [m] {
+        if (TfImportar_Inventario_Site::Mostrar(m))
+            m->executaComando(QStringLiteral("btnCadInventario"));
+    };
     return {
         // Registers.
         {QStringLiteral("btnCadEstabelecimento"), registro<TfCad_Estabelecimento>(menu)},
@@ -114,6 +120,8 @@ Acoes acoes(TfMenu &menu)
              if (TfImportar_inventario_xml::Mostrar(m))
                  m->executaComando(QStringLiteral("btnCadInventario"));
          }},
+        {QStringLiteral("btnImportar_xml_site_anvisa"), importarSite},
+        {QStringLiteral("OutlookButton2"), importarSite},
         {QStringLiteral("btnCadPerda"), registro<TfCad_Perda>(menu)},
         {QStringLiteral("btnCadSaidaTransferencia"), registro<TfCad_Saida_Transferencia>(menu)},
         {QStringLiteral("btnCadDevolucao"), registro<TfCad_Saida_Devolucao>(menu)},

@@ -66,14 +66,18 @@ TfImportar_inventario_xml::TfImportar_inventario_xml(QWidget *pai)
     connect(btnImportar, &QPushButton::clicked, this, &TfImportar_inventario_xml::btnImportarClick);
 }
 
-bool TfImportar_inventario_xml::Mostrar(QWidget *pai)
+void TfImportar_inventario_xml::fechaCadastroInventario()
 {
-    // The register would show the inventory as it was before the import.
     if (QMdiArea *area = janelaPrincipal().areaMdi) {
         for (QMdiSubWindow *sub : area->subWindowList())
             if (sub->widget() && sub->widget()->objectName() == u"fCad_Inventario")
                 sub->close();
     }
+}
+
+bool TfImportar_inventario_xml::Mostrar(QWidget *pai)
+{
+    fechaCadastroInventario();
     // The window frees itself on closing: what it did is read as it finishes.
     auto *janela = new TfImportar_inventario_xml(pai);
     bool importado = false;

@@ -2,6 +2,7 @@
 
 #include "frame/global.h"
 #include "support/windows/Navegador.h"
+#include "support/windows/NavegadorOcultoWeb.h"
 #include "support/windows/WBFuncs.h"
 #include "platform/ExceptionHandler.h"
 
@@ -184,4 +185,5 @@ void TfBrowser::InstalaNavegador()
         if (auto *v = qobject_cast<QWebEngineView *>(visao))
             v->load(QUrl(endereco));
     };
+    NavegadorOculto::fabrica() = [] { return std::make_unique<NavegadorOcultoWeb>(); };
 }

@@ -49,7 +49,8 @@ public:
     QAction *mnuConfigurar = nullptr;
     QAction *mnuSair = nullptr;
 
-    // Puts the browser window and web views behind the Navegador seam (program start).
+    // Puts the browser window and web views behind the Navegador seam, and the hidden page behind
+    // NavegadorOculto (program start).
     static void InstalaNavegador();
 
     // Escape and the close button: refused while the survey waits for its answer.

@@ -1,0 +1,14 @@
+#include "sngpc/NavegadorOculto.h"
+
+NavegadorOculto::~NavegadorOculto() = default;
+
+NavegadorOculto::Fabrica &NavegadorOculto::fabrica()
+{
+    static Fabrica f;
+    return f;
+}
+
+std::unique_ptr<NavegadorOculto> NavegadorOculto::cria()
+{
+    return fabrica() ? fabrica()() : nullptr;
+}
