@@ -312,6 +312,8 @@ private slots:
     void passosQueFalham_data();
     void passosQueFalham();
     void credenciaisErradas();
+    void homologacaoNoModoSuporte();
+    void vistaHtmlDoXml();
     void entregaAoImportador_data();
     void entregaAoImportador();
     void caminhoFelizNoSite();
@@ -405,6 +407,40 @@ void TstImportarInventarioSite::credenciaisErradas()
     QVERIFY(senhaGuardada().isEmpty());
     QVERIFY(dialogs.shown().isEmpty());
     QVERIFY(!j->concluido());
+}
+
+void TstImportarInventarioSite::homologacaoNoModoSuporte()
+{
+    // The test site as configured with http: it receives the password, so it is reached over https.
+    Configuracao::abre().writeString(Configuracao::SecAnvisa, Configuracao::KeySiteSngpcHomologacao,
+                                     QStringLiteral("http://homologacao.exemplo.test/sngpc"));
+    Sistema.ModoAdministrador = true;
+    Usuario.NomPessoa = QStringLiteral("Suporte");
+    ScriptedDialogs dialogs;
+    dialogs.answerConfirm(true);
+    SiteRoteirizado pagina(std::make_shared<Registro>());
+    S site(pagina, {[](const QString &) {}, [] {}, [] {}});
+    QVERIFY(site.validarUsuarioAnvisa(Email, Senha));
+    QCOMPARE(dialogs.texts(), QStringList({QStringLiteral("Suporte\n\r\n\rValidar Transmissão.\n\r\n\rTestar em Homologação ?")}));
+    QVERIFY(m_anvisa->chamadas().last().homologacao);
+    QCOMPARE(site.siteBase(), QStringLiteral("https://homologacao.exemplo.test/sngpc/"));
+}
+
+void TstImportarInventarioSite::vistaHtmlDoXml()
+{
+    // A browser's folding view of the XML instead of the XML itself: its text, with the "- " before
+    // every element taken away, is the file again (in the encoding it declares).
+    SiteRoteirizado pagina(std::make_shared<Registro>());
+    pagina.xml = {QStringLiteral("text/html"), true,
+                  QString::fromLatin1(inventarioAnvisa()).replace(u'<', QStringLiteral("- <")), {}};
+    QStringList memo;
+    S site(pagina, {[&](const QString &l) { memo << l; }, [] {}, [&] { memo.clear(); }});
+    QVERIFY(site.validarUsuarioAnvisa(Email, Senha));
+    const QString arquivo = site.lerInventarioSite(Email, Senha, Estabelecimento.NumCpfCnpj);
+    QFile salvo(arquivo);
+    QVERIFY(salvo.open(QIODevice::ReadOnly));
+    QCOMPARE(salvo.readAll(), inventarioAnvisa());
+    QCOMPARE(memo.mid(1), QStringList({S::MsgLogout, S::MsgFinalizada}));
 }
 
 void TstImportarInventarioSite::entregaAoImportador_data()
