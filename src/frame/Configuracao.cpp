@@ -20,6 +20,7 @@ QString hostNacionalPadrao() { return QStringLiteral("www.quivarel.com.br"); }
 QString hostInternacionalPadrao() { return QStringLiteral("www.quivarel.com"); }
 QString urlRelayPadrao() { return QStringLiteral("https://www.quivarel.com.br/"); }
 QString siteSngpcPadrao() { return QStringLiteral("https://sngpc.anvisa.gov.br/"); }
+QString siteSngpcHomologacaoPadrao() { return QStringLiteral("https://homologacao.anvisa.gov.br/sngpc/"); }
 QString urlProducaoAnvisaPadrao() { return QStringLiteral("http://sngpc.anvisa.gov.br/webservice/sngpc.asmx"); }
 QString urlHomologacaoAnvisaPadrao()
 {
@@ -76,6 +77,15 @@ QString siteSngpc()
         return ini.readString(SecAnvisa, KeySiteSngpc, ini.readString(SecServicos, KeySiteSngpc, siteSngpcPadrao()));
     } catch (const SettingsError &) {
         return siteSngpcPadrao();
+    }
+}
+
+QString siteSngpcHomologacao()
+{
+    try {
+        return abre().readString(SecAnvisa, KeySiteSngpcHomologacao, siteSngpcHomologacaoPadrao());
+    } catch (const SettingsError &) {
+        return siteSngpcHomologacaoPadrao();
     }
 }
 

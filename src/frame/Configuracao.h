@@ -62,6 +62,8 @@ inline const QString SecAnvisa = QStringLiteral("ANVISA");
 inline const QString KeyUrlProducao = QStringLiteral("URL_PRODUCAO");
 inline const QString KeyUrlHomologacao = QStringLiteral("URL_HOMOLOGACAO");
 inline const QString KeyNamespace = QStringLiteral("NAMESPACE");
+// ANVISA's homologation SNGPC site, which the relay logs into in support mode's test run.
+inline const QString KeySiteSngpcHomologacao = QStringLiteral("SITE_SNGPC_HOMOLOGACAO");
 // The site's address is read here first, then under [SERVICOS] (where earlier versions kept it).
 // KeySiteSngpc and KeyTempoEsperaServicos ("TEMPO_ESPERA_MS": the longest wait for an answer of
 // ANVISA's service, in milliseconds) name the other two keys of the section.
@@ -85,6 +87,9 @@ QString urlRelayPadrao();
 QString siteSngpcPadrao();
 // [ANVISA] SITE_SNGPC, else [SERVICOS] SITE_SNGPC, else siteSngpcPadrao().
 QString siteSngpc();
+// [ANVISA] SITE_SNGPC_HOMOLOGACAO, else siteSngpcHomologacaoPadrao().
+QString siteSngpcHomologacao();
+QString siteSngpcHomologacaoPadrao();
 QString urlProducaoAnvisaPadrao();
 QString urlHomologacaoAnvisaPadrao();
 QString namespaceAnvisaPadrao();
