@@ -415,9 +415,9 @@ void TstImportarInventarioAtual::conclusao()
                                          "SIT_CANCELADO, SIT_ANVISA FROM PRODUTO ORDER BY 1")),
              (QStringList{QStringLiteral("%1|CLONAZEPAM|2 MG COM CT BL X 30|1|N|S").arg(m_clonazepam),
                           QStringLiteral("%1|DIAZEPAM <NOVO>|10 MG & CIA|2|N|S").arg(diazepam)}));
-    QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO FROM INVENTARIO ORDER BY 1, 2")),
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO FROM INVENTARIO ORDER BY SEQ_INVENTARIO")),
              (QStringList{QStringLiteral("%1|Z9|4").arg(m_clonazepam), QStringLiteral("%1|a1|11").arg(m_clonazepam),
-                          QStringLiteral("%1|D2|3").arg(diazepam), QStringLiteral("%1|ÁB1|8").arg(diazepam)}));
+                          QStringLiteral("%1|ÁB1|8").arg(diazepam), QStringLiteral("%1|D2|3").arg(diazepam)}));
 
     // The establishment dated by ANVISA's last validated period, the periods and movements up to it gone.
     QCOMPARE(Estabelecimento.DatInventario.date(), inventario);

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -182,10 +183,10 @@ TfImportar_Inventario_atual::TfImportar_Inventario_atual(QWidget *pai)
     connect(credenciais, &CredenciaisAnvisa::senhaInformada, this,
             [this](bool presente) { btnImportar->setEnabled(presente && credenciais->responsavel()); });
     connect(fldResponsavelTecnico, &QComboBox::activated, this, [this](int) { fldSenha->setFocus(); });
-    connect(btnImportar, &QPushButton::clicked, this, guarded([this] { btnImportarClick(); }));
-    connect(btnFinalizar, &QPushButton::clicked, this, guarded([this] { btnFinalizarClick(); }));
+    connect(btnImportar, &QPushButton::clicked, this, guarded([this](bool) { btnImportarClick(); }));
+    connect(btnFinalizar, &QPushButton::clicked, this, guarded([this](bool) { btnFinalizarClick(); }));
     connect(tmr1, &QTimer::timeout, this, [this] { img1->setVisible(!img1->isVisible()); });
-    connect(tmr3, &QTimer::timeout, this, guarded([this] { verificarReprocessamento(); }));
+    connect(tmr3, &QTimer::timeout, this, [this] { guarded([this] { verificarReprocessamento(); })(); });
 }
 
 TfImportar_Inventario_atual::~TfImportar_Inventario_atual() = default;
@@ -290,11 +291,15 @@ void TfImportar_Inventario_atual::btnImportarClick()
     const QList<net::FormField> campos = I::campos(fldEmail->text(), m_senha, I::siteAnvisa(homologacao));
     habilitaEntradas(false);
     QByteArray resposta;
-    m_ocupado = true;
-    mostrarMensagem(I::MsgAguarde);
-    resposta = I::httpPostJson(EnderecoRelay(I::Script), campos);
-    mostrarMensagem();
-    m_ocupado = false;
+    {
+        m_ocupado = true;
+        const auto fim = qScopeGuard([this] {
+            m_ocupado = false;
+            mostrarMensagem();
+        });
+        mostrarMensagem(I::MsgAguarde);
+        resposta = I::httpPostJson(EnderecoRelay(I::Script), campos);
+    }
     if (Sistema.ModoAdministrador) {
         QFile copia(Sistema.PastaSistema + I::ArquivoResposta);
         if (copia.open(QIODevice::WriteOnly))
@@ -358,21 +363,22 @@ bool TfImportar_Inventario_atual::lerInventarioJson(const QByteArray &texto)
 bool TfImportar_Inventario_atual::gravarInventarioImportado()
 {
     Database &db = *Database::current();
-    m_ocupado = true;
+    QStringList duplicados;
     try {
+        m_ocupado = true;
+        const auto fim = qScopeGuard([this] { m_ocupado = false; });
         const QHash<QString, int> unidades = I::perguntaUnidades(db);
-        const QStringList duplicados = I::gravarInventarioImportado(
-            db, unidades, Clock::now(), RetornaIP(),
-            [this](const QString &, int posicao, int total) { progresso(posicao, total); });
-        m_ocupado = false;
-        for (const QString &d : duplicados)
-            MostraErro(d);
-        return true;
+        duplicados = I::gravarInventarioImportado(db, unidades, Clock::now(), RetornaIP(),
+                                                  [this](const QString &, int posicao, int total) {
+                                                      progresso(posicao, total);
+                                                  });
     } catch (const Error &e) {
-        m_ocupado = false;
         MostraErro(e.message());
         return false;
     }
+    for (const QString &d : duplicados)
+        MostraErro(d);
+    return true;
 }
 
 void TfImportar_Inventario_atual::btnFinalizarClick()
