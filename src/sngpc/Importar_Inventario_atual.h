@@ -125,8 +125,8 @@ QHash<QString, int> perguntaUnidades(Database &db);
 
 // Writes the staged import as the establishment's inventory in one unit of work (see the
 // namespace comment); `unidades` from perguntaUnidades. Returns the duplicate-batch messages to
-// show. Any failure rolls everything back (the establishment's record in memory too) and
-// propagates.
+// show. `db` must be Database::current() (the ledger is rebuilt on it). Any failure rolls
+// everything back (the establishment's record in memory too) and propagates.
 QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &unidades, const QDateTime &agora,
                                       const QString &ip, const ProgressCallback &progresso = {});
 
