@@ -81,4 +81,13 @@ QString siteSngpc()
     }
 }
 
+QString siteSngpcHomologacao()
+{
+    try {
+        return abre().readString(SecAnvisa, KeySiteSngpcHomologacao, siteSngpcHomologacaoPadrao());
+    } catch (const SettingsError &) {
+        return siteSngpcHomologacaoPadrao();
+    }
+}
+
 } // namespace Configuracao

@@ -66,8 +66,8 @@ inline const QString KeyNamespace = QStringLiteral("NAMESPACE");
 // KeySiteSngpc and KeyTempoEsperaServicos ("TEMPO_ESPERA_MS": the longest wait for an answer of
 // ANVISA's service, in milliseconds) name the other two keys of the section.
 
-// ANVISA's SNGPC site as the inventory import drives it: the production site is SITE_SNGPC above;
-// SITE_SNGPC_HOMOLOGACAO is its test site (support mode), ESPERA_SITE_MS the longest wait for one of
+// ANVISA's SNGPC site as the inventory imports reach it: the production site is SITE_SNGPC above;
+// SITE_SNGPC_HOMOLOGACAO is its test site (support mode; the relay and the site walk), ESPERA_SITE_MS the longest wait for one of
 // its pages or fields, in milliseconds.
 inline const QString KeySiteSngpcHomologacao = QStringLiteral("SITE_SNGPC_HOMOLOGACAO");
 inline const QString KeyEsperaSite = QStringLiteral("ESPERA_SITE_MS");
@@ -91,6 +91,8 @@ QString urlRelayPadrao();
 QString siteSngpcPadrao();
 // [ANVISA] SITE_SNGPC, else [SERVICOS] SITE_SNGPC, else siteSngpcPadrao().
 QString siteSngpc();
+// [ANVISA] SITE_SNGPC_HOMOLOGACAO, else siteSngpcHomologacaoPadrao().
+QString siteSngpcHomologacao();
 QString siteSngpcHomologacaoPadrao();
 int esperaSitePadrao();
 QString urlProducaoAnvisaPadrao();

@@ -67,7 +67,7 @@ QString ImportarInventarioSite::siteProducao() { return comBarra(seguro(Configur
 
 QString ImportarInventarioSite::siteHomologacao()
 {
-    return comBarra(seguro(leConfiguracao(Configuracao::KeySiteSngpcHomologacao, Configuracao::siteSngpcHomologacaoPadrao())));
+    return comBarra(seguro(Configuracao::siteSngpcHomologacao().trimmed()));
 }
 
 int ImportarInventarioSite::tempoEspera()

@@ -133,8 +133,9 @@ private slots:
         };
         QVERIFY(!habilitado("btnFaleConosco"));
         // Commands whose windows are not part of the program yet stay visible but disabled.
-        QVERIFY(!oculto("btn_importar_inventario_atual"));
-        QVERIFY(!habilitado("btn_importar_inventario_atual"));
+        QVERIFY(!oculto("btnRelnventario"));
+        QVERIFY(!habilitado("btnRelnventario"));
+        QVERIFY(habilitado("btn_importar_inventario_atual"));
         QVERIFY(habilitado("btnImportar_Nfe"));
         QVERIFY(habilitado("btnCadCliente"));
         QVERIFY(habilitado("btnCriarAtalho"));

@@ -10,6 +10,7 @@
 #include "access/windows/uCad_Operador.h"
 #include "access/windows/uCad_Permissao.h"
 #include "access/windows/uCad_Responsavel_Tecnico.h"
+#include "support/Ferramentas.h"
 #include "support/windows/uDica.h"
 #include "support/windows/uEnviar_Banco_Dados.h"
 #include "app/windows/uMenu.h"
@@ -36,6 +37,7 @@
 #include "sngpc/windows/uEnviar_xml2.h"
 #include "sngpc/windows/uImportar_Inventario_Site.h"
 #include "sngpc/windows/uImportar_inventario_xml.h"
+#include "sngpc/windows/uImportar_Inventario_atual.h"
 #include "sngpc/windows/uValidar_Transmissao_ws.h"
 #include "stock/windows/uCad_Entrada_Transferencia.h"
 #include "stock/windows/uCad_Perda.h"
@@ -122,6 +124,22 @@ Acoes acoes(TfMenu &menu)
          }},
         {QStringLiteral("btnImportar_xml_site_anvisa"), importarSite},
         {QStringLiteral("OutlookButton2"), importarSite},
+        {QStringLiteral("btn_importar_inventario_atual"),
+         [m] {
+             TfCad_Inventario::FechaAberto();
+             m->OcultarPainelNavegador();
+             switch (Ferramentas::PerguntasImportarInventario()) {
+             case Ferramentas::DestinoImportacaoInventario::Importar:
+                 TfImportar_Inventario_atual::Mostrar(m);
+                 break;
+             case Ferramentas::DestinoImportacaoInventario::Manual:
+                 m->AbrirPaginaWeb(Ferramentas::enderecoManualImportacaoInventario(),
+                                   Ferramentas::TituloManualImportacaoInventario);
+                 break;
+             case Ferramentas::DestinoImportacaoInventario::Nada:
+                 break;
+             }
+         }},
         {QStringLiteral("btnCadPerda"), registro<TfCad_Perda>(menu)},
         {QStringLiteral("btnCadSaidaTransferencia"), registro<TfCad_Saida_Transferencia>(menu)},
         {QStringLiteral("btnCadDevolucao"), registro<TfCad_Saida_Devolucao>(menu)},

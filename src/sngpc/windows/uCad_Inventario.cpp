@@ -33,6 +33,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -423,6 +425,14 @@ TfCad_Inventario *TfCad_Inventario::Abre(QWidget *pai, bool forcado)
                                           {QStringLiteral("Cadastrar/Enviar Inventário"), QStringLiteral("INVENTARIO"),
                                            QStringLiteral("SEQ_INVENTARIO"), QStringLiteral("VW_INVENTARIO"),
                                            QStringLiteral("fldPesquisaCodigo")});
+}
+
+void TfCad_Inventario::FechaAberto()
+{
+    if (QMdiArea *area = janelaPrincipal().areaMdi)
+        for (QMdiSubWindow *sub : area->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == u"fCad_Inventario")
+                sub->close();
 }
 
 bool TfCad_Inventario::confirmado() const { return Estabelecimento.DatInventario.isValid(); }

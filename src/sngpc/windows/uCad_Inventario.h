@@ -25,6 +25,8 @@ public:
     explicit TfCad_Inventario(QWidget *pai = nullptr);
 
     static TfCad_Inventario *Abre(QWidget *pai, bool forcado = false);
+    // Closes the register when it is open (an import would leave it showing the old inventory).
+    static void FechaAberto();
 
     void actNovoExecute() override;
     bool actGravarExecute() override;

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "sngpc/EnvioAnvisa.h"
 #include "sngpc/windows/CredenciaisAnvisa.h"
+#include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uImportar_inventario_xml.h"
 
 #include <QCloseEvent>
@@ -82,7 +83,7 @@ QString TfImportar_Inventario_Site::msgMedicamentosNaoCadastrados(int quantidade
 
 bool TfImportar_Inventario_Site::Mostrar(QWidget *pai)
 {
-    TfImportar_inventario_xml::fechaCadastroInventario();
+    TfCad_Inventario::FechaAberto();
     auto *janela = new TfImportar_Inventario_Site(pai);
     bool concluido = false;
     connect(janela, &QDialog::finished, janela, [&concluido, janela] { concluido = janela->concluido(); });

@@ -6,13 +6,12 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "sngpc/windows/uCad_Inventario.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace I = Importar_inventario_xml;
@@ -66,18 +65,10 @@ TfImportar_inventario_xml::TfImportar_inventario_xml(QWidget *pai)
     connect(btnImportar, &QPushButton::clicked, this, &TfImportar_inventario_xml::btnImportarClick);
 }
 
-void TfImportar_inventario_xml::fechaCadastroInventario()
-{
-    if (QMdiArea *area = janelaPrincipal().areaMdi) {
-        for (QMdiSubWindow *sub : area->subWindowList())
-            if (sub->widget() && sub->widget()->objectName() == u"fCad_Inventario")
-                sub->close();
-    }
-}
-
 bool TfImportar_inventario_xml::Mostrar(QWidget *pai)
 {
-    fechaCadastroInventario();
+    // The register would show the inventory as it was before the import.
+    TfCad_Inventario::FechaAberto();
     // The window frees itself on closing: what it did is read as it finishes.
     auto *janela = new TfImportar_inventario_xml(pai);
     bool importado = false;

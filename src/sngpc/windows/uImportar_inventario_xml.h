@@ -21,8 +21,6 @@ public:
     // Closes an open inventory register, shows the window modally and frees it. True when an
     // inventory was imported (the caller then opens the inventory register).
     static bool Mostrar(QWidget *pai);
-    // Closes an open inventory register: it would show the inventory as it was before an import.
-    static void fechaCadastroInventario();
 
     void btnSelecionarArquivoClick();
     // Loads and checks the file, asks and, on yes, imports it.

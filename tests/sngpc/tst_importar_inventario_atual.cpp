@@ -1,0 +1,498 @@
+// The inventory import through the maker's relay: a fake relay over TLS answering fixture JSON
+// through the window (header, staging, refusals that leave the books and the password alone), the
+// request as the relay receives it, and the conclusion on a small database with the ledger equal
+// to a rebuild, all or nothing.
+
+#include "frame/Configuracao.h"
+#include "frame/Criptografia.h"
+#include "frame/Segredos.h"
+#include "frame/global.h"
+#include "frame/uWebServices.h"
+#include "platform/Clock.h"
+#include "platform/db/Database.h"
+#include "sngpc/Importar_Inventario_atual.h"
+#include "sngpc/windows/uImportar_Inventario_atual.h"
+#include "stock/Estoque.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace I = Importar_Inventario_atual;
+
+namespace {
+
+const QString Cpf = QStringLiteral("11122233396");
+const QByteArray Derrubada = "<derrubada>";
+const QByteArray Lenta = "<lenta>";
+const QByteArray Erro500 = "<500>";
+
+QByteArray completa()
+{
+    QFile f(QStringLiteral(QUIVAREL_TEST_DATA "/sngpc/inventario_atual.json"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray troca(QByteArray texto, const QByteArray &de, const QByteArray &para)
+{
+    Q_ASSERT(texto.contains(de));
+    return texto.replace(de, para);
+}
+
+QStringList linhas(Database &db, const QString &sql, const QVariantList &valores = {})
+{
+    QStringList l;
+    QSqlQuery q = db.exec(sql, valores);
+    while (q.next()) {
+        QStringList c;
+        for (int i = 0; i < q.record().count(); ++i)
+            c << q.value(i).toString();
+        l << c.join(u'|');
+    }
+    return l;
+}
+
+} // namespace
+
+class TstImportarInventarioAtual : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureDb> m_fx;
+    std::unique_ptr<FakeHttpServer> m_relay;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    int m_rt = 0;
+    int m_clonazepam = 0;
+    int m_fornecedor = 0;
+
+    Database &db() { return m_fx->db(); }
+
+    // Everything the books hold that an import may change.
+    QStringList livros()
+    {
+        QStringList l;
+        for (const char *sql :
+             {"SELECT * FROM INVENTARIO ORDER BY 1", "SELECT * FROM TRANSMISSAO ORDER BY 1",
+              "SELECT * FROM PRODUTO ORDER BY 1", "SELECT * FROM NOTA_FISCAL ORDER BY 1",
+              "SELECT SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE ORDER BY 1, 2, 3, 4",
+              "SELECT NUM_PESSOA, DAT_INVENTARIO, DAT_INVENTARIO_ANTIGA FROM PESSOA ORDER BY 1"})
+            l << linhas(db(), QString::fromLatin1(sql));
+        return l;
+    }
+    QStringList estoque()
+    {
+        return linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE "
+                                           "ORDER BY 1, 2, 3, 4"));
+    }
+    QVariant senhaGuardada()
+    {
+        return db().scalar(QStringLiteral("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?"), {m_rt});
+    }
+
+    void responde(const QByteArray &corpo)
+    {
+        if (corpo == Derrubada) {
+            m_relay->enqueue(FakeHttpServer::dropped());
+        } else if (corpo == Lenta) {
+            I::defineEsperaRelay(300);
+            FakeHttpServer::Reply r = FakeHttpServer::ok(completa(), "application/json");
+            r.delayMs = 3000;
+            m_relay->enqueue(r);
+        } else if (corpo == Erro500) {
+            FakeHttpServer::Reply r = FakeHttpServer::ok(completa(), "application/json");
+            r.status = 500;
+            m_relay->enqueue(r);
+        } else {
+            m_relay->enqueue(FakeHttpServer::ok(corpo, "application/json"));
+        }
+    }
+
+    // The window shown, the technical responsible chosen and the password typed.
+    QPointer<TfImportar_Inventario_atual> abre(const QString &senha = QStringLiteral(" segredo "))
+    {
+        auto *j = new TfImportar_Inventario_atual;
+        j->show();
+        j->tmr3->stop(); // no offer to write an earlier import again
+        j->fldResponsavelTecnico->setCurrentIndex(0);
+        QTest::keyClicks(j->fldSenha, senha);
+        return j;
+    }
+    // "Iniciar Importação", confirmed.
+    void importa(TfImportar_Inventario_atual *j, const QByteArray &corpo)
+    {
+        responde(corpo);
+        QVERIFY(j->btnImportar->isEnabled());
+        m_dialogs->answerConfirm(true);
+        QTest::mouseClick(j->btnImportar, Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        Tform_modelo::setLarguraTela(1280);
+        m_fx = std::make_unique<FixtureDb>();
+        DadosEstabelecimento e;
+        e.datInventario = QDate(2025, 1, 1);
+        m_fx->estabelecimento(e);
+        m_rt = m_fx->pessoa(QStringLiteral("RET"), QStringLiteral("Ana Responsável"), Cpf,
+                            {{"DES_EMAIL", "RT@farmacia.test"}, {"NUM_DOCUMENTO", "9876"}, {"NUM_CRF", "777"},
+                             {"COD_MUNICIPIO", 3550308}});
+        m_fornecedor = m_fx->pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora"), QStringLiteral("33444555000100"));
+        m_clonazepam = m_fx->produto(QStringLiteral("clonazepam antigo"), QStringLiteral("1.0023.0081.002-0"),
+                                     QStringLiteral("2"), {{"SIT_CANCELADO", "S"}, {"SIT_ANVISA", "P"}});
+        m_fx->inventario(m_clonazepam, QStringLiteral("VELHO"), 50);
+        m_relay = std::make_unique<FakeHttpServer>();
+        m_relay->apontaServicos();
+        ReiniciaServicos();
+        Configuracao::carregaServicos();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        Clock::set(QDateTime(QDate(2026, 4, 2), QTime(10, 0)));
+        RecalculaEstoque(0);
+    }
+    void cleanup()
+    {
+        Clock::reset();
+        Sistema.ModoAdministrador = false;
+        I::defineEsperaRelay(0);
+        m_dialogs.reset();
+        m_relay.reset();
+        ReiniciaServicos();
+        m_fx.reset();
+        RestauraGlobaisPadrao();
+    }
+
+    void respostas_data();
+    void respostas();
+    void pedidoEEncenacao();
+    void semTlsNadaParte();
+    void conclusao_data();
+    void conclusao();
+    void falhaNaConclusaoDesfazTudo();
+    void reprocessaEmModoSuporte();
+};
+
+void TstImportarInventarioAtual::respostas_data()
+{
+    QTest::addColumn<QByteArray>("corpo");
+    QTest::addColumn<QStringList>("mensagens");
+    QTest::addColumn<QString>("empresa");
+    QTest::addColumn<QString>("responsavel");
+    QTest::addColumn<QString>("crf");
+    QTest::addColumn<int>("lotes");       // staged batches; -1: the header is not shown
+    QTest::addColumn<bool>("guardaSenha");
+    QTest::addColumn<QString>("botao");
+
+    const QString iniciar = QStringLiteral("Iniciar Importação");
+    const QByteArray c = completa();
+    QTest::newRow("completa") << c << QStringList() << "FARMACIA MODELO LTDA"
+                              << "ANA RESPONSAVEL" << "12345/SP" << 7 << true << iniciar;
+    QTest::newRow("valores falsos")
+        << troca(troca(c, "\"FARMACIA MODELO LTDA\"", "false"), "\"ANA RESPONSAVEL\"", "\"FALSE\"") << QStringList()
+        << I::NaoInformadoEmpresa << I::NaoInformadoResponsavel << "12345/SP" << 7 << true << iniciar;
+    QTest::newRow("sem responsavel_tecnico")
+        << troca(c, "\"responsavel_tecnico\": \"ANA RESPONSAVEL\",", "") << QStringList() << "FARMACIA MODELO LTDA"
+        << "Ana Responsável" << "9876/SP" << 7 << true << iniciar;
+    QTest::newRow("mensagem") << troca(c, "\"mensagem\": \"\"", "\"mensagem\": \"Inventário em revisão\"")
+                              << QStringList{"Inventário em revisão"} << "FARMACIA MODELO LTDA"
+                              << "ANA RESPONSAVEL" << "12345/SP" << 7 << true << iniciar;
+    QTest::newRow("lista vazia") << QByteArray(R"({"dados": {"empresa": "FARMACIA", "medicamento": []}})")
+                                 << QStringList{I::MsgSemMedicamento} << "FARMACIA" << "Ana Responsável"
+                                 << "9876/SP" << 0 << true << iniciar;
+    QTest::newRow("quantidade fracionada")
+        << troca(c, "\"A1\": \"5\"", "\"A1\": \"5.5\"")
+        << QStringList{QStringLiteral("A quantidade do medicamento Clonazepam 2 mg com ct bl x 30 (1.0023.0081.002-0), "
+                                      "lote A1, recebida da Anvisa não é válida (5.5): deve ser um número inteiro de "
+                                      "0 a 999.999.\n\r\n\rNada foi importado.")}
+        << "FARMACIA MODELO LTDA" << "ANA RESPONSAVEL" << "12345/SP" << 0 << true << iniciar;
+    QTest::newRow("erro") << QByteArray(R"({"mensagem": "", "erro": "Usuário ou senha inválidos."})")
+                          << QStringList{"Usuário ou senha inválidos."} << "" << "" << "" << -1 << false << iniciar;
+    const QStringList comunicacao{I::MsgComunicacao};
+    const QString tentar = QStringLiteral("Tentar Novamente");
+    QTest::newRow("não JSON") << QByteArray("<html>manutenção</html>") << comunicacao << "" << "" << "" << -1 << false
+                              << tentar;
+    QTest::newRow("JSON que não é objeto") << QByteArray("[1, 2]") << comunicacao << "" << "" << "" << -1 << false
+                                           << tentar;
+    QTest::newRow("derrubada") << Derrubada << comunicacao << "" << "" << "" << -1 << false << tentar;
+    QTest::newRow("lenta") << Lenta << comunicacao << "" << "" << "" << -1 << false << tentar;
+    QTest::newRow("status 500") << Erro500 << comunicacao << "" << "" << "" << -1 << false << tentar;
+}
+
+void TstImportarInventarioAtual::respostas()
+{
+    QFETCH(QByteArray, corpo);
+    QFETCH(QStringList, mensagens);
+    QFETCH(QString, empresa);
+    QFETCH(QString, responsavel);
+    QFETCH(QString, crf);
+    QFETCH(int, lotes);
+    QFETCH(bool, guardaSenha);
+    QFETCH(QString, botao);
+
+    const QStringList antes = livros();
+    QPointer<TfImportar_Inventario_atual> j = abre();
+    importa(j, corpo);
+    QCOMPARE(m_dialogs->texts().mid(1), mensagens);
+    QCOMPARE(j->grpDadosInventario->isHidden(), lotes < 0);
+    QCOMPARE(j->fldEmpresa->text(), empresa);
+    QCOMPARE(j->fldResponsavel->text(), responsavel);
+    QCOMPARE(j->fldCRF->text(), crf);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM IMP_INV_MED_LOTE")).toInt(), qMax(lotes, 0));
+    // Only a staged import may be concluded; a refused one gives the inputs back.
+    QCOMPARE(j->pnlFinalizacao->isHidden(), lotes <= 0);
+    const bool refeito = lotes < 0 || (!mensagens.isEmpty() && mensagens.first().startsWith(u"A quantidade"));
+    QCOMPARE(j->fldSenha->isEnabled(), refeito);
+    QCOMPARE(j->btnImportar->isEnabled(), refeito);
+    QCOMPARE(j->btnImportar->text(), botao);
+    if (lotes > 0)
+        QCOMPARE(j->fldQtdMedicamento->text(), QString::number(lotes));
+
+    // The password is kept only once ANVISA took it, and then only sealed.
+    const QVariant guardada = senhaGuardada();
+    QCOMPARE(!guardada.isNull(), guardaSenha);
+    if (guardaSenha) {
+        QVERIFY(!guardada.toString().contains(QStringLiteral("segredo")));
+        QCOMPARE(SecretBox::open(guardada.toString()).value_or(QString()), QStringLiteral("segredo"));
+    }
+    QCOMPARE(livros(), antes);
+    delete j;
+}
+
+void TstImportarInventarioAtual::pedidoEEncenacao()
+{
+    Sistema.ModoAdministrador = true;
+    for (const bool homologacao : {false, true}) {
+        m_relay->clearRequests();
+        m_dialogs->clear();
+        QPointer<TfImportar_Inventario_atual> j = abre();
+        m_dialogs->answerConfirm(true);
+        m_dialogs->answerConfirm(homologacao);
+        importa(j, completa());
+        QCOMPARE(m_dialogs->texts().mid(0, 2), (QStringList{I::PerguntaIniciar, I::PerguntaHomologacao}));
+
+        QCOMPARE(m_relay->requestCount(), 1);
+        const FakeHttpServer::Request &r = m_relay->requests().first();
+        QVERIFY(r.tls);
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.path, QByteArray("/quivarelweb/curlAnvisa/ler_inventario_atual.php"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)"));
+        QCOMPARE(r.header("Accept"), QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
+        QCOMPARE(r.header("Connection").toLower(), QByteArray("keep-alive"));
+        QCOMPARE(r.header("Cache-Control"), QByteArray("no-cache"));
+        const QUrlQuery campos(QString::fromUtf8(r.body));
+        QStringList nomes;
+        for (const auto &[nome, valor] : campos.queryItems())
+            nomes << nome;
+        QCOMPARE(nomes, (QStringList{"email", "s", "cnpj", "hash", "url"}));
+        const auto valor = [&](const char *nome) { return campos.queryItemValue(nome, QUrl::FullyDecoded); };
+        QCOMPARE(valor("email"), QStringLiteral("rt@farmacia.test"));
+        QCOMPARE(valor("s"), QStringLiteral("segredo"));
+        QCOMPARE(valor("cnpj"), Estabelecimento.NumCpfCnpj);
+        QCOMPARE(valor("hash"), MD5Texto(Estabelecimento.NumCpfCnpj + Estabelecimento.ChaveHash));
+        QCOMPARE(valor("url"), homologacao ? Configuracao::siteSngpcHomologacao() : Configuracao::siteSngpc());
+        // Support mode keeps the answer beside the program.
+        QFile copia(Sistema.PastaSistema + I::ArquivoResposta);
+        QVERIFY(copia.open(QIODevice::ReadOnly));
+        QCOMPARE(copia.readAll(), completa());
+        delete j;
+    }
+
+    // Staged in the answer's order (not sorted), with the header's dates read as day/month/year.
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT ID, NOM_EMPRESA, NOM_RT, NUM_CRF, NUM_CNPJ, DAT_RT_DESDE, "
+                                         "DAT_CONFIRMACAO, DAT_VISUALIZACAO, DAT_VALIDACAO, DAT_FINAL_PERIODO, "
+                                         "QTD_MEDICAMENTOS, SIT_PROCESSADO FROM IMP_INV")),
+             QStringList{"0|FARMACIA MODELO LTDA|ANA RESPONSAVEL|12345/SP|11.222.333/0001-81|2020-01-10|2026-02-05|"
+                         "2026-02-06|2026-03-20|2026-03-15||N"});
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT ID, NUM_REG_MIN_SAUDE, NOM_MEDICAMENTO, DES_APRESENTACAO, DES_FORMA_FARM, "
+                                         "TIP_VISUALIZACAO, TIP_MP, COD_APRESENTACAO, COD_INVENTARIO FROM IMP_INV_MED "
+                                         "ORDER BY rowid")),
+             (QStringList{"0|1.0023.0081.002-0|Clonazepam|2 mg com ct bl x 30|Comprimido|1|N|123|456",
+                          "1|1.0235.0123.001-5|Diazepam <novo>|10 mg & cia|Comprimido|2|S|789|456"}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT ID, NUM_LOTE, QTD_ATUAL FROM IMP_INV_MED_LOTE ORDER BY rowid")),
+             (QStringList{"0|Z9|4", "1|a1|6", "2|A1|5", "3|B0|0", "4|ÁB1|7", "5|ab1|1", "6|D2|3"}));
+}
+
+void TstImportarInventarioAtual::semTlsNadaParte()
+{
+    // A relay written with http is called over https; a server that does not speak TLS gets nothing.
+    FakeHttpServer semTls;
+    I::defineEsperaRelay(500);
+    IniFile ini = Configuracao::abre();
+    ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlRelay, semTls.baseUrl());
+    CarregaConfiguracaoServicos();
+    semTls.setDefaultReply(FakeHttpServer::ok(completa(), "application/json"));
+    QPointer<TfImportar_Inventario_atual> j = abre();
+    m_dialogs->answerConfirm(true);
+    QTest::mouseClick(j->btnImportar, Qt::LeftButton);
+    QCOMPARE(m_dialogs->lastText(), I::MsgComunicacao);
+    for (const FakeHttpServer::Request &r : semTls.requests())
+        QVERIFY(!r.body.contains("segredo"));
+    QVERIFY(senhaGuardada().isNull());
+    delete j;
+}
+
+void TstImportarInventarioAtual::conclusao_data()
+{
+    QTest::addColumn<QByteArray>("final");
+    QTest::addColumn<QByteArray>("validacao");
+    QTest::addColumn<QByteArray>("confirmacao");
+    QTest::addColumn<QDate>("inventario");
+    QTest::addColumn<QStringList>("transmissoes");
+    QTest::addColumn<int>("notas");
+
+    const QString i = QStringLiteral("I|2026-02-05|2026-02-05|S|");
+    const QString fev = QStringLiteral("M|2026-02-01|2026-02-28||"), mar = QStringLiteral("M|2026-03-16|2026-03-31||");
+    QTest::newRow("período final") << QByteArray("15/03/2026") << QByteArray("20/03/2026") << QByteArray("05/02/2026")
+                                   << QDate(2026, 3, 15) << QStringList{mar, i + "S"} << 1;
+    QTest::newRow("só a validação") << QByteArray() << QByteArray("20/03/2026") << QByteArray("05/02/2026")
+                                    << QDate(2026, 3, 20) << QStringList{i + "S"} << 1;
+    QTest::newRow("sem validação") << QByteArray() << QByteArray() << QByteArray("05/02/2026") << QDate()
+                                   << QStringList{fev, mar, i + "N"} << 2;
+    QTest::newRow("sem confirmação") << QByteArray("15/03/2026") << QByteArray("20/03/2026") << QByteArray("xx")
+                                     << QDate() << QStringList{"M|2026-01-01|2026-01-31||", fev, mar} << 2;
+}
+
+void TstImportarInventarioAtual::conclusao()
+{
+    QFETCH(QByteArray, final);
+    QFETCH(QByteArray, validacao);
+    QFETCH(QByteArray, confirmacao);
+    QFETCH(QDate, inventario);
+    QFETCH(QStringList, transmissoes);
+    QFETCH(int, notas);
+
+    for (const QDate &d : {QDate(2026, 1, 1), QDate(2026, 2, 1), QDate(2026, 3, 16)})
+        m_fx->transmissao(d, QDate(d.year(), d.month(), d.daysInMonth()));
+    m_fx->item(m_fx->nota(QStringLiteral("EPC"), m_fornecedor, QDate(2026, 3, 10), QDate(2026, 3, 10)), m_clonazepam,
+               QStringLiteral("A1"), 2);
+    m_fx->item(m_fx->nota(QStringLiteral("EPC"), m_fornecedor, QDate(2026, 3, 25), QDate(2026, 3, 25)), m_clonazepam,
+               QStringLiteral("A1"), 3);
+
+    QByteArray corpo = troca(completa(), "15/03/2026", final);
+    corpo = troca(corpo, "20/03/2026", validacao);
+    corpo = troca(corpo, "05/02/2026", confirmacao);
+    QPointer<TfImportar_Inventario_atual> j = abre();
+    importa(j, corpo);
+    QVERIFY(!j->pnlFinalizacao->isHidden());
+    m_dialogs->clear();
+    m_dialogs->answerChoose(2); // "2-Frasco" (Esc) for the new medicine
+    QTest::mouseClick(j->btnFinalizar, Qt::LeftButton);
+    QTRY_VERIFY(j.isNull()); // it closes itself
+
+    // One unit question, for the medicine without a unit, with the answer's texts escaped; the
+    // batches that differ only in case or accents merged, each named; then the end.
+    const QString duplicado = QStringLiteral(
+        "Atenção!\n\r\n\rO medicamento CLONAZEPAM 2 MG COM CT BL X 30 / Lote: A1 está em duplicidade com o lote \"a1\" "
+        "no inventário atual na Anvisa.\n\r\n\rO processo de importação reconhecerá como mesmo medicamento do lote "
+        "\"a1\" e somará suas quantidades.\n\r\n\rPara evitar problemas de saldo nas transmissões é necessário fazer "
+        "o mesmo ajuste no inventário da Anvisa na opção \"Finalizar Inventário\" e selecionando o \"Motivo da "
+        "Finalização: Ajuste de Inventário\".");
+    const QStringList textos = m_dialogs->texts();
+    QCOMPARE(textos.size(), 4);
+    QCOMPARE(textos.at(0), QStringLiteral("Qual a unidade de medida do medicamento ?<br>DIAZEPAM &lt;NOVO&gt; 10 MG "
+                                          "&amp; CIA<br>1.0235.0123.001-5"));
+    QCOMPARE(m_dialogs->shown().at(0).caption, I::TituloUnidade);
+    QCOMPARE(textos.at(1), duplicado);
+    QVERIFY(textos.at(2).contains(QStringLiteral("Lote: ab1 está em duplicidade com o lote \"ÁB1\"")));
+    QCOMPARE(textos.at(3), I::MsgFim);
+
+    // Products refreshed (key and unit kept) or created; the inventory is the answer's.
+    const int diazepam = db().scalar(QStringLiteral("SELECT SEQ_PRODUTO FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = "
+                                                    "'1.0235.0123.001-5'")).toInt();
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO, COD_UNIDADE_MEDIDA, "
+                                         "SIT_CANCELADO, SIT_ANVISA FROM PRODUTO ORDER BY 1")),
+             (QStringList{QStringLiteral("%1|CLONAZEPAM|2 MG COM CT BL X 30|1|N|S").arg(m_clonazepam),
+                          QStringLiteral("%1|DIAZEPAM <NOVO>|10 MG & CIA|2|N|S").arg(diazepam)}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO FROM INVENTARIO ORDER BY SEQ_INVENTARIO")),
+             (QStringList{QStringLiteral("%1|Z9|4").arg(m_clonazepam), QStringLiteral("%1|a1|11").arg(m_clonazepam),
+                          QStringLiteral("%1|ÁB1|8").arg(diazepam), QStringLiteral("%1|D2|3").arg(diazepam)}));
+
+    // The establishment dated by ANVISA's last validated period, the periods and movements up to it gone.
+    QCOMPARE(Estabelecimento.DatInventario.date(), inventario);
+    QCOMPARE(Estabelecimento.SitInventarioAceito, inventario.isValid());
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT substr(DAT_INVENTARIO, 1, 10), DAT_INVENTARIO_ANTIGA FROM PESSOA "
+                                         "WHERE COD_CATEGORIA_PESSOA = 'EST'")),
+             QStringList{inventario.toString(Qt::ISODate) + u'|'});
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT TIP_TRANSMISSAO, substr(DAT_INICIO_PERIODO, 1, 10), "
+                                         "substr(DAT_FIM_PERIODO, 1, 10), SIT_ACEITO, SIT_VALIDADO FROM TRANSMISSAO "
+                                         "ORDER BY SEQ_TRANSMISSAO")),
+             transmissoes);
+    if (confirmacao != "xx")
+        QCOMPARE(db().scalar(QStringLiteral("SELECT DES_RESULTADO_TRANSMISSAO FROM TRANSMISSAO "
+                                            "WHERE TIP_TRANSMISSAO = 'I'")).toString(),
+                 QStringLiteral("Arquivo recebido com sucesso, em 05/02/2026, as 00:00:00"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL")).toInt(), notas);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT SIT_PROCESSADO FROM IMP_INV")).toString(), QStringLiteral("S"));
+
+    // The ledger is what a rebuild gives; the merged batch reaches it whole.
+    const QStringList ledger = estoque();
+    RecalculaEstoque(0);
+    QCOMPARE(ledger, estoque());
+    if (inventario.isValid())
+        QCOMPARE(db().scalar(QStringLiteral("SELECT QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = 'A1' "
+                                            "AND NUM_ANO = 2026 AND NUM_MES = 2"),
+                             {m_clonazepam})
+                     .toInt(),
+                 11);
+}
+
+void TstImportarInventarioAtual::falhaNaConclusaoDesfazTudo()
+{
+    m_fx->transmissao(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    QPointer<TfImportar_Inventario_atual> j = abre();
+    importa(j, completa());
+    const QStringList antes = livros();
+    const TEstabelecimento estabelecimento = Estabelecimento;
+    db().exec(QStringLiteral("CREATE TRIGGER FALHA BEFORE INSERT ON TRANSMISSAO BEGIN "
+                             "SELECT RAISE(ABORT, 'disco cheio'); END"));
+    m_dialogs->clear();
+    m_dialogs->answerChoose(1);
+    QTest::mouseClick(j->btnFinalizar, Qt::LeftButton);
+    // Shown once; nothing written, the establishment in memory as it was; the import may be written again.
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QCOMPARE(m_dialogs->shown().at(1).icon, Dialogs::Icon::Error);
+    QVERIFY(m_dialogs->lastText().contains(QStringLiteral("disco cheio")));
+    QCOMPARE(livros(), antes);
+    QCOMPARE(Estabelecimento.DatInventario, estabelecimento.DatInventario);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT SIT_PROCESSADO FROM IMP_INV")).toString(), QStringLiteral("N"));
+    QVERIFY(j->btnFinalizar->isEnabled());
+
+    db().exec(QStringLiteral("DROP TRIGGER FALHA"));
+    m_dialogs->answerChoose(1);
+    QTest::mouseClick(j->btnFinalizar, Qt::LeftButton);
+    QTRY_VERIFY(j.isNull());
+    QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 15));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO")).toInt(), 4);
+}
+
+void TstImportarInventarioAtual::reprocessaEmModoSuporte()
+{
+    // The last import staged and never written: support mode offers to write it as the window opens.
+    I::limparTabelasImportacao(db());
+    I::encena(db(), I::lerInventarioJson(completa()), Clock::now());
+    Sistema.ModoAdministrador = true;
+    m_dialogs->answerConfirm(true);
+    m_dialogs->answerChoose(1);
+    QPointer<TfImportar_Inventario_atual> j = new TfImportar_Inventario_atual;
+    j->show();
+    QTRY_VERIFY(j.isNull());
+    QCOMPARE(m_dialogs->texts().first(), I::PerguntaReprocessar);
+    QCOMPARE(m_dialogs->lastText(), I::MsgFim);
+    QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO")).toInt(), 4);
+    QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 15));
+}
+
+QTEST_MAIN(TstImportarInventarioAtual)
+#include "tst_importar_inventario_atual.moc"
