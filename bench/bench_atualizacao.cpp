@@ -1,6 +1,7 @@
 // Benchmark of the structure upgrade at an ordinary start: the ledger benchmark's establishment
 // (ten years of books) whose ledger is current, so that every clean-up, reference and merge step
-// runs and finds nothing to change. Prints a Markdown report against the goal of one second.
+// runs and finds nothing to change, with the books read whole and with only what the program's
+// writes can leave looked up. Prints a Markdown report against the goal of one second.
 //
 //     bench_atualizacao [scratch folder] [--small]
 
@@ -46,18 +47,25 @@ int main(int argc, char **argv)
                                      Configuracao::versaoRecalculoEstoque());
     const int ledgerRows = db->scalar(QStringLiteral("SELECT count(*) FROM ESTOQUE")).toInt();
 
-    QVector<double> runs;
+    // The first run settles what the generator's writes left to look at (the list of new notes).
     bool rebuilt = false, failed = false, changed = false;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        const AtualizacaoBanco::Resultado r = AtualizacaoBanco::executa(*db);
-        runs << double(t.nsecsElapsed()) / 1e6;
-        rebuilt = rebuilt || r.recalculo != AtualizacaoBanco::Recalculo::EmDia;
-        failed = failed || !r.falhas.isEmpty();
-        changed = changed || r.livroAlterado;
-    }
-    std::sort(runs.begin(), runs.end());
+    AtualizacaoBanco::executa(*db);
+    const auto mede = [&](AtualizacaoBanco::Alcance alcance) {
+        QVector<double> runs;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer t;
+            t.start();
+            const AtualizacaoBanco::Resultado r = AtualizacaoBanco::executa(*db, {}, alcance);
+            runs << double(t.nsecsElapsed()) / 1e6;
+            rebuilt = rebuilt || r.recalculo != AtualizacaoBanco::Recalculo::EmDia;
+            failed = failed || !r.falhas.isEmpty();
+            changed = changed || r.livroAlterado;
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs;
+    };
+    const QVector<double> runs = mede(AtualizacaoBanco::Alcance::Completo);
+    const QVector<double> curtos = mede(AtualizacaoBanco::Alcance::SoEscritoPeloPrograma);
     const bool ledgerKept = db->scalar(QStringLiteral("SELECT count(*) FROM ESTOQUE")).toInt() == ledgerRows;
 
     line(QStringLiteral("Data: the ledger benchmark's books (%1 movement items, %2 notes, %3 losses, %4 people), "
@@ -70,11 +78,17 @@ int main(int argc, char **argv)
     line(QString());
     line(QStringLiteral("| Measure | Result | Goal | |"));
     line(QStringLiteral("|---|---|---|---|"));
-    line(QStringLiteral("| A start with nothing to change: migrations, every clean-up, reference and merge step "
+    line(QStringLiteral("| A start with nothing to change, the books read whole (after an unclean end, a restore or a "
+                        "change outside the program): migrations, every clean-up, reference and merge step "
                         "(best of 3; worst) | %1 ms; %2 ms | under 1 s | %3 |")
              .arg(runs.first(), 0, 'f', 0)
              .arg(runs.last(), 0, 'f', 0)
              .arg(runs.last() < 1000 && !failed ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+    line(QStringLiteral("| The same after a clean end: only what the program's own writes can leave looked up "
+                        "(best of 3; worst) | %1 ms; %2 ms | under 1 s | %3 |")
+             .arg(curtos.first(), 0, 'f', 0)
+             .arg(curtos.last(), 0, 'f', 0)
+             .arg(curtos.last() < 1000 && !failed ? QStringLiteral("met") : QStringLiteral("NOT MET")));
     line(QStringLiteral("| The ledger is not rebuilt and no step changed the books | %1 | no rebuild | %2 |")
              .arg(rebuilt || changed || !ledgerKept ? QStringLiteral("rebuilt") : QStringLiteral("not rebuilt"))
              .arg(rebuilt || changed || !ledgerKept ? QStringLiteral("NOT MET") : QStringLiteral("met")));

@@ -52,11 +52,11 @@ public:
         return Inicializacao::Portas::verificaBancoDados(db);
     }
     void verificaBancoEmSegundoPlano(const QString &) override { adiou = true; }
-    void atualizaBancoDados(Database &db) override
+    void atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance) override
     {
         QElapsedTimer t;
         t.start();
-        AtualizacaoBanco::executa(db);
+        AtualizacaoBanco::executa(db, {}, alcance);
         estrutura += double(t.nsecsElapsed()) / 1e6;
     }
     void iniciaConectividade() override {}

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libcurl4-openssl-dev libzip-dev libsodium-dev
   libxlsxwriter-dev libxml2-dev fonts-liberation2 cmake ninja-build g++ pkg-config ccache
-  poppler-utils libxml2-utils sqlite3 python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl openssl zip unzip qt6-webengine-dev qt6-translations-l10n
+  poppler-utils libxml2-utils sqlite3 python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl openssl zip unzip qt6-webengine-dev qt6-translations-l10n python3-openssl
   nlohmann-json3-dev
 )
 missing=()

@@ -270,6 +270,7 @@ bool Sequencia::restauraDaConfiguracao()
     }
     if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())
         return false;
+    m_restaurou = true;
     try {
         return m_portas.restauraCopiaSeguranca(arquivo);
     } catch (const std::exception &) {
@@ -310,6 +311,7 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
     const QString trabalho = arquivoNaPasta(u'_' + Sistema.ArquivoBanco);
     if (QFile::exists(trabalho) && abreComoBanco(trabalho) && renomeiaBanco(caminho, nomeAfastado())
         && renomeiaBanco(trabalho, caminho)) {
+        m_restaurou = true;
         try {
             m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
             Database::setCurrent(m_banco.get());
@@ -352,6 +354,7 @@ Desfecho Sequencia::timerLogin()
     // Read whole before the login only after an unclean end or a change made outside the program.
     m_verificaAntesDoLogin = !EstadoBanco::consomeFimLimpo(caminho);
     m_bancoConfiavel = false;
+    m_restaurou = false;
 
     if (!QFile::exists(caminho)) {
         if (!Confirma(msgBancoNaoEncontradoPergunta(caminho)))
@@ -395,7 +398,10 @@ Desfecho Sequencia::timerLogin()
     }
 
     try {
-        m_portas.atualizaBancoDados(*m_banco);
+        // Only a file as the program left it at a clean end, and not replaced by a restore since.
+        m_portas.atualizaBancoDados(*m_banco, m_verificaAntesDoLogin || m_restaurou
+                                                   ? AtualizacaoBanco::Alcance::Completo
+                                                   : AtualizacaoBanco::Alcance::SoEscritoPeloPrograma);
     } catch (const Abort &) {
         return Desfecho::EstruturaNaoAtualizada;
     } catch (const std::exception &e) {

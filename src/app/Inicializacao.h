@@ -1,6 +1,7 @@
 #pragma once
 
 #include "access/TermoUso.h"
+#include "maintenance/AtualizacaoBanco.h"
 
 #include <QString>
 #include <memory>
@@ -87,8 +88,9 @@ public:
     // Otherwise, once the user is logged in: the same check of the file at `caminho` in the
     // background, offering the repair when it finds a problem.
     virtual void verificaBancoEmSegundoPlano(const QString &caminho) = 0;
-    // Brings the open database to the current structure.
-    virtual void atualizaBancoDados(Database &db) = 0;
+    // Brings the open database to the current structure; `alcance` says whether the file is as
+    // the program left it at a clean end (the clean-ups then need not read the whole books).
+    virtual void atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance) = 0;
 
     // The connectivity thread.
     virtual void iniciaConectividade() = 0;
@@ -153,6 +155,7 @@ private:
     Portas &m_portas;
     std::unique_ptr<Database> m_banco;
     bool m_verificaAntesDoLogin = true;
+    bool m_restaurou = false; // another file took the database's place during this start
     bool m_bancoConfiavel = false;
 };
 

@@ -68,10 +68,17 @@ struct Resultado
     Recalculo recalculo = Recalculo::SemInventario;
 };
 
+// How much of the books the clean-ups read. A file as the program left it at its last clean end
+// holds only what the program wrote, and the faults its own writes can leave are found through
+// indexes and the list of notes to look at again (`SoEscritoPeloPrograma`). Any other file (a
+// restore, an unclean end, a file changed or brought in from outside) is read whole
+// (`Completo`), and so is one whose structure this run brought up to date.
+enum class Alcance { Completo, SoEscritoPeloPrograma };
+
 // The whole upgrade on `db`, reporting to `progresso` ("Verificando o banco de dados...", one
 // position per step out of TotalProgresso; "Validando Banco de Dados" with total 0 at the end).
 // Raises only when a migration fails or the file belongs to a newer program.
-Resultado executa(Database &db, const ProgressCallback &progresso = {});
+Resultado executa(Database &db, const ProgressCallback &progresso = {}, Alcance alcance = Alcance::Completo);
 
 // The merge of products that share a registration, in one transaction; what it did, line by line,
 // as written to the log files. `livroAlterado` tells whether rows of the books moved.

@@ -115,6 +115,9 @@ void fazSnapshot(const QString &origem, const QString &destino)
     if (rc != SQLITE_OK)
         throw falha(alvo, rc);
     QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+    // The snapshot lives only until it is archived: no journal of its writes and no waiting for
+    // the disk to confirm them (the archive itself is what must reach the disk).
+    sqlite3_exec(alvo, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_backup *copia = sqlite3_backup_init(alvo, "main", fonte, "main");
     if (!copia)
         throw falha(alvo, sqlite3_errcode(alvo));

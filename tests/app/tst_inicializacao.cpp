@@ -60,6 +60,7 @@ public:
     bool loginEntra = true;
     QString categoriaLogin = QStringLiteral("RET");
     bool falhaEstrutura = false;
+    AtualizacaoBanco::Alcance alcance = AtualizacaoBanco::Alcance::Completo; // of the last upgrade
     QString motivoReparo;
     int verificacoes = 0;          // quick checks made before the login
     QStringList segundoPlano;      // files given to the background check
@@ -94,9 +95,10 @@ public:
         return Portas::verificaBancoDados(db);
     }
     void verificaBancoEmSegundoPlano(const QString &caminho) override { segundoPlano << caminho; }
-    void atualizaBancoDados(Database &db) override
+    void atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance a) override
     {
         chamadas << "estrutura";
+        alcance = a;
         if (falhaEstrutura)
             throw Error(QStringLiteral("falha na migração"));
         criaEsquemaMinimo(db);
@@ -365,6 +367,7 @@ private slots:
         QTest::newRow("fim interrompido (sem registro)") << "interrompido" << true;
         QTest::newRow("alterado fora do programa") << "alterado" << true;
         QTest::newRow("substituído fora do programa") << "substituido" << true;
+        QTest::newRow("fim limpo, cópia restaurada no início") << "restaurado" << false;
     }
 
     void verificacaoAntesOuDepoisDoLogin()
@@ -387,11 +390,26 @@ private slots:
             QVERIFY(QFile::rename(banco, banco + ".x"));
             QVERIFY(QFile::copy(banco + ".x", banco));
         }
-        dialogs.answerChoose(1);
+        QTemporaryDir origem;
+        if (fim == "restaurado") {
+            // The empty database's "Restaurar": another file takes the database's place.
+            criaBanco(origem.filePath("copia.dat"));
+            const QString copia = pasta.file("bkp/ultimo.bkp");
+            QFile(copia).open(QIODevice::WriteOnly);
+            Configuracao::abre().writeString("ULTIMO_BKP", "ARQUIVO", copia);
+            portas.copiaRestaurada = origem.filePath("copia.dat");
+            dialogs.answerChoose(2);
+        } else {
+            dialogs.answerChoose(1);
+        }
         QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
         QCOMPARE(portas.verificacoes, antes ? 1 : 0);
         QCOMPARE(portas.segundoPlano, antes ? QStringList() : QStringList{banco});
         QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(banco)));
+        QCOMPARE(portas.chamadas.contains("restaura:ultimo.bkp"), fim == "restaurado");
+        // The clean-ups read the whole books unless the file is as the program left it.
+        QCOMPARE(portas.alcance, fim == "limpo" ? AtualizacaoBanco::Alcance::SoEscritoPeloPrograma
+                                                : AtualizacaoBanco::Alcance::Completo);
 
         // An orderly end records the file as the run left it; the next start finds it unchanged.
         seq.registraFimLimpo();

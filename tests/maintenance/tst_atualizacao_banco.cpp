@@ -8,10 +8,12 @@
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace AtualizacaoBanco;
 
@@ -40,6 +42,19 @@ QString marcador()
 void defineMarcador(const QString &valor)
 {
     Configuracao::abre().writeString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao, valor);
+}
+
+// The work SQLite does for `f` on `db`: its virtual machine's instructions, in hundreds. Unlike a
+// time, it tells a statement that reads a table whole from one that looks rows up.
+template<typename F>
+qint64 instrucoes(Database &db, F &&f)
+{
+    sqlite3 *h = *static_cast<sqlite3 *const *>(db.qt().driver()->handle().data());
+    qint64 contagem = 0;
+    sqlite3_progress_handler(h, 100, [](void *c) { return int(++*static_cast<qint64 *>(c) < 0); }, &contagem);
+    f();
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    return contagem;
 }
 
 // Products 101 to 103 and a prescriber, a supplier and a branch for the cases below.
@@ -153,16 +168,23 @@ private slots:
                "DES_ERROS) VALUES (1, '2024-01-01', 'S', 'S', 'ABC', 'erro velho'), "
                "(2, '2024-02-01', 'S', 'N', 'DEF', 'erro atual')"
             << "SELECT ifnull(DES_ERROS, '-') FROM TRANSMISSAO ORDER BY 1" << QStringList{"-", "erro atual"};
+        // What the program's own writes can leave: a header saved without items, a note whose last
+        // item was deleted or moved, an item without a note key.
         QTest::newRow("itens sem nota e notas sem itens")
-            << "PRAGMA foreign_keys = OFF;"
+            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
+               "(303, 'EPC', 204, '2024-02-01'), (304, 'EPC', 204, '2024-02-01');"
+               "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
+               "QTD_PRODUTO) VALUES (404, 303, 101, 'D', 1), (405, 304, 101, 'E', 1);"
+               "DELETE FROM NOTA_FISCAL_VERIFICAR;" // as a previous start leaves it
                "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
                "(301, 'EPC', 204, '2024-02-01'), (302, 'EPC', 204, '2024-02-01');"
                "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
-               "QTD_PRODUTO) VALUES (401, 301, 101, 'A', 1), (402, 999, 101, 'B', 1), (403, NULL, 101, 'C', 1);"
-               "PRAGMA foreign_keys = ON"
+               "QTD_PRODUTO) VALUES (401, 301, 101, 'A', 1), (403, NULL, 101, 'C', 1);"
+               "DELETE FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL_ITEM = 404;"
+               "UPDATE NOTA_FISCAL_ITEM SET SEQ_NOTA_FISCAL = 301 WHERE SEQ_NOTA_FISCAL_ITEM = 405"
             << "SELECT 'NF ' || SEQ_NOTA_FISCAL FROM NOTA_FISCAL UNION ALL "
                "SELECT 'ITEM ' || SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM"
-            << QStringList{"NF 301", "ITEM 401"};
+            << QStringList{"NF 301", "ITEM 401", "ITEM 405"};
         QTest::newRow("vínculos da importação de vendas")
             << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
                "(301, 'SPV', 201, '2024-02-01');"
@@ -190,17 +212,88 @@ private slots:
         QFETCH(QString, antes);
         QFETCH(QString, consulta);
         QFETCH(QStringList, depois);
+        // The same repairs whether the whole books are read or only what the program's writes leave.
+        for (const Alcance alcance : {Alcance::Completo, Alcance::SoEscritoPeloPrograma}) {
+            m_fx = std::make_unique<FixtureDb>();
+            preparaBanco();
+            db().execScript(antes);
+
+            const Resultado r = executa(db(), {}, alcance);
+            QVERIFY2(r.falhas.isEmpty(), qPrintable(r.falhas.isEmpty() ? QString() : r.falhas.first().erro));
+            QCOMPARE(linhas(db(), consulta), depois);
+            QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL_VERIFICAR").toInt(), 0);
+
+            // A second start finds nothing more to change.
+            const Resultado segundo = executa(db(), {}, alcance);
+            QVERIFY(!segundo.livroAlterado);
+            QCOMPARE(linhas(db(), consulta), depois);
+        }
+    }
+
+    // At a start that reads only what the program wrote, the clean-ups' work does not grow with the
+    // books: ten times the notes, items and persons cost the same; the whole reading grows.
+    void inicioLimpoNaoCresceComOsLivros()
+    {
         preparaBanco();
-        db().execScript(antes);
+        const auto acrescenta = [&](int primeiro, int quantos) {
+            const QString serie = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT %1 UNION ALL SELECT I + 1 FROM N "
+                                                 "WHERE I < %2) ").arg(primeiro).arg(primeiro + quantos - 1);
+            Transaction tx(db());
+            db().exec(serie + "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, "
+                              "SEQ_TIPO_USO_PRODUTO, NOM_PACIENTE) SELECT I, 'SPV', 201, '2024-02-01', 1, 'Paciente' FROM N");
+            db().exec(serie + "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) "
+                              "SELECT I, 101, 'A', 1 FROM N");
+            db().exec(serie + "INSERT INTO PESSOA (NUM_PESSOA, COD_CATEGORIA_PESSOA, NOM_PESSOA) "
+                              "SELECT I, 'CLI', 'Cliente ' || I FROM N");
+            tx.commit();
+            executa(db()); // the start after these writes: the list of notes is looked at and emptied
+        };
+        const auto curto = [&] { return instrucoes(db(), [&] { executa(db(), {}, Alcance::SoEscritoPeloPrograma); }); };
+        const auto inteiro = [&] { return instrucoes(db(), [&] { executa(db(), {}, Alcance::Completo); }); };
 
-        const Resultado r = executa(db());
-        QVERIFY2(r.falhas.isEmpty(), qPrintable(r.falhas.isEmpty() ? QString() : r.falhas.first().erro));
-        QCOMPARE(linhas(db(), consulta), depois);
+        acrescenta(1000, 500);
+        const qint64 curtoPequeno = curto();
+        const qint64 inteiroPequeno = inteiro();
+        acrescenta(10000, 5000);
+        const qint64 curtoGrande = curto();
+        const qint64 inteiroGrande = inteiro();
+        QVERIFY2(curtoGrande <= curtoPequeno + curtoPequeno / 20,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(curtoPequeno).arg(curtoGrande)));
+        QVERIFY2(inteiroGrande - inteiroPequeno > 5 * (curtoGrande - curtoPequeno + 10),
+                 qPrintable(QStringLiteral("%1 -> %2").arg(inteiroPequeno).arg(inteiroGrande)));
+    }
 
-        // A second start finds nothing more to change.
-        const Resultado segundo = executa(db());
-        QVERIFY(!segundo.livroAlterado);
-        QCOMPARE(linhas(db(), consulta), depois);
+    // Rows only another writer can leave (the relations switched off, the list of notes bypassed)
+    // are not looked for at a start that reads only what the program wrote, and are repaired by
+    // the whole reading, which also follows a change of structure.
+    void soLeituraCompletaAchaOQueVeioDeFora()
+    {
+        preparaBanco();
+        const QString fora = QStringLiteral(
+            "PRAGMA foreign_keys = OFF;"
+            "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
+            "(301, 'EPC', 204, '2024-02-01'), (302, 'EPC', 204, '2024-02-01');"
+            "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
+            "QTD_PRODUTO) VALUES (401, 301, 101, 'A', 1), (402, 999, 101, 'B', 1);"
+            "DELETE FROM NOTA_FISCAL_VERIFICAR;"
+            "PRAGMA foreign_keys = ON");
+        const QString consulta = QStringLiteral("SELECT 'NF ' || SEQ_NOTA_FISCAL FROM NOTA_FISCAL UNION ALL "
+                                                "SELECT 'ITEM ' || SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM");
+        const QStringList tudo{"NF 301", "NF 302", "ITEM 401", "ITEM 402"};
+        const QStringList reparado{"NF 301", "ITEM 401"};
+        db().execScript(fora);
+
+        QVERIFY(!executa(db(), {}, Alcance::SoEscritoPeloPrograma).livroAlterado);
+        QCOMPARE(linhas(db(), consulta), tudo);
+        QVERIFY(executa(db(), {}, Alcance::Completo).livroAlterado);
+        QCOMPARE(linhas(db(), consulta), reparado);
+
+        // A file of an older structure is read whole whatever the start asked for.
+        db().execScript(QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM; DELETE FROM NOTA_FISCAL;") + fora);
+        db().exec(QStringLiteral("PRAGMA user_version = %1").arg(Esquema::versaoMaisRecente() - 1));
+        const Resultado r = executa(db(), {}, Alcance::SoEscritoPeloPrograma);
+        QCOMPARE(r.migracoes, 1);
+        QCOMPARE(linhas(db(), consulta), reparado);
     }
 
     // The code rows, the ICD-10 rows and the kept DCB rows come back when missing; the DCB names

@@ -11,6 +11,8 @@
 #include "app/windows/uMenu.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/net/FtpClient.h"
+#include "platform/net/TlsPolicy.h"
 #include "platform/net/Transfer.h"
 #include "platform/settings/IniFile.h"
 #include "testsupport/FakeHttpServer.h"
@@ -60,6 +62,7 @@ private slots:
     void senhasSeladas();
     void envioFtp();
     void ftpSemTlsSoComPermissao();
+    void envioEBuscaPorFtps();
     void senhaBackupRemoto();
     void recuperacaoRemota_data();
     void recuperacaoRemota();
@@ -206,6 +209,45 @@ void TstBackupRemoto::ftpSemTlsSoComPermissao()
     envia();
     QCOMPARE(dialogs.texts(), QStringList{"Cópia de segurança enviada com SUCESSO!!!"});
     QCOMPARE(QDir(raiz.filePath("127.0.0.1/backup/12345678000190")).entryList(QDir::Files).size(), 1);
+}
+
+// With the settings as they come (TLS required), a backup goes to a server that speaks only FTP
+// over TLS, its certificate verified, and comes back from it whole.
+void TstBackupRemoto::envioEBuscaPorFtps()
+{
+    if (!m_certificado->ok())
+        QSKIP("openssl is not available");
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    QTemporaryDir raiz;
+    LoopbackFtpServer ftp;
+    if (!ftp.start(raiz.path(), "quivarel", "segunda", m_certificado->certificate(), m_certificado->key()))
+        QSKIP(qPrintable(ftp.error()));
+    FakeHttpServer servicos;
+    apontaServicos(servicos);
+    servicos.setDefaultReply(FakeHttpServer::fixture("servicos/setBackup.xml"));
+    IniFile ini = Configuracao::abre();
+    QVERIFY(!ini.valueExists("SERVICOS", "EXIGE_TLS")); // the default: TLS required
+    Configuracao::carregaServicos();
+    const QString servidor = QString("127.0.0.1:%1").arg(ftp.port());
+    ini.writeString("SERVICOS", "FTP_HOST", servidor);
+    ini.writeString("SERVICOS", "FTP_SENHA", "segunda");
+    Estabelecimento.NumCpfCnpj = "12345678000190";
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30)));
+
+    const QString arquivo = fx.pasta().file("envio.bkp");
+    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), arquivo));
+    TfEnviarBkp janela;
+    janela.setArquivo(arquivo);
+    janela.Timer1Timer();
+    QCOMPARE(dialogs.texts(), QStringList{"Cópia de segurança enviada com SUCESSO!!!"});
+    const QString remoto = "127.0.0.1/backup/12345678000190/bkp12122026101530.zip";
+    QCOMPARE(conteudo(raiz.filePath(remoto)), conteudo(arquivo));
+
+    net::FtpClient cliente({"127.0.0.1", ftp.port(), "quivarel", "segunda"});
+    cliente.download(remoto, fx.pasta().file("buscada.bkp"));
+    QCOMPARE(conteudo(fx.pasta().file("buscada.bkp")), conteudo(arquivo));
+    QVERIFY(net::TlsPolicy::remembered("ftp://" + servidor));
 }
 
 // The password window: its refusals, the trimmed current password and the digest sent.

@@ -94,6 +94,7 @@ const QList<QPair<QString, QString>> kTabelas = {
     {"IMP_JSON", "SEQ_IMP_JSON:A NOM_ARQUIVO:T255! DAT_ARQUIVO:H DAT_IMPORTACAO:H LOG_IMPORTACAO:M"},
     {"IMP_JSON_NF", "SEQ_IMP_JSON_NF:A SEQ_IMP_JSON:L! SEQ_NOTA_FISCAL:L! ID_ORIGEM:L"},
     {"IMP_JSON_NF_ITEM", "SEQ_IMP_JSON_NF_ITEM:A SEQ_NOTA_FISCAL_ITEM:L! ID_ORIGEM:L SEQ_IMP_JSON_NF:L"},
+    {"NOTA_FISCAL_VERIFICAR", "SEQ_NOTA_FISCAL:L*"},
 };
 
 // Index name, table, columns, unique.
@@ -121,6 +122,8 @@ const QList<Indice> kIndices = {
     {"IX_ID_ORGEM_ITEM", "IMP_JSON_NF_ITEM", "ID_ORIGEM", false},
     {"IX_NF_ITEM", "IMP_JSON_NF_ITEM", "SEQ_NOTA_FISCAL_ITEM", false},
     {"IX_IMP_JSON_NF_ITEM_JSON_NF", "IMP_JSON_NF_ITEM", "SEQ_IMP_JSON_NF", false},
+    {"IX_NOTA_FISCAL_PACIENTE_VETERINARIO", "NOTA_FISCAL", "SEQ_TIPO_USO_PRODUTO", false},
+    {"IX_PESSOA_SEM_NOME", "PESSOA", "NOM_PESSOA", false},
 };
 
 // Relations: child table.column -> parent table, on update, on delete.

@@ -2,6 +2,7 @@
 #include "platform/net/NetError.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/net/TlsPolicy.h"
+#include "platform/net/Transfer.h"
 #include "testsupport/LoopbackServers.h"
 #include "testsupport/TestFiles.h"
 
@@ -71,6 +72,50 @@ private slots:
         } catch (const NetError &e) {
             QCOMPARE(e.kind(), NetError::Kind::Login);
         }
+    }
+
+    // A server that speaks only FTP over TLS (commands and data): with its certificate trusted,
+    // files go up, are appended to, listed and come back byte for byte with TLS required; with it
+    // untrusted, nothing is sent.
+    void ftpOverTls()
+    {
+        TestCertificate certificate;
+        if (!certificate.ok())
+            QSKIP("openssl is not available");
+        QTemporaryDir root;
+        QTemporaryDir local;
+        LoopbackFtpServer server;
+        if (!server.start(root.path(), "quivarel", "segredo", certificate.certificate(), certificate.key()))
+            QFAIL(qPrintable("FTP server did not start: " + server.error()));
+        net::TlsPolicy::configure({}, true);
+        QByteArray archive(300000, '\0');
+        for (int i = 0; i < archive.size(); ++i)
+            archive[i] = char(i * 13 % 256);
+        writeFile(local.filePath("bkp.zip"), archive);
+
+        net::FtpClient untrusted({"127.0.0.1", server.port(), "quivarel", "segredo"});
+        try {
+            untrusted.upload(local.filePath("bkp.zip"), "bkp.zip");
+            QFAIL("an untrusted certificate must be refused");
+        } catch (const NetError &e) {
+            QCOMPARE(e.kind(), NetError::Kind::Tls);
+        }
+        QVERIFY(QDir(root.path()).entryList(QDir::Files).isEmpty());
+
+        net::setCertificateAuthorities(certificate.certificate());
+        net::FtpClient ftp({"127.0.0.1", server.port(), "quivarel", "segredo"});
+        ftp.connectToHost();
+        ftp.makeDirectory("backup");
+        ftp.upload(local.filePath("bkp.zip"), "backup/bkp.zip");
+        writeFile(local.filePath("mais.txt"), "fim");
+        ftp.upload(local.filePath("mais.txt"), "backup/bkp.zip", true);
+        QCOMPARE(readFile(root.filePath("backup/bkp.zip")), archive + "fim");
+        QCOMPARE(ftp.list("backup"), QStringList{"bkp.zip"});
+        ftp.download("backup/bkp.zip", local.filePath("copia.zip"));
+        QCOMPARE(readFile(local.filePath("copia.zip")), archive + "fim");
+
+        net::setCertificateAuthorities({});
+        net::TlsPolicy::configure({}, false);
     }
 
     void smtpAuthenticatesAndSendsAnAttachment()

@@ -40,9 +40,13 @@ bool LoopbackServer::start(const QString &script, const QStringList &arguments)
     return m_port != 0;
 }
 
-bool LoopbackFtpServer::start(const QString &rootFolder, const QString &user, const QString &password)
+bool LoopbackFtpServer::start(const QString &rootFolder, const QString &user, const QString &password,
+                              const QString &certificatePath, const QString &keyPath)
 {
-    return LoopbackServer::start(QStringLiteral("ftp_server.py"), {rootFolder, user, password});
+    QStringList arguments{rootFolder, user, password};
+    if (!certificatePath.isEmpty())
+        arguments << certificatePath << keyPath;
+    return LoopbackServer::start(QStringLiteral("ftp_server.py"), arguments);
 }
 
 bool LoopbackSmtpServer::start(const QString &mailFolder, const QString &user, const QString &password,

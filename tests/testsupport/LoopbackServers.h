@@ -28,8 +28,10 @@ private:
 class LoopbackFtpServer : public LoopbackServer
 {
 public:
-    // Serves `rootFolder` to the account user/password.
-    bool start(const QString &rootFolder, const QString &user, const QString &password);
+    // Serves `rootFolder` to the account user/password; with a certificate and its key, over TLS
+    // only (AUTH TLS, and every data connection encrypted).
+    bool start(const QString &rootFolder, const QString &user, const QString &password,
+               const QString &certificatePath = {}, const QString &keyPath = {});
 };
 
 class LoopbackSmtpServer : public LoopbackServer

@@ -565,10 +565,10 @@ QString TfMenu::verificaBancoDados(Database &db)
     return problema;
 }
 
-void TfMenu::atualizaBancoDados(Database &db)
+void TfMenu::atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance)
 {
     try {
-        AtualizacaoBanco::executa(db, progresso());
+        AtualizacaoBanco::executa(db, progresso(), alcance);
     } catch (...) {
         escondeAguarde();
         throw;
@@ -594,7 +594,7 @@ bool TfMenu::AbrirConexao()
 void TfMenu::AtualizarBancoDados()
 {
     if (AbrirConexao())
-        atualizaBancoDados(*m_sequencia.banco());
+        atualizaBancoDados(*m_sequencia.banco(), AtualizacaoBanco::Alcance::Completo);
 }
 
 void TfMenu::iniciaConectividade() { m_conectividade->inicia(); }
