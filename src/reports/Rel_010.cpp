@@ -48,6 +48,10 @@ std::optional<int> dias(const QString &texto)
 DataVencimento mostraDataVencimento(const QString &textoDias, const QDate &hoje)
 {
     const std::optional<int> n = dias(textoDias);
+    // A sign alone is a negative (or positive) number being typed: it stays.
+    const QString t = textoDias.trimmed();
+    if (!n && (t == QLatin1String("-") || t == QLatin1String("+")))
+        return {hoje.toString(FormatoData), std::nullopt};
     if (!n)
         return {hoje.toString(FormatoData), DiasPadrao};
     if (*n == 0)

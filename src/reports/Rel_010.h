@@ -36,7 +36,7 @@ inline const QString DiasPadrao = QStringLiteral("0");
 std::optional<int> dias(const QString &texto);
 
 // What `lblDAT_VALIDADE` shows for the days field, and the field's new text when it must change
-// (a text that is not a number becomes "0").
+// (a text that is not a number becomes "0", but for a sign alone, the start of a number typed).
 struct DataVencimento
 {
     QString rotulo;

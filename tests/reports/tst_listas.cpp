@@ -41,6 +41,9 @@ void digita(QLineEdit *campo, const QString &texto)
     QTest::keyClicks(campo, texto);
 }
 
+// Clicks a check box on its box.
+void marca(QCheckBox *caixa) { QTest::mouseClick(caixa, Qt::LeftButton, {}, QPoint(6, caixa->height() / 2)); }
+
 // "batch expiry stock" of every row.
 QStringList resumo(const std::vector<relValidade::Linha> &linhas)
 {
@@ -124,25 +127,28 @@ private slots:
         Estabelecimento.DatInventario = confirmado;
         QCOMPARE(aberto.situacao(), QStringLiteral("NÃO ENCERRADO"));
 
-        TfRel_003 janela;
-        QCOMPARE(janela.situacao(), QStringLiteral("ENCERRADO EM 01/03/2024"));
         gravaPdf(fx.pasta().file(QStringLiteral("inventario.pdf")));
-        janela.show();
-        QCOMPARE(janela.fldTip_classe_terapeutica->currentIndex(), 0);
-        janela.fldTip_classe_terapeutica->setCurrentIndex(janela.fldTip_classe_terapeutica->findData(1));
-        janela.actImprimir->trigger();
-        QString texto = textoPdf();
+        QString texto, todas;
+        ModalDriver janelas;
+        janelas.on<TfRel_003>(QStringLiteral("fRel_003"), [&](TfRel_003 *janela) {
+            QCOMPARE(janela->situacao(), QStringLiteral("ENCERRADO EM 01/03/2024"));
+            QCOMPARE(janela->fldTip_classe_terapeutica->currentIndex(), 0);
+            janela->fldTip_classe_terapeutica->setCurrentIndex(janela->fldTip_classe_terapeutica->findData(1));
+            janela->actImprimir->trigger();
+            texto = textoPdf();
+            janela->fldTip_classe_terapeutica->setCurrentIndex(0);
+            janela->actImprimir->trigger();
+            todas = textoPdf();
+            janela->reject();
+        });
+        TfRel_003::Abre(nullptr);
         QVERIFY2(texto.contains(QStringLiteral("RELATÓRIO DO INVENTÁRIO")), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("ENCERRADO EM 01/03/2024")), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("Amoxicilina 500 Mg A1 4")), qPrintable(texto));
         QVERIFY2(!texto.contains(QStringLiteral("Diazepam")), qPrintable(texto));
         const PdfTexto::Info info = PdfTexto::info(m_pdf);
         QVERIFY(info.tamanhoPontos.height() > info.tamanhoPontos.width());
-
-        janela.fldTip_classe_terapeutica->setCurrentIndex(0);
-        janela.actImprimir->trigger();
-        texto = textoPdf();
-        QVERIFY2(texto.contains(QStringLiteral("Diazepam 10 Mg 1.0023.0081.002-0 L1 10")), qPrintable(texto));
+        QVERIFY2(todas.contains(QStringLiteral("Diazepam 10 Mg 1.0023.0081.002-0 L1 10")), qPrintable(todas));
         QVERIFY(dialogs.shown().isEmpty());
     }
 
@@ -318,11 +324,11 @@ private slots:
         QTest::keyClicks(janela.fldNUM_DIAS, QStringLiteral("2"));
         QCOMPARE(janela.lblDAT_VALIDADE->text(), QStringLiteral(" ( 31/03/2024 )"));
 
-        QTest::mouseClick(janela.chkImprimirSomenteVencidos, Qt::LeftButton);
+        marca(janela.chkImprimirSomenteVencidos);
         QVERIFY(!janela.fldNUM_DIAS->isEnabled());
         QCOMPARE(janela.fldNUM_DIAS->text(), QStringLiteral("-1"));
         QCOMPARE(janela.lblDAT_VALIDADE->text(), QStringLiteral(" ( 01/04/2024 )"));
-        QTest::mouseClick(janela.chkImprimirSomenteVencidos, Qt::LeftButton);
+        marca(janela.chkImprimirSomenteVencidos);
         QVERIFY(janela.fldNUM_DIAS->isEnabled());
         QCOMPARE(janela.fldNUM_DIAS->text(), QStringLiteral("0"));
         QCOMPARE(janela.lblDAT_VALIDADE->text(), QStringLiteral("02/04/2024"));
@@ -341,7 +347,7 @@ private slots:
         QVERIFY(QString::fromUtf8(rastro.readAll()).contains(QStringLiteral("2024-04-17")));
         QVERIFY(janela.isEnabled() && janela.lblTotalRecords->isHidden());
 
-        QTest::mouseClick(janela.chkImprimirSomenteVencidos, Qt::LeftButton);
+        marca(janela.chkImprimirSomenteVencidos);
         janela.actImprimir->trigger();
         texto = textoPdf();
         QVERIFY2(texto.contains(QStringLiteral("RELATÓRIO DE MEDICAMENTOS VENCIDOS")) && !texto.contains(QStringLiteral("A VENCER")),
@@ -350,7 +356,7 @@ private slots:
         QVERIFY2(!texto.contains(QStringLiteral(" L1 ")), qPrintable(texto));
 
         QFile::remove(m_pdf);
-        QTest::mouseClick(janela.chkImprimirSomenteVencidos, Qt::LeftButton);
+        marca(janela.chkImprimirSomenteVencidos);
         digita(janela.fldNUM_DIAS, QStringLiteral("-9"));
         janela.actImprimir->trigger();
         QCOMPARE(dialogs.texts(), QStringList{relValidade::MsgNenhum});
