@@ -41,11 +41,12 @@ QString situacao(const QDateTime &datInventario)
 std::vector<Linha> consulta(Database &db, int classe)
 {
     // The class as the column stores it ('1', '2'); 0 lets every class through.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT DES_PRODUTO, DES_APRESENTACAO, NUM_REG_MIN_SAUDE, NUM_LOTE, QTD_PRODUTO "
-                                         "FROM VW_INVENTARIO "
-                                         "WHERE (TIP_CLASSE_TERAPEUTICA = ? OR ? = 0) "
-                                         "ORDER BY DES_PRODUTO, DES_APRESENTACAO, NUM_LOTE"),
-                          {QString::number(classe), classe});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT DES_PRODUTO, DES_APRESENTACAO, NUM_REG_MIN_SAUDE, NUM_LOTE, QTD_PRODUTO "
+                               "FROM VW_INVENTARIO "
+                               "WHERE (TIP_CLASSE_TERAPEUTICA = ? OR ? = 0) "
+                               "ORDER BY DES_PRODUTO, DES_APRESENTACAO, NUM_LOTE"),
+                {QString::number(classe), classe});
     std::vector<Linha> linhas;
     while (q.next())
         linhas.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -76,8 +77,8 @@ void monta(Relatorio &r)
     Banda *detalhe = r.banda(QStringLiteral("bndDetalhe"));
     detalhe->altura = 16;
     for (const Coluna &c : Colunas) {
-        info->itens.push_back(rotulo(QString(), QString::fromUtf8(c.titulo), c.x, 2, c.largura, 12, true,
-                                     c.alinhamento));
+        info->itens.push_back(
+            rotulo(QString(), QString::fromUtf8(c.titulo), c.x, 2, c.largura, 12, true, c.alinhamento));
         Item campo = rotulo(QStringLiteral("qrd") + QLatin1String(c.campo), QString(), c.x, 1, c.largura, 12, false,
                             c.alinhamento);
         campo.tipo = Item::Tipo::Campo;

@@ -20,15 +20,18 @@ struct Coluna
     Alinhamento alinhamento;
 };
 const Coluna Colunas[] = {
-    {"DES_PRODUTO", 0, 170, Alinhamento::Esquerda},       {"DES_APRESENTACAO", 172, 150, Alinhamento::Esquerda},
-    {"NUM_LOTE_PRODUTO", 324, 70, Alinhamento::Centro},   {"QTD_PRODUTO_PERDA", 396, 44, Alinhamento::Direita},
-    {"DAT_PERDA_PRODUTO", 442, 70, Alinhamento::Centro},  {"COD_DCB", 514, 56, Alinhamento::Centro},
+    {"DES_PRODUTO", 0, 170, Alinhamento::Esquerda},      {"DES_APRESENTACAO", 172, 150, Alinhamento::Esquerda},
+    {"NUM_LOTE_PRODUTO", 324, 70, Alinhamento::Centro},  {"QTD_PRODUTO_PERDA", 396, 44, Alinhamento::Direita},
+    {"DAT_PERDA_PRODUTO", 442, 70, Alinhamento::Centro}, {"COD_DCB", 514, 56, Alinhamento::Centro},
     {"DES_DCB", 572, 146, Alinhamento::Esquerda},
 };
 
 } // namespace
 
-QString nomeRelatorio(const QString &inicio, const QString &fim) { return PrefixoNome + inicio + QStringLiteral(" a ") + fim; }
+QString nomeRelatorio(const QString &inicio, const QString &fim)
+{
+    return PrefixoNome + inicio + QStringLiteral(" a ") + fim;
+}
 
 std::vector<Linha> consulta(Database &db, const Criterios &c)
 {
@@ -60,7 +63,7 @@ void carrega(TabelaMemoria &tabela, const std::vector<Linha> &linhas)
     tabela.limpa();
     for (const Linha &l : linhas)
         tabela.adiciona({l.des_produto, l.des_apresentacao, l.num_lote_produto, l.qtd_produto_perda,
-                         l.dat_perda_produto.toString(QStringLiteral("dd/MM/yyyy")), l.cod_dcb, l.des_dcb});
+                         l.dat_perda_produto, l.cod_dcb, l.des_dcb});
 }
 
 void monta(Relatorio &r)
@@ -70,12 +73,15 @@ void monta(Relatorio &r)
     info->altura = 72;
     info->itens.push_back(rotulo(QStringLiteral("QRLabelExercicio"), QStringLiteral("Exercício:"), 0, 4, 70, 13));
     info->itens.push_back(rotulo(QStringLiteral("qrlExercicio"), QString(), 72, 4, 60, 13, true));
-    info->itens.push_back(rotulo(QStringLiteral("QRLabelLicenca"), QStringLiteral("Nº Da Licença de Funcionamento:"),
-                                 0, 22, 200, 13));
+    info->itens.push_back(
+        rotulo(QStringLiteral("QRLabelLicenca"), QStringLiteral("Nº Da Licença de Funcionamento:"), 0, 22, 200, 13));
     info->itens.push_back(rotulo(QStringLiteral("qrlLicenca"), QString(), 202, 22, 300, 13, true));
-    const QStringList titulos = {QStringLiteral("Nome do Medicamento"), QStringLiteral("Apresentação e Concentração"),
-                                 QStringLiteral("Nº Lote"),             QStringLiteral("Qtd."),
-                                 QStringLiteral("Data"),                QStringLiteral("Código DCB"),
+    const QStringList titulos = {QStringLiteral("Nome do Medicamento"),
+                                 QStringLiteral("Apresentação e Concentração"),
+                                 QStringLiteral("Nº Lote"),
+                                 QStringLiteral("Qtd."),
+                                 QStringLiteral("Data"),
+                                 QStringLiteral("Código DCB"),
                                  QStringLiteral("Discriminação da DCB")};
     for (int c = 0; c < titulos.size(); ++c) {
         const bool perda = c == 3 || c == 4;

@@ -25,8 +25,8 @@ QString nomeRelatorio(const QString &inicio, const QString &fim);
 struct Criterios
 {
     QDate inicio;
-    QDate fim;        // both days included
-    int classe = 0;   // 0: every class
+    QDate fim;      // both days included
+    int classe = 0; // 0: every class
 };
 
 struct Linha

@@ -114,12 +114,11 @@ void carrega(TabelaMemoria &tabela, const std::vector<Linha> &linhas)
 
 QColor corValidade(const QDate &validade, const QDate &hoje)
 {
-    const double restam =
-        DiferencaDatas(validade.startOfDay(), hoje.startOfDay()).toDouble();
+    const double restam = DiferencaDatas(validade.startOfDay(), hoje.startOfDay()).toDouble();
     if (restam < 1)
         return Qt::red;
     if (restam <= 14)
-        return QColor(128, 128, 0);   // olive
+        return QColor(128, 128, 0); // olive
     return Qt::black;
 }
 
@@ -130,8 +129,8 @@ void monta(Relatorio &r)
     Banda *detalhe = r.banda(QStringLiteral("bndDetalhe"));
     detalhe->altura = 16;
     for (const Coluna &c : Colunas) {
-        info->itens.push_back(rotulo(QString(), QString::fromUtf8(c.titulo), c.x, 2, c.largura, 12, true,
-                                     c.alinhamento));
+        info->itens.push_back(
+            rotulo(QString(), QString::fromUtf8(c.titulo), c.x, 2, c.largura, 12, true, c.alinhamento));
         Item i = rotulo(QStringLiteral("qrd") + QLatin1String(c.campo).toString().toUpper(), QString(), c.x, 1,
                         c.largura, 12, false, c.alinhamento);
         i.tipo = Item::Tipo::Campo;

@@ -52,7 +52,7 @@ struct Criterios
     QDate limite;                 // expiry up to this day, included
     bool somenteVencidos = false; // and before `hoje`
     QDate hoje;
-    int classe = 0;               // 0: every class
+    int classe = 0; // 0: every class
 };
 
 struct Linha
@@ -63,7 +63,7 @@ struct Linha
     QString num_reg_min_saude;
     QString num_lote;
     QDate dat_validade;
-    qint64 qtd_saldo = 0;   // the batch's current stock
+    qint64 qtd_saldo = 0; // the batch's current stock
 };
 
 // Inventory rows and entry items (each kept: a batch in both prints twice) whose expiry is within

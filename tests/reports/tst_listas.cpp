@@ -49,7 +49,9 @@ QStringList resumo(const std::vector<relValidade::Linha> &linhas)
 {
     QStringList out;
     for (const relValidade::Linha &l : linhas)
-        out << QStringLiteral("%1 %2 %3").arg(l.num_lote, l.dat_validade.toString(QStringLiteral("dd/MM"))).arg(l.qtd_saldo);
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(l.num_lote, l.dat_validade.toString(QStringLiteral("dd/MM")))
+                   .arg(l.qtd_saldo);
     return out;
 }
 
@@ -69,10 +71,11 @@ class TestListas : public QObject
         DadosEstabelecimento e;
         e.datInventario = d(1, 3);
         fx.estabelecimento(e);
-        const int fornecedor = fx.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Sul"),
-                                         QStringLiteral("11444777000161"));
-        const int diazepam = fx.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0023.0081.002-0"), QStringLiteral("2"),
-                                        {{"DES_APRESENTACAO", QStringLiteral("10 MG")}, {"COD_DCB", QStringLiteral("02904")}});
+        const int fornecedor =
+            fx.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Sul"), QStringLiteral("11444777000161"));
+        const int diazepam =
+            fx.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0023.0081.002-0"), QStringLiteral("2"),
+                       {{"DES_APRESENTACAO", QStringLiteral("10 MG")}, {"COD_DCB", QStringLiteral("02904")}});
         const int amoxicilina = fx.produto(QStringLiteral("AMOXICILINA"), {}, QStringLiteral("1"),
                                            {{"DES_APRESENTACAO", QStringLiteral("500 MG")}});
         const QDate hoje = d(2, 4);
@@ -188,14 +191,30 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("foco");
         QTest::addColumn<QString>("exercicioDepois");
-        QTest::newRow("início inválido") << "2006" << "31022024" << "31032024" << "Data Inicial Inválida"
-                                          << "fldDataInicial" << "2006";
-        QTest::newRow("sem exercício") << "" << "01032024" << "31032024" << "Exercício Inválido" << "fldDataFinal"
+        QTest::newRow("início inválido") << "2006"
+                                         << "31022024"
+                                         << "31032024"
+                                         << "Data Inicial Inválida"
+                                         << "fldDataInicial"
+                                         << "2006";
+        QTest::newRow("sem exercício") << ""
+                                       << "01032024"
+                                       << "31032024"
+                                       << "Exercício Inválido"
+                                       << "fldDataFinal"
                                        << "";
-        QTest::newRow("2006") << "2006" << "01032024" << "31032024" << "Exercício deve ser Maior ou Igual a 2007"
-                              << "fldDataFinal" << "2024";
-        QTest::newRow("invertido") << "2024" << "31032024" << "01032024" << "Data final deve ser maior que a inicial!"
-                                   << "fldDataFinal" << "2024";
+        QTest::newRow("2006") << "2006"
+                              << "01032024"
+                              << "31032024"
+                              << "Exercício deve ser Maior ou Igual a 2007"
+                              << "fldDataFinal"
+                              << "2024";
+        QTest::newRow("invertido") << "2024"
+                                   << "31032024"
+                                   << "01032024"
+                                   << "Data final deve ser maior que a inicial!"
+                                   << "fldDataFinal"
+                                   << "2024";
     }
     void criteriosPerdas()
     {
@@ -242,7 +261,8 @@ private slots:
         janela.actImprimir->trigger();
         QVERIFY(dialogs.shown().isEmpty());
         const QString texto = textoPdf();
-        QVERIFY2(texto.contains(QStringLiteral("RELATÓRIO DE PERDAS - PERÍODO 01/03/2024 A 31/03/2024")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("RELATÓRIO DE PERDAS - PERÍODO 01/03/2024 A 31/03/2024")),
+                 qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("Exercício: 2024")), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("LF-123/2024")), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("DIAZEPAM 10 MG L9 2 19/03/2024 02904 DIAZEPAM")), qPrintable(texto));
@@ -260,15 +280,15 @@ private slots:
         QTest::addColumn<bool>("somenteVencidos");
         QTest::addColumn<int>("classe");
         QTest::addColumn<QStringList>("linhas");
-        QTest::newRow("N = 0") << 0 << false << 0 << QStringList{"A1 30/03 3", "l0 01/04 3", "L1 02/04 15", "L1 02/04 15"};
+        QTest::newRow("N = 0") << 0 << false << 0
+                               << QStringList{"A1 30/03 3", "l0 01/04 3", "L1 02/04 15", "L1 02/04 15"};
         QTest::newRow("somente vencidos") << 0 << true << 0 << QStringList{"A1 30/03 3", "l0 01/04 3"};
         QTest::newRow("N = -1") << -1 << false << 0 << QStringList{"A1 30/03 3", "l0 01/04 3"};
         QTest::newRow("N = -3") << -3 << false << 0 << QStringList{"A1 30/03 3"};
-        QTest::newRow("N = 14, classe 2") << 14 << false << 2
-                                          << QStringList{"l0 01/04 3", "L1 02/04 15", "L1 02/04 15", "L2 16/04 5"};
-        QTest::newRow("N = 15, classe 2") << 15 << false << 2
-                                          << QStringList{"l0 01/04 3", "L1 02/04 15", "L1 02/04 15", "L2 16/04 5",
-                                                         "L3 17/04 5"};
+        QTest::newRow("N = 14, classe 2")
+            << 14 << false << 2 << QStringList{"l0 01/04 3", "L1 02/04 15", "L1 02/04 15", "L2 16/04 5"};
+        QTest::newRow("N = 15, classe 2")
+            << 15 << false << 2 << QStringList{"l0 01/04 3", "L1 02/04 15", "L1 02/04 15", "L2 16/04 5", "L3 17/04 5"};
     }
     void vencimentos()
     {
@@ -350,7 +370,8 @@ private slots:
         marca(janela.chkImprimirSomenteVencidos);
         janela.actImprimir->trigger();
         texto = textoPdf();
-        QVERIFY2(texto.contains(QStringLiteral("RELATÓRIO DE MEDICAMENTOS VENCIDOS")) && !texto.contains(QStringLiteral("A VENCER")),
+        QVERIFY2(texto.contains(QStringLiteral("RELATÓRIO DE MEDICAMENTOS VENCIDOS"))
+                     && !texto.contains(QStringLiteral("A VENCER")),
                  qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("DIAZEPAM 10 MG l0 1.0023.0081.002-0 01/04/2024 3")), qPrintable(texto));
         QVERIFY2(!texto.contains(QStringLiteral(" L1 ")), qPrintable(texto));

@@ -19,7 +19,7 @@ public:
 
     void actImprimirExecute() override;
 
-    relatoriosJanelas::ControlesBalanco Criterios;   // fldExercicio, fldDataInicial, fldDataFinal, fldLicenca
+    relatoriosJanelas::ControlesBalanco Criterios; // fldExercicio, fldDataInicial, fldDataFinal, fldLicenca
     QLabel *lblTipClasse = nullptr;
     QComboBox *fldTip_classe_terapeutica = nullptr;
 

@@ -40,7 +40,8 @@ TfRel_010::TfRel_010(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     fldNUM_DIAS->setInputMask(QStringLiteral("#000;_"));
     fldNUM_DIAS->setText(relValidade::DiasPadrao);
     fldNUM_DIAS->setFixedWidth(50);
-    fldNUM_DIAS->setToolTip(QStringLiteral("Informe valores positivos ou negativos para calcular a data de vencimento"));
+    fldNUM_DIAS->setToolTip(
+        QStringLiteral("Informe valores positivos ou negativos para calcular a data de vencimento"));
     dias->addWidget(fldNUM_DIAS);
     dias->addWidget(new QLabel(QStringLiteral("dia(s)"), gbCriterio));
     dias->addWidget(new QLabel(QStringLiteral(", em "), gbCriterio));
