@@ -133,8 +133,8 @@ private slots:
         };
         QVERIFY(!habilitado("btnFaleConosco"));
         // Commands whose windows are not part of the program yet stay visible but disabled.
-        QVERIFY(!oculto("btnRelnventario"));
-        QVERIFY(!habilitado("btnRelnventario"));
+        QVERIFY(!oculto("btnRelSaidaVenda"));
+        QVERIFY(!habilitado("btnRelSaidaVenda"));
         QVERIFY(habilitado("btn_importar_inventario_atual"));
         QVERIFY(habilitado("btnImportar_Nfe"));
         QVERIFY(habilitado("btnCadCliente"));

@@ -32,6 +32,9 @@
 #include "reports/windows/uRel_019.h"
 #include "reports/windows/uRel_020.h"
 #include "reports/windows/uRel_021.h"
+#include "reports/windows/uRel_003.h"
+#include "reports/windows/uRel_009.h"
+#include "reports/windows/uRel_010.h"
 #include "sngpc/windows/uCad_Inventario.h"
 #include "sngpc/windows/uCad_Transmissao2.h"
 #include "sngpc/windows/uEnviar_xml2.h"
@@ -182,6 +185,9 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnRelRMNRB"), [m] { relacaoNotificacoes(m, 2); }},
         {QStringLiteral("btnRelRMV"), [m] { TfRel_020::Abre(m); }},
         {QStringLiteral("btnRelEstoqueAtual"), [m] { TfRel_021::Abre(m); }},
+        {QStringLiteral("btnRelnventario"), [m] { TfRel_003::Abre(m); }},
+        {QStringLiteral("btnRelPerda"), [m] { TfRel_009::Abre(m); }},
+        {QStringLiteral("btnRelDatValidade"), [m] { TfRel_010::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))
