@@ -17,15 +17,6 @@
 
 namespace {
 
-QString leConfiguracao(const QString &chave, const QString &padrao)
-{
-    try {
-        return Configuracao::abre().readString(Configuracao::SecAnvisa, chave, padrao).trimmed();
-    } catch (const SettingsError &) {
-        return padrao;
-    }
-}
-
 QString comBarra(QString endereco)
 {
     if (!endereco.endsWith(u'/'))
