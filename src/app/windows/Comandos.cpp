@@ -24,6 +24,7 @@
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uCad_Produto.h"
 #include "reports/windows/uRel_001.h"
+#include "reports/windows/uRel_002.h"
 #include "reports/windows/uRel_006.h"
 #include "reports/windows/uRel_007.h"
 #include "reports/windows/uRel_004.h"
@@ -156,6 +157,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnRelRMNRB"), [m] { relacaoNotificacoes(m, 2); }},
         {QStringLiteral("btnRelRMV"), [m] { TfRel_020::Abre(m); }},
         {QStringLiteral("btnRelEstoqueAtual"), [m] { TfRel_021::Abre(m); }},
+        {QStringLiteral("btnRelSaidaVenda"), [m] { TfRel_002::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))
