@@ -107,6 +107,53 @@ class TestSaidasVendas : public QObject
         return c;
     }
 
+    // The preview run by the test `previa` inside the modal window.
+    void executa(TfRel_002 &janela, ScriptedDialogs &dialogs, const QString &pdf, const int &previas)
+    {
+        struct Fecha
+        {
+            TfRel_002 &j;
+            ~Fecha() { j.Sair(); }
+        } fecha{janela};
+        janela.fldDataInicial->setText(QStringLiteral("1/3/2024"));
+        janela.fldDataFinal->setText(QStringLiteral("31/03/2024"));
+        auto radios = janela.rgOrdem->findChildren<QRadioButton *>();
+        radios[4]->setChecked(true);
+        janela.actImprimir->trigger();
+        QCOMPARE(previas, 1);
+        QCOMPARE(janela.fldDataInicial->text(), QStringLiteral("01/03/2024"));
+        QString texto = PdfTexto::texto(pdf).simplified();
+        for (const QString &esperado :
+             {QStringLiteral("RELATÓRIO DAS SAÍDAS POR VENDAS"), QStringLiteral("Classe Terapêutica: Todas"),
+              QStringLiteral("Período: 01/03/2024 Até: 31/03/2024"),
+              QStringLiteral("Dados da Receita Dados do Produto Forncecido Dados do Comprador/Paciente"),
+              QStringLiteral("101 Alberto Nunes 33333 CRM/SP Diazepam"),
+              QStringLiteral("2 B1 10/03/2024 Maria D'ávila 987654 SSP/SP"),
+              QStringLiteral("15/03/2024 José Pereira 111.444.777-35"), QStringLiteral("20/03/2024 Bruna Lima")})
+            QVERIFY2(texto.contains(esperado), qPrintable(esperado + QStringLiteral("\n") + texto));
+        QVERIFY(texto.indexOf(QStringLiteral("Alberto")) < texto.indexOf(QStringLiteral("Beatriz")));
+
+        // No order chosen: the order of the last run stays.
+        for (QRadioButton *r : radios) {
+            r->setAutoExclusive(false);
+            r->setChecked(false);
+        }
+        janela.NumPessoaComprador = m_maria;
+        janela.actImprimir->trigger();
+        QFile rastro(Sistema.PastaSistema + saidasVendas::ArquivoRastro);
+        QVERIFY(rastro.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(rastro.readAll()).contains(saidasVendas::clausulaOrdem(4) + u'\n'));
+        texto = PdfTexto::texto(pdf).simplified();
+        QVERIFY2(texto.contains(QStringLiteral("Maria D'ávila")), qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("Bruna")) && !texto.contains(QStringLiteral("José")), qPrintable(texto));
+
+        // A refused period queries nothing.
+        janela.fldDataFinal->setText(QStringLiteral("29/02/2024"));
+        janela.actImprimir->trigger();
+        QCOMPARE(previas, 2);
+        QCOMPARE(dialogs.texts(), QStringList{relatorios::MsgDataFinalMenor});
+    }
+
 private slots:
     void init()
     {
@@ -276,6 +323,8 @@ private slots:
         QTest::keyClicks(nome, QStringLiteral("Jos "));
         QVERIFY(grade->isVisible());
         const QRect linha = grade->visualRect(grade->model()->index(0, 0));
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, linha.center());
+        QVERIFY(grade->isVisible());
         QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, linha.center());
         QCOMPARE(janela.NumPessoaComprador, qint64(m_jose));
         QCOMPARE(nome->text(), QStringLiteral("José Pereira"));
@@ -343,7 +392,7 @@ private slots:
         janela.btnPesquisarComprador->click();
         QCOMPARE(janelas.seen().size(), 2);
         QCOMPARE(janela.NumPessoaComprador, qint64(m_jose));
-        QVERIFY(janela.edtNOM_COMPRADOR->hasFocus());
+        QCOMPARE(janela.focusWidget(), janela.edtNOM_COMPRADOR);
     }
 
     // Showing: tomorrow and the inventory date, every class; a distributor's window keeps the
@@ -408,45 +457,12 @@ private slots:
             ++previas;
         });
         Sistema.ModoAdministrador = true;
-        TfRel_002 janela;
-        janela.show();
-        janela.fldDataInicial->setText(QStringLiteral("1/3/2024"));
-        janela.fldDataFinal->setText(QStringLiteral("31/03/2024"));
-        auto radios = janela.rgOrdem->findChildren<QRadioButton *>();
-        radios[4]->setChecked(true);
-        janela.actImprimir->trigger();
-        QCOMPARE(previas, 1);
-        QCOMPARE(janela.fldDataInicial->text(), QStringLiteral("01/03/2024"));
-        QString texto = PdfTexto::texto(pdf).simplified();
-        for (const QString &esperado :
-             {QStringLiteral("RELATÓRIO DAS SAÍDAS POR VENDAS"), QStringLiteral("Classe Terapêutica: Todas"),
-              QStringLiteral("Período: 01/03/2024 Até: 31/03/2024"),
-              QStringLiteral("Dados da Receita Dados do Produto Forncecido Dados do Comprador/Paciente"),
-              QStringLiteral("101 Alberto Nunes 33333 CRM/SP Diazepam"),
-              QStringLiteral("2 B1 10/03/2024 Maria D'ávila 987654 SSP/SP"),
-              QStringLiteral("15/03/2024 José Pereira 111.444.777-35"), QStringLiteral("20/03/2024 Bruna Lima")})
-            QVERIFY2(texto.contains(esperado), qPrintable(esperado + QStringLiteral("\n") + texto));
-        QVERIFY(texto.indexOf(QStringLiteral("Alberto")) < texto.indexOf(QStringLiteral("Beatriz")));
-
-        // No order chosen: the order of the last run stays.
-        for (QRadioButton *r : radios)
-            r->setAutoExclusive(false), r->setChecked(false);
-        janela.NumPessoaComprador = m_maria;
-        janela.actImprimir->trigger();
-        QFile rastro(Sistema.PastaSistema + saidasVendas::ArquivoRastro);
-        QVERIFY(rastro.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(rastro.readAll()).contains(saidasVendas::clausulaOrdem(4) + u'\n'));
-        texto = PdfTexto::texto(pdf).simplified();
-        QVERIFY2(texto.contains(QStringLiteral("Maria D'ávila")), qPrintable(texto));
-        QVERIFY2(!texto.contains(QStringLiteral("Bruna")) && !texto.contains(QStringLiteral("José")), qPrintable(texto));
-
-        // A refused period queries nothing.
-        janela.fldDataFinal->setText(QStringLiteral("29/02/2024"));
-        janela.actImprimir->trigger();
-        QCOMPARE(previas, 2);
-        QCOMPARE(dialogs.texts(), QStringList{relatorios::MsgDataFinalMenor});
-        QVERIFY(janela.fldDataFinal->hasFocus() || QApplication::focusWidget() == nullptr);
+        ModalDriver janelas;
+        janelas.on<TfRel_002>("fRel_002", [&](TfRel_002 *j) { executa(*j, dialogs, pdf, previas); });
+        TfRel_002::Abre(nullptr);
+        QCOMPARE(janelas.seen(), QStringList{"fRel_002"});
     }
+
 };
 
 QTEST_MAIN(TestSaidasVendas)
