@@ -285,6 +285,14 @@ private slots:
         nome->setFocus();
         QTRY_VERIFY(nome->hasFocus());
         QVERIFY(janela.lblAjudaNOM_COMPRADOR->isVisible());
+        // The hint coming and going moves nothing under the mouse.
+        const QRect limpar = janela.btnLimparDadosComprador->geometry();
+        janela.fldDataFinal->setFocus();
+        QTRY_VERIFY(!janela.lblAjudaNOM_COMPRADOR->isVisible());
+        QApplication::processEvents();
+        QCOMPARE(janela.btnLimparDadosComprador->geometry(), limpar);
+        nome->setFocus();
+        QTRY_VERIFY(janela.lblAjudaNOM_COMPRADOR->isVisible());
 
         QTest::keyClicks(nome, QStringLiteral("Mari "));
         QVERIFY(grade->isVisible());

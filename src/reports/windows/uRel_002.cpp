@@ -71,6 +71,10 @@ TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
                                        pnlComprador);
     lblAjudaNOM_COMPRADOR->setObjectName(QStringLiteral("lblAjudaNOM_COMPRADOR"));
     lblAjudaNOM_COMPRADOR->setStyleSheet(QStringLiteral("color: green"));
+    // The hint keeps its room while hidden: the buttons beside the name must not move as it comes and goes.
+    QSizePolicy politica = lblAjudaNOM_COMPRADOR->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    lblAjudaNOM_COMPRADOR->setSizePolicy(politica);
     lblAjudaNOM_COMPRADOR->hide();
     auto botao = [pnlComprador](const char *nome, const QString &texto, const QString &dica) {
         auto *b = new QToolButton(pnlComprador);
