@@ -98,9 +98,8 @@ std::vector<Linha> linhas(Database &db, const Criterios &criterios)
 
 QVariantList valores(const Linha &l)
 {
-    return {l.numero,           l.prescritor,       l.registro,
-            l.des_produto,      l.des_apresentacao, l.qtd_produto,
-            l.num_lote_produto, l.dat_nf.toString(QStringLiteral("dd/MM/yyyy")),
+    return {l.numero,           l.prescritor,  l.registro,         l.des_produto,
+            l.des_apresentacao, l.qtd_produto, l.num_lote_produto, l.dat_nf.toString(QStringLiteral("dd/MM/yyyy")),
             l.comprador_nome,   l.documento()};
 }
 
@@ -109,8 +108,8 @@ void monta(Relatorio &r)
     r.paisagem = true;
     Banda *cab = r.banda(QStringLiteral("bndCabecalho"));
     cab->altura = 104;
-    cab->itens.push_back(relatorios::rotulo(QStringLiteral("QRLabelClasse"), QStringLiteral("Classe Terapêutica:"), 0,
-                                            86, 130, 13));
+    cab->itens.push_back(
+        relatorios::rotulo(QStringLiteral("QRLabelClasse"), QStringLiteral("Classe Terapêutica:"), 0, 86, 130, 13));
     cab->itens.push_back(relatorios::rotulo(QStringLiteral("qrlClasse"), QString(), 135, 86, 400, 13, true));
 
     struct Coluna
@@ -136,11 +135,13 @@ void monta(Relatorio &r)
         const char *titulo;
         int colunas;
     };
-    const Grupo grupos[] = {{"Dados da Receita", 3}, {"Dados do Produto Forncecido", 5}, {"Dados do Comprador/Paciente", 2}};
+    const Grupo grupos[] = {
+        {"Dados da Receita", 3}, {"Dados do Produto Forncecido", 5}, {"Dados do Comprador/Paciente", 2}};
 
     Banda *info = r.banda(QStringLiteral("bndInfo"));
     info->altura = 56;
-    info->itens.push_back(relatorios::rotulo(QStringLiteral("QRLabelPeriodo"), QStringLiteral("Período:"), 0, 2, 60, 13));
+    info->itens.push_back(
+        relatorios::rotulo(QStringLiteral("QRLabelPeriodo"), QStringLiteral("Período:"), 0, 2, 60, 13));
     info->itens.push_back(relatorios::rotulo(QStringLiteral("qrlDataInicial"), QString(), 62, 2, 80, 13, true));
     info->itens.push_back(relatorios::rotulo(QStringLiteral("QRLabelAte"), QStringLiteral("Até:"), 145, 2, 35, 13));
     info->itens.push_back(relatorios::rotulo(QStringLiteral("qrlDataFinal"), QString(), 182, 2, 80, 13, true));
@@ -150,8 +151,8 @@ void monta(Relatorio &r)
         double largura = 0;
         for (int k = 0; k < g.colunas; ++k)
             largura += colunas[coluna + k].largura;
-        Item titulo = relatorios::rotulo(QString(), QString::fromUtf8(g.titulo), x, 20, largura, 12, true,
-                                         Alinhamento::Centro);
+        Item titulo =
+            relatorios::rotulo(QString(), QString::fromUtf8(g.titulo), x, 20, largura, 12, true, Alinhamento::Centro);
         titulo.moldura = true;
         info->itens.push_back(titulo);
         x += largura;
@@ -161,8 +162,8 @@ void monta(Relatorio &r)
     detalhe->altura = 16;
     x = 0;
     for (const Coluna &c : colunas) {
-        Item titulo = relatorios::rotulo(QString(), QString::fromUtf8(c.titulo), x, 38, c.largura, 11, true,
-                                         Alinhamento::Centro);
+        Item titulo =
+            relatorios::rotulo(QString(), QString::fromUtf8(c.titulo), x, 38, c.largura, 11, true, Alinhamento::Centro);
         titulo.moldura = true;
         info->itens.push_back(titulo);
         Item campo = relatorios::rotulo(QStringLiteral("qrd") + QLatin1String(c.campo), QString(), x + 2, 1,

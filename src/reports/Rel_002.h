@@ -25,17 +25,17 @@ inline const QString Titulo = QStringLiteral("Relatório das Saídas por Vendas"
 inline const QString ArquivoRastro = QStringLiteral("rel002.sql");
 
 // The captions of `rgOrdem`, in its order.
-inline const QStringList Ordens = {QStringLiteral("Prescritor"),           QStringLiteral("Nº do Registro"),
-                                   QStringLiteral("Descrição do Produto"), QStringLiteral("Lote"),
-                                   QStringLiteral("Data da Venda"),        QStringLiteral("Nome do Comprador/Paciente")};
+inline const QStringList Ordens = {
+    QStringLiteral("Prescritor"), QStringLiteral("Nº do Registro"), QStringLiteral("Descrição do Produto"),
+    QStringLiteral("Lote"),       QStringLiteral("Data da Venda"),  QStringLiteral("Nome do Comprador/Paciente")};
 
 struct Criterios
 {
     QDate inicio;
-    QDate fim;              // both days included
-    int classe = 0;         // 0: every class
-    qint64 comprador = 0;   // the buyer's person key; 0: every buyer and the sales without one
-    int ordem = -1;         // index of `Ordens`; -1: none (the query's own order)
+    QDate fim;            // both days included
+    int classe = 0;       // 0: every class
+    qint64 comprador = 0; // the buyer's person key; 0: every buyer and the sales without one
+    int ordem = -1;       // index of `Ordens`; -1: none (the query's own order)
 };
 
 // The clause appended to the query for an order of `Ordens` (empty for -1).
@@ -53,13 +53,13 @@ struct Linha
 {
     QString numero;
     QString prescritor;
-    QString registro;         // the prescriber's document, issuer and state
+    QString registro; // the prescriber's document, issuer and state
     QString des_produto;
     QString des_apresentacao;
     qint64 qtd_produto = 0;
     QDate dat_nf;
     QString num_lote_produto;
-    QString comprador_nome;   // the patient's name when the sale has no buyer
+    QString comprador_nome; // the patient's name when the sale has no buyer
     QString comprador_documento;
     QString num_cpf_cnpj;
     QString des_sigla_orgao_emissor;
@@ -71,11 +71,11 @@ struct Linha
 // Runs the query (traced in support mode as "rel002.sql"). Raises DbError.
 std::vector<Linha> linhas(Database &db, const Criterios &criterios);
 
-inline const QStringList Campos = {
-    QStringLiteral("NUMERO"),           QStringLiteral("PRESCRITOR"),     QStringLiteral("REGISTRO"),
-    QStringLiteral("DES_PRODUTO"),      QStringLiteral("DES_APRESENTACAO"), QStringLiteral("QTD_PRODUTO"),
-    QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("DAT_NF"),         QStringLiteral("COMPRADOR_NOME"),
-    QStringLiteral("COMPRADOR_DOCUMENTO")};
+inline const QStringList Campos = {QStringLiteral("NUMERO"),           QStringLiteral("PRESCRITOR"),
+                                   QStringLiteral("REGISTRO"),         QStringLiteral("DES_PRODUTO"),
+                                   QStringLiteral("DES_APRESENTACAO"), QStringLiteral("QTD_PRODUTO"),
+                                   QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("DAT_NF"),
+                                   QStringLiteral("COMPRADOR_NOME"),   QStringLiteral("COMPRADOR_DOCUMENTO")};
 // One row of the work table per line, in `Campos`' order (the document as printed, the date as
 // dd/mm/yyyy).
 QVariantList valores(const Linha &linha);
@@ -92,7 +92,7 @@ struct Cliente
 {
     qint64 num_pessoa = 0;
     QString nom_pessoa;
-    QString num_doc;   // issuer ":" number
+    QString num_doc; // issuer ":" number
 };
 // The clients whose name begins with the trimmed text (its "%" and "_" taken literally), ordered by
 // name. Raises DbError.

@@ -62,19 +62,20 @@ class TestSaidasVendas : public QObject
         e.datInventario = QDate(2024, 3, 1);
         fx.estabelecimento(e);
         auto prescritor = [&](const char *nome, const char *doc, const char *orgao) {
-            return fx.pessoa(QStringLiteral("MED"), QString::fromUtf8(nome), {},
-                             campos({{"NUM_DOCUMENTO", doc}, {"DES_SIGLA_ORGAO_EMISSOR", orgao},
-                                     {"COD_UF_ORGAO_EMISSOR", 35}}));
+            return fx.pessoa(
+                QStringLiteral("MED"), QString::fromUtf8(nome), {},
+                campos({{"NUM_DOCUMENTO", doc}, {"DES_SIGLA_ORGAO_EMISSOR", orgao}, {"COD_UF_ORGAO_EMISSOR", 35}}));
         };
         const int alberto = prescritor("Alberto Nunes", "33333", "CRM");
         const int carlos = prescritor("Carlos Souza", "11111", "CRM");
         const int beatriz = prescritor("Beatriz Melo", "22222", "CRO");
-        m_maria = fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Maria D'Ávila"), {},
-                            campos({{"NUM_DOCUMENTO", "987654"}, {"DES_SIGLA_ORGAO_EMISSOR", "SSP"},
-                                    {"COD_UF_ORGAO_EMISSOR", 35}}));
-        m_jose = fx.pessoa(QStringLiteral("CLI"), QStringLiteral("José Pereira"), QStringLiteral("11144477735"),
-                           campos({{"NUM_DOCUMENTO", "11144477735"}, {"DES_SIGLA_ORGAO_EMISSOR", "SRF"},
-                                   {"COD_UF_ORGAO_EMISSOR", 35}}));
+        m_maria = fx.pessoa(
+            QStringLiteral("CLI"), QStringLiteral("Maria D'Ávila"), {},
+            campos({{"NUM_DOCUMENTO", "987654"}, {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}, {"COD_UF_ORGAO_EMISSOR", 35}}));
+        m_jose = fx.pessoa(
+            QStringLiteral("CLI"), QStringLiteral("José Pereira"), QStringLiteral("11144477735"),
+            campos(
+                {{"NUM_DOCUMENTO", "11144477735"}, {"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"COD_UF_ORGAO_EMISSOR", 35}}));
         m_mariana = fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Mariana Costa"), {},
                               campos({{"NUM_DOCUMENTO", "5551"}, {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}}));
         fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Ma_ria Teste"));
@@ -145,7 +146,8 @@ class TestSaidasVendas : public QObject
         QVERIFY(QString::fromUtf8(rastro.readAll()).contains(saidasVendas::clausulaOrdem(4) + u'\n'));
         texto = PdfTexto::texto(pdf).simplified();
         QVERIFY2(texto.contains(QStringLiteral("Maria D'ávila")), qPrintable(texto));
-        QVERIFY2(!texto.contains(QStringLiteral("Bruna")) && !texto.contains(QStringLiteral("José")), qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("Bruna")) && !texto.contains(QStringLiteral("José")),
+                 qPrintable(texto));
 
         // A refused period queries nothing.
         janela.fldDataFinal->setText(QStringLiteral("29/02/2024"));
@@ -176,7 +178,7 @@ private slots:
         QTest::addColumn<QDate>("inicio");
         QTest::addColumn<QDate>("fim");
         QTest::addColumn<int>("classe");
-        QTest::addColumn<QString>("comprador");   // "", "maria", "jose"
+        QTest::addColumn<QString>("comprador"); // "", "maria", "jose"
         QTest::addColumn<QStringList>("esperado");
         const QDate d1(2024, 3, 1), d31(2024, 3, 31);
         QTest::newRow("todas") << d1 << d31 << 0 << "" << QStringList{"101", "102", "103"};
@@ -184,8 +186,7 @@ private slots:
         QTest::newRow("comprador SRF") << d1 << d31 << 0 << "jose" << QStringList{"102"};
         QTest::newRow("antimicrobiano") << d1 << d31 << 1 << "" << QStringList{"102"};
         QTest::newRow("controlado") << d1 << d31 << 2 << "" << QStringList{"101", "103"};
-        QTest::newRow("um dia, com hora") << QDate(2024, 3, 10) << QDate(2024, 3, 10) << 0 << ""
-                                          << QStringList{"101"};
+        QTest::newRow("um dia, com hora") << QDate(2024, 3, 10) << QDate(2024, 3, 10) << 0 << "" << QStringList{"101"};
         QTest::newRow("até 01/04") << QDate(2024, 3, 16) << QDate(2024, 4, 1) << 0 << "maria" << QStringList{"105"};
     }
     void filtros()
@@ -217,8 +218,8 @@ private slots:
         for (size_t i = 0; i < linhas.size(); ++i) {
             const auto &l = linhas[i];
             QCOMPARE(QStringList({l.numero, l.prescritor, l.registro, l.des_produto, QString::number(l.qtd_produto),
-                                  l.dat_nf.toString(QStringLiteral("dd/MM/yyyy")), l.num_lote_produto,
-                                  l.comprador_nome, l.documento()})
+                                  l.dat_nf.toString(QStringLiteral("dd/MM/yyyy")), l.num_lote_produto, l.comprador_nome,
+                                  l.documento()})
                          .join(u'|'),
                      esperado[int(i)]);
         }
@@ -432,12 +433,26 @@ private slots:
         QTest::addColumn<QString>("fim");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("controle");
-        QTest::newRow("início vazio") << "  /  /    " << "xx" << "Data Inicial Inválida" << "fldDataInicial";
-        QTest::newRow("início 31/02") << "31/02/2024" << "01/03/2024" << "Data Inicial Inválida" << "fldDataInicial";
-        QTest::newRow("fim inválido") << "01/03/2024" << "32/03/2024" << "Data Final Inválida" << "fldDataFinal";
-        QTest::newRow("início depois do fim")
-            << "02/03/2024" << "01/03/2024" << "Data final deve ser maior que a inicial!" << "fldDataFinal";
-        QTest::newRow("iguais") << "01/03/2024" << "01/03/2024" << "" << "";
+        QTest::newRow("início vazio") << "  /  /    "
+                                      << "xx"
+                                      << "Data Inicial Inválida"
+                                      << "fldDataInicial";
+        QTest::newRow("início 31/02") << "31/02/2024"
+                                      << "01/03/2024"
+                                      << "Data Inicial Inválida"
+                                      << "fldDataInicial";
+        QTest::newRow("fim inválido") << "01/03/2024"
+                                      << "32/03/2024"
+                                      << "Data Final Inválida"
+                                      << "fldDataFinal";
+        QTest::newRow("início depois do fim") << "02/03/2024"
+                                              << "01/03/2024"
+                                              << "Data final deve ser maior que a inicial!"
+                                              << "fldDataFinal";
+        QTest::newRow("iguais") << "01/03/2024"
+                                << "01/03/2024"
+                                << ""
+                                << "";
     }
     void verificacoes()
     {
@@ -470,7 +485,6 @@ private slots:
         TfRel_002::Abre(nullptr);
         QCOMPARE(janelas.seen(), QStringList{"fRel_002"});
     }
-
 };
 
 QTEST_MAIN(TestSaidasVendas)

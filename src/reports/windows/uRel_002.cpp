@@ -67,8 +67,8 @@ TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     edtNOM_COMPRADOR = edit(pnlComprador, "edtNOM_COMPRADOR");
     edtNUM_RG = edit(pnlComprador, "edtNUM_RG");
     edtNUM_RG->setReadOnly(true);
-    lblAjudaNOM_COMPRADOR = new QLabel(QStringLiteral("Digite o 1º nome e pressione a barra de espaço para pesquisar"),
-                                       pnlComprador);
+    lblAjudaNOM_COMPRADOR =
+        new QLabel(QStringLiteral("Digite o 1º nome e pressione a barra de espaço para pesquisar"), pnlComprador);
     lblAjudaNOM_COMPRADOR->setObjectName(QStringLiteral("lblAjudaNOM_COMPRADOR"));
     lblAjudaNOM_COMPRADOR->setStyleSheet(QStringLiteral("color: green"));
     // The hint keeps its room while hidden: the buttons beside the name must not move as it comes and goes.
@@ -83,7 +83,8 @@ TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
         b->setToolTip(dica);
         return b;
     };
-    btnPesquisarComprador = botao("btnPesquisarComprador", QStringLiteral("..."), QStringLiteral("Pesquisar Comprador"));
+    btnPesquisarComprador =
+        botao("btnPesquisarComprador", QStringLiteral("..."), QStringLiteral("Pesquisar Comprador"));
     btnLimparDadosComprador =
         botao("btnLimparDadosComprador", QStringLiteral("X"), QStringLiteral("Limpar dados do comprador"));
     auto *titulos = new QHBoxLayout;
@@ -123,7 +124,8 @@ TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     connect(btnPesquisarComprador, &QToolButton::clicked, this, guarded([this](bool) { PesquisaComprador(); }));
     connect(btnLimparDadosComprador, &QToolButton::clicked, this,
             guarded([this](bool) { btnLimparDadosCompradorClick(); }));
-    connect(dbgACComprador, &QTableView::doubleClicked, this, guarded([this](const QModelIndex &) { escolheSugestao(); }));
+    connect(dbgACComprador, &QTableView::doubleClicked, this,
+            guarded([this](const QModelIndex &) { escolheSugestao(); }));
 
     // The name and the document share the keys (on release) and the double click; the hint shows
     // while the name has the focus.
@@ -140,11 +142,8 @@ TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
                 guarded([this, k = tecla->key()] { teclaComprador(k); })();
             return false;
         }
-        case QEvent::MouseButtonDblClick:
-            guarded([this] { PesquisaComprador(); })();
-            return true;
-        default:
-            return false;
+        case QEvent::MouseButtonDblClick: guarded([this] { PesquisaComprador(); })(); return true;
+        default: return false;
         }
     });
     campos->observa(edtNOM_COMPRADOR);
@@ -171,8 +170,8 @@ TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
             fechaSugestoes();
     });
 
-    QWidget *ordem[] = {fldTip_classe_terapeutica, fldDataInicial, fldDataFinal, edtNOM_COMPRADOR, btnPesquisarComprador,
-                        btnLimparDadosComprador, edtNUM_RG};
+    QWidget *ordem[] = {fldTip_classe_terapeutica, fldDataInicial,          fldDataFinal, edtNOM_COMPRADOR,
+                        btnPesquisarComprador,     btnLimparDadosComprador, edtNUM_RG};
     for (int i = 1; i < int(std::size(ordem)); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -255,12 +254,8 @@ void TfRel_002::teclaComprador(int key)
         key = Qt::Key_Delete;
     switch (key) {
     case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        NumPessoaComprador = 0;
-        break;
-    case Qt::Key_Space:
-        mostraSugestoes();
-        break;
+    case Qt::Key_Delete: NumPessoaComprador = 0; break;
+    case Qt::Key_Space: mostraSugestoes(); break;
     case Qt::Key_Left:
     case Qt::Key_Up:
     case Qt::Key_Right:
@@ -271,11 +266,8 @@ void TfRel_002::teclaComprador(int key)
                 dbgACComprador->setCurrentIndex(m_modeloSugestoes->index(0, 0));
         }
         break;
-    case Qt::Key_F11:
-        PesquisaComprador();
-        break;
-    default:
-        break;
+    case Qt::Key_F11: PesquisaComprador(); break;
+    default: break;
     }
 }
 
@@ -297,8 +289,8 @@ void TfRel_002::mostraSugestoes()
     // Under the name, as wide as it, as tall as the rows need and the window allows.
     const QPoint canto = edtNOM_COMPRADOR->mapTo(this, QPoint(0, edtNOM_COMPRADOR->height()));
     const int linhas = qMin(8, int(m_sugestoes.size()));
-    const int desejada =
-        linhas * dbgACComprador->verticalHeader()->defaultSectionSize() + dbgACComprador->horizontalHeader()->height() + 4;
+    const int desejada = linhas * dbgACComprador->verticalHeader()->defaultSectionSize()
+                         + dbgACComprador->horizontalHeader()->height() + 4;
     dbgACComprador->setGeometry(canto.x(), canto.y(), edtNOM_COMPRADOR->width(),
                                 qMax(40, qMin(desejada, height() - canto.y() - 2)));
     dbgACComprador->setCurrentIndex(QModelIndex());

@@ -59,6 +59,6 @@ private:
     int indiceOrdem() const;
 
     QStandardItemModel *m_modeloSugestoes = nullptr;
-    std::vector<saidasVendas::Cliente> m_sugestoes;   // the open suggestion query; empty when closed
-    int m_ordem = -1;                                 // the last order chosen
+    std::vector<saidasVendas::Cliente> m_sugestoes; // the open suggestion query; empty when closed
+    int m_ordem = -1;                               // the last order chosen
 };
