@@ -17,6 +17,20 @@ QDate dataDoTexto(const QString &texto)
     return d;
 }
 
+std::optional<FalhaCriterio> verificaPeriodo(const QString &dataInicial, const QString &dataFinal)
+{
+    using C = FalhaCriterio::Caixa;
+    const QDate inicio = dataDoTexto(dataInicial);
+    if (!inicio.isValid())
+        return FalhaCriterio{MsgDataInicialInvalida, C::Informacao, QStringLiteral("fldDataInicial")};
+    const QDate fim = dataDoTexto(dataFinal);
+    if (!fim.isValid())
+        return FalhaCriterio{MsgDataFinalInvalida, C::Informacao, QStringLiteral("fldDataFinal")};
+    if (inicio > fim)
+        return FalhaCriterio{MsgDataFinalMenor, C::Informacao, QStringLiteral("fldDataFinal")};
+    return std::nullopt;
+}
+
 bool semDigitos(const QString &texto)
 {
     for (QChar c : texto)

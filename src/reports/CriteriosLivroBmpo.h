@@ -24,6 +24,12 @@ struct FalhaCriterio
 
 // The check every report with a start and an end date makes last, worded alike in all of them.
 inline const QString MsgDataFinalMenor = QStringLiteral("Data final deve ser maior que a inicial!");
+inline const QString MsgDataInicialInvalida = QStringLiteral("Data Inicial Inválida");
+inline const QString MsgDataFinalInvalida = QStringLiteral("Data Final Inválida");
+
+// The period's checks of the everyday lists, in order (each an information box): the start date, the
+// end date (equal dates pass), then a start later than the end. The first failure, or none.
+std::optional<FalhaCriterio> verificaPeriodo(const QString &dataInicial, const QString &dataFinal);
 
 // The date a masked "99/99/9999" edit holds; null when the text is not a valid date.
 QDate dataDoTexto(const QString &texto);

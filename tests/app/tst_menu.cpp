@@ -132,9 +132,8 @@ private slots:
             return !menu.findChild<QWidget *>(nome)->testAttribute(Qt::WA_ForceDisabled);
         };
         QVERIFY(!habilitado("btnFaleConosco"));
-        // Commands whose windows are not part of the program yet stay visible but disabled.
-        QVERIFY(!oculto("btnRelSaidaVenda"));
-        QVERIFY(!habilitado("btnRelSaidaVenda"));
+        QVERIFY(habilitado("btnRelSaidaVenda"));
+        QVERIFY(habilitado("btnRelnventario"));
         QVERIFY(habilitado("btn_importar_inventario_atual"));
         QVERIFY(habilitado("btnImportar_Nfe"));
         QVERIFY(habilitado("btnCadCliente"));

@@ -25,6 +25,7 @@
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uCad_Produto.h"
 #include "reports/windows/uRel_001.h"
+#include "reports/windows/uRel_002.h"
 #include "reports/windows/uRel_006.h"
 #include "reports/windows/uRel_007.h"
 #include "reports/windows/uRel_004.h"
@@ -188,6 +189,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnRelnventario"), [m] { TfRel_003::Abre(m); }},
         {QStringLiteral("btnRelPerda"), [m] { TfRel_009::Abre(m); }},
         {QStringLiteral("btnRelDatValidade"), [m] { TfRel_010::Abre(m); }},
+        {QStringLiteral("btnRelSaidaVenda"), [m] { TfRel_002::Abre(m); }},
         {BotaoPermissaoAcesso,
          [m] {
              if (AcessoResponsavelTecnico(true))

@@ -104,14 +104,19 @@ ControlesBalanco criaControlesBalanco(QGroupBox *criterios, QGridLayout *grade, 
     return c;
 }
 
-void ControlesBalanco::padroes() const
+void padroesPeriodo(QLineEdit *dataInicial, QLineEdit *dataFinal)
 {
-    if (exercicio->text().trimmed().isEmpty())
-        exercicio->setText(AnoTexto(Clock::now()));
     if (relatorios::semDigitos(dataFinal->text()))
         dataFinal->setText(Clock::today().addDays(1).toString(QStringLiteral("dd/MM/yyyy")));
     if (relatorios::semDigitos(dataInicial->text()) && Estabelecimento.DatInventario.isValid())
         dataInicial->setText(Estabelecimento.DatInventario.date().toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+void ControlesBalanco::padroes() const
+{
+    if (exercicio->text().trimmed().isEmpty())
+        exercicio->setText(AnoTexto(Clock::now()));
+    padroesPeriodo(dataInicial, dataFinal);
 }
 
 bool ControlesBalanco::verifica(QWidget *janela, bool algumaParte, bool composto) const

@@ -46,6 +46,10 @@ public:
 // read with the state of its document, or none.
 std::optional<relatorios::ResponsavelTecnico> pesquisaResponsavelTecnico(QWidget *pai);
 
+// Showing a report with a period: an end date without digits becomes tomorrow, a start date without
+// digits the inventory date; dates kept from an earlier run stay.
+void padroesPeriodo(QLineEdit *dataInicial, QLineEdit *dataFinal);
+
 // The criteria the balances and the BMPO share: period, exercise (the current year when created),
 // periodicity (a radio group of three columns, placed by the caller) and licence, laid on `grade`
 // from row `linha` on.
