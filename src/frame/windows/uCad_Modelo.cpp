@@ -33,11 +33,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
