@@ -15,6 +15,7 @@
 #include "testsupport/FechaJanelas.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QCheckBox>
@@ -485,6 +486,26 @@ private slots:
         QTRY_VERIFY(w->qryEdicao->isEditing());
         QCOMPARE(w->qryEdicao->fieldByName("COD_BARRA").toString(), QString("7891234567890"));
         QCOMPARE(w->qryEdicao->fieldByName("COD_UNIDADE_MEDIDA").toInt(), 2);
+    }
+
+    // Opened modally to fix an invoice's medicine, on a screen too short for its fields, the register
+    // still shows its class choice whole (it was squeezed to a sliver whose options could not be read).
+    void modalShowsTheClassChoiceWhole()
+    {
+        auto *w = new TfCad_Produto;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->NovoCodBarra = "7891234567890";
+        w->NovoDesProduto = "NOVO";
+        w->NovoAoMostrar = true;
+        int alturaClasse = -1, necessaria = 0;
+        ModalDriver modais;
+        modais.on<TfCad_Produto>(w->objectName(), [&](TfCad_Produto *p) {
+            alturaClasse = p->rgClasseTerapeutica->height();
+            necessaria = p->rgClasseTerapeutica->minimumSizeHint().height();
+            p->reject();
+        });
+        w->Abrir("Medicamento", "PRODUTO", "SEQ_PRODUTO", "VW_PRODUTO", true, "fldNumRegMinSaude");
+        QVERIFY2(alturaClasse >= necessaria, qPrintable(QString("%1 < %2").arg(alturaClasse).arg(necessaria)));
     }
 
     // ---- DCB and list registers ----

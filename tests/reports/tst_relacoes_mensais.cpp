@@ -427,6 +427,57 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{TfForm_Rel_Modelo::MsgNenhumRegistro});
     }
 
+    // Medicine names, presentations and buyer addresses longer than their columns, and long licence
+    // numbers, stay in their place: nothing of a relation is printed over its neighbour, and the RMV's
+    // buyer keeps its whole address.
+    void textosLongosNaoSeSobrepoem()
+    {
+        FixtureDb fx;
+        mes(fx, true);
+        const int longo = fx.produto(QStringLiteral("FENOBARBITAL SODICO 100MG 20 COMPRIMIDOS REVESTIDOS"), {}, "2",
+                                     {{"SIT_RMNRB", "S"},
+                                      {"DES_APRESENTACAO", "100 MG COM REV CT BL AL PLAS INC X 20 EMBALAGEM HOSPITALAR"}});
+        const int filial = fx.pessoa(QStringLiteral("FIL"), QStringLiteral("FARMACIA MODELO FILIAL CENTRO HISTORICO"),
+                                     QStringLiteral("11222333000262"),
+                                     {{"DES_LOGRADOURO", "AVENIDA BRIGADEIRO FARIA LIMA"}, {"DES_NUMERO", "1000"},
+                                      {"DES_COMPLEMENTO", "LOJA 3"}, {"DES_BAIRRO", "JARDIM PAULISTANO"},
+                                      {"NUM_CEP", "01452-000"}, {"COD_MUNICIPIO", 3550308}});
+        fx.item(fx.nota(QStringLiteral("SPV"), m_joao, d(20, 3), d(20, 3), {{"NUM_NF", "B777"}}), longo,
+                QStringLiteral("L1"), 2, {{"QTD_RECEITA", 2}});
+        fx.item(fx.nota(QStringLiteral("SPT"), filial, d(21, 3), d(21, 3), {{"NUM_NF", "T1"}}), longo,
+                QStringLiteral("L1"), 1);
+        ScriptedDialogs dialogs;
+        QString pdf;
+        TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
+            QVERIFY(doc.pagina());
+            exportaPdf(doc, pdf);
+        });
+
+        pdf = fx.pasta().file(QStringLiteral("rmnrb2.pdf"));
+        TfRel_006 rmnr(nullptr, 2);
+        rmnr.show();
+        rmnr.fldMes->setCurrentIndex(2);
+        rmnr.actImprimir->trigger();
+        QVERIFY2(PdfTexto::texto(pdf).contains(QStringLiteral("Fenobarbital Sodico")), qPrintable(PdfTexto::texto(pdf)));
+        QVERIFY2(PdfTexto::sobreposicoes(pdf).isEmpty(), qPrintable(PdfTexto::sobreposicoes(pdf).join(u'\n')));
+
+        pdf = fx.pasta().file(QStringLiteral("rmv.pdf"));
+        TfRel_020 rmvJanela;
+        rmvJanela.show();
+        digita(rmvJanela.fldExercicio, QStringLiteral("2024"));
+        rmvJanela.fldMes->setCurrentIndex(2);
+        digita(rmvJanela.fldAutorizacaoFuncionamento, QStringLiteral("AFE-1.23456-7/2024"));
+        digita(rmvJanela.fldLicencaFuncionamento, QStringLiteral("LF-2024/000457-SP"));
+        digita(rmvJanela.fldAutorizacaoEspecial, QStringLiteral("AE-9.87654-3/2024"));
+        rmvJanela.actImprimir->trigger();
+        QVERIFY2(PdfTexto::sobreposicoes(pdf).isEmpty(), qPrintable(PdfTexto::sobreposicoes(pdf).join(u'\n')));
+        const QString texto = PdfTexto::texto(pdf).simplified();
+        for (const QString &parte : {QStringLiteral("Filial Centro Historico"), QStringLiteral("Jardim Paulistano"),
+                                     QStringLiteral("01452-000"), QStringLiteral("LF-2024/000457-SP")})
+            QVERIFY2(texto.contains(parte), qPrintable(parte + u'\n' + texto));
+        QVERIFY(dialogs.shown().isEmpty());
+    }
+
     // The side bar: the warning, then the relation of the kind under its title; the RMV.
     void comandosDoMenu()
     {

@@ -1,7 +1,9 @@
 #include "testsupport/PdfTexto.h"
 
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
+#include <vector>
 
 namespace PdfTexto {
 
@@ -46,6 +48,30 @@ Info info(const QString &arquivo)
         i.nomeTamanho = tamanho.captured(3);
     }
     return i;
+}
+
+QStringList sobreposicoes(const QString &arquivo)
+{
+    const QString html = executa(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
+    static const QRegularExpression palavra(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QStringList achadas;
+    const QStringList paginas = html.split(QStringLiteral("<page "));
+    for (int p = 1; p < paginas.size(); ++p) {
+        std::vector<std::pair<QRectF, QString>> palavras;
+        for (auto m = palavra.globalMatch(paginas[p]); m.hasNext();) {
+            const auto w = m.next();
+            palavras.push_back({QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                       QPointF(w.captured(3).toDouble(), w.captured(4).toDouble())),
+                                w.captured(5)});
+        }
+        for (size_t i = 0; i < palavras.size(); ++i)
+            for (size_t j = i + 1; j < palavras.size(); ++j)
+                // Half a point of slack: glyph boxes of neighbouring words may touch.
+                if (palavras[i].first.adjusted(0.5, 0.5, -0.5, -0.5).intersects(palavras[j].first.adjusted(0.5, 0.5, -0.5, -0.5)))
+                    achadas << QStringLiteral("%1: %2 <-> %3").arg(p).arg(palavras[i].second, palavras[j].second);
+    }
+    return achadas;
 }
 
 } // namespace PdfTexto

@@ -22,4 +22,8 @@ struct Info
 // `pdfinfo` of the file (zero pages when it cannot be read).
 Info info(const QString &arquivo);
 
+// Words printed over one another (`pdftotext -bbox`): one "page: word <-> word" per pair whose boxes
+// cross, so a text running into the next column or out of its line shows up. Empty when none.
+QStringList sobreposicoes(const QString &arquivo);
+
 } // namespace PdfTexto

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTabWidget>
@@ -346,7 +347,24 @@ bool TfCad_Modelo::event(QEvent *e)
         guarded([this] { FormActivate(); })();
     if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
         sttExcluido->move(std::max(0, abaEdicao->width() - sttExcluido->sizeHint().width() - 8), 4);
-    return Tform_modelo::event(e);
+    const bool tratado = Tform_modelo::event(e);
+    if (e->type() == QEvent::LayoutRequest && Modal && isVisible())
+        cabeInteira();
+    return tratado;
+}
+
+// Shown on its own, the register grows to the height its fields need at its width (captions that
+// wrap, such as the laboratory's hint, need more than the layout's minimum): a short screen had
+// squeezed the last fields (the medicine's class choice) until they could not be read.
+void TfCad_Modelo::cabeInteira()
+{
+    if (!layout() || !hasHeightForWidth())
+        return;
+    int altura = heightForWidth(width());
+    if (screen())
+        altura = std::min(altura, screen()->availableGeometry().height() - 40);
+    if (altura > height())
+        resize(width(), altura);
 }
 
 void TfCad_Modelo::FormActivate()

@@ -221,6 +221,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void cabeInteira();
     bool temColuna(const QString &coluna);
     QString textoCriterio(QWidget *controle) const;
     void aplicaLargurasColunas();

@@ -546,12 +546,13 @@ struct Pintor
         p.setPen(item.cor);
         if (!item.quebraLinha && !texto.contains(QLatin1Char('\n'))) {
             // A single line is placed by hand: much cheaper than laying out a formatted text.
+            const QString linha = item.reticencias ? metricas->elidedText(texto, Qt::ElideRight, g.width()) : texto;
             double x = g.left();
             if (item.alinhamento != Alinhamento::Esquerda) {
-                const double sobra = g.width() - metricas->horizontalAdvance(texto);
+                const double sobra = g.width() - metricas->horizontalAdvance(linha);
                 x += item.alinhamento == Alinhamento::Centro ? sobra / 2 : sobra;
             }
-            p.drawText(QPointF(x, g.top() + metricas->ascent()), texto);
+            p.drawText(QPointF(x, g.top() + metricas->ascent()), linha);
             return;
         }
         int flags = Qt::AlignTop | Qt::TextWordWrap;

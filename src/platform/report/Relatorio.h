@@ -112,6 +112,7 @@ struct Item
     QColor cor = Qt::black;
     QColor fundo;                          // invalid: transparent
     bool quebraLinha = false;              // word-wrapped inside its width
+    bool reticencias = false;              // a single line longer than its width is cut, ending in "…"
     bool cresce = false;                   // the band grows to show all of the wrapped text
     bool moldura = false;                  // framed (headings spanning several columns)
     bool visivel = true;

@@ -214,6 +214,8 @@ void TfRel_006::montaRelatorio()
         Item f = campo(QLatin1String(c.item), QLatin1String(c.campo), QRectF(xc + 2, 0, c.largura - 4, 14),
                        c.alinhamento);
         f.fonte.pixels = 10;
+        // The rows keep their 14 px: a text longer than its column is cut there, not printed over the next.
+        f.reticencias = true;
         detalhe->itens.push_back(f);
         xc += c.largura;
     }

@@ -126,7 +126,7 @@ void TfRel_020::montaRelatorio()
         if (i.nome == QLatin1String("qrlNomeSistema") || i.nome == QLatin1String("qrlNomeEmpresa"))
             mantidos.push_back(i);
     cab->itens = mantidos;
-    cab->altura = 276;
+    cab->altura = 282;
     auto texto = [&](const QString &nome, const QString &t, const QRectF &g, bool negrito = false,
                      Alinhamento a = Alinhamento::Esquerda, int pixels = 11) {
         cab->itens.push_back(rotulo(nome, t, g, negrito, a, pixels));
@@ -173,16 +173,18 @@ void TfRel_020::montaRelatorio()
     const char *autorizacoes[3][2] = {{"AUT. DE FUNCIONAMENTO Nº", "qrlAutorizacaoFuncionamento"},
                                       {"LICENÇA DE FUNCIONAMENTO Nº", "qrlLicencaFuncionamento"},
                                       {"AUTORIZAÇÃO ESPECIAL Nº", "qrlAutorizacaoEspecial"}};
+    // Each number on the line under its caption: a caption and a number side by side do not fit a third.
     for (int i = 0; i < 3; ++i) {
-        texto(QString(), QString::fromUtf8(autorizacoes[i][0]), QRectF(i * terco, 186, 180, 15), true);
-        texto(QLatin1String(autorizacoes[i][1]), QString(), QRectF(i * terco + 180, 186, terco - 185, 15), false,
+        texto(QString(), QString::fromUtf8(autorizacoes[i][0]), QRectF(i * terco, 182, terco - 10, 15), true);
+        texto(QLatin1String(autorizacoes[i][1]), QString(), QRectF(i * terco, 197, terco - 10, 15), false,
               Alinhamento::Esquerda, 12);
+        cab->itens.back().reticencias = true;
     }
-    sobreLinha(QStringLiteral("qrlNomeRL"), QStringLiteral("Nome e assinatura do representante legal"), 0, 212, terco);
-    sobreLinha(QStringLiteral("qrlNomeRT"), QStringLiteral("Nome e assinatura do responsável técnico"), terco, 212,
+    sobreLinha(QStringLiteral("qrlNomeRL"), QStringLiteral("Nome e assinatura do representante legal"), 0, 220, terco);
+    sobreLinha(QStringLiteral("qrlNomeRT"), QStringLiteral("Nome e assinatura do responsável técnico"), terco, 220,
                terco);
-    sobreLinha(QStringLiteral("qrlNumCR"), QStringLiteral("CR Nº"), 2 * terco, 212, terco);
-    cab->item(QStringLiteral("qrlNomeSistema"))->geometria = QRectF(0, 252, largura, 20);
+    sobreLinha(QStringLiteral("qrlNumCR"), QStringLiteral("CR Nº"), 2 * terco, 220, terco);
+    cab->item(QStringLiteral("qrlNomeSistema"))->geometria = QRectF(0, 258, largura, 20);
 
     // The column titles print at the top of every page, the first included, under the header.
     Banda *info = qr.banda(QStringLiteral("bndInfo"));
@@ -203,6 +205,8 @@ void TfRel_020::montaRelatorio()
         {"Comprador / End. Completo", "QRDBText6", "COMPRADOR", 250, Alinhamento::Esquerda},
         {"CNPJ", "QRDBText7", "NUM_CPF_CNPJ", 110, Alinhamento::Centro},
         {"UF", "QRDBText10", "SIG_UF", 30, Alinhamento::Centro}};
+    const QStringList textos{QStringLiteral("DES_DCB"), QStringLiteral("DES_PRODUTO"), QStringLiteral("DES_APRESENTACAO"),
+                             QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("COMPRADOR")};
     double x = 0;
     for (const itens::Coluna &c : colunas) {
         Item titulo =
@@ -213,6 +217,11 @@ void TfRel_020::montaRelatorio()
         Item f = campo(QLatin1String(c.item), QLatin1String(c.campo), QRectF(x + 2, 0, c.largura - 4, 15),
                        c.alinhamento);
         f.fonte.pixels = 10;
+        // The texts wrap inside their column and the row grows to show them whole (a buyer's full
+        // address is what the cell is for); the short values are cut at their column.
+        const bool quebra = textos.contains(QLatin1String(c.campo));
+        f.quebraLinha = f.cresce = quebra;
+        f.reticencias = !quebra;
         detalhe->itens.push_back(f);
         x += c.largura;
     }
