@@ -197,6 +197,12 @@ print(ws.max_row)
     {
         FixtureDb fx;
         exemplo(fx);
+        // A name longer than its column must not print over the next one.
+        const int longo = fx.produto(QStringLiteral("CLORIDRATO DE METILFENIDATO LIBERACAO PROLONGADA"), {}, QStringLiteral("2"),
+                                     {{"DES_APRESENTACAO", QStringLiteral("54 MG COM REV CT BL AL PLAS INC X 30")},
+                                      {"COD_BARRA", QStringLiteral("7896658001234")}});
+        fx.inventario(longo, QStringLiteral("M54"), 4, validade("2025-02-28"));
+        RecalculaEstoque(0);
         ScriptedDialogs dialogs;
         QString pdf = fx.pasta().file(QStringLiteral("estoque.pdf"));
         TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
@@ -213,6 +219,7 @@ print(ws.max_row)
         QVERIFY2(texto.contains(QStringLiteral("DIAZEPAM 10 MG 7891234567890 1.0023.0081.002-0 11 L1 30/06/2025")),
                  qPrintable(texto));
         QVERIFY2(!texto.contains(QStringLiteral("CLONAZEPAM")), qPrintable(texto));
+        QVERIFY2(PdfTexto::sobreposicoes(pdf).isEmpty(), qPrintable(PdfTexto::sobreposicoes(pdf).join(u'\n')));
         QVERIFY(janela.isEnabled() && janela.btnExportarExcel->isEnabled() && janela.SpeedButton1->isEnabled());
         QVERIFY(janela.ProgressBar1->isHidden() && janela.lblMensagem->text().isEmpty());
 

@@ -81,9 +81,12 @@ void TfRel_021::montaRelatorio()
         const Alinhamento alinhamento = primeira ? Alinhamento::Esquerda : Alinhamento::Centro;
         info->itens.push_back(rotulo(QString(), QString::fromUtf8(c.titulo), QRectF(x, 1, c.largura, 15), true,
                                      alinhamento));
-        if (*c.campo)
+        if (*c.campo) {
             detalhe->itens.push_back(campo(QStringLiteral("qrd") + QLatin1String(c.campo), QLatin1String(c.campo),
                                            QRectF(x, 1, c.largura - 4, 14), alinhamento));
+            // A long name is cut with "…" rather than printed over the next columns.
+            detalhe->itens.back().reticencias = true;
+        }
         x += c.largura;
     }
 }
