@@ -101,7 +101,10 @@ int main(int argc, char **argv)
              QStringLiteral("%1 ms; peak memory %2 MiB").arg(t, 0, 'f', 0).arg(peakMiB(), 0, 'f', 0),
              QStringLiteral("under 2 s"), t < 2000));
 
-    // The current stock of every batch, computed and written to a workbook.
+    // The current stock of every batch, computed and written to a workbook, on the file as a start finds
+    // it: the generator's and the rebuild's writes left a write-ahead log of hundreds of megabytes, which
+    // every read of a page would search; the program's own writes are checkpointed as they go.
+    bench.db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QTemporaryDir pasta;
     size_t lotes = 0;
     const double te = ms([&] {

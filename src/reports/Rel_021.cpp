@@ -14,7 +14,9 @@ namespace {
 
 // Inventory rows, note items summed by product, batch and expiry (entries add, exits subtract) and
 // losses summed by product and batch, without expiry. Within a batch the rows come in expiry
-// order (none first), so the expiry kept is the latest.
+// order (none first), so the expiry kept is the latest. The items of all time are read in file order
+// and grouped by the exact batch text: the accent- and case-blind collation costs a call per comparison
+// over a million rows, and batches that differ only in letter case are merged afterwards anyway.
 QString sqlEstoque()
 {
     return QStringLiteral(
@@ -25,8 +27,8 @@ QString sqlEstoque()
                "UNION ALL "
                "SELECT i.SEQ_PRODUTO, i.NUM_LOTE_PRODUTO, i.DAT_VALIDADE, "
                "sum(CASE WHEN coalesce(%1, 0) THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END) "
-               "FROM NOTA_FISCAL_ITEM i JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
-               "GROUP BY i.SEQ_PRODUTO, i.NUM_LOTE_PRODUTO, i.DAT_VALIDADE "
+               "FROM NOTA_FISCAL_ITEM i NOT INDEXED JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
+               "GROUP BY i.SEQ_PRODUTO, i.NUM_LOTE_PRODUTO COLLATE BINARY, i.DAT_VALIDADE "
                "UNION ALL "
                "SELECT l.SEQ_PRODUTO, l.NUM_LOTE_PRODUTO, NULL, -sum(l.QTD_PRODUTO_PERDA) "
                "FROM SAIDA_PRODUTO_PERDA l JOIN TIPO_PERDA_PRODUTO t "
