@@ -125,10 +125,14 @@ int carregaSemente(Database &db, const QString &table, const QString &arquivo, b
 namespace {
 
 // Runs one migration script, loading the seeds its "-- seed: TABLE" lines name where they stand
-// ("-- seed: TABLE INTO OTHER" loads TABLE's seed into the table OTHER).
+// ("-- seed: TABLE INTO OTHER" loads TABLE's seed into the table OTHER). A line
+// "-- coluna: TABLE COLUMN definition" adds the column when the table lacks it, so that the script
+// can run again over a file that has it (SQLite has no ADD COLUMN IF NOT EXISTS).
 void executaScript(Database &db, const QString &script, const QString &pastaSementes)
 {
     static const QRegularExpression seed(QStringLiteral("^--\\s*seed:\\s*(\\S+)(?:\\s+INTO\\s+(\\S+))?\\s*$"));
+    static const QRegularExpression coluna(
+        QStringLiteral("^--\\s*coluna:\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+(\\S.*)$"));
     QString pending;
     const auto flush = [&] {
         if (!pending.trimmed().isEmpty())
@@ -137,6 +141,16 @@ void executaScript(Database &db, const QString &script, const QString &pastaSeme
     };
     const QStringList lines = script.split(u'\n');
     for (const QString &line : lines) {
+        const auto c = coluna.match(line.trimmed());
+        if (c.hasMatch()) {
+            flush();
+            if (db.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+                          {c.captured(1), c.captured(2)})
+                    .toInt()
+                == 0)
+                db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(c.captured(1), c.captured(2), c.captured(3)));
+            continue;
+        }
         const auto m = seed.match(line.trimmed());
         if (m.hasMatch()) {
             flush();

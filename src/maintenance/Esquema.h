@@ -6,7 +6,8 @@ class Database;
 
 // The structure of quivarel.dat, kept by numbered migrations: data/migrations/NNN_name.sql, run in
 // order from the file's PRAGMA user_version up to the newest, each in one transaction. A line
-// "-- seed: TABLE" inside a migration loads the reference rows of data/seed/TABLE.tsv there.
+// "-- seed: TABLE" inside a migration loads the reference rows of data/seed/TABLE.tsv there;
+// "-- coluna: TABLE COLUMN definition" adds a column the table lacks (a migration may run again).
 namespace Esquema {
 
 // The newest version the program knows.

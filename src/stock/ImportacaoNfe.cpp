@@ -146,6 +146,7 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
             Linha l;
             l.codProduto = codProduto;
             l.numLote = lote.numero;
+            l.loteNfe = lote.numero;
             l.codBarra = it.codBarra;
             l.numFatura = nota.numero;
             l.desProduto = it.descricao;
@@ -182,14 +183,19 @@ QVariant dataOuNulo(const QDate &d)
     return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
 }
 
-// The item of note `seq` with the writer's key (invoice product code, batch, expiry); 0 when none.
+// The item of note `seq` with the writer's key: the invoice's product code, batch and expiry. The
+// writer keeps the batch and expiry as the invoice gave them beside the booked ones, which the user
+// may have corrected; an item without them (written before, or by another window) is compared by the
+// booked ones. 0 when none.
 qint64 itemExistente(Database &db, qint64 seq, const Linha &l)
 {
+    const QVariant validade = dataOuNulo(dataNfe(l.validadeTexto));
     return db.scalar(QStringLiteral("SELECT SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL = ? "
-                                    "AND COALESCE(COD_PRODUTO_NFE, '') = ? AND NUM_LOTE_PRODUTO = ? "
-                                    "AND COALESCE(DAT_VALIDADE, '') = ?"),
-                     {seq, l.codProduto, l.numLote,
-                      l.validade.isValid() ? l.validade.toString(Qt::ISODate) : QString()})
+                                    "AND COALESCE(COD_PRODUTO_NFE, '') = COALESCE(?, '') "
+                                    "AND (NUM_LOTE_NFE IS NULL AND NUM_LOTE_PRODUTO = ? "
+                                    "     AND COALESCE(DAT_VALIDADE, '') = COALESCE(?, '') "
+                                    "  OR NUM_LOTE_NFE = ? AND COALESCE(DAT_VALIDADE_NFE, '') = COALESCE(?, ''))"),
+                     {seq, l.codProduto, l.loteNfe, validade, l.loteNfe, validade})
         .toLongLong();
 }
 } // namespace
@@ -316,8 +322,10 @@ ResultadoImportacao importa(Database &db, const Importacao &imp)
         if (!l.importavel() || itemExistente(db, r.seqNota, l) > 0)
             continue;
         db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, COD_PRODUTO_NFE, SEQ_PRODUTO, "
-                               "NUM_LOTE_PRODUTO, QTD_PRODUTO, DAT_VALIDADE, DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {r.seqNota, l.codProduto, l.seqProduto, l.numLote, l.quantidade(), dataOuNulo(l.validade), agora});
+                               "NUM_LOTE_PRODUTO, QTD_PRODUTO, DAT_VALIDADE, NUM_LOTE_NFE, DAT_VALIDADE_NFE, "
+                               "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {r.seqNota, l.codProduto, l.seqProduto, l.numLote, l.quantidade(), dataOuNulo(l.validade),
+                 l.loteNfe, dataOuNulo(dataNfe(l.validadeTexto)), agora});
         ++r.itensGravados;
         // A box fills the unit of a medicine that has none, as the movement windows do.
         if (l.unidade.toUpper() == QLatin1String("CX"))

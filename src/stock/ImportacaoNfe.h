@@ -72,15 +72,16 @@ inline const QString SitMig = QStringLiteral("Mig");
 struct Linha
 {
     QString codProduto;        // the digits of cProd as an integer; empty when they do not convert
-    QString numLote;
+    QString numLote;           // the batch booked: the user may correct the invoice's
+    QString loteNfe;           // nLote as the invoice gave it (the earlier import's items are found by it)
     QString codBarra;
     QString numFatura;
     QString desProduto;
     int seqProduto = 0;
     QString unidade;
     double quantidadeLida = 0; // qLote added up
-    QDate validade;
-    QString validadeTexto;     // dVal as read (the aggregation compares it)
+    QDate validade;            // the expiry booked: the user may correct the invoice's
+    QString validadeTexto;     // dVal as read (the aggregation and the earlier import's items compare it)
     QString situacao;
     QString registroMs;
 

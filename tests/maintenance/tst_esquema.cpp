@@ -75,7 +75,8 @@ const QList<QPair<QString, QString>> kTabelas = {
                     "ID_ORIGEM:L SIT_CANCELADO:C DAT_INCLUSAO:H"},
     {"NOTA_FISCAL_ITEM", "SEQ_NOTA_FISCAL_ITEM:A SEQ_NOTA_FISCAL:L SEQ_PRODUTO:L NUM_LOTE_PRODUTO:T30 "
                          "QTD_PRODUTO:L QTD_RECEITA:L DAT_VALIDADE:D SIT_USO_PROLONGADO:T1 "
-                         "COD_PRODUTO_NFE:T20 ID_ORIGEM:L SEQ_TIPO_RECEITUARIO:L SEQ_TIPO_USO_PRODUTO:L DAT_INCLUSAO:H"},
+                         "COD_PRODUTO_NFE:T20 ID_ORIGEM:L SEQ_TIPO_RECEITUARIO:L SEQ_TIPO_USO_PRODUTO:L DAT_INCLUSAO:H "
+                         "NUM_LOTE_NFE:T30 DAT_VALIDADE_NFE:D"},
     {"SAIDA_PRODUTO_PERDA", "SEQ_SAIDA_PRODUTO_PERDA:A SEQ_PRODUTO:L SEQ_TIPO_PERDA_PRODUTO:L SEQ_TRANSMISSAO:L "
                             "NUM_LOTE_PRODUTO:T30 DAT_PERDA_PRODUTO:D QTD_PRODUTO_PERDA:N DAT_OPERACAO:D "
                             "NUM_PESSOA:L NUM_NF:T20 DAT_INCLUSAO:H"},
@@ -431,6 +432,22 @@ private slots:
         QVERIFY(!(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
         QVERIFY(!QFile::exists(novo + ".criando"));
         QVERIFY_THROWS_EXCEPTION(Error, Esquema::criaBancoInstalado(novo));
+    }
+
+    // A file of the structure before the NF-e items kept their invoice's batch gets the columns
+    // (the batch compared as every batch is); running the migration again changes nothing.
+    void colunasAcrescentadasUmaVez()
+    {
+        db().execScript(QStringLiteral("ALTER TABLE NOTA_FISCAL_ITEM DROP COLUMN DAT_VALIDADE_NFE;"
+                                       "ALTER TABLE NOTA_FISCAL_ITEM DROP COLUMN NUM_LOTE_NFE;"
+                                       "INSERT INTO NOTA_FISCAL_ITEM (NUM_LOTE_PRODUTO) VALUES ('AB1');"
+                                       "PRAGMA user_version = 7;"));
+        QCOMPARE(Esquema::atualiza(db()), Esquema::versaoMaisRecente() - 7);
+        db().exec(QStringLiteral("UPDATE NOTA_FISCAL_ITEM SET NUM_LOTE_NFE = 'ab1', DAT_VALIDADE_NFE = '2026-01-31'"));
+        db().exec(QStringLiteral("PRAGMA user_version = 7"));
+        QCOMPARE(Esquema::atualiza(db()), Esquema::versaoMaisRecente() - 7);
+        QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_NFE = 'AB1' "
+                             "AND DAT_VALIDADE_NFE = '2026-01-31'").toInt(), 1);
     }
 
     void bancoDeVersaoMaisNovaERecusado()

@@ -114,6 +114,7 @@ private slots:
         QVERIFY(m_dialogs->texts().contains(MsgJaImportada));
         QCOMPARE(w->edtDataMovimentacao->text(), QStringLiteral("20/10/2018"));
         QCOMPARE(w->grdItens->item(0, 0)->text(), QStringLiteral("Importado"));
+        QCOMPARE(w->grdItens->item(1, 0)->text(), QStringLiteral("Importado")); // its batch corrected to XY77
 
         // Esc does not close it.
         QTest::keyClick(w->grdItens, Qt::Key_Escape);

@@ -94,6 +94,52 @@ private slots:
         ledgerIgualAoRecalculo();
     }
 
+    // The user corrects a batch or an expiry the supplier typed wrong, as the grid does, and imports:
+    // a later reading of the same invoice knows those items as imported and adds nothing.
+    void correcaoAntesDeImportar_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("linha");
+        QTest::addColumn<QString>("lote");
+        QTest::addColumn<QString>("validade");
+        QTest::addColumn<bool>("gravadoAntes");
+        QTest::newRow("lote") << amostra() << 0 << "AB1235" << "" << false;
+        QTest::newRow("validade") << amostra() << 1 << "" << "30/04/2026" << false;
+        QTest::newRow("validade ilegivel na nota") << amostra({{"<dVal>2026-03-31", "<dVal>31/03/2026"}}) << 1 << ""
+                                                   << "31/03/2026" << false;
+        // Items written before the invoice's batch and expiry were kept are known by the booked ones.
+        QTest::newRow("item gravado antes") << amostra() << 0 << "" << "" << true;
+    }
+    void correcaoAntesDeImportar()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, linha);
+        QFETCH(QString, lote);
+        QFETCH(QString, validade);
+        QFETCH(bool, gravadoAntes);
+        Importacao imp = le(xml, "58716523000119", QDate(2018, 10, 2));
+        QCOMPARE(imp.linhas.size(), 2);
+        Linha &l = imp.linhas[linha];
+        if (!lote.isEmpty())
+            l.numLote = lote;
+        if (!validade.isEmpty())
+            l.validade = QDate::fromString(validade, "dd/MM/yyyy");
+        QCOMPARE(importa(m_fx->db(), imp).itensGravados, 2);
+        if (gravadoAntes)
+            m_fx->db().exec("UPDATE NOTA_FISCAL_ITEM SET NUM_LOTE_NFE = NULL, DAT_VALIDADE_NFE = NULL");
+        QCOMPARE(m_fx->db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_PRODUTO = ? AND DAT_VALIDADE = ?",
+                                   {l.numLote, l.validade}).toInt(), 1);
+        const QStringList livro = ledgerLines(m_fx->db());
+
+        imp = le(xml, "58716523000119", QDate(2018, 11, 5));
+        for (const Linha &lida : imp.linhas)
+            QCOMPARE(situacaoTexto(lida), QStringLiteral("Importado"));
+        QCOMPARE(importa(m_fx->db(), imp).itensGravados, 0);
+        QCOMPARE(conta("NOTA_FISCAL_ITEM"), 2);
+        QCOMPARE(ledgerLines(m_fx->db()), livro);
+        ledgerIgualAoRecalculo();
+    }
+
     void saidaSemEstoqueNaoGravaNada()
     {
         const QByteArray xml = amostra({{"<CNPJ>58716523000119", "<CNPJ>06929383000244"}});

@@ -1,0 +1,6 @@
+-- The batch and expiry an NF-e gave each item it imported, kept beside the booked ones: the user
+-- may correct a batch or an expiry the supplier typed wrong before importing, and a later reading
+-- of the same invoice must still know that item as imported. Written by the NF-e import only;
+-- empty on items written before or by the other windows, which are known by the booked ones.
+-- coluna: NOTA_FISCAL_ITEM NUM_LOTE_NFE VARCHAR(30) COLLATE PTBR
+-- coluna: NOTA_FISCAL_ITEM DAT_VALIDADE_NFE DATE
