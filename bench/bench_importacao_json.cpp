@@ -56,9 +56,10 @@ int main(int argc, char **argv)
     const int lotes = std::min(1000, int(data.batchNames.size()));
     {
         Transaction tx(db);
-        db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, NUM_PESSOA, NUM_NF, DAT_NF, DAT_OPERACAO, "
-                               "SIT_CANCELADO, DAT_INCLUSAO) VALUES ('EPC', ?, 'COMPRA', ?, ?, 'N', ?)"),
-                {data.supplier, mes, mes, mes});
+        db.exec(
+            QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, NUM_PESSOA, NUM_NF, DAT_NF, DAT_OPERACAO, "
+                           "SIT_CANCELADO, DAT_INCLUSAO) VALUES ('EPC', ?, 'COMPRA', ?, ?, 'N', ?)"),
+            {data.supplier, mes, mes, mes});
         const QVariant nota = db.scalar(QStringLiteral("SELECT last_insert_rowid()"));
         for (int b = 0; b < lotes; ++b)
             db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
@@ -79,27 +80,37 @@ int main(int argc, char **argv)
         const int n = v % 2 ? 1 : 2;
         for (int i = 1; i <= n; ++i, ++itens) {
             const int b = (v * 7 + i) % lotes;
-            const QString registro = SomenteNumeros(
-                db.scalar(QStringLiteral("SELECT NUM_REG_MIN_SAUDE FROM PRODUTO WHERE SEQ_PRODUTO = ?"),
-                          {data.batchProducts[b]}).toString());
-            its.append(QJsonObject{{"id", i}, {"codigoBarras", "7890000000000"}, {"numeroRegistro", registro},
+            const QString registro =
+                SomenteNumeros(db.scalar(QStringLiteral("SELECT NUM_REG_MIN_SAUDE FROM PRODUTO WHERE SEQ_PRODUTO = ?"),
+                                         {data.batchProducts[b]})
+                                   .toString());
+            its.append(QJsonObject{{"id", i},
+                                   {"codigoBarras", "7890000000000"},
+                                   {"numeroRegistro", registro},
                                    {"numeroLote", data.batchNames[b]},
-                                   {"quantidade", QJsonObject{{"receita", 2}, {"fornecida", 1}}}, {"usoProlongado", "N"}});
+                                   {"quantidade", QJsonObject{{"receita", 2}, {"fornecida", 1}}},
+                                   {"usoProlongado", "N"}});
         }
         const int med = v % prescritores, cli = v % compradores;
         saidas.append(QJsonObject{
-            {"id", v}, {"tipoReceituario", 2}, {"numeroNotificacao", QStringLiteral("SP%1").arg(v)},
+            {"id", v},
+            {"tipoReceituario", 2},
+            {"numeroNotificacao", QStringLiteral("SP%1").arg(v)},
             {"dataPrescricao", mes.toString(Qt::ISODate)},
             {"dataVenda", mes.addDays(1 + v % 27).toString(Qt::ISODate)},
-            {"tipoUso", 1}, {"prescritor", pessoa(QStringLiteral("MEDICO %1").arg(med), QString::number(med), "CRM")},
+            {"tipoUso", 1},
+            {"prescritor", pessoa(QStringLiteral("MEDICO %1").arg(med), QString::number(med), "CRM")},
             {"comprador", pessoa(QStringLiteral("CLIENTE %1").arg(cli), QString::number(100000 + cli), "SSP")},
             {"paciente", QJsonObject{{"nome", "Paciente"}, {"idade", 40}, {"anoMes", "A"}, {"sexo", "F"}}},
             {"itens", its}});
     }
-    const QByteArray json = QJsonDocument(QJsonObject{
-        {"header", QJsonObject{{"cnpj", "11.222.333/0001-81"},
-                               {"dataHoraProcessamento", mes.addMonths(1).addDays(-1).toString("dd/MM/yyyy") + " 23:00:00"}}},
-        {"saidas", saidas}}).toJson(QJsonDocument::Compact);
+    const QByteArray json =
+        QJsonDocument(
+            QJsonObject{{"header", QJsonObject{{"cnpj", "11.222.333/0001-81"},
+                                               {"dataHoraProcessamento",
+                                                mes.addMonths(1).addDays(-1).toString("dd/MM/yyyy") + " 23:00:00"}}},
+                        {"saidas", saidas}})
+            .toJson(QJsonDocument::Compact);
     const QString caminho = Sistema.PastaSistema + QStringLiteral("vendas.json");
     QFile f(caminho);
     f.open(QIODevice::WriteOnly);
@@ -114,18 +125,29 @@ int main(int argc, char **argv)
     const importjson::Resultado r = importjson::importa(db, caminho, a, datas);
     const qint64 total = t.elapsed();
     t.restart();
-    const importjson::Resultado deNovo = importjson::importa(db, caminho, importjson::leArquivo(caminho, Estabelecimento.NumCpfCnpj), datas);
+    const importjson::Resultado deNovo =
+        importjson::importa(db, caminho, importjson::leArquivo(caminho, Estabelecimento.NumCpfCnpj), datas);
     const qint64 segunda = t.elapsed();
 
-    line(QStringLiteral("Data: the ledger benchmark's books (%1 movement items, %2 people; generated and booked in %3 s), "
-                        "then a month of %4 sales, %5 items on %6 batches, %7 prescribers and %8 buyers new to the "
-                        "register; file %9 MB.\n")
-             .arg(registros).arg(pessoas).arg(double(preparo) / 1000, 0, 'f', 1).arg(vendas).arg(itens).arg(lotes)
-             .arg(prescritores).arg(compradores).arg(double(json.size()) / 1e6, 0, 'f', 1));
+    line(QStringLiteral(
+             "Data: the ledger benchmark's books (%1 movement items, %2 people; generated and booked in %3 s), "
+             "then a month of %4 sales, %5 items on %6 batches, %7 prescribers and %8 buyers new to the "
+             "register; file %9 MB.\n")
+             .arg(registros)
+             .arg(pessoas)
+             .arg(double(preparo) / 1000, 0, 'f', 1)
+             .arg(vendas)
+             .arg(itens)
+             .arg(lotes)
+             .arg(prescritores)
+             .arg(compradores)
+             .arg(double(json.size()) / 1e6, 0, 'f', 1));
     line(QStringLiteral("| Measure | Result | Goal | |\n|---|---|---|---|"));
     line(QStringLiteral("| Read and import of the month (%1 imported, %2 with errors) | %3 ms (reading %4 ms) | under 10 s | %5 |")
              .arg(r.importadas).arg(r.erros).arg(total).arg(leitura).arg(total < 10000 ? "met" : "NOT met"));
     line(QStringLiteral("| The same file again (%1 already imported, %2 written) | %3 ms | | |")
-             .arg(deNovo.jaImportadas).arg(deNovo.importadas).arg(segunda));
+             .arg(deNovo.jaImportadas)
+             .arg(deNovo.importadas)
+             .arg(segunda));
     return r.erros == 0 && deNovo.jaImportadas == vendas ? 0 : 1;
 }

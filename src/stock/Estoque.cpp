@@ -107,11 +107,11 @@ void book(Database &d, int product, const QString &batch, int month, qint64 delt
                             .isValid();
     if (!exists)
         d.run(QStringLiteral("INSERT INTO ESTOQUE (SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE) "
-                              "VALUES (?, ?, ?, ?, ?)"),
-               {product, lote, y, m, balanceAt(d, product, lote, month - 1)});
+                             "VALUES (?, ?, ?, ?, ?)"),
+              {product, lote, y, m, balanceAt(d, product, lote, month - 1)});
     if (delta != 0)
         d.run(QStringLiteral("UPDATE ESTOQUE SET QTD_ESTOQUE = QTD_ESTOQUE + ? WHERE ") + kFromMonth,
-               QVariantList{delta} + fromMonthParams(product, lote, month));
+              QVariantList{delta} + fromMonthParams(product, lote, month));
 }
 
 } // namespace ledger

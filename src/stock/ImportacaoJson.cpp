@@ -547,8 +547,8 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
     struct Cache
     {
         QHash<QString, std::optional<int>> produtos;
-        QHash<QString, qint64> pessoas;   // the match key -> NUM_PESSOA of a row the run can rely on
-        QHash<QString, qint64> novas;     // rows added by the sale in progress: kept or dropped with it
+        QHash<QString, qint64> pessoas; // the match key -> NUM_PESSOA of a row the run can rely on
+        QHash<QString, qint64> novas;   // rows added by the sale in progress: kept or dropped with it
     };
     auto cache = std::make_shared<Cache>();
     Busca b;
@@ -592,7 +592,7 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
                                             {p.cidade, codUf});
             if (municipio.isNull() && !codUf.isNull() && !p.cidade.isEmpty() && ibgeOk) {
                 db.run(QStringLiteral("INSERT INTO MUNICIPIO (COD_MUNICIPIO, COD_UF, NOM_MUNICIPIO) VALUES (?, ?, ?)"),
-                        {ibge, codUf, p.cidade});
+                       {ibge, codUf, p.cidade});
                 municipio = ibge;
             }
             if (municipio.isNull()) {
@@ -617,20 +617,22 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
         }
         auto ouNulo = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
         if (num == 0) {
-            num = db.insert(QStringLiteral("INSERT INTO PESSOA (NOM_PESSOA, COD_CATEGORIA_PESSOA, NUM_DOCUMENTO, "
-                                   "DES_SIGLA_ORGAO_EMISSOR, COD_UF_ORGAO_EMISSOR, SEQ_TIPO_DOCUMENTO, DAT_INCLUSAO, "
-                                   "SIT_CANCELADO, COD_MUNICIPIO, DES_LOGRADOURO, DES_NUMERO, DES_BAIRRO, NUM_CEP, NUM_FONE) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?)"),
-                    {p.nome, p.categoria, p.documento, p.sigla, p.codUf, p.seqTipoDocumento, agora, municipio,
-                     ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep), ouNulo(p.telefone)});
+            num = db.insert(
+                QStringLiteral(
+                    "INSERT INTO PESSOA (NOM_PESSOA, COD_CATEGORIA_PESSOA, NUM_DOCUMENTO, "
+                    "DES_SIGLA_ORGAO_EMISSOR, COD_UF_ORGAO_EMISSOR, SEQ_TIPO_DOCUMENTO, DAT_INCLUSAO, "
+                    "SIT_CANCELADO, COD_MUNICIPIO, DES_LOGRADOURO, DES_NUMERO, DES_BAIRRO, NUM_CEP, NUM_FONE) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?)"),
+                {p.nome, p.categoria, p.documento, p.sigla, p.codUf, p.seqTipoDocumento, agora, municipio,
+                 ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep), ouNulo(p.telefone)});
             cache->novas.insert(chave, num);
         } else if (cliente) {
             db.run(QStringLiteral("UPDATE PESSOA SET COD_MUNICIPIO = ?, "
-                                   "DES_LOGRADOURO = coalesce(?, DES_LOGRADOURO), DES_NUMERO = coalesce(?, DES_NUMERO), "
-                                   "DES_BAIRRO = coalesce(?, DES_BAIRRO), NUM_CEP = coalesce(?, NUM_CEP), "
-                                   "NUM_FONE = coalesce(?, NUM_FONE) WHERE NUM_PESSOA = ?"),
-                    {municipio, ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep),
-                     ouNulo(p.telefone), num});
+                                  "DES_LOGRADOURO = coalesce(?, DES_LOGRADOURO), DES_NUMERO = coalesce(?, DES_NUMERO), "
+                                  "DES_BAIRRO = coalesce(?, DES_BAIRRO), NUM_CEP = coalesce(?, NUM_CEP), "
+                                  "NUM_FONE = coalesce(?, NUM_FONE) WHERE NUM_PESSOA = ?"),
+                   {municipio, ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep),
+                    ouNulo(p.telefone), num});
         }
         return num;
     };
@@ -673,22 +675,24 @@ void gravaVenda(Database &db, StockUnitOfWork &unit, qint64 seqImpJson, const Ve
     qint64 seqNf = 0;
     if (nova) {
         auto paciente = [&](const QVariant &x) { return v.temPaciente ? x : QVariant(); };
-        seqNf = db.insert(QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, SEQ_TIPO_RECEITUARIO, SEQ_TIPO_USO_PRODUTO, "
-                               "NUM_PESSOA, NUM_PESSOA_CLIENTE, DAT_NF, NUM_NF, DAT_OPERACAO, DAT_INCLUSAO, SIT_CANCELADO, "
-                               "ID_ORIGEM, NOM_PACIENTE, COD_SEXO_PACIENTE, NUM_IDADE_PACIENTE, "
-                               "COD_UNIDADE_IDADE_PACIENTE, NUM_CID_PACIENTE) "
-                               "VALUES ('SPV', ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?)"),
-                {v.tipo, v.uso, v.prescritor, v.comprador ? QVariant(v.comprador) : QVariant(),
-                 QDateTime(v.datNf, QTime(0, 0)), numNf, QDateTime(v.datOperacao, QTime(0, 0)), agora, v.id,
-                 paciente(v.nomePaciente), paciente(v.sexo), paciente(v.idade), paciente(v.unidadeIdade),
-                 paciente(v.cid.isEmpty() ? QVariant() : QVariant(v.cid))});
+        seqNf = db.insert(
+            QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, SEQ_TIPO_RECEITUARIO, SEQ_TIPO_USO_PRODUTO, "
+                           "NUM_PESSOA, NUM_PESSOA_CLIENTE, DAT_NF, NUM_NF, DAT_OPERACAO, DAT_INCLUSAO, SIT_CANCELADO, "
+                           "ID_ORIGEM, NOM_PACIENTE, COD_SEXO_PACIENTE, NUM_IDADE_PACIENTE, "
+                           "COD_UNIDADE_IDADE_PACIENTE, NUM_CID_PACIENTE) "
+                           "VALUES ('SPV', ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?)"),
+            {v.tipo, v.uso, v.prescritor, v.comprador ? QVariant(v.comprador) : QVariant(),
+             QDateTime(v.datNf, QTime(0, 0)), numNf, QDateTime(v.datOperacao, QTime(0, 0)), agora, v.id,
+             paciente(v.nomePaciente), paciente(v.sexo), paciente(v.idade), paciente(v.unidadeIdade),
+             paciente(v.cid.isEmpty() ? QVariant() : QVariant(v.cid))});
         unit.trackNew(StockUnitOfWork::Document::Note, seqNf);
     } else {
         seqNf = achado.toLongLong();
         unit.track(StockUnitOfWork::Document::Note, seqNf);
     }
-    const qint64 seqImpNf = db.insert(QStringLiteral("INSERT INTO IMP_JSON_NF (SEQ_IMP_JSON, ID_ORIGEM, SEQ_NOTA_FISCAL) VALUES (?, ?, ?)"),
-            {seqImpJson, v.id, seqNf});
+    const qint64 seqImpNf =
+        db.insert(QStringLiteral("INSERT INTO IMP_JSON_NF (SEQ_IMP_JSON, ID_ORIGEM, SEQ_NOTA_FISCAL) VALUES (?, ?, ?)"),
+                  {seqImpJson, v.id, seqNf});
 
     for (const ItemNf &i : v.itens) {
         // A found note may hold the item already: recorded for it, or written by hand with the same
@@ -702,16 +706,17 @@ void gravaVenda(Database &db, StockUnitOfWork &unit, qint64 seqImpJson, const Ve
                                          "AND SEQ_PRODUTO = ? AND NUM_LOTE_PRODUTO = ? AND QTD_RECEITA = ? "
                                          "AND QTD_PRODUTO = ? AND ID_ORIGEM = ? LIMIT 1"),
                           {seqNf, i.id, seqNf, i.seqProduto, i.lote, i.receita, i.fornecida, i.id})
-                 .isNull())
+                    .isNull())
             continue;
-        const qint64 seqItem = db.insert(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
-                               "QTD_RECEITA, QTD_PRODUTO, SIT_USO_PROLONGADO, ID_ORIGEM, DAT_INCLUSAO) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {seqNf, i.seqProduto, i.lote, i.receita, i.fornecida,
-                 i.usoProlongado.isEmpty() ? QVariant() : QVariant(i.usoProlongado), i.id, agora});
+        const qint64 seqItem =
+            db.insert(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
+                                     "QTD_RECEITA, QTD_PRODUTO, SIT_USO_PROLONGADO, ID_ORIGEM, DAT_INCLUSAO) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {seqNf, i.seqProduto, i.lote, i.receita, i.fornecida,
+                       i.usoProlongado.isEmpty() ? QVariant() : QVariant(i.usoProlongado), i.id, agora});
         db.run(QStringLiteral("INSERT INTO IMP_JSON_NF_ITEM (SEQ_NOTA_FISCAL_ITEM, ID_ORIGEM, SEQ_IMP_JSON_NF) "
-                               "VALUES (?, ?, ?)"),
-                {seqItem, i.id, seqImpNf});
+                              "VALUES (?, ?, ?)"),
+               {seqItem, i.id, seqImpNf});
     }
 }
 

@@ -148,7 +148,8 @@ std::optional<InsufficientStock::Shortfall> check(Database &db, int product, con
     db.forEach(QStringLiteral("SELECT NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
                               "AND NUM_LOTE = ? AND (NUM_ANO > ? OR (NUM_ANO = ? AND NUM_MES >= ?))"),
                {product, batch, y, y, ledger::monthOf(firstLowered)}, [&](const Database::Row &row) {
-                   months.insert(ledger::monthIndex(row.value(0).toInt(), row.value(1).toInt()), row.value(2).toLongLong());
+                   months.insert(ledger::monthIndex(row.value(0).toInt(), row.value(1).toInt()),
+                                 row.value(2).toLongLong());
                });
 
     qint64 balance = ledger::balanceAt(db, product, batch, firstLowered - 1);
@@ -235,8 +236,8 @@ void StockUnitOfWork::book()
                              others.params)
                      .isValid())
                 m_db.run(QStringLiteral("DELETE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = ? "
-                                         "AND NUM_ANO = ? AND NUM_MES = ?"),
-                          {b.product, b.text, ledger::yearOf(it.key()), ledger::monthOf(it.key())});
+                                        "AND NUM_ANO = ? AND NUM_MES = ?"),
+                         {b.product, b.text, ledger::yearOf(it.key()), ledger::monthOf(it.key())});
         }
 
         // The check: no balance the unit lowers may end below zero, from the first lowered month on.

@@ -16,8 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QRandomGenerator>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace importjson;
@@ -370,7 +370,8 @@ private slots:
         importa();
         QCOMPARE(conta("NOTA_FISCAL"), 1);
         QCOMPARE(resultado(), QStringLiteral("Erro"));
-        QVERIFY(w->memLog->toPlainText().contains("Erro(s) movimentação ID = 2\nData da venda ( em branco ) inválida."));
+        QVERIFY(
+            w->memLog->toPlainText().contains("Erro(s) movimentação ID = 2\nData da venda ( em branco ) inválida."));
 
         auto digita = [](QLineEdit *e, const QString &texto) {
             e->setFocus();

@@ -155,7 +155,8 @@ QVariant bindable(const QVariant &v)
         const QDate d = v.toDate();
         if (!d.isValid())
             return QVariant();
-        return d.year() >= 0 && d.year() <= 9999 ? QVariant(isoText(d)) : QVariant(d.toString(QStringLiteral("yyyy-MM-dd")));
+        return d.year() >= 0 && d.year() <= 9999 ? QVariant(isoText(d))
+                                                 : QVariant(d.toString(QStringLiteral("yyyy-MM-dd")));
     }
     case QMetaType::QDateTime: {
         const QDateTime d = v.toDateTime();
@@ -425,13 +426,9 @@ void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        sqlite3_bind_int64(stmt, index, v.toLongLong());
-        return;
+    case QMetaType::ULongLong: sqlite3_bind_int64(stmt, index, v.toLongLong()); return;
     case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(stmt, index, v.toDouble());
-        return;
+    case QMetaType::Float: sqlite3_bind_double(stmt, index, v.toDouble()); return;
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -467,10 +464,7 @@ QVariant Database::Row::value(int column) const
     }
 }
 
-sqlite3 *Database::handle() const
-{
-    return *static_cast<sqlite3 *const *>(m_db.driver()->handle().data());
-}
+sqlite3 *Database::handle() const { return *static_cast<sqlite3 *const *>(m_db.driver()->handle().data()); }
 
 DbError Database::lastError(const QString &sql) const
 {
