@@ -121,6 +121,9 @@ const QList<Indice> kIndices = {
     {"IX_ID_ORGEM_ITEM", "IMP_JSON_NF_ITEM", "ID_ORIGEM", false},
     {"IX_NF_ITEM", "IMP_JSON_NF_ITEM", "SEQ_NOTA_FISCAL_ITEM", false},
     {"IX_IMP_JSON_NF_ITEM_JSON_NF", "IMP_JSON_NF_ITEM", "SEQ_IMP_JSON_NF", false},
+    // The JSON sales import's look-ups (a later migration).
+    {"IX_NOTA_FISCAL_ID_ORIGEM", "NOTA_FISCAL", "ID_ORIGEM,NUM_PESSOA", false},
+    {"IX_PESSOA_NOME_DOCUMENTO", "PESSOA", "NOM_PESSOA,NUM_DOCUMENTO", false},
 };
 
 // Relations: child table.column -> parent table, on update, on delete.

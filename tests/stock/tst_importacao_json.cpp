@@ -371,7 +371,8 @@ private slots:
         QCOMPARE(conta("NOTA_FISCAL"), 1);
         QCOMPARE(resultado(), QStringLiteral("Erro"));
         QVERIFY(
-            w->memLog->toPlainText().contains("Erro(s) movimentação ID = 2\nData da venda ( em branco ) inválida."));
+            w->memLog->toPlainText().contains("Erro(s) movimentação ID = 2\n------------------------------------\n"
+                                                    "Data da venda ( em branco ) inválida."));
 
         auto digita = [](QLineEdit *e, const QString &texto) {
             e->setFocus();
@@ -522,5 +523,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImportacaoJson)
+QTEST_MAIN(TestImportacaoJson)
 #include "tst_importacao_json.moc"
