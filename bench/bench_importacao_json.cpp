@@ -1,12 +1,14 @@
-// Benchmark of the JSON sales import: a generated month of 20,000 sales (about 30,000 items, 2,000
-// prescribers, 15,000 buyers) read and imported in one run, every sale validated, matched and
-// written with its bookings. Prints a Markdown section.
+// Benchmark of the JSON sales import on the generated establishment's books: a month of 20,000 sales
+// (about 30,000 items, 2,000 prescribers, 15,000 buyers) read and imported in one run, every sale
+// validated, matched and written with its bookings, then the same file imported again. Prints a
+// Markdown section.
 //
 //     bench_importacao_json [scratch folder] [--small]
 
 #include "BenchDatabase.h"
 
 #include "frame/Funcoes.h"
+#include "platform/Clock.h"
 #include "stock/Estoque.h"
 #include "stock/ImportacaoJson.h"
 
@@ -36,29 +38,40 @@ QJsonObject pessoa(const QString &nome, const QString &documento, const QString 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool small = app.arguments().contains(QStringLiteral("--small"));
     BenchDatabase bench(app.arguments().mid(1));
     Database &db = *bench.db;
+    const bool small = bench.size.products < LedgerGeneratorSize().products;
     const int vendas = small ? 2000 : 20000;
-    const int produtos = 200;
+    const int prescritores = vendas / 10, compradores = vendas * 3 / 4;
 
+    QElapsedTimer geracao;
+    geracao.start();
+    const LedgerGeneratorResult data = LedgerGenerator(db, bench.size).run();
     Estabelecimento.NumCpfCnpj = QStringLiteral("11222333000181");
-    Estabelecimento.DatInventario = QDateTime(QDate(2026, 1, 31), QTime(0, 0));
+    Estabelecimento.DatInventario = data.inventoryDate.startOfDay();
     Estabelecimento.SitDistribuidor = false;
+    // The month after the books end: a purchase on its first day gives the batches sold their stock.
+    const QDate mes(data.inventoryDate.year() + bench.size.years, 3, 1);
+    Clock::set(QDateTime(mes.addMonths(1), QTime(9, 0)));
+    const int lotes = std::min(1000, int(data.batchNames.size()));
     {
         Transaction tx(db);
-        for (int p = 1; p <= produtos; ++p) {
-            const QString reg = QStringLiteral("1%1").arg(p, 12, 10, QLatin1Char('0'));
-            db.exec(QStringLiteral("INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, NUM_REG_MIN_SAUDE) VALUES (?, ?, ?)"),
-                    {p, QStringLiteral("Produto %1").arg(p), FormataRegistroMS(reg)});
-            for (int l = 0; l < 5; ++l)
-                db.exec(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO, DAT_INCLUSAO) "
-                                       "VALUES (?, ?, 100000, 'N', '2026-01-31')"),
-                        {p, QStringLiteral("L%1").arg(l)});
-        }
+        db.exec(
+            QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, NUM_PESSOA, NUM_NF, DAT_NF, DAT_OPERACAO, "
+                           "SIT_CANCELADO, DAT_INCLUSAO) VALUES ('EPC', ?, 'COMPRA', ?, ?, 'N', ?)"),
+            {data.supplier, mes, mes, mes});
+        const QVariant nota = db.scalar(QStringLiteral("SELECT last_insert_rowid()"));
+        for (int b = 0; b < lotes; ++b)
+            db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
+                                   "QTD_PRODUTO, DAT_INCLUSAO) VALUES (?, ?, ?, 1000, ?)"),
+                    {nota, data.batchProducts[b], data.batchNames[b], mes});
         tx.commit();
     }
     RecalculaEstoque(0);
+    db.exec(QStringLiteral("PRAGMA synchronous = FULL")); // what the program runs with
+    const qint64 preparo = geracao.elapsed();
+    const int registros = db.scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL_ITEM")).toInt();
+    const int pessoas = db.scalar(QStringLiteral("SELECT count(*) FROM PESSOA")).toInt();
 
     QJsonArray saidas;
     int itens = 0;
@@ -66,45 +79,75 @@ int main(int argc, char **argv)
         QJsonArray its;
         const int n = v % 2 ? 1 : 2;
         for (int i = 1; i <= n; ++i, ++itens) {
-            const int p = 1 + (v * 7 + i) % produtos;
-            its.append(QJsonObject{{"id", i}, {"codigoBarras", "7890000000000"},
-                                   {"numeroRegistro", QStringLiteral("1%1").arg(p, 12, 10, QLatin1Char('0'))},
-                                   {"numeroLote", QStringLiteral("L%1").arg(v % 5)},
-                                   {"quantidade", QJsonObject{{"receita", 2}, {"fornecida", 1}}}, {"usoProlongado", "N"}});
+            const int b = (v * 7 + i) % lotes;
+            const QString registro =
+                SomenteNumeros(db.scalar(QStringLiteral("SELECT NUM_REG_MIN_SAUDE FROM PRODUTO WHERE SEQ_PRODUTO = ?"),
+                                         {data.batchProducts[b]})
+                                   .toString());
+            its.append(QJsonObject{{"id", i},
+                                   {"codigoBarras", "7890000000000"},
+                                   {"numeroRegistro", registro},
+                                   {"numeroLote", data.batchNames[b]},
+                                   {"quantidade", QJsonObject{{"receita", 2}, {"fornecida", 1}}},
+                                   {"usoProlongado", "N"}});
         }
-        const int med = v % (vendas / 10), cli = v % (vendas * 3 / 4);
+        const int med = v % prescritores, cli = v % compradores;
         saidas.append(QJsonObject{
-            {"id", v}, {"tipoReceituario", 2}, {"numeroNotificacao", QStringLiteral("SP%1").arg(v)},
-            {"dataPrescricao", "2026-03-01"}, {"dataVenda", QStringLiteral("2026-03-%1").arg(2 + v % 27, 2, 10, QLatin1Char('0'))},
-            {"tipoUso", 1}, {"prescritor", pessoa(QStringLiteral("MEDICO %1").arg(med), QString::number(med), "CRM")},
+            {"id", v},
+            {"tipoReceituario", 2},
+            {"numeroNotificacao", QStringLiteral("SP%1").arg(v)},
+            {"dataPrescricao", mes.toString(Qt::ISODate)},
+            {"dataVenda", mes.addDays(1 + v % 27).toString(Qt::ISODate)},
+            {"tipoUso", 1},
+            {"prescritor", pessoa(QStringLiteral("MEDICO %1").arg(med), QString::number(med), "CRM")},
             {"comprador", pessoa(QStringLiteral("CLIENTE %1").arg(cli), QString::number(100000 + cli), "SSP")},
             {"paciente", QJsonObject{{"nome", "Paciente"}, {"idade", 40}, {"anoMes", "A"}, {"sexo", "F"}}},
             {"itens", its}});
     }
-    const QByteArray json = QJsonDocument(QJsonObject{
-        {"header", QJsonObject{{"cnpj", "11.222.333/0001-81"}, {"dataHoraProcessamento", "31/03/2026 23:00:00"}}},
-        {"saidas", saidas}}).toJson(QJsonDocument::Compact);
+    const QByteArray json =
+        QJsonDocument(
+            QJsonObject{{"header", QJsonObject{{"cnpj", "11.222.333/0001-81"},
+                                               {"dataHoraProcessamento",
+                                                mes.addMonths(1).addDays(-1).toString("dd/MM/yyyy") + " 23:00:00"}}},
+                        {"saidas", saidas}})
+            .toJson(QJsonDocument::Compact);
     const QString caminho = Sistema.PastaSistema + QStringLiteral("vendas.json");
     QFile f(caminho);
     f.open(QIODevice::WriteOnly);
     f.write(json);
     f.close();
 
-    importjson::Datas datas;
-    datas.hoje = QDate(2026, 4, 1);
-    datas.inventario = Estabelecimento.DatInventario.date();
+    const importjson::Datas datas = importjson::datasEstabelecimento();
     QElapsedTimer t;
     t.start();
     const importjson::ArquivoJson a = importjson::leArquivo(caminho, Estabelecimento.NumCpfCnpj);
     const qint64 leitura = t.elapsed();
     const importjson::Resultado r = importjson::importa(db, caminho, a, datas);
     const qint64 total = t.elapsed();
+    t.restart();
+    const importjson::Resultado deNovo =
+        importjson::importa(db, caminho, importjson::leArquivo(caminho, Estabelecimento.NumCpfCnpj), datas);
+    const qint64 segunda = t.elapsed();
 
-    line(QStringLiteral("## bench_importacao_json\n"));
-    line(QStringLiteral("Data: %1 sales, %2 items, %3 prescribers, %4 buyers; file %5 MB.\n")
-             .arg(vendas).arg(itens).arg(vendas / 10).arg(vendas * 3 / 4).arg(double(json.size()) / 1e6, 0, 'f', 1));
+    line(QStringLiteral(
+             "Data: the ledger benchmark's books (%1 movement items, %2 people; generated and booked in %3 s), "
+             "then a month of %4 sales, %5 items on %6 batches, %7 prescribers and %8 buyers new to the "
+             "register; file %9 MB.\n")
+             .arg(registros)
+             .arg(pessoas)
+             .arg(double(preparo) / 1000, 0, 'f', 1)
+             .arg(vendas)
+             .arg(itens)
+             .arg(lotes)
+             .arg(prescritores)
+             .arg(compradores)
+             .arg(double(json.size()) / 1e6, 0, 'f', 1));
     line(QStringLiteral("| Measure | Result | Goal | |\n|---|---|---|---|"));
     line(QStringLiteral("| Read and import of the month (%1 imported, %2 with errors) | %3 ms (reading %4 ms) | under 10 s | %5 |")
              .arg(r.importadas).arg(r.erros).arg(total).arg(leitura).arg(total < 10000 ? "met" : "NOT met"));
-    return r.erros == 0 ? 0 : 1;
+    line(QStringLiteral("| The same file again (%1 already imported, %2 written) | %3 ms | | |")
+             .arg(deNovo.jaImportadas)
+             .arg(deNovo.importadas)
+             .arg(segunda));
+    return r.erros == 0 && deNovo.jaImportadas == vendas ? 0 : 1;
 }

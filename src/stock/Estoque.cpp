@@ -106,12 +106,12 @@ void book(Database &d, int product, const QString &batch, int month, qint64 delt
                                  own)
                             .isValid();
     if (!exists)
-        d.exec(QStringLiteral("INSERT INTO ESTOQUE (SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE) "
-                              "VALUES (?, ?, ?, ?, ?)"),
-               {product, lote, y, m, balanceAt(d, product, lote, month - 1)});
+        d.run(QStringLiteral("INSERT INTO ESTOQUE (SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE) "
+                             "VALUES (?, ?, ?, ?, ?)"),
+              {product, lote, y, m, balanceAt(d, product, lote, month - 1)});
     if (delta != 0)
-        d.exec(QStringLiteral("UPDATE ESTOQUE SET QTD_ESTOQUE = QTD_ESTOQUE + ? WHERE ") + kFromMonth,
-               QVariantList{delta} + fromMonthParams(product, lote, month));
+        d.run(QStringLiteral("UPDATE ESTOQUE SET QTD_ESTOQUE = QTD_ESTOQUE + ? WHERE ") + kFromMonth,
+              QVariantList{delta} + fromMonthParams(product, lote, month));
 }
 
 } // namespace ledger

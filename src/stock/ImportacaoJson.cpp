@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <cmath>
 
@@ -546,7 +547,8 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
     struct Cache
     {
         QHash<QString, std::optional<int>> produtos;
-        QHash<QString, qint64> pessoas;   // the match key -> NUM_PESSOA (prescribers only: buyers get updated)
+        QHash<QString, qint64> pessoas; // the match key -> NUM_PESSOA of a row the run can rely on
+        QHash<QString, qint64> novas;   // rows added by the sale in progress: kept or dropped with it
     };
     auto cache = std::make_shared<Cache>();
     Busca b;
@@ -589,8 +591,8 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
                                                            "AND COD_UF = ? LIMIT 1"),
                                             {p.cidade, codUf});
             if (municipio.isNull() && !codUf.isNull() && !p.cidade.isEmpty() && ibgeOk) {
-                db.exec(QStringLiteral("INSERT INTO MUNICIPIO (COD_MUNICIPIO, COD_UF, NOM_MUNICIPIO) VALUES (?, ?, ?)"),
-                        {ibge, codUf, p.cidade});
+                db.run(QStringLiteral("INSERT INTO MUNICIPIO (COD_MUNICIPIO, COD_UF, NOM_MUNICIPIO) VALUES (?, ?, ?)"),
+                       {ibge, codUf, p.cidade});
                 municipio = ibge;
             }
             if (municipio.isNull()) {
@@ -600,37 +602,44 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
         }
         const QString chave = p.categoria + u'\x1f' + p.nome + u'\x1f' + p.documento + u'\x1f'
                               + QString::number(p.codUf) + u'\x1f' + p.sigla;
-        qint64 num = cache->pessoas.value(chave, 0);
+        qint64 num = cache->pessoas.value(chave, cache->novas.value(chave, 0));
         if (num == 0) {
+            // "+" keeps SQLite from walking the whole category in NUM_PESSOA order for the LIMIT:
+            // the name and document index finds the row.
             const QVariant achado = db.scalar(
-                QStringLiteral("SELECT NUM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA = ? AND NOM_PESSOA = ? "
+                QStringLiteral("SELECT NUM_PESSOA FROM PESSOA WHERE +COD_CATEGORIA_PESSOA = ? AND NOM_PESSOA = ? "
                                "AND NUM_DOCUMENTO = ? AND COD_UF_ORGAO_EMISSOR = ? AND DES_SIGLA_ORGAO_EMISSOR = ? "
                                "ORDER BY NUM_PESSOA LIMIT 1"),
                 {p.categoria, p.nome, p.documento, p.codUf, p.sigla});
             num = achado.isNull() ? 0 : achado.toLongLong();
-            // Only rows that were there already are remembered: one added inside a sale that is
-            // rolled back goes with it.
-            if (num != 0 && !cliente)
+            if (num != 0)
                 cache->pessoas.insert(chave, num);
         }
         auto ouNulo = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
         if (num == 0) {
-            db.exec(QStringLiteral("INSERT INTO PESSOA (NOM_PESSOA, COD_CATEGORIA_PESSOA, NUM_DOCUMENTO, "
-                                   "DES_SIGLA_ORGAO_EMISSOR, COD_UF_ORGAO_EMISSOR, SEQ_TIPO_DOCUMENTO, DAT_INCLUSAO, "
-                                   "SIT_CANCELADO, COD_MUNICIPIO, DES_LOGRADOURO, DES_NUMERO, DES_BAIRRO, NUM_CEP, NUM_FONE) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?)"),
-                    {p.nome, p.categoria, p.documento, p.sigla, p.codUf, p.seqTipoDocumento, agora, municipio,
-                     ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep), ouNulo(p.telefone)});
-            num = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+            num = db.insert(
+                QStringLiteral(
+                    "INSERT INTO PESSOA (NOM_PESSOA, COD_CATEGORIA_PESSOA, NUM_DOCUMENTO, "
+                    "DES_SIGLA_ORGAO_EMISSOR, COD_UF_ORGAO_EMISSOR, SEQ_TIPO_DOCUMENTO, DAT_INCLUSAO, "
+                    "SIT_CANCELADO, COD_MUNICIPIO, DES_LOGRADOURO, DES_NUMERO, DES_BAIRRO, NUM_CEP, NUM_FONE) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?)"),
+                {p.nome, p.categoria, p.documento, p.sigla, p.codUf, p.seqTipoDocumento, agora, municipio,
+                 ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep), ouNulo(p.telefone)});
+            cache->novas.insert(chave, num);
         } else if (cliente) {
-            db.exec(QStringLiteral("UPDATE PESSOA SET COD_MUNICIPIO = ?, "
-                                   "DES_LOGRADOURO = coalesce(?, DES_LOGRADOURO), DES_NUMERO = coalesce(?, DES_NUMERO), "
-                                   "DES_BAIRRO = coalesce(?, DES_BAIRRO), NUM_CEP = coalesce(?, NUM_CEP), "
-                                   "NUM_FONE = coalesce(?, NUM_FONE) WHERE NUM_PESSOA = ?"),
-                    {municipio, ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep),
-                     ouNulo(p.telefone), num});
+            db.run(QStringLiteral("UPDATE PESSOA SET COD_MUNICIPIO = ?, "
+                                  "DES_LOGRADOURO = coalesce(?, DES_LOGRADOURO), DES_NUMERO = coalesce(?, DES_NUMERO), "
+                                  "DES_BAIRRO = coalesce(?, DES_BAIRRO), NUM_CEP = coalesce(?, NUM_CEP), "
+                                  "NUM_FONE = coalesce(?, NUM_FONE) WHERE NUM_PESSOA = ?"),
+                   {municipio, ouNulo(p.logradouro), ouNulo(p.numero), ouNulo(p.bairro), ouNulo(p.cep),
+                    ouNulo(p.telefone), num});
         }
         return num;
+    };
+    b.fimVenda = [cache](bool gravada) {
+        if (gravada)
+            cache->pessoas.insert(cache->novas);
+        cache->novas.clear();
     };
     return b;
 }
@@ -662,46 +671,52 @@ void gravaVenda(Database &db, StockUnitOfWork &unit, qint64 seqImpJson, const Ve
                        "AND date(DAT_NF) = ? AND NUM_NF IS ? AND date(DAT_OPERACAO) = ? AND ID_ORIGEM = ? "
                        "ORDER BY SEQ_NOTA_FISCAL LIMIT 1"),
         {v.tipo, v.uso, v.prescritor, v.datNf, numNf, v.datOperacao, v.id});
+    const bool nova = achado.isNull();
     qint64 seqNf = 0;
-    if (achado.isNull()) {
+    if (nova) {
         auto paciente = [&](const QVariant &x) { return v.temPaciente ? x : QVariant(); };
-        db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, SEQ_TIPO_RECEITUARIO, SEQ_TIPO_USO_PRODUTO, "
-                               "NUM_PESSOA, NUM_PESSOA_CLIENTE, DAT_NF, NUM_NF, DAT_OPERACAO, DAT_INCLUSAO, SIT_CANCELADO, "
-                               "ID_ORIGEM, NOM_PACIENTE, COD_SEXO_PACIENTE, NUM_IDADE_PACIENTE, "
-                               "COD_UNIDADE_IDADE_PACIENTE, NUM_CID_PACIENTE) "
-                               "VALUES ('SPV', ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?)"),
-                {v.tipo, v.uso, v.prescritor, v.comprador ? QVariant(v.comprador) : QVariant(),
-                 QDateTime(v.datNf, QTime(0, 0)), numNf, QDateTime(v.datOperacao, QTime(0, 0)), agora, v.id,
-                 paciente(v.nomePaciente), paciente(v.sexo), paciente(v.idade), paciente(v.unidadeIdade),
-                 paciente(v.cid.isEmpty() ? QVariant() : QVariant(v.cid))});
-        seqNf = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+        seqNf = db.insert(
+            QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, SEQ_TIPO_RECEITUARIO, SEQ_TIPO_USO_PRODUTO, "
+                           "NUM_PESSOA, NUM_PESSOA_CLIENTE, DAT_NF, NUM_NF, DAT_OPERACAO, DAT_INCLUSAO, SIT_CANCELADO, "
+                           "ID_ORIGEM, NOM_PACIENTE, COD_SEXO_PACIENTE, NUM_IDADE_PACIENTE, "
+                           "COD_UNIDADE_IDADE_PACIENTE, NUM_CID_PACIENTE) "
+                           "VALUES ('SPV', ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?)"),
+            {v.tipo, v.uso, v.prescritor, v.comprador ? QVariant(v.comprador) : QVariant(),
+             QDateTime(v.datNf, QTime(0, 0)), numNf, QDateTime(v.datOperacao, QTime(0, 0)), agora, v.id,
+             paciente(v.nomePaciente), paciente(v.sexo), paciente(v.idade), paciente(v.unidadeIdade),
+             paciente(v.cid.isEmpty() ? QVariant() : QVariant(v.cid))});
+        unit.trackNew(StockUnitOfWork::Document::Note, seqNf);
     } else {
         seqNf = achado.toLongLong();
+        unit.track(StockUnitOfWork::Document::Note, seqNf);
     }
-    unit.track(StockUnitOfWork::Document::Note, seqNf);
-    db.exec(QStringLiteral("INSERT INTO IMP_JSON_NF (SEQ_IMP_JSON, ID_ORIGEM, SEQ_NOTA_FISCAL) VALUES (?, ?, ?)"),
-            {seqImpJson, v.id, seqNf});
-    const qint64 seqImpNf = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    const qint64 seqImpNf =
+        db.insert(QStringLiteral("INSERT INTO IMP_JSON_NF (SEQ_IMP_JSON, ID_ORIGEM, SEQ_NOTA_FISCAL) VALUES (?, ?, ?)"),
+                  {seqImpJson, v.id, seqNf});
 
     for (const ItemNf &i : v.itens) {
-        // Already recorded for this sale's note, or written by hand with the same values.
-        const QVariant jaTem = db.scalar(
-            QStringLiteral("SELECT 1 FROM IMP_JSON_NF_ITEM I JOIN IMP_JSON_NF J ON J.SEQ_IMP_JSON_NF = I.SEQ_IMP_JSON_NF "
-                           "WHERE J.SEQ_NOTA_FISCAL = ? AND I.ID_ORIGEM = ? "
-                           "UNION ALL SELECT 1 FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL = ? AND SEQ_PRODUTO = ? "
-                           "AND NUM_LOTE_PRODUTO = ? AND QTD_RECEITA = ? AND QTD_PRODUTO = ? AND ID_ORIGEM = ? LIMIT 1"),
-            {seqNf, i.id, seqNf, i.seqProduto, i.lote, i.receita, i.fornecida, i.id});
-        if (!jaTem.isNull())
+        // A found note may hold the item already: recorded for it, or written by hand with the same
+        // values. The item ids repeat from sale to sale, so the history is searched from the note
+        // ("+" keeps SQLite off the index of the ids).
+        if (!nova
+            && !db.scalar(QStringLiteral("SELECT 1 FROM IMP_JSON_NF_ITEM I JOIN IMP_JSON_NF J "
+                                         "ON J.SEQ_IMP_JSON_NF = I.SEQ_IMP_JSON_NF "
+                                         "WHERE J.SEQ_NOTA_FISCAL = ? AND +I.ID_ORIGEM = ? "
+                                         "UNION ALL SELECT 1 FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL = ? "
+                                         "AND SEQ_PRODUTO = ? AND NUM_LOTE_PRODUTO = ? AND QTD_RECEITA = ? "
+                                         "AND QTD_PRODUTO = ? AND ID_ORIGEM = ? LIMIT 1"),
+                          {seqNf, i.id, seqNf, i.seqProduto, i.lote, i.receita, i.fornecida, i.id})
+                    .isNull())
             continue;
-        db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
-                               "QTD_RECEITA, QTD_PRODUTO, SIT_USO_PROLONGADO, ID_ORIGEM, DAT_INCLUSAO) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {seqNf, i.seqProduto, i.lote, i.receita, i.fornecida,
-                 i.usoProlongado.isEmpty() ? QVariant() : QVariant(i.usoProlongado), i.id, agora});
-        const qint64 seqItem = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-        db.exec(QStringLiteral("INSERT INTO IMP_JSON_NF_ITEM (SEQ_NOTA_FISCAL_ITEM, ID_ORIGEM, SEQ_IMP_JSON_NF) "
-                               "VALUES (?, ?, ?)"),
-                {seqItem, i.id, seqImpNf});
+        const qint64 seqItem =
+            db.insert(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
+                                     "QTD_RECEITA, QTD_PRODUTO, SIT_USO_PROLONGADO, ID_ORIGEM, DAT_INCLUSAO) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {seqNf, i.seqProduto, i.lote, i.receita, i.fornecida,
+                       i.usoProlongado.isEmpty() ? QVariant() : QVariant(i.usoProlongado), i.id, agora});
+        db.run(QStringLiteral("INSERT INTO IMP_JSON_NF_ITEM (SEQ_NOTA_FISCAL_ITEM, ID_ORIGEM, SEQ_IMP_JSON_NF) "
+                              "VALUES (?, ?, ?)"),
+               {seqItem, i.id, seqImpNf});
     }
 }
 
@@ -719,6 +734,21 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
                   const std::function<void(int)> &progresso)
 {
     Resultado r;
+    // A month of sales reaches far more of a large database than SQLite's default page cache (2 MB)
+    // holds, and each sale's savepoint keeps the pages it changes in a journal of its own: the run
+    // gets a 64 MB cache and that journal in memory, both given back at its end.
+    const int cache = db.scalar(QStringLiteral("PRAGMA cache_size")).toInt();
+    const int temp = db.scalar(QStringLiteral("PRAGMA temp_store")).toInt();
+    db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    const auto devolve = qScopeGuard([&] {
+        try {
+            db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cache));
+            db.exec(QStringLiteral("PRAGMA temp_store = %1").arg(temp));
+        } catch (const Error &) {
+            // They stay as the run left them until the connection closes: nothing is lost.
+        }
+    });
     try {
         Transaction run(db);
         const QDateTime agora = Clock::now();
@@ -746,12 +776,20 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
                     && !db.scalar(QStringLiteral("SELECT 1 FROM IMP_JSON_NF WHERE ID_ORIGEM = ? LIMIT 1"), {id}).isNull()) {
                     ++r.jaImportadas;
                 } else {
+                    // The look-ups forget the rows of a sale that is not kept (declared before the
+                    // unit, so that they hear of it after its rollback).
+                    bool gravada = false;
+                    const auto fim = qScopeGuard([&] {
+                        if (busca.fimVenda)
+                            busca.fimVenda(gravada);
+                    });
                     StockUnitOfWork unit(db);
                     const Validacao val = validaSaida(s, tabelas, datas, busca);
                     const QString idTexto = SomenteNumeros(s.id.texto);
                     if (val.erros.isEmpty()) {
                         gravaVenda(db, unit, r.seqImpJson, val.venda);
                         unit.commit();
+                        gravada = true;
                         ++r.importadas;
                         log << Tracos << QStringLiteral("SUCESSO - movimentação ID = ") + idTexto;
                     } else {

@@ -131,6 +131,8 @@ struct Busca
     // Whether the batch gives `quantidade` on `data` (month by month from it), and its current balance.
     std::function<bool(int produto, const QString &lote, int quantidade, const QDate &data)> cobre;
     std::function<int(int produto, const QString &lote)> saldoAtual;
+    // Called when a sale's unit of work ends, kept or rolled back; may be empty.
+    std::function<void(bool gravada)> fimVenda;
 };
 
 struct ItemNf

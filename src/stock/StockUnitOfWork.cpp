@@ -50,14 +50,12 @@ QVector<StockUnitOfWork::Line> StockUnitOfWork::lines(Document kind, qint64 key)
     case Document::Inventory: filter.inventory = key; break;
     }
     const ledger::Sql sql = ledger::movementLines(m_range, filter);
-    QSqlQuery q = m_db.exec(sql.text, sql.params);
     QVector<Line> out;
-    while (q.next()) {
+    m_db.forEach(sql.text, sql.params, [&](const Database::Row &q) {
         const int month = ledger::monthIndexFromText(q.value(2).toString());
-        if (month < 0)
-            continue;
-        out.append({q.value(0).toInt(), ledger::batchText(q.value(1).toString()), month, q.value(3).toLongLong()});
-    }
+        if (month >= 0)
+            out.append({q.value(0).toInt(), ledger::batchText(q.value(1).toString()), month, q.value(3).toLongLong()});
+    });
     return out;
 }
 
@@ -83,10 +81,14 @@ void StockUnitOfWork::refuseInvalidQuantities(Document kind, qint64 key) const
               "AND NOT (typeof(d.QTD_PRODUTO) = 'integer' AND d.QTD_PRODUTO BETWEEN 1 AND ?)";
         break;
     }
-    QSqlQuery q = m_db.exec(QString::fromLatin1(sql), {key, kMaxQuantity});
-    if (q.next())
-        throw InvalidQuantity(MsgQuantidadeInvalida.arg(q.value(0).toString().trimmed(),
-                                                        q.value(1).toString().trimmed(), q.value(2).toString()));
+    std::optional<QString> invalid;
+    m_db.forEach(QString::fromLatin1(sql), {key, kMaxQuantity}, [&](const Database::Row &q) {
+        if (!invalid)
+            invalid = MsgQuantidadeInvalida.arg(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                                                q.value(2).toString());
+    });
+    if (invalid)
+        throw InvalidQuantity(*invalid);
 }
 
 bool StockUnitOfWork::isTracked(Document kind, qint64 key) const
@@ -143,11 +145,12 @@ std::optional<InsufficientStock::Shortfall> check(Database &db, int product, con
         if (it.key() >= firstLowered)
             months.insert(it.key(), std::nullopt);
     const int y = ledger::yearOf(firstLowered);
-    QSqlQuery rows = db.exec(QStringLiteral("SELECT NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
-                                            "AND NUM_LOTE = ? AND (NUM_ANO > ? OR (NUM_ANO = ? AND NUM_MES >= ?))"),
-                             {product, batch, y, y, ledger::monthOf(firstLowered)});
-    while (rows.next())
-        months.insert(ledger::monthIndex(rows.value(0).toInt(), rows.value(1).toInt()), rows.value(2).toLongLong());
+    db.forEach(QStringLiteral("SELECT NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? "
+                              "AND NUM_LOTE = ? AND (NUM_ANO > ? OR (NUM_ANO = ? AND NUM_MES >= ?))"),
+               {product, batch, y, y, ledger::monthOf(firstLowered)}, [&](const Database::Row &row) {
+                   months.insert(ledger::monthIndex(row.value(0).toInt(), row.value(1).toInt()),
+                                 row.value(2).toLongLong());
+               });
 
     qint64 balance = ledger::balanceAt(db, product, batch, firstLowered - 1);
     qint64 delta = 0, returned = 0;
@@ -232,9 +235,9 @@ void StockUnitOfWork::book()
             if (!m_db.scalar(QStringLiteral("SELECT 1 FROM (") + others.text + QStringLiteral(") LIMIT 1"),
                              others.params)
                      .isValid())
-                m_db.exec(QStringLiteral("DELETE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = ? "
-                                         "AND NUM_ANO = ? AND NUM_MES = ?"),
-                          {b.product, b.text, ledger::yearOf(it.key()), ledger::monthOf(it.key())});
+                m_db.run(QStringLiteral("DELETE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = ? "
+                                        "AND NUM_ANO = ? AND NUM_MES = ?"),
+                         {b.product, b.text, ledger::yearOf(it.key()), ledger::monthOf(it.key())});
         }
 
         // The check: no balance the unit lowers may end below zero, from the first lowered month on.

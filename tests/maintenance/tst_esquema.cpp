@@ -125,6 +125,9 @@ const QList<Indice> kIndices = {
     {"IX_IMP_JSON_NF_ITEM_JSON_NF", "IMP_JSON_NF_ITEM", "SEQ_IMP_JSON_NF", false},
     {"IX_NOTA_FISCAL_PACIENTE_VETERINARIO", "NOTA_FISCAL", "SEQ_TIPO_USO_PRODUTO", false},
     {"IX_PESSOA_SEM_NOME", "PESSOA", "NOM_PESSOA", false},
+    // The JSON sales import's look-ups (a later migration).
+    {"IX_NOTA_FISCAL_ID_ORIGEM", "NOTA_FISCAL", "ID_ORIGEM,NUM_PESSOA", false},
+    {"IX_PESSOA_NOME_DOCUMENTO", "PESSOA", "NOM_PESSOA,NUM_DOCUMENTO", false},
 };
 
 // Relations: child table.column -> parent table, on update, on delete.

@@ -4,12 +4,20 @@
 #include "platform/Clock.h"
 #include "stock/Estoque.h"
 #include "stock/ImportacaoJson.h"
+#include "stock/windows/uImportarJsonSaida.h"
+#include "testsupport/FechaJanelas.h"
 #include "testsupport/FixtureDb.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace importjson;
@@ -120,6 +128,7 @@ private slots:
     }
     void cleanup()
     {
+        fechaJanelasAbertas();
         fx.reset();
         Clock::reset();
     }
@@ -327,6 +336,75 @@ private slots:
         QCOMPARE(conta("NOTA_FISCAL"), 3);
     }
 
+    // The window as a pharmacist goes through it: the file chosen, the import confirmed, the history
+    // filtered by dates typed with its result and log, the broken sale mended in the file and the
+    // file imported again without doubling the first sale.
+    void window()
+    {
+        ScriptedDialogs dialogs;
+        QJsonObject quebrada = saida(2);
+        quebrada["dataVenda"] = "";
+        quebrada["itens"] = QJsonArray{item(1, "L2", 1)};
+        const QString caminho = escreve(arquivo({saida(1), quebrada}));
+        TfImportarJsonSaida *w = TfImportarJsonSaida::Abre(nullptr);
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(!w->btnImportar->isEnabled());
+
+        auto importa = [&] {
+            dialogs.answerFile(caminho);
+            QTest::mouseClick(w->btnSelecionar, Qt::LeftButton);
+            QVERIFY(w->lblValido->isVisible());
+            QCOMPARE(w->lblCnpj->text(), QStringLiteral("11.222.333/0001-81"));
+            QCOMPARE(w->lblDataHora->text(), QStringLiteral("10/03/2026 00:00:00"));
+            QCOMPARE(w->lblMovimentacoes->text(), QStringLiteral("2"));
+            dialogs.answerConfirm(true);
+            QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+            QCOMPARE(dialogs.lastText(), MsgFimProcessamento);
+            QVERIFY(!w->btnImportar->isEnabled());
+            QVERIFY(w->lblValido->isHidden());
+        };
+        auto resultado = [&] {
+            return w->grdHistorico->rowCount() == 1 ? w->grdHistorico->item(0, 1)->text() : QString();
+        };
+        importa();
+        QCOMPARE(conta("NOTA_FISCAL"), 1);
+        QCOMPARE(resultado(), QStringLiteral("Erro"));
+        QVERIFY(
+            w->memLog->toPlainText().contains("Erro(s) movimentação ID = 2\n------------------------------------\n"
+                                                    "Data da venda ( em branco ) inválida."));
+
+        auto digita = [](QLineEdit *e, const QString &texto) {
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, texto);
+        };
+        digita(w->edtInicio, "16032026");
+        digita(w->edtFim, "31032026");
+        QTest::keyClick(w->edtFim, Qt::Key_Return);
+        QCOMPARE(w->grdHistorico->rowCount(), 0);
+        QVERIFY(w->memLog->toPlainText().isEmpty());
+        digita(w->edtInicio, "3102");
+        QTest::keyClick(w->edtFim, Qt::Key_Return);
+        QCOMPARE(dialogs.lastText(), QStringLiteral("Data início inválida."));
+        digita(w->edtInicio, "15032026");
+        QTest::keyClick(w->edtFim, Qt::Key_Return);
+        QCOMPARE(resultado(), QStringLiteral("Erro"));
+
+        quebrada["dataVenda"] = "2026-03-05";
+        escreve(arquivo({saida(1), quebrada}));
+        importa();
+        QCOMPARE(conta("NOTA_FISCAL"), 2);
+        QCOMPARE(conta("NOTA_FISCAL_ITEM"), 2);
+        QCOMPARE(resultado(), QStringLiteral("Ok"));
+        QCOMPARE(w->grdHistorico->item(0, 1)->foreground().color(), QColor(Qt::darkGreen));
+        QVERIFY(w->memLog->toPlainText().contains("Quantidade já importados: 1 registros(s)"));
+
+        importa();
+        QCOMPARE(conta("NOTA_FISCAL"), 2);
+        QCOMPARE(w->memLog->toPlainText(), MsgSucesso);
+    }
+
     void emptyFile()
     {
         const Resultado r = importaArquivo(arquivo({}));
@@ -445,5 +523,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImportacaoJson)
+QTEST_MAIN(TestImportacaoJson)
 #include "tst_importacao_json.moc"

@@ -123,16 +123,49 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, likeMatch(pattern, 0, text, 0, escape) ? 1 : 0);
 }
 
+// "yyyy-MM-dd", with " HH:mm:ss" when a time is given: written digit by digit, as QDate::toString
+// goes through the locale's formatter and a month's import binds tens of thousands of dates.
+QString isoText(const QDate &d, const QTime *t = nullptr)
+{
+    QString s(t ? 19 : 10, u'0');
+    auto put = [&](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            s[i] = QChar(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    s[4] = u'-';
+    put(5, d.month(), 2);
+    s[7] = u'-';
+    put(8, d.day(), 2);
+    if (t) {
+        s[10] = u' ';
+        put(11, t->hour(), 2);
+        s[13] = u':';
+        put(14, t->minute(), 2);
+        s[16] = u':';
+        put(17, t->second(), 2);
+    }
+    return s;
+}
+
 QVariant bindable(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::QDate: {
         const QDate d = v.toDate();
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+        if (!d.isValid())
+            return QVariant();
+        return d.year() >= 0 && d.year() <= 9999 ? QVariant(isoText(d))
+                                                 : QVariant(d.toString(QStringLiteral("yyyy-MM-dd")));
     }
     case QMetaType::QDateTime: {
         const QDateTime d = v.toDateTime();
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+        if (!d.isValid())
+            return QVariant();
+        const QDate day = d.date();
+        const QTime time = d.time();
+        return day.year() >= 0 && day.year() <= 9999 ? QVariant(isoText(day, &time))
+                                                     : QVariant(d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
@@ -303,6 +336,7 @@ void Database::configure()
 
 void Database::close()
 {
+    clearStatements();
     if (m_db.isOpen())
         m_db.close();
     m_depth = 0;
@@ -341,14 +375,181 @@ QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
     return query;
 }
 
+// ---- Statements kept prepared ------------------------------------------------------------------
+// scalar, run, insert and forEach talk to SQLite directly: a statement is compiled once per text and
+// reset after each use, and values are bound without the driver's per-value bookkeeping. Values
+// convert as the driver converts them (a null text binds NULL, NULL reads as a null text).
+
+// A compiled statement. `busy` while a caller is reading its rows: a query that runs the same text
+// from inside that loop gets a statement of its own.
+struct Database::Statement
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool busy = false;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+class Database::Use
+{
+public:
+    explicit Use(std::shared_ptr<Statement> s) : m_statement(std::move(s)) { m_statement->busy = true; }
+    ~Use()
+    {
+        sqlite3_reset(m_statement->stmt); // no lock or open read left behind
+        sqlite3_clear_bindings(m_statement->stmt);
+        m_statement->busy = false;
+    }
+    Use(const Use &) = delete;
+    Use &operator=(const Use &) = delete;
+    sqlite3_stmt *stmt() const { return m_statement->stmt; }
+
+private:
+    std::shared_ptr<Statement> m_statement;
+};
+
+namespace {
+// Statements of texts built with values in them would only fill the cache: past this many it starts again.
+constexpr int kMaxStatements = 256;
+
+void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    const QVariant v = bindable(value);
+    if (v.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: sqlite3_bind_int64(stmt, index, v.toLongLong()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(stmt, index, v.toDouble()); return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QTime: {
+        const QString t = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+        sqlite3_bind_text16(stmt, index, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString t = v.toString();
+        sqlite3_bind_text16(stmt, index, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+} // namespace
+
+QVariant Database::Row::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                          sqlite3_column_bytes(m_stmt, column));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column));
+        return QString(text, sqlite3_column_bytes16(m_stmt, column) / 2);
+    }
+    }
+}
+
+sqlite3 *Database::handle() const { return *static_cast<sqlite3 *const *>(m_db.driver()->handle().data()); }
+
+DbError Database::lastError(const QString &sql) const
+{
+    sqlite3 *h = handle();
+    const auto *text = static_cast<const QChar *>(sqlite3_errmsg16(h));
+    return DbError::fromDriver(sqlite3_extended_errcode(h), QString(text), sql);
+}
+
+std::shared_ptr<Database::Statement> Database::statement(const QString &sql, const QVariantList &params)
+{
+    if (!m_db.isOpen())
+        throw DbError(DbError::Kind::CannotOpen, QStringLiteral("O banco de dados não está aberto."), sql);
+    if (m_trace)
+        m_trace(sql);
+    std::shared_ptr<Statement> s = m_statements.value(sql);
+    if (!s || s->busy) {
+        const bool keep = !s;
+        s = std::make_shared<Statement>();
+        if (sqlite3_prepare16_v3(handle(), sql.utf16(), int(sql.size() * 2), keep ? SQLITE_PREPARE_PERSISTENT : 0,
+                                 &s->stmt, nullptr)
+            != SQLITE_OK)
+            throw lastError(sql);
+        if (keep) {
+            if (m_statements.size() >= kMaxStatements)
+                clearStatements();
+            m_statements.insert(sql, s);
+        }
+    }
+    if (sqlite3_bind_parameter_count(s->stmt) != params.size())
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("Parâmetros em número diferente do comando (%1 para %2).")
+                          .arg(params.size())
+                          .arg(sqlite3_bind_parameter_count(s->stmt)),
+                      sql);
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(s->stmt, i + 1, params.at(i));
+    return s;
+}
+
+bool Database::step(sqlite3_stmt *stmt, const QString &sql)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw lastError(sql);
+}
+
+void Database::clearStatements()
+{
+    // A statement in use stays with its user; only the cache lets go of it.
+    m_statements.clear();
+}
+
 QVariant Database::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery query = exec(sql, params);
-    return query.next() ? query.value(0) : QVariant();
+    Use u(statement(sql, params));
+    return step(u.stmt(), sql) ? Row(u.stmt()).value(0) : QVariant();
+}
+
+int Database::run(const QString &sql, const QVariantList &params)
+{
+    Use u(statement(sql, params));
+    while (step(u.stmt(), sql)) {
+    }
+    return sqlite3_changes(handle());
+}
+
+qint64 Database::insert(const QString &sql, const QVariantList &params)
+{
+    run(sql, params);
+    return sqlite3_last_insert_rowid(handle());
+}
+
+void Database::forEach(const QString &sql, const QVariantList &params, const std::function<void(const Row &row)> &row)
+{
+    Use u(statement(sql, params));
+    while (step(u.stmt(), sql))
+        row(Row(u.stmt()));
 }
 
 void Database::execScript(const QString &script)
 {
+    clearStatements(); // a script may change the tables the kept statements were prepared on
     if (m_trace)
         m_trace(script);
     auto *handle = *static_cast<sqlite3 *const *>(m_db.driver()->handle().data());
@@ -408,8 +609,9 @@ Transaction::Transaction(Database &db) : m_db(db)
     if (m_db.m_depth == 0) {
         m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
-        m_savepoint = QStringLiteral("sp%1").arg(++m_db.m_savepointSerial);
-        m_db.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        // Named by depth: the same few texts, kept compiled, for every unit of a long run.
+        m_savepoint = QStringLiteral("sp%1").arg(m_db.m_depth);
+        m_db.run(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
     ++m_db.m_depth;
 }
@@ -421,7 +623,7 @@ void Transaction::commit()
     if (m_savepoint.isEmpty())
         m_db.exec(QStringLiteral("COMMIT"));
     else
-        m_db.exec(QStringLiteral("RELEASE ") + m_savepoint);
+        m_db.run(QStringLiteral("RELEASE ") + m_savepoint);
     m_done = true;
     --m_db.m_depth;
 }
@@ -437,8 +639,8 @@ Transaction::~Transaction()
         if (m_savepoint.isEmpty()) {
             m_db.exec(QStringLiteral("ROLLBACK"));
         } else {
-            m_db.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
-            m_db.exec(QStringLiteral("RELEASE ") + m_savepoint);
+            m_db.run(QStringLiteral("ROLLBACK TO ") + m_savepoint);
+            m_db.run(QStringLiteral("RELEASE ") + m_savepoint);
         }
     } catch (const DbError &) {
         // A failed rollback leaves SQLite's own automatic rollback in force; nothing more to do.

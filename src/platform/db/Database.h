@@ -2,6 +2,7 @@
 
 #include "platform/db/DbError.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -9,6 +10,9 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 // The one SQLite connection of the program (the main window's "ConexaoAcess").
 //
@@ -37,6 +41,24 @@ public:
     QSqlQuery exec(const QString &sql, const QVariantMap &params);
     // First column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs a statement for its effect; the number of rows it changed.
+    int run(const QString &sql, const QVariantList &params = {});
+    // Runs an INSERT; the new row's rowid.
+    qint64 insert(const QString &sql, const QVariantList &params = {});
+    // One row of forEach; values read as a query's.
+    class Row
+    {
+    public:
+        explicit Row(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+        QVariant value(int column) const;
+
+    private:
+        sqlite3_stmt *m_stmt;
+    };
+    // Calls `row` for every row of a query.
+    void forEach(const QString &sql, const QVariantList &params, const std::function<void(const Row &row)> &row);
+    // scalar, run, insert and forEach keep their statement compiled for the connection's life (a loop
+    // over thousands of rows parses each text once); exec prepares every time and hands its query out.
     // Runs a script of several statements separated by ";" at line ends (migrations).
     void execScript(const QString &script);
     bool tableExists(const QString &name);
@@ -68,13 +90,20 @@ private:
     explicit Database(const QString &path, const QString &connectionName);
     void configure();
     QSqlQuery prepare(const QString &sql);
+    struct Statement;
+    class Use;
+    sqlite3 *handle() const;
+    DbError lastError(const QString &sql) const;
+    std::shared_ptr<Statement> statement(const QString &sql, const QVariantList &params);
+    bool step(sqlite3_stmt *stmt, const QString &sql);
+    void clearStatements();
 
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
     int m_depth = 0;
-    int m_savepointSerial = 0;
     std::function<void(const QString &)> m_trace;
+    QHash<QString, std::shared_ptr<Statement>> m_statements;
 };
 
 // One unit of work: begins a transaction (or a savepoint inside an open one); commits on commit(),

@@ -9,6 +9,7 @@
 #include "platform/widgets/EditMask.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -203,12 +204,18 @@ void TfImportarJsonSaida::Importar()
     gauge->setRange(0, qMax(1, int(m_arquivo->saidas.size())));
     gauge->setValue(0);
     btnImportar->setEnabled(false);
+    // The window is repainted a few times a second, not after each of a month's thousands of sales.
+    QElapsedTimer pintura;
+    pintura.start();
     try {
-        const importjson::Resultado r = importjson::importa(
-            *Database::current(), m_caminho, *m_arquivo, importjson::datasEstabelecimento(), [this](int feitas) {
-                gauge->setValue(feitas);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
+        importjson::importa(*Database::current(), m_caminho, *m_arquivo, importjson::datasEstabelecimento(),
+                            [&](int feitas) {
+                                gauge->setValue(feitas);
+                                if (pintura.elapsed() >= 50 || feitas == gauge->maximum()) {
+                                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                    pintura.restart();
+                                }
+                            });
     } catch (const Error &e) {
         btnImportar->setEnabled(true);
         MostraErro(e.message());
