@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/settings/IniFile.h"
+#include "platform/widgets/CursorEspera.h"
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/LarguraColunas.h"
@@ -56,13 +57,6 @@ void semErro(F &&f)
     } catch (...) {
     }
 }
-
-// The hourglass while a query runs.
-struct CursorEspera
-{
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 // The criteria panel's least height (its title band included).
 constexpr int AlturaCriterios = 48;

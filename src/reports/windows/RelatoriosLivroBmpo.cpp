@@ -52,9 +52,6 @@ void mostraErroExecucao(const std::exception &erro)
     Dialogs::instance().message(Dialogs::Icon::Error, QStringLiteral("QUIVAREL"), textoErroExecucao(erro));
 }
 
-Ampulheta::Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-Ampulheta::~Ampulheta() { QApplication::restoreOverrideCursor(); }
-
 std::optional<relatorios::ResponsavelTecnico> pesquisaResponsavelTecnico(QWidget *pai)
 {
     TfPesquisaPessoa pesquisa(pai);

@@ -32,16 +32,6 @@ void mostraFalha(QWidget *janela, const relatorios::FalhaCriterio &falha);
 void mostraErroExecucao(const std::exception &erro);
 QString textoErroExecucao(const std::exception &erro);
 
-// The hourglass cursor for the life of the object.
-class Ampulheta
-{
-public:
-    Ampulheta();
-    ~Ampulheta();
-    Ampulheta(const Ampulheta &) = delete;
-    Ampulheta &operator=(const Ampulheta &) = delete;
-};
-
 // The person search on the technical responsibles ("Consulta Responsável Técnico"): the one chosen,
 // read with the state of its document, or none.
 std::optional<relatorios::ResponsavelTecnico> pesquisaResponsavelTecnico(QWidget *pai);

@@ -6,6 +6,7 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/CursorEspera.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "reports/windows/ItensBalanceteExtrato.h"
 #include "reports/windows/RelatoriosLivroBmpo.h"
@@ -232,7 +233,7 @@ void TfRel_002::actImprimirExecute()
     c.classe = fldTip_classe_terapeutica->currentData().toInt();
     c.comprador = NumPessoaComprador;
     {
-        relatoriosJanelas::Ampulheta ampulheta;
+        CursorEspera cursor;
         Database *db = Database::current();
         if (!db)
             throw DbError(DbError::Kind::Other, QStringLiteral("Sem conexão com o banco de dados."));

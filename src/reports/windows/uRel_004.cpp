@@ -5,6 +5,7 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/CursorEspera.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -186,7 +187,7 @@ void TfRel_004::actImprimirExecute()
     GravaCriterios();
     Documento documento;
     {
-        relatoriosJanelas::Ampulheta ampulheta;
+        CursorEspera cursor;
         MontaDocumento(documento);
     }
     Visualiza(documento);

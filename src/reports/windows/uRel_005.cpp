@@ -4,6 +4,7 @@
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/CursorEspera.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -72,7 +73,7 @@ void TfRel_Balanco::actImprimirExecute()
                                  balanco::linhaPeriodicidade(Criterios.indicePeriodicidade()),
                                  Criterios.licenca->text(), fldTip_classe_terapeutica->currentText());
     {
-        relatoriosJanelas::Ampulheta ampulheta;
+        CursorEspera cursor;
         Database *db = Database::current();
         if (!db)
             throw DbError(DbError::Kind::Other, QStringLiteral("Sem conexão com o banco de dados."));

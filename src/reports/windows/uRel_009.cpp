@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/CursorEspera.h"
 #include "reports/Rel_009.h"
 #include "reports/windows/ItensBalanceteExtrato.h"
 
@@ -78,7 +79,7 @@ void TfRel_009::actImprimirExecute()
         relPerdas::nomeRelatorio(Criterios.dataInicial->text(), Criterios.dataFinal->text());
     GravaCriterios();
     {
-        relatoriosJanelas::Ampulheta ampulheta;
+        CursorEspera cursor;
         Database *db = Database::current();
         if (!db)
             throw DbError(DbError::Kind::Other, QStringLiteral("Sem conexão com o banco de dados."));

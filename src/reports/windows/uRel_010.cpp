@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/CursorEspera.h"
 #include "reports/Rel_010.h"
 #include "reports/windows/ItensBalanceteExtrato.h"
 #include "reports/windows/RelatoriosLivroBmpo.h"
@@ -140,26 +141,19 @@ void TfRel_010::actImprimirExecute()
     GravaCriterios();
 
     setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     // Whatever happens, the window comes back enabled with the normal cursor.
     struct Restaura
     {
         TfRel_010 *j;
-        bool cursor = true;
-        void normal()
-        {
-            if (std::exchange(cursor, false))
-                QApplication::restoreOverrideCursor();
-        }
         ~Restaura()
         {
-            normal();
             j->setEnabled(true);
             j->lblTotalRecords->hide();
             j->ProgressBar1->setRange(0, 1);
             j->ProgressBar1->setValue(0);
         }
     } restaura{this};
+    CursorEspera cursor;
     try {
         lblTotalRecords->setText(relValidade::MsgLendo);
         lblTotalRecords->show();
@@ -176,14 +170,14 @@ void TfRel_010::actImprimirExecute()
         lblTotalRecords->hide();
         ProgressBar1->setValue(0);
         if (memDados.linhas() == 0) {
-            restaura.normal();
+            cursor.normal();
             Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), relValidade::MsgNenhum);
             return;
         }
         setEnabled(true);
         TfForm_Rel_Modelo::actImprimirExecute();
     } catch (const std::exception &e) {
-        restaura.normal();
+        cursor.normal();
         relatoriosJanelas::mostraErroExecucao(e);
     }
     memDados.limpa();

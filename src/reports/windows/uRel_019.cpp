@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/CursorEspera.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "reports/windows/RelatoriosLivroBmpo.h"
 
@@ -250,7 +251,7 @@ void TfRel_019::actImprimirExecute()
     documento.adiciona(&qr);
     documento.adiciona(&qrEncerramento);
     try {
-        relatoriosJanelas::Ampulheta ampulheta;
+        CursorEspera cursor;
         Database *db = Database::current();
         if (!db)
             throw DbError(DbError::Kind::Other, QStringLiteral("Sem conexão com o banco de dados."));

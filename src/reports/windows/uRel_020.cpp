@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
+#include "platform/widgets/CursorEspera.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "reports/Rel_006.h"
 #include "reports/Rel_020.h"
@@ -237,11 +238,7 @@ void TfRel_020::actImprimirExecute()
         fldExercicio->setFocus();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Cursor
-    {
-        ~Cursor() { QApplication::restoreOverrideCursor(); }
-    } cursor;
+    CursorEspera cursor;
     Banda *cab = qr.banda(QStringLiteral("bndCabecalho"));
     auto rotulo = [cab](const char *nome, const QString &texto) { cab->item(QLatin1String(nome))->texto = texto; };
     rotulo("qrlLicencaFuncionamento", fldLicencaFuncionamento->text());

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/widgets/CursorEspera.h"
 #include "reports/windows/ItensBalanceteExtrato.h"
 
 #include <QApplication>
@@ -174,28 +175,21 @@ void TfRel_021::ExportaExcel()
     arquivo = estoqueAtual::nomeArquivo(arquivo);
     chkEstoque->setEnabled(false);
     lblMensagem->setText(estoqueAtual::MsgGerando);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Volta
     {
         TfRel_021 *j;
-        bool cursor = true;
-        void normal()
-        {
-            if (std::exchange(cursor, false))
-                QApplication::restoreOverrideCursor();
-        }
         ~Volta()
         {
-            normal();
             j->chkEstoque->setEnabled(true);
             j->memDados.limpa();
         }
     } volta{this};
+    CursorEspera cursor;
     try {
         estoqueAtual::exporta(m_linhas, chkEstoque->isChecked(), arquivo,
                               [this](const QString &, int p, int n) { mostraProgresso(p, n); });
     } catch (const Error &e) {
-        volta.normal();
+        cursor.normal();
         Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
                                     estoqueAtual::MsgExcelIncompativel + QStringLiteral("\n\r\n\r") + e.message());
         return;

@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
+#include "platform/widgets/CursorEspera.h"
 #include "platform/zip/Zip.h"
 #include "platform/ExceptionHandler.h"
 #include "sngpc/EstadoTransmissao.h"
@@ -37,13 +38,6 @@ const QString CorAzul = QStringLiteral("blue");
 const QString CorVerde = QStringLiteral("green");
 const QString CorVermelha = QStringLiteral("red");
 const QString NomeArquivoEnvio = QStringLiteral("movquivarel.xml");
-
-// Sets the cursor for the lifetime of the object.
-struct CursorEspera
-{
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 QString comZip(const QString &caminho)
 {

@@ -7,6 +7,7 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "platform/widgets/CursorEspera.h"
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uCad_Produto.h"
 
@@ -422,11 +423,7 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
 {
     limpa();
     lblOperacao->setText(QStringLiteral("???"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Cursor
-    {
-        ~Cursor() { QApplication::restoreOverrideCursor(); }
-    } cursor;
+    CursorEspera cursor;
     try {
         m_nota = nfe::leArquivo(caminho);
     } catch (const LeituraInvalida &e) {
