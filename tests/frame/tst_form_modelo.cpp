@@ -202,6 +202,34 @@ private slots:
         QCOMPARE(box.Exibir("Pergunta", 0, 0, "Atenção", "Sim", nao, talvez), answer);
     }
 
+    // Three long captions in a row would be wider than the screen: they are stacked, each whole.
+    void longCaptionsAreStackedWithinTheScreen()
+    {
+        Tform_modelo::setLarguraTela(1366);
+        ModalDriver janelas;
+        TformMensagem box;
+        int largura = 0;
+        QList<QRect> botoes;
+        quandoAberta(janelas, [&](TformMensagem *b) {
+            largura = b->width();
+            for (QPushButton *p : {b->btnSim, b->btnNao, b->btnTalvez})
+                botoes << QRect(p->mapTo(b, QPoint(0, 0)), p->size());
+            b->btnTalvez->click();
+        });
+        QCOMPARE(box.Exibir("Possui alguma movimentação pendente?", 730, 0, "Importação Inventário",
+                            "Não, todas as movimentações foram transmitidas e aceitas. Quero importar agora.",
+                            "Sim, possuo movimentação pendente de TRANSMISSÃO para Anvisa.",
+                            "Sim, possuo movimentação pendente de ACEITAÇÃO da Anvisa"),
+                 3);
+        Tform_modelo::setLarguraTela(0);
+        QVERIFY2(largura <= 1366, qPrintable(QString::number(largura)));
+        for (const QRect &r : botoes) {
+            QVERIFY(r.left() >= 0 && r.right() < largura);
+            QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Sim, possuo")) < r.width());
+        }
+        QVERIFY(botoes[0].top() < botoes[1].top() && botoes[1].top() < botoes[2].top());
+    }
+
     void messageBoxGrowsToItsTextUpTo600()
     {
         ModalDriver janelas;

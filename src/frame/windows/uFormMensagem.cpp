@@ -1,4 +1,5 @@
 #include "frame/windows/uFormMensagem.h"
+#include "frame/windows/uForm_Modelo.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -171,8 +172,9 @@ void TformMensagem::organizaBotoes()
     }
     const int wTalvez = btnTalvez->isVisible() ? btnTalvez->width() : 0;
     const int wNao = btnNao->isVisible() ? btnNao->width() : 0;
-    if (layout == 1) {
-        const int total = btnSim->width() + wNao + wTalvez;
+    const int total = btnSim->width() + wNao + wTalvez;
+    // Long captions side by side would push the window past the screen's edges: they are stacked.
+    if (layout == 1 && total + 20 <= Tform_modelo::larguraTela()) {
         if (total > width())
             resize(total + 20, height());
         pnl1->setFixedHeight(41);
