@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -188,13 +187,9 @@ void TfRel_001::FormShow()
 void TfRel_001::mostraProgresso(const QString &texto, int posicao, int total)
 {
     // The label and bar follow the run; the window repaints at most every 50 ms.
-    static QElapsedTimer relogio;
-    if (!relogio.isValid())
-        relogio.start();
     const bool novoPasso = total == 0;
-    if (!novoPasso && relogio.elapsed() - m_ultimaPintura < 50 && posicao < total)
+    if (!m_ritmo.agora(posicao, total, novoPasso))
         return;
-    m_ultimaPintura = relogio.elapsed();
     if (novoPasso) {
         lblTotalRecords->setText(texto);
         ProgressBar1->setRange(0, 1);

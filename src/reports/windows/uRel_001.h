@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/windows/uForm_Rel_Modelo.h"
+#include "platform/widgets/RitmoPintura.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,7 +47,7 @@ private:
     void QRDBText4Print(QString &texto) const;
 
     bool m_porLote;
-    qint64 m_ultimaPintura = 0;
+    RitmoPintura m_ritmo;
 };
 
 // The statement by product and batch.

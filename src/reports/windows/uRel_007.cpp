@@ -6,6 +6,7 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/RitmoPintura.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "reports/Rel_007.h"
 #include "reports/windows/ItensBalanceteExtrato.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -291,16 +291,12 @@ void TfRel_007::actImprimirExecute()
         return;
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QElapsedTimer relogio;
-    relogio.start();
-    qint64 ultima = -50;
+    RitmoPintura ritmo;
     try {
         fonte.dados = extrato::calcula(*db, c, [&](const QString &, int, int) {
             // Pending events run at most every 50 ms, so the window stays painted.
-            if (relogio.elapsed() - ultima >= 50) {
-                ultima = relogio.elapsed();
+            if (ritmo.agora())
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
         });
     } catch (const DbError &e) {
         setEnabled(true);

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -111,13 +110,8 @@ void TfRel_010::chkImprimirSomenteVencidosClick()
 
 void TfRel_010::mostraProgresso(const QString &texto, int posicao, int total)
 {
-    static QElapsedTimer relogio;
-    static qint64 ultima = 0;
-    if (!relogio.isValid())
-        relogio.start();
-    if (relogio.elapsed() - ultima < 50 && posicao < total)
+    if (!m_ritmo.agora(posicao, total))
         return;
-    ultima = relogio.elapsed();
     lblTotalRecords->setText(texto);
     ProgressBar1->setRange(0, total);
     ProgressBar1->setValue(posicao);

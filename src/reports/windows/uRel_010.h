@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/windows/uForm_Rel_Modelo.h"
+#include "platform/widgets/RitmoPintura.h"
 
 class QCheckBox;
 class QComboBox;
@@ -39,4 +40,5 @@ protected:
 private:
     void chkImprimirSomenteVencidosClick();
     void mostraProgresso(const QString &texto, int posicao, int total);
+    RitmoPintura m_ritmo;
 };

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,13 +93,8 @@ void TfRel_021::montaRelatorio()
 
 void TfRel_021::mostraProgresso(int posicao, int total)
 {
-    static QElapsedTimer relogio;
-    static qint64 ultima = 0;
-    if (!relogio.isValid())
-        relogio.start();
-    if (relogio.elapsed() - ultima < 50 && posicao < total)
+    if (!m_ritmo.agora(posicao, total))
         return;
-    ultima = relogio.elapsed();
     ProgressBar1->setRange(0, total);
     ProgressBar1->setValue(posicao);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/windows/uForm_Rel_Modelo.h"
+#include "platform/widgets/RitmoPintura.h"
 #include "reports/Rel_021.h"
 
 class QCheckBox;
@@ -41,4 +42,5 @@ private:
     void mostraProgresso(int posicao, int total);
 
     std::vector<estoqueAtual::Linha> m_linhas;
+    RitmoPintura m_ritmo;
 };
