@@ -90,6 +90,24 @@ private slots:
         QCoreApplication::processEvents(); // the view commits an editor's data queued
         QCOMPARE(w->linhas()[1].numLote, QStringLiteral("XY77"));
 
+        // Its expiry too: an impossible date leaves the invoice's one, a real date replaces it.
+        const QDate daNota = w->linhas()[1].validade;
+        auto digitaValidade = [&](const char *texto) {
+            w->grdItens->setCurrentCell(1, 7);
+            w->grdItens->editItem(w->grdItens->item(1, 7));
+            auto *data = w->grdItens->findChild<QLineEdit *>();
+            QVERIFY(data);
+            data->selectAll();
+            QTest::keyClicks(data, texto);
+            QTest::keyClick(data, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        };
+        digitaValidade("31/02/2027");
+        QCOMPARE(w->linhas()[1].validade, daNota);
+        QCOMPARE(w->grdItens->item(1, 7)->text(), daNota.toString(QStringLiteral("dd/MM/yyyy")));
+        digitaValidade("30/06/2027");
+        QCOMPARE(w->linhas()[1].validade, QDate(2027, 6, 30));
+
         // Tomorrow is refused; today goes.
         w->edtDataMovimentacao->setFocus();
         w->edtDataMovimentacao->selectAll();
