@@ -17,6 +17,14 @@ Item rotulo(const QString &nome, const QString &texto, double x, double y, doubl
     return i;
 }
 
+Item campoDetalhe(const QString &campo, double x, double largura, int pixels, Alinhamento alinhamento)
+{
+    Item i = rotulo(QStringLiteral("qrd") + campo, QString(), x, 1, largura, pixels, false, alinhamento);
+    i.tipo = Item::Tipo::Campo;
+    i.campo = campo;
+    return i;
+}
+
 void adicionaAssinatura(Relatorio &r)
 {
     Banda assinatura;

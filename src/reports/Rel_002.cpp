@@ -166,11 +166,8 @@ void monta(Relatorio &r)
             relatorios::rotulo(QString(), QString::fromUtf8(c.titulo), x, 38, c.largura, 11, true, Alinhamento::Centro);
         titulo.moldura = true;
         info->itens.push_back(titulo);
-        Item campo = relatorios::rotulo(QStringLiteral("qrd") + QLatin1String(c.campo), QString(), x + 2, 1,
-                                        c.largura - 4, 11, false, c.alinhamento);
-        campo.tipo = Item::Tipo::Campo;
-        campo.campo = QLatin1String(c.campo);
-        detalhe->itens.push_back(campo);
+        detalhe->itens.push_back(
+            relatorios::campoDetalhe(QLatin1String(c.campo), x + 2, c.largura - 4, 11, c.alinhamento));
         x += c.largura;
     }
 }

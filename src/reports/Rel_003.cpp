@@ -79,10 +79,7 @@ void monta(Relatorio &r)
     for (const Coluna &c : Colunas) {
         info->itens.push_back(
             rotulo(QString(), QString::fromUtf8(c.titulo), c.x, 2, c.largura, 12, true, c.alinhamento));
-        Item campo = rotulo(QStringLiteral("qrd") + QLatin1String(c.campo), QString(), c.x, 1, c.largura, 12, false,
-                            c.alinhamento);
-        campo.tipo = Item::Tipo::Campo;
-        campo.campo = QLatin1String(c.campo);
+        Item campo = relatorios::campoDetalhe(QLatin1String(c.campo), c.x, c.largura, 12, c.alinhamento);
         campo.quebraLinha = true;
         campo.cresce = true;
         detalhe->itens.push_back(campo);

@@ -197,9 +197,7 @@ void monta(Relatorio &r, Tipo tipo)
     Banda *detalhe = r.banda(QStringLiteral("bndDetalhe"));
     detalhe->altura = 16;
     for (const Coluna &c : Colunas) {
-        Item i = rotulo(QStringLiteral("qrd") + QLatin1String(c.campo), QString(), c.x, 1, c.largura, 11);
-        i.tipo = Item::Tipo::Campo;
-        i.campo = QLatin1String(c.campo);
+        Item i = relatorios::campoDetalhe(QLatin1String(c.campo), c.x, c.largura, 11);
         i.quebraLinha = true;
         i.cresce = true;
         detalhe->itens.push_back(i);
