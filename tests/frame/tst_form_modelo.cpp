@@ -225,8 +225,14 @@ private slots:
         QVERIFY2(largura <= 1366, qPrintable(QString::number(largura)));
         for (const QRect &r : botoes) {
             QVERIFY(r.left() >= 0 && r.right() < largura);
-            QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Sim, possuo")) < r.width());
         }
+        // The longest caption is drawn whole, in the buttons' own font.
+        QFont negrito = QApplication::font();
+        negrito.setBold(true);
+        negrito.setPixelSize(16);
+        QVERIFY(QFontMetrics(negrito).horizontalAdvance(
+                    QStringLiteral("Não, todas as movimentações foram transmitidas e aceitas. Quero importar agora."))
+                < botoes[0].width());
         QVERIFY(botoes[0].top() < botoes[1].top() && botoes[1].top() < botoes[2].top());
     }
 

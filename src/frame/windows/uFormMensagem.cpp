@@ -158,9 +158,9 @@ void TformMensagem::organizaBotoes()
 {
     btnSim->setFixedWidth(LarguraBotao);
     btnNao->setFixedWidth(LarguraBotao);
-    const QFontMetrics medida(btnNao->font());
     for (QPushButton *b : {btnSim, btnNao, btnTalvez}) {
-        const int largura = medida.horizontalAdvance(b->text()) + (b->icon().isNull() ? 0 : 24);
+        b->ensurePolished(); // the style sheet's bold 16-pixel font, which the caption is drawn in
+        const int largura = QFontMetrics(b->font()).horizontalAdvance(b->text()) + (b->icon().isNull() ? 0 : 24);
         if (largura > b->width() - 45)
             b->setFixedWidth(largura + 45);
     }
@@ -190,6 +190,13 @@ void TformMensagem::organizaBotoes()
         }
         btnSim->move(right - btnSim->width(), top);
     } else {
+        // One under the other, each as wide as the window, which grows to the widest caption.
+        int maior = 0;
+        for (QPushButton *b : {btnSim, btnNao, btnTalvez})
+            if (b->isVisible())
+                maior = std::max(maior, b->width());
+        if (maior + 10 > width())
+            resize(std::min(maior + 10, Tform_modelo::larguraTela()), height());
         int alturas = btnSim->height();
         int top = 4;
         btnSim->move(2, top);
