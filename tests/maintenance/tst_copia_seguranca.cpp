@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,7 +264,9 @@ void TstCopiaSeguranca::restauracaoRecusadaSemEspaco()
 }
 
 // A process killed at any moment of the swap leaves a whole database under the name: the old one
-// or the new one, never none (and the old one kept as ".ant" once the new one is in).
+// or the new one, never none. The child reports each swap it finished through a pipe; every round
+// kills it after a random number of them (and a random moment more), so each round kills during or
+// between real swaps, whatever the machine's speed.
 void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
 {
     TempPastaSistema pasta;
@@ -278,14 +281,18 @@ void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
     QVERIFY(QFile::copy(modelos[0], banco));
 
     QRandomGenerator aleatorio(30);
-    int trocas = 0;
+    int atual = 0; // the model under the name
     for (int rodada = 0; rodada < 60; ++rodada) {
+        const QString onde = QStringLiteral("rodada %1").arg(rodada);
+        int canal[2];
+        QVERIFY(::pipe(canal) == 0);
         const pid_t filho = ::fork();
         QVERIFY(filho >= 0);
         if (filho == 0) {
-            // Swaps without end, as fast as the file system allows (a second name of a model is the
-            // new file, so no copying hides the swap).
-            for (unsigned n = 0;; ++n) {
+            ::close(canal[0]);
+            // Swaps without end, as fast as the file system allows, each one to the other model
+            // (a second name of a model is the new file, so no copying hides the swap).
+            for (unsigned n = unsigned(1 - atual);; ++n) {
                 const QString novo = banco + QStringLiteral(".novo");
                 ::unlink(QFile::encodeName(novo).constData());
                 if (::link(QFile::encodeName(modelos[n % 2]).constData(), QFile::encodeName(novo).constData()) != 0)
@@ -295,20 +302,38 @@ void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
                 } catch (...) {
                     ::_exit(3);
                 }
+                const char feita = 1;
+                if (::write(canal[1], &feita, 1) != 1)
+                    ::_exit(4);
             }
         }
-        QThread::usleep(200 + aleatorio.bounded(3000));
+        ::close(canal[1]);
+        // Waits for the reported swaps, then lets a random moment more go by (at most about one
+        // swap's time): the kill falls inside a swap or between two.
+        const int esperadas = 1 + int(aleatorio.bounded(4));
+        int feitas = 0;
+        while (feitas < esperadas) {
+            char lidos[8];
+            const ssize_t n = ::read(canal[0], lidos, qMin<size_t>(sizeof lidos, size_t(esperadas - feitas)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            feitas += int(n);
+        }
+        QThread::usleep(aleatorio.bounded(400));
         ::kill(filho, SIGKILL);
         int estado = 0;
         ::waitpid(filho, &estado, 0);
-        QVERIFY(WIFSIGNALED(estado));
+        ::close(canal[0]);
+        QVERIFY2(feitas == esperadas, qPrintable(onde + QStringLiteral(": the child stopped swapping, status %1").arg(estado)));
+        QVERIFY2(WIFSIGNALED(estado), qPrintable(onde));
         const QByteArray agora = conteudo(banco);
-        QVERIFY2(agora == bytes[0] || agora == bytes[1], qPrintable(QStringLiteral("rodada %1").arg(rodada)));
-        trocas += agora == bytes[1];
+        QVERIFY2(agora == bytes[0] || agora == bytes[1], qPrintable(onde));
+        atual = agora == bytes[1] ? 1 : 0;
     }
-    QVERIFY(trocas > 0);
     auto db = Database::open(banco);
-    QVERIFY(db->scalar(QStringLiteral("SELECT count(*) FROM T")).toInt() == 1);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT N FROM T")).toInt(), atual);
 }
 
 // The check after the login: a sound file reports nothing wrong, a file with zeroed pages reports
@@ -341,7 +366,8 @@ void TstCopiaSeguranca::verificacaoEmSegundoPlano()
 
     verificacao.inicia(banco);
     verificacao.para();
-    QTest::qWait(50);
+    // The thread has ended: whatever it would deliver is already queued.
+    QCoreApplication::processEvents();
     QCOMPARE(resultados.count(), 0);
 }
 
