@@ -6,6 +6,7 @@
 //     bench_atualizacao [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "maintenance/AtualizacaoBanco.h"
 #include "frame/Configuracao.h"
@@ -83,15 +84,15 @@ int main(int argc, char **argv)
                         "(best of 3; worst) | %1 ms; %2 ms | under 1 s | %3 |")
              .arg(runs.first(), 0, 'f', 0)
              .arg(runs.last(), 0, 'f', 0)
-             .arg(runs.last() < 1000 && !failed ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+             .arg(bench::verdict(runs.last() < 1000 && !failed)));
     line(QStringLiteral("| The same after a clean end: only what the program's own writes can leave looked up "
                         "(best of 3; worst) | %1 ms; %2 ms | under 1 s | %3 |")
              .arg(curtos.first(), 0, 'f', 0)
              .arg(curtos.last(), 0, 'f', 0)
-             .arg(curtos.last() < 1000 && !failed ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+             .arg(bench::verdict(curtos.last() < 1000 && !failed)));
     line(QStringLiteral("| The ledger is not rebuilt and no step changed the books | %1 | no rebuild | %2 |")
              .arg(rebuilt || changed || !ledgerKept ? QStringLiteral("rebuilt") : QStringLiteral("not rebuilt"))
-             .arg(rebuilt || changed || !ledgerKept ? QStringLiteral("NOT MET") : QStringLiteral("met")));
+             .arg(bench::verdict(!(rebuilt || changed || !ledgerKept))));
     Database::setCurrent(nullptr);
-    return failed || rebuilt ? 1 : 0;
+    return bench::exitCode();
 }

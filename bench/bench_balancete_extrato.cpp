@@ -7,6 +7,7 @@
 //     bench_balancete_extrato [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "reports/Rel_001.h"
 #include "reports/Rel_007.h"
@@ -46,7 +47,7 @@ void line(const QString &text)
 QString row(const QString &measure, const QString &result, const QString &goal, bool met)
 {
     return QStringLiteral("| %1 | %2 | %3 | %4 |")
-        .arg(measure, result, goal, met ? QStringLiteral("met") : QStringLiteral("NOT met"));
+        .arg(measure, result, goal, bench::verdict(met));
 }
 
 } // namespace
@@ -115,5 +116,5 @@ int main(int argc, char **argv)
     line(row(QStringLiteral("Current stock, %1 batches computed and written to a workbook").arg(lotes),
              QStringLiteral("%1 ms; peak memory %2 MiB").arg(te, 0, 'f', 0).arg(peakMiB(), 0, 'f', 0),
              QStringLiteral("under 5 s"), te < 5000));
-    return 0;
+    return bench::exitCode();
 }

@@ -6,6 +6,7 @@
 //     bench_copia_seguranca [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "maintenance/CopiaSeguranca.h"
 #include "platform/zip/Zip.h"
@@ -46,7 +47,7 @@ int main(int argc, char **argv)
     const double msCopia = double(t.nsecsElapsed()) / 1e6;
     if (!copiou) {
         line(erro);
-        return 1;
+        return bench::Failed;
     }
 
     // The snapshot the backup archived, taken back out of its archive: the program and zip -9 compress
@@ -85,10 +86,10 @@ int main(int argc, char **argv)
     line(QStringLiteral("|---|---|---|---|"));
     line(QStringLiteral("| Automatic backup: snapshot of the open database and level-9 archive | %1 ms | under 30 s | %2 |")
              .arg(msCopia, 0, 'f', 0)
-             .arg(msCopia < 30000 ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+             .arg(bench::verdict(msCopia < 30000)));
     line(QStringLiteral("| Restore of that archive: extract, checks, swap (no rebuild) | %1 ms | under 15 s | %2 |")
              .arg(msRestauracao, 0, 'f', 0)
-             .arg(msRestauracao < 15000 ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+             .arg(bench::verdict(msRestauracao < 15000)));
     if (temZip) {
         line(QStringLiteral("| Floor: `zip -9` of the same snapshot (one core) | %1 ms (archive %2) | | |")
                  .arg(msZip, 0, 'f', 0)
@@ -102,9 +103,9 @@ int main(int argc, char **argv)
              .arg(msPrograma, 0, 'f', 0)
              .arg(temZip ? QString::number(msPrograma / msZip, 'f', 2) : QStringLiteral("?"))
              .arg(mb(QFileInfo(arquivoPrograma).size()))
-             .arg(rapido ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+             .arg(bench::verdict(rapido)));
     QFile::remove(snapshot);
     QFile::remove(arquivoPrograma);
     QFile::remove(arquivoZip);
-    return msCopia < 30000 && msRestauracao < 15000 && rapido ? 0 : 1;
+    return bench::exitCode();
 }

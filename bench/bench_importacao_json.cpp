@@ -6,6 +6,7 @@
 //     bench_importacao_json [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "frame/Funcoes.h"
 #include "platform/Clock.h"
@@ -144,10 +145,11 @@ int main(int argc, char **argv)
              .arg(double(json.size()) / 1e6, 0, 'f', 1));
     line(QStringLiteral("| Measure | Result | Goal | |\n|---|---|---|---|"));
     line(QStringLiteral("| Read and import of the month (%1 imported, %2 with errors) | %3 ms (reading %4 ms) | under 10 s | %5 |")
-             .arg(r.importadas).arg(r.erros).arg(total).arg(leitura).arg(total < 10000 ? "met" : "NOT met"));
+             .arg(r.importadas).arg(r.erros).arg(total).arg(leitura).arg(bench::verdict(total < 10000)));
     line(QStringLiteral("| The same file again (%1 already imported, %2 written) | %3 ms | | |")
              .arg(deNovo.jaImportadas)
              .arg(deNovo.importadas)
              .arg(segunda));
-    return r.erros == 0 && deNovo.jaImportadas == vendas ? 0 : 1;
+    // A run that did not import every sale, or imported one twice, measured something else.
+    return r.erros == 0 && deNovo.jaImportadas == vendas ? bench::exitCode() : bench::Failed;
 }

@@ -1,10 +1,11 @@
 // Benchmark of the inventory import from an ANVISA file: 5,000 batches (1,000 medicines of five
-// batches each) read and imported, the ledger rebuilt, on a database without movements. Prints a
-// Markdown section.
+// batches each) read and imported, the ledger rebuilt, on a database without movements. Prints its
+// section of RESULTS.md (BenchGoal.h).
 //
 //     bench_importar_inventario [scratch folder]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "frame/global.h"
 #include "platform/db/Database.h"
@@ -74,11 +75,12 @@ int main(int argc, char **argv)
     const qint64 itens = db.scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO")).toLongLong();
     const qint64 saldos = db.scalar(QStringLiteral("SELECT count(*) FROM ESTOQUE")).toLongLong();
 
-    std::printf("## Inventory import from an ANVISA file\n\n");
-    std::printf("%d batches (%d medicines), no movements; %lld inventory rows, %lld ledger rows, %lld errors.\n\n",
-                produtos * lotes, produtos, itens, saldos, qint64(r.qtdErros()));
-    std::printf("| Step | ms |\n|---|---|\n");
-    std::printf("| reading the file | %.1f |\n", double(leituraNs) / 1e6);
-    std::printf("| reading, import and ledger rebuild | %.1f |\n\n", double(totalNs) / 1e6);
-    return leitura.erro.isEmpty() && r.qtdErros() == 0 && itens == produtos * lotes ? 0 : 1;
+    std::printf("Data: a file of %d batches (%d medicines of %d batches), a database without movements; %lld errors.\n\n",
+                produtos * lotes, produtos, lotes, qint64(r.qtdErros()));
+    std::printf("| Measure | Result | Goal | |\n|---|---|---|---|\n");
+    std::printf("| Reading the file | %.1f ms | | |\n", double(leituraNs) / 1e6);
+    std::printf("| Reading, import and ledger rebuild: %lld inventory rows, %lld ledger rows | %.1f ms | under 2 s | %s |\n",
+                itens, saldos, double(totalNs) / 1e6, qPrintable(bench::verdict(totalNs < 2'000'000'000)));
+    // A file not imported whole measured something else.
+    return leitura.erro.isEmpty() && r.qtdErros() == 0 && itens == produtos * lotes ? bench::exitCode() : bench::Failed;
 }

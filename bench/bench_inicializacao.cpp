@@ -6,6 +6,7 @@
 //     bench_inicializacao [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "access/TermoUso.h"
 #include "app/Inicializacao.h"
@@ -52,12 +53,13 @@ public:
         return Inicializacao::Portas::verificaBancoDados(db);
     }
     void verificaBancoEmSegundoPlano(const QString &) override { adiou = true; }
-    void atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance) override
+    AtualizacaoBanco::Resultado atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance) override
     {
         QElapsedTimer t;
         t.start();
-        AtualizacaoBanco::executa(db, {}, alcance);
+        const AtualizacaoBanco::Resultado r = AtualizacaoBanco::executa(db, {}, alcance);
         estrutura += double(t.nsecsElapsed()) / 1e6;
+        return r;
     }
     void iniciaConectividade() override {}
     void suspendeConectividade(bool) override {}
@@ -112,7 +114,7 @@ void inicia(const QString &pasta, bool limpo, Medida &medida)
     const Inicializacao::Desfecho d = sequencia.timerLogin();
     if (d != Inicializacao::Desfecho::Pronto || portas.ateLogin < 0) {
         line(QStringLiteral("The start did not reach the login (outcome %1).").arg(int(d)));
-        std::exit(1);
+        std::exit(bench::Failed);
     }
     medida.tempos << portas.ateLogin;
     medida.estrutura << portas.estrutura;
@@ -179,7 +181,7 @@ int main(int argc, char **argv)
                         "%1) | %2 | %3 | under 300 ms | %4 |")
              .arg(limpo.adiou && !limpo.verificouAntes ? QStringLiteral("yes") : QStringLiteral("NO"))
              .arg(ms(medianaLimpo), ms(limpo.tempos.last()))
-             .arg(limpoMet ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+             .arg(bench::verdict(limpoMet)));
     line(QStringLiteral("| Unclean end: start to the login window (quick check before the login: %1) | %2 | %3 | "
                         "| |")
              .arg(sujo.verificouAntes ? QStringLiteral("yes") : QStringLiteral("NO"))
@@ -189,6 +191,6 @@ int main(int argc, char **argv)
                         "rest (opening, write probe, counts) %3.")
              .arg(ms(mediana(limpo.estrutura)), ms(mediana(limpo.status)))
              .arg(ms(medianaLimpo - mediana(limpo.estrutura) - mediana(limpo.status))));
-    // A start that took the wrong path is a fault; a time over the goal is only reported.
-    return limpo.adiou && !limpo.verificouAntes && sujo.verificouAntes ? 0 : 1;
+    // A start that took the wrong path measured something else.
+    return limpo.adiou && !limpo.verificouAntes && sujo.verificouAntes ? bench::exitCode() : bench::Failed;
 }

@@ -6,6 +6,7 @@
 //     bench_ledger [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "maintenance/Esquema.h"
 #include "frame/global.h"
@@ -161,7 +162,7 @@ int main(int argc, char **argv)
     const Stats booking = stats(bookingRuns), durable = stats(durableRuns), check = stats(checkRuns),
                 view = stats(viewRuns), viewProduct = stats(viewProductRuns);
 
-    auto verdict = [](bool met) { return met ? QStringLiteral("met") : QStringLiteral("**not met**"); };
+    using bench::verdict;
     line(QStringLiteral("Data: %1 years from %2, %3 movement items in %4 notes, %5 losses, %6 inventory rows, "
                         "%7 batches of %8 products, %9 people; generated in %10 s. Ledger: %11 rows "
                         "(%12 batch-months).")
@@ -207,5 +208,5 @@ int main(int argc, char **argv)
              .arg(fmt(quickCheck.min))
              .arg(quickCheckResult.isEmpty() ? QString() : QStringLiteral(" (found: %1)").arg(quickCheckResult)));
     Database::setCurrent(nullptr);
-    return 0;
+    return bench::exitCode();
 }

@@ -6,6 +6,7 @@
 //     bench_nfe [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "stock/Estoque.h"
 #include "stock/ImportacaoNfe.h"
@@ -81,7 +82,6 @@ int main(int argc, char **argv)
         runs.append(t.nsecsElapsed());
     }
     std::sort(runs.begin(), runs.end());
-    line(QStringLiteral("## bench_nfe\n"));
     line(QStringLiteral("Data: the generator of bench_ledger (%1 notes, %2 items); an invoice of %3 items, %4 batches, "
                         "read, classified, matched and imported in one committed unit (synchronous = FULL); "
                         "%5 runs, each a new invoice.\n")
@@ -89,6 +89,6 @@ int main(int argc, char **argv)
     line(QStringLiteral("| Measure | Median | Worst | Goal | |\n|---|---|---|---|---|"));
     line(QStringLiteral("| NF-e of 500 items: read, classified, imported | %1 | %2 | < 1000 ms | %3 |")
              .arg(ms(runs[runs.size() / 2]), ms(runs.last()),
-                  runs[runs.size() / 2] < 1000000000 ? QStringLiteral("met") : QStringLiteral("not met")));
-    return 0;
+                  bench::verdict(runs[runs.size() / 2] < 1000000000)));
+    return bench::exitCode();
 }

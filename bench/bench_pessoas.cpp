@@ -6,6 +6,7 @@
 //     bench_pessoas [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "maintenance/Esquema.h"
 #include "frame/global.h"
@@ -108,15 +109,15 @@ int main(int argc, char **argv)
                         "under 50 ms | %3 |")
              .arg(achados)
              .arg(fmt(prefixo))
-             .arg(prefixo < 50 ? QStringLiteral("met") : QStringLiteral("missed")));
+             .arg(bench::verdict(prefixo < 50)));
     line(QStringLiteral("| Whole client category into `TfPesquisaPessoa`'s grid, %1 rows (median) | %2 ms | under 300 ms "
                         "| %3 |")
              .arg(listados)
              .arg(fmt(categoria))
-             .arg(categoria < 300 ? QStringLiteral("met") : QStringLiteral("missed")));
+             .arg(bench::verdict(categoria < 300)));
     line(QStringLiteral("| The same rows read without the window (median) | %1 ms | | |").arg(fmt(soConsulta)));
     line(QString());
     line(QStringLiteral("Query plans: prefix search %1; whole category %2.")
              .arg(plano.join(QStringLiteral("; ")), planoTodos.join(QStringLiteral("; "))));
-    return 0;
+    return bench::exitCode();
 }

@@ -5,6 +5,7 @@
 //
 //     bench_pickers [scratch folder] [--small]
 
+#include "BenchGoal.h"
 #include "LedgerGenerator.h"
 #include "maintenance/Esquema.h"
 #include "frame/global.h"
@@ -125,8 +126,6 @@ int main(int argc, char **argv)
     mede(QStringLiteral("Substring search (\"MENTO 19\")"), SqlLocalizarProduto(substring), {}, false);
     mede(QStringLiteral("Entry picker: list (sum per product) and positioning"), SqlLocalizarProdutoEntrada(false, {}), prefixo, false);
 
-    line(QStringLiteral("## bench_pickers"));
-    line({});
     line(QStringLiteral("Data: %1 products, %2 batches in the current-stock view (the ledger generator's books, %3 sales "
                         "per batch). Medians of 15 runs.")
              .arg(size.products)
@@ -142,8 +141,7 @@ int main(int argc, char **argv)
                  .arg(m.linhas)
                  .arg(fmt(t))
                  .arg(m.meta ? QStringLiteral("under 300 ms") : QString())
-                 .arg(m.meta ? (t < 300 ? QStringLiteral("met") : QStringLiteral("NOT met")) : QString()));
+                 .arg(m.meta ? bench::verdict(t < 300) : QString()));
     }
-    line({});
-    return 0;
+    return bench::exitCode();
 }

@@ -10,6 +10,7 @@
 //     bench_report [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "maintenance/Esquema.h"
 #include "frame/Funcoes.h"
@@ -275,17 +276,17 @@ int main(int argc, char **argv)
         return f.open(QIODevice::ReadOnly) ? f.readAll().left(14).trimmed() : QByteArray("?");
     }())));
     line(QString());
-    line(QStringLiteral("| Step | Time | Goal |"));
-    line(QStringLiteral("|---|---|---|"));
-    line(QStringLiteral("| Layout (page map of every page) | %1 ms | |").arg(layout, 0, 'f', 0));
-    line(QStringLiteral("| Preview shows page 1 (layout + drawing page 1) | %1 ms | |").arg(layout + primeira, 0, 'f', 0));
-    line(QStringLiteral("| PDF written (layout + writing) | %1 ms wall, %2 ms processor | < 10,000 ms %3 |")
+    line(QStringLiteral("| Step | Time | Goal | |"));
+    line(QStringLiteral("|---|---|---|---|"));
+    line(QStringLiteral("| Layout (page map of every page) | %1 ms | | |").arg(layout, 0, 'f', 0));
+    line(QStringLiteral("| Preview shows page 1 (layout + drawing page 1) | %1 ms | | |").arg(layout + primeira, 0, 'f', 0));
+    line(QStringLiteral("| PDF written (layout + writing) | %1 ms wall, %2 ms processor | < 10,000 ms | %3 |")
              .arg(layout + escrita, 0, 'f', 0)
              .arg(escritaCpu, 0, 'f', 0)
-             .arg(layout + escrita < 10000 ? QStringLiteral("(met)") : QStringLiteral("(MISSED)")));
-    line(QStringLiteral("| Peak resident memory | %1 MiB | < 300 MiB %2 |")
+             .arg(bench::verdict(layout + escrita < 10000)));
+    line(QStringLiteral("| Peak resident memory | %1 MiB | < 300 MiB | %2 |")
              .arg(memoria, 0, 'f', 0)
-             .arg(memoria < 300 ? QStringLiteral("(met)") : QStringLiteral("(MISSED)")));
+             .arg(bench::verdict(memoria < 300)));
 
     // The real book of lists A1 and A2 (three medicines in four carry the flag) and the BMPO.
     db->exec(QStringLiteral("UPDATE PRODUTO SET SIT_BMPO = iif(SEQ_PRODUTO % 4 = 0, 'N', 'S')"));
@@ -327,13 +328,13 @@ int main(int argc, char **argv)
                  .arg(livro::textoFolhas(folhas))
                  .arg(QFileInfo(arquivo).size() / 1048576.0, 0, 'f', 1));
         line(QString());
-        line(QStringLiteral("| Step | Time | Goal |"));
-        line(QStringLiteral("|---|---|---|"));
-        line(QStringLiteral("| Book computed (movements, fold, opening balances) | %1 ms | |").arg(calculo, 0, 'f', 0));
-        line(QStringLiteral("| Criteria to PDF (computation, page count, layout, writing) | %1 ms | < 10,000 ms %2 |")
+        line(QStringLiteral("| Step | Time | Goal | |"));
+        line(QStringLiteral("|---|---|---|---|"));
+        line(QStringLiteral("| Book computed (movements, fold, opening balances) | %1 ms | | |").arg(calculo, 0, 'f', 0));
+        line(QStringLiteral("| Criteria to PDF (computation, page count, layout, writing) | %1 ms | < 10,000 ms | %2 |")
                  .arg(total, 0, 'f', 0)
-                 .arg(total < 10000 ? QStringLiteral("(met)") : QStringLiteral("(MISSED)")));
-        line(QStringLiteral("| Peak resident memory | %1 MiB | |").arg(pico, 0, 'f', 0));
+                 .arg(bench::verdict(total < 10000)));
+        line(QStringLiteral("| Peak resident memory | %1 MiB | | |").arg(pico, 0, 'f', 0));
     }
     {
         TfRel_004 janela;
@@ -352,13 +353,13 @@ int main(int argc, char **argv)
         line(QString());
         line(QStringLiteral("BMPO of the second quarter of 2020, five parts: %1 pages.").arg(paginas));
         line(QString());
-        line(QStringLiteral("| Step | Time | Goal |"));
-        line(QStringLiteral("|---|---|---|"));
+        line(QStringLiteral("| Step | Time | Goal | |"));
+        line(QStringLiteral("|---|---|---|---|"));
         line(QStringLiteral("| Criteria to PDF (parts, complete balance over the history, layout, writing) | %1 ms | "
-                            "< 5,000 ms %2 |")
+                            "< 5,000 ms | %2 |")
                  .arg(total, 0, 'f', 0)
-                 .arg(total < 5000 ? QStringLiteral("(met)") : QStringLiteral("(MISSED)")));
-        line(QStringLiteral("| Peak resident memory | %1 MiB | |").arg(peakMiB(), 0, 'f', 0));
+                 .arg(bench::verdict(total < 5000)));
+        line(QStringLiteral("| Peak resident memory | %1 MiB | | |").arg(peakMiB(), 0, 'f', 0));
     }
-    return 0;
+    return bench::exitCode();
 }

@@ -5,6 +5,7 @@
 //     bench_sngpc [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "maintenance/Esquema.h"
 #include "frame/global.h"
@@ -136,6 +137,6 @@ int main(int argc, char **argv)
     const double ratio = buildMs / floorMs;
     line(QStringLiteral("| Movement file of the month built (read, lines, text; best of 9) | %1 ms (%2 × floor) | "
                         "within 1.5 × floor | %3 |")
-             .arg(fmt(buildMs), QString::number(ratio, 'f', 2), ratio <= 1.5 ? QStringLiteral("met") : QStringLiteral("not met")));
-    return 0;
+             .arg(fmt(buildMs), QString::number(ratio, 'f', 2), bench::verdict(ratio <= 1.5)));
+    return bench::exitCode();
 }

@@ -6,6 +6,7 @@
 //     bench_venda [scratch folder] [--small]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "platform/db/Dataset.h"
 #include "stock/Estoque.h"
@@ -99,7 +100,6 @@ int main(int argc, char **argv)
     const qint64 median = runs[runs.size() / 2];
     const qint64 p95 = runs[std::min<qsizetype>(runs.size() - 1, runs.size() * 95 / 100)];
 
-    line(QStringLiteral("## bench_venda\n"));
     line(QStringLiteral("Run on %1 UTC. Data: the generator of bench_ledger (%2 notes, %3 items); %4 sales of three "
                         "items each, on batches with stock, every unit committed with synchronous = FULL.\n")
              .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
@@ -108,6 +108,6 @@ int main(int argc, char **argv)
              .arg(sales));
     line(QStringLiteral("| Measure | Median | p95 | Goal | |\n|---|---|---|---|---|"));
     line(QStringLiteral("| New sale, header + 3 items with their bookings (4 units) | %1 | %2 | < 20 ms | %3 |")
-             .arg(ms(median), ms(p95), median < 20'000'000 ? QStringLiteral("met") : QStringLiteral("not met")));
-    return 0;
+             .arg(ms(median), ms(p95), bench::verdict(median < 20'000'000)));
+    return bench::exitCode();
 }

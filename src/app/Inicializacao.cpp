@@ -397,17 +397,33 @@ Desfecho Sequencia::timerLogin()
         }
     }
 
+    bool danificado = false;
     try {
         // Only a file as the program left it at a clean end, and not replaced by a restore since.
-        m_portas.atualizaBancoDados(*m_banco, m_verificaAntesDoLogin || m_restaurou
-                                                   ? AtualizacaoBanco::Alcance::Completo
-                                                   : AtualizacaoBanco::Alcance::SoEscritoPeloPrograma);
+        danificado = m_portas
+                         .atualizaBancoDados(*m_banco, m_verificaAntesDoLogin || m_restaurou
+                                                           ? AtualizacaoBanco::Alcance::Completo
+                                                           : AtualizacaoBanco::Alcance::SoEscritoPeloPrograma)
+                         .danificado;
     } catch (const Abort &) {
         return Desfecho::EstruturaNaoAtualizada;
     } catch (const std::exception &e) {
         const auto *erro = dynamic_cast<const Error *>(&e);
         MostraErro(msgEstruturaNaoAtualizada(erro ? erro->message() : QString::fromLocal8Bit(e.what())));
         return Desfecho::EstruturaNaoAtualizada;
+    }
+    // A step found the file damaged although the last run ended cleanly (pages lost in place leave
+    // its size and time as they were): it is read whole now, before the login, as after an unclean
+    // end, and a damaged file goes to the repair instead of into the books.
+    if (danificado && !m_verificaAntesDoLogin) {
+        m_verificaAntesDoLogin = true;
+        const QString problema = m_portas.verificaBancoDados(*m_banco);
+        if (!problema.isEmpty()) {
+            m_bancoConfiavel = false;
+            fechaBanco();
+            m_portas.reparaBancoDados(caminho, problema);
+            return Desfecho::BancoNaoReconhecido;
+        }
     }
 
     m_portas.iniciaConectividade();

@@ -90,7 +90,8 @@ public:
     virtual void verificaBancoEmSegundoPlano(const QString &caminho) = 0;
     // Brings the open database to the current structure; `alcance` says whether the file is as
     // the program left it at a clean end (the clean-ups then need not read the whole books).
-    virtual void atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance) = 0;
+    // What it did, a step that found the file damaged included.
+    virtual AtualizacaoBanco::Resultado atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance) = 0;
 
     // The connectivity thread.
     virtual void iniciaConectividade() = 0;

@@ -550,6 +550,8 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
                 r.livroAlterado = true;
         } catch (const std::exception &e) {
             const auto *erro = dynamic_cast<const Error *>(&e);
+            if (const auto *erroBanco = dynamic_cast<const DbError *>(&e))
+                r.danificado = r.danificado || erroBanco->kind() == DbError::Kind::NotADatabase;
             r.falhas.append({passo.numero, QString::fromUtf8(passo.descricao),
                              erro ? erro->message() : QString::fromLocal8Bit(e.what())});
         }

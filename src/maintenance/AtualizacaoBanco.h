@@ -65,6 +65,7 @@ struct Resultado
     int migracoes = 0;
     QList<Falha> falhas;
     bool livroAlterado = false; // a step changed movement, loss or inventory rows
+    bool danificado = false;    // a step found the file damaged (SQLite: malformed, not a database)
     Recalculo recalculo = Recalculo::SemInventario;
 };
 

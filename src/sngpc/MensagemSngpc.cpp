@@ -4,7 +4,6 @@
 #include "platform/text/Latin1.h"
 #include "sngpc/EstadoTransmissao.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace MensagemSngpc {
@@ -428,8 +427,19 @@ struct Montagem
 
 bool cnpjAlfanumerico(const QString &valor)
 {
-    static const QRegularExpression padrao(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));
-    return padrao.match(valor).hasMatch() && !soDigitos(valor);
+    // Twelve digits or capital letters, two check digits, a letter among them. Asked of every note
+    // and sale of the month, so a plain walk rather than a pattern match.
+    if (valor.size() != 14)
+        return false;
+    bool letra = false;
+    for (qsizetype i = 0; i < 14; ++i) {
+        const char16_t c = valor.at(i).unicode();
+        if (i < 12 && c >= u'A' && c <= u'Z')
+            letra = true;
+        else if (c < u'0' || c > u'9')
+            return false;
+    }
+    return letra;
 }
 
 QString motivoCnpjAlfanumerico(const QString &valor)

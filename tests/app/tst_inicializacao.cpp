@@ -4,6 +4,7 @@
 #include "frame/global.h"
 #include "maintenance/CopiaSeguranca.h"
 #include "maintenance/EstadoBanco.h"
+#include "maintenance/Esquema.h"
 #include "platform/db/Database.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
@@ -12,7 +13,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Inicializacao;
 
@@ -60,6 +65,7 @@ public:
     bool loginEntra = true;
     QString categoriaLogin = QStringLiteral("RET");
     bool falhaEstrutura = false;
+    bool atualizacaoReal = false;  // the program's own upgrade on an installed database
     AtualizacaoBanco::Alcance alcance = AtualizacaoBanco::Alcance::Completo; // of the last upgrade
     QString motivoReparo;
     int verificacoes = 0;          // quick checks made before the login
@@ -95,13 +101,16 @@ public:
         return Portas::verificaBancoDados(db);
     }
     void verificaBancoEmSegundoPlano(const QString &caminho) override { segundoPlano << caminho; }
-    void atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance a) override
+    AtualizacaoBanco::Resultado atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance a) override
     {
         chamadas << "estrutura";
         alcance = a;
         if (falhaEstrutura)
             throw Error(QStringLiteral("falha na migração"));
+        if (atualizacaoReal)
+            return AtualizacaoBanco::executa(db, {}, a);
         criaEsquemaMinimo(db);
+        return {};
     }
     void iniciaConectividade() override { chamadas << "conectividade"; }
     void suspendeConectividade(bool s) override { chamadas << (s ? "suspende" : "retoma"); }
@@ -326,6 +335,59 @@ private slots:
         QVERIFY(!portas.motivoReparo.isEmpty());
         QVERIFY(arquivo.open(QIODevice::ReadOnly));
         QCOMPARE(arquivo.readAll(), danificado);
+    }
+
+    // After a clean end the start trusts the file it left, but pages zeroed in place (size and time
+    // as they were) make an upgrade step fail on a damaged file: the whole file is then read before
+    // the login, as after an unclean end, and goes to the repair; the login is not shown.
+    void danoAchadoNaAtualizacaoVerificadoAntesDoLogin()
+    {
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        dialogs.answerChoose(1);
+        PortasFalsas portas;
+        portas.atualizacaoReal = true;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        const QString banco = pasta.file("quivarel.dat");
+        Esquema::criaBancoInstalado(banco);
+        QFile(pasta.file(ArquivoTermoUso)).open(QIODevice::WriteOnly);
+        QList<qint64> raizes;
+        qint64 tamanhoPagina = 0;
+        {
+            auto db = Database::open(banco);
+            tamanhoPagina = db->scalar("PRAGMA page_size").toLongLong();
+            QSqlQuery q = db->exec("SELECT rootpage FROM sqlite_master WHERE tbl_name IN ('TRANSMISSAO', "
+                                   "'SAIDA_PRODUTO_PERDA') AND rootpage > 0");
+            while (q.next())
+                raizes << q.value(0).toLongLong();
+        }
+        QVERIFY(raizes.size() >= 2);
+        EstadoBanco::registraFimLimpo(banco);
+
+        struct stat antes{};
+        QCOMPARE(::stat(QFile::encodeName(banco).constData(), &antes), 0);
+        QFile arquivo(banco);
+        QVERIFY(arquivo.open(QIODevice::ReadWrite));
+        for (const qint64 raiz : raizes) {
+            QVERIFY(arquivo.seek((raiz - 1) * tamanhoPagina));
+            arquivo.write(QByteArray(tamanhoPagina, '\0'));
+        }
+        arquivo.close();
+        const timespec tempos[2] = {antes.st_atim, antes.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(banco).constData(), tempos, 0), 0);
+        QCOMPARE(QFileInfo(banco).size(), qint64(antes.st_size));
+
+        QCOMPARE(seq.timerLogin(), Desfecho::BancoNaoReconhecido);
+        QCOMPARE(portas.alcance, AtualizacaoBanco::Alcance::SoEscritoPeloPrograma); // the clean end was believed
+        QCOMPARE(portas.verificacoes, 1);
+        QCOMPARE(portas.chamadas, (QStringList{"estrutura", "repara"}));
+        QVERIFY(!portas.motivoReparo.isEmpty());
+        QVERIFY(portas.segundoPlano.isEmpty());
+        QVERIFY(dialogs.texts().join('\n').contains(AtualizacaoBanco::MsgPassosComFalha.left(40)));
+        // Nothing recorded as a clean end: the next start reads the file whole too.
+        seq.registraFimLimpo();
+        QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(banco)));
     }
 
     void arquivoQueNaoEhBanco()

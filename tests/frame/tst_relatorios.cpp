@@ -146,10 +146,18 @@ private slots:
                 acao(preview, "Print")->trigger();
                 acao(preview, "btnPDF")->trigger();
                 acao(preview, "ExitButton")->trigger();
-                // Closing the preview closes the list too; should it stay, the test closes it.
-                QTimer::singleShot(10000, lista, [lista, &ficouAberta] {
-                    ficouAberta = true;
-                    lista->close();
+                // Closing the preview closes the list too, before any event runs: a list still
+                // open once events flow again is found (and closed by the test).
+                QObject::connect(preview, &QObject::destroyed, lista, [lista, &ficouAberta] {
+                    QMetaObject::invokeMethod(
+                        lista,
+                        [lista, &ficouAberta] {
+                            if (lista->isVisible()) {
+                                ficouAberta = true;
+                                lista->close();
+                            }
+                        },
+                        Qt::QueuedConnection);
                 });
             },
             [&](QWidget *lista) { return previewPronta(lista) != nullptr; });

@@ -200,7 +200,7 @@ private slots:
     {
         configura(400);
         FakeHttpServer::Reply lenta = FakeHttpServer::fixture("servicos/getDadosIniciais.xml");
-        lenta.delayMs = 5000;
+        lenta.silent = true;
         m_nacional->enqueue(lenta);
         try {
             ObtemDadosIniciais();

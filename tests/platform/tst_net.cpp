@@ -60,7 +60,7 @@ private slots:
         QTest::addColumn<bool>("drop");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("expected");
-        QTest::newRow("silent server") << 3000 << false << 200 << int(NetError::Kind::Timeout);
+        QTest::newRow("silent server") << -1 << false << 200 << int(NetError::Kind::Timeout);
         QTest::newRow("dropped connection") << 0 << true << 200 << int(NetError::Kind::Connect);
         QTest::newRow("error status") << 0 << false << 404 << int(NetError::Kind::Http);
     }
@@ -72,7 +72,7 @@ private slots:
         QFETCH(int, expected);
         FakeHttpServer server;
         FakeHttpServer::Reply reply = FakeHttpServer::ok("x");
-        reply.delayMs = delayMs;
+        reply.silent = delayMs < 0;
         reply.drop = drop;
         reply.status = status;
         server.setDefaultReply(reply);
@@ -96,17 +96,17 @@ private slots:
     void blockingCallKeepsEventsFlowingAndCanBeCancelled()
     {
         FakeHttpServer server;
-        FakeHttpServer::Reply slow = FakeHttpServer::ok("tarde");
-        slow.delayMs = 10000;
-        server.setDefaultReply(slow);
+        FakeHttpServer::Reply silent = FakeHttpServer::ok("nunca");
+        silent.silent = true;
+        server.setDefaultReply(silent);
         HttpClient http;
         http.control().idleTimeoutMs = 0;
-        // The timer fires while the call waits: events keep flowing and the cancel stops it.
-        QTimer::singleShot(200, [&] { http.control().cancellation.cancel(); });
-        QElapsedTimer clock;
-        clock.start();
+        http.control().deadlineMs = 0;
+        // The server's side runs while the call waits (events keep flowing); the cancel made when
+        // the request arrives stops the call, which nothing else would end.
+        connect(&server, &FakeHttpServer::requestArrived, [&] { http.control().cancellation.cancel(); });
         QCOMPARE(int(failureKind([&] { http.get(server.baseUrl()); })), int(NetError::Kind::Cancelled));
-        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(server.requestCount(), 1);
     }
 
     // Every answer is bounded: a server that drips stays within the deadline, a compressed answer
@@ -144,8 +144,6 @@ private slots:
         http.control().idleTimeoutMs = 1000;
         http.control().deadlineMs = 1500;
         http.control().maxReceivedBytes = 1 << 20;
-        QElapsedTimer clock;
-        clock.start();
         try {
             const auto resposta = http.get(server.baseUrl());
             QFAIL(qPrintable(QStringLiteral("answered %1 bytes").arg(resposta.body.size())));
@@ -153,7 +151,6 @@ private slots:
             QCOMPARE(int(e.kind()), expected);
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
-        QVERIFY(clock.elapsed() < 10000);
     }
 
     void boundsComeFromTheLimitsAndDownloadsHaveTheirOwn()

@@ -108,7 +108,7 @@ class TstImportarInventarioAtual : public QObject
         } else if (corpo == Lenta) {
             I::defineEsperaRelay(300);
             FakeHttpServer::Reply r = FakeHttpServer::ok(completa(), "application/json");
-            r.delayMs = 3000;
+            r.silent = true;
             m_relay->enqueue(r);
         } else if (corpo == Erro500) {
             FakeHttpServer::Reply r = FakeHttpServer::ok(completa(), "application/json");

@@ -484,7 +484,9 @@ void TstImportarInventarioSite::entregaAoImportador()
         QVERIFY(j->memoMensagem->toPlainText().startsWith(QStringLiteral("Produto: 1.0235.0123.001-5 Lote: A1")));
         QVERIFY(j->memoMensagem->toHtml().contains(QStringLiteral("#ff0000")));
         QVERIFY(j->memoMensagem->toPlainText().endsWith(u'\n' + TfImportar_Inventario_Site::MsgFim));
-        QTest::qWait(50);
+        // What the window queued for itself (a close, its deletion) has run.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!j.isNull());
         QVERIFY(!j->concluido());
         QVERIFY(Estabelecimento.DatInventario.isNull());

@@ -290,7 +290,9 @@ void TstImportarInventarioXml::semCorpoEsvaziaESilencioso()
     // The question is asked in a silent run too; the window stays for its caller to read.
     QCOMPARE(dialogs.texts(), QStringList({I::PerguntaImportar, I::MsgSucesso}));
     QVERIFY(janela->importado());
-    QTest::qWait(50);
+    // What the window queued for itself (a close, its deletion) has run.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!vigia.isNull());
     QVERIFY(inventario().isEmpty());
     QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 1));

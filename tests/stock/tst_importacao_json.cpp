@@ -463,11 +463,13 @@ private slots:
     }
 
     // Seeded mutations of a fixture file: never a crash or a hang, every refusal a Portuguese message,
-    // and a run either imports or refuses whole. QUIVAREL_FUZZ_SEGUNDOS runs it longer.
+    // and a run either imports or refuses whole. The same mutations on every machine, however fast;
+    // QUIVAREL_FUZZ_SEGUNDOS goes on with more for that many seconds.
     void fuzz()
     {
         const QByteArray base = arquivo({saida(1), saida(2)});
-        const int segundos = qMax(1, qEnvironmentVariableIntValue("QUIVAREL_FUZZ_SEGUNDOS"));
+        const int segundos = qEnvironmentVariableIntValue("QUIVAREL_FUZZ_SEGUNDOS");
+        const int mutacoes = 1000;
         QRandomGenerator gerador(37);
         const Tabelas t = leTabelas(fx->db());
         QElapsedTimer relogio;
@@ -476,7 +478,7 @@ private slots:
         const QList<QByteArray> trechos = {"{", "}", "[", "]", ",", ":", "\"", "null", "-1e400", "99999999999999999999",
                                            "\"\\u0000\"", QByteArray(5000, 'a'), QByteArray(600, '['), "\"id\": 1, \"id\": 2",
                                            "true", "{\"a\":{\"b\":{\"c\":[]}}}"};
-        while (relogio.elapsed() < segundos * 1000) {
+        while (rodadas < mutacoes || relogio.elapsed() < segundos * 1000LL) {
             QByteArray m = base;
             for (int n = 1 + int(gerador.bounded(4)); n > 0; --n) {
                 const int pos = int(gerador.bounded(m.size()));
@@ -516,7 +518,6 @@ private slots:
                 }
             }
         }
-        QVERIFY(rodadas > 0);
         const QStringList livro = ledgerLines(fx->db());
         RecalculaEstoque(0);
         QCOMPARE(ledgerLines(fx->db()), livro);

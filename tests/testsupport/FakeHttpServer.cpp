@@ -137,8 +137,11 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
     request.tls = qobject_cast<QSslSocket *>(socket) != nullptr;
     buffer.clear();
     m_requests.append(request);
+    emit requestArrived();
 
     Reply reply = m_handler ? m_handler(request) : (m_queue.isEmpty() ? m_default : m_queue.dequeue());
+    if (reply.silent)
+        return;
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] { answer(socket, reply); });
     else

@@ -33,6 +33,7 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         int delayMs = 0;
         bool drop = false;            // close the connection without answering
+        bool silent = false;          // never answer, keeping the connection open
         int dripMs = 0;               // send the body one byte every dripMs (a server that dribbles)
     };
 
@@ -58,6 +59,12 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
     void clearRequests() { m_requests.clear(); }
+
+signals:
+    // A whole request arrived (it is in requests()), before it is answered.
+    void requestArrived();
+
+public:
 
     static Reply ok(const QByteArray &body, const QByteArray &contentType = "text/xml; charset=ISO-8859-1");
     static Reply dropped();

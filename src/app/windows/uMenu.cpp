@@ -565,15 +565,17 @@ QString TfMenu::verificaBancoDados(Database &db)
     return problema;
 }
 
-void TfMenu::atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance)
+AtualizacaoBanco::Resultado TfMenu::atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance)
 {
+    AtualizacaoBanco::Resultado resultado;
     try {
-        AtualizacaoBanco::executa(db, progresso(), alcance);
+        resultado = AtualizacaoBanco::executa(db, progresso(), alcance);
     } catch (...) {
         escondeAguarde();
         throw;
     }
     escondeAguarde();
+    return resultado;
 }
 
 bool TfMenu::AbrirConexao()

@@ -184,7 +184,7 @@ private:
     QString verificaBancoDados(Database &db) override;
     void verificaBancoEmSegundoPlano(const QString &caminho) override;
     void bancoVerificado(const QString &problema);
-    void atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance) override;
+    AtualizacaoBanco::Resultado atualizaBancoDados(Database &db, AtualizacaoBanco::Alcance alcance) override;
     void iniciaConectividade() override;
     void suspendeConectividade(bool suspender) override;
     void habilitaMenu(bool habilitar) override;
