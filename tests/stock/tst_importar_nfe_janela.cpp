@@ -166,7 +166,7 @@ private slots:
         Estabelecimento.NumCpfCnpj = "11222333000181";
         TfImportar_nfe *w = abre(amostraNfe(Nfe2Lotes));
         duploClique(w->grdPasta, 0, 1);
-        QCOMPARE(m_dialogs->lastText(), MsgForaDoCnpj + "11.222.333/0001-81");
+        QCOMPARE(m_dialogs->lastText(), MsgForaDoCnpj + "11.222.333/0001-81\n\r\n\rnota.xml");
         QCOMPARE(w->grdItens->rowCount(), 0);
         QVERIFY(!w->btnImportar->isEnabled());
     }

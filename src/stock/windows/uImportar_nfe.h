@@ -69,6 +69,8 @@ private:
     void limpa();
     void mostraLinhas();
     void mostraOperacao(bool visivel);
+    // The hint of "Data da Movimentação" for the operation read (or chosen).
+    void mostraHint();
     void carregaLinhas();
     QString pastaNfe() const;
 
