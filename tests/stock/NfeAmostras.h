@@ -3,6 +3,7 @@
 #include "testsupport/TestFiles.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The NF-e samples (copies of the shared formats folder's, with their licence), and small edits of them (one per case).
