@@ -24,8 +24,8 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -39,7 +39,17 @@ const QString Titulo = QStringLiteral("Importação de Nota Fiscal Eletrônica -
 const QString MsgExclusao = QStringLiteral(
     "A exclusão remove definitivamente o(s) arquivo(s) do disco, mas NÃO exclui os produtos importados do banco "
     "de dados,\n\rcaso esta NFe já tenha sido importada.\n\r\n\rDeseja excluir o(s) arquivo(s):\n\r");
-enum Coluna { ColSituacao, ColCodProduto, ColDescricao, ColCodBarras, ColUnid, ColQuant, ColLote, ColValidade, ColRegMs };
+enum Coluna {
+    ColSituacao,
+    ColCodProduto,
+    ColDescricao,
+    ColCodBarras,
+    ColUnid,
+    ColQuant,
+    ColLote,
+    ColValidade,
+    ColRegMs
+};
 
 // The "Ação" column draws a button "Excluir" in every row.
 class BotaoExcluir : public QStyledItemDelegate
@@ -80,8 +90,7 @@ QString textoData(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy
 
 } // namespace
 
-TfImportar_nfe::TfImportar_nfe(QWidget *parent)
-    : Tform_modelo(parent, QStringLiteral("FImportar_nfe"))
+TfImportar_nfe::TfImportar_nfe(QWidget *parent) : Tform_modelo(parent, QStringLiteral("FImportar_nfe"))
 {
     setWindowTitle(Titulo);
     setTitulo(Titulo);
@@ -131,8 +140,8 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
     grdProcessadas = grade(pagProcessadas, QStringLiteral("grdProcessadas"),
                            {QStringLiteral("Data"), QStringLiteral("Arquivo NFe Importados")});
     lr->addWidget(grdProcessadas);
-    lr->addWidget(new QLabel(QStringLiteral("Efetue um clique duplo sobre a NFe  para REFAZER a importação"),
-                             pagProcessadas));
+    lr->addWidget(
+        new QLabel(QStringLiteral("Efetue um clique duplo sobre a NFe  para REFAZER a importação"), pagProcessadas));
     pgArquivos->addTab(pagProcessadas, QStringLiteral("NFe Processadas"));
     la->addWidget(pgArquivos);
     gbArquivo->setFixedHeight(200);
@@ -191,10 +200,10 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
     gi->addWidget(rotulo(QStringLiteral("Inscrição Estadual")), 1, 3);
     gi->addWidget(edtIeEmit, 1, 4);
     auto *linhaDatas = new QHBoxLayout;
-    for (auto [t, e] : {std::pair{QStringLiteral("Data Emissão"), edtEmissao},
-                        std::pair{QStringLiteral("Data Saída"), edtSaida},
-                        std::pair{QStringLiteral("Nº Nota Fiscal"), edtNumero},
-                        std::pair{QStringLiteral("Data da Movimentação"), edtDataMovimentacao}}) {
+    for (auto [t, e] :
+         {std::pair{QStringLiteral("Data Emissão"), edtEmissao}, std::pair{QStringLiteral("Data Saída"), edtSaida},
+          std::pair{QStringLiteral("Nº Nota Fiscal"), edtNumero},
+          std::pair{QStringLiteral("Data da Movimentação"), edtDataMovimentacao}}) {
         linhaDatas->addWidget(rotulo(t));
         linhaDatas->addWidget(e);
     }
@@ -219,8 +228,8 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
                               | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grdItens->horizontalHeader()->setStretchLastSection(false);
     grdItens->setTextElideMode(Qt::ElideRight);
-    grdItens->setStyleSheet(QStringLiteral(
-        "QTableWidget::item:selected, QTableWidget::item:focus { background: #87CEEB; color: black; font-weight: bold; }"));
+    grdItens->setStyleSheet(QStringLiteral("QTableWidget::item:selected, QTableWidget::item:focus { background: "
+                                           "#87CEEB; color: black; font-weight: bold; }"));
     lit->addWidget(grdItens);
     layout->addWidget(gbItens, 1);
 
@@ -240,9 +249,8 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
                 if (col == 2)
                     excluiSelecionados();
             }));
-    connect(grdProcessadas, &QTableWidget::cellDoubleClicked, this, guarded([this](int row, int) {
-                leArquivo(grdProcessadas->item(row, 1)->data(Qt::UserRole).toString());
-            }));
+    connect(grdProcessadas, &QTableWidget::cellDoubleClicked, this,
+            guarded([this](int row, int) { leArquivo(grdProcessadas->item(row, 1)->data(Qt::UserRole).toString()); }));
     connect(pgArquivos, &QTabWidget::currentChanged, this, guarded([this](int i) {
                 if (i == 0)
                     listaPasta();
@@ -317,7 +325,7 @@ void TfImportar_nfe::FormShow()
 bool TfImportar_nfe::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Escape)
-        return true;   // Esc does not close the import
+        return true; // Esc does not close the import
     return Tform_modelo::FormKeyUp(key, modifiers);
 }
 
@@ -359,7 +367,10 @@ void preencheLista(QTableWidget *g, const QString &pasta, bool acao)
 
 void TfImportar_nfe::listaPasta() { preencheLista(grdPasta, pastaNfe(), true); }
 
-void TfImportar_nfe::listaProcessadas() { preencheLista(grdProcessadas, pastaNfe() + QStringLiteral("processadas"), false); }
+void TfImportar_nfe::listaProcessadas()
+{
+    preencheLista(grdProcessadas, pastaNfe() + QStringLiteral("processadas"), false);
+}
 
 void TfImportar_nfe::excluiSelecionados()
 {
@@ -377,9 +388,9 @@ void TfImportar_nfe::excluiSelecionados()
 
 void TfImportar_nfe::btnSelecionarClick()
 {
-    const QString arquivo = Dialogs::instance().openFileName(
-        QStringLiteral("Selecionar Arquivo XML Nfe"), pastaNfe(),
-        QStringLiteral("Nota Fiscal Eletrônica (*.xml);;Todos os arquivos (*)"));
+    const QString arquivo =
+        Dialogs::instance().openFileName(QStringLiteral("Selecionar Arquivo XML Nfe"), pastaNfe(),
+                                         QStringLiteral("Nota Fiscal Eletrônica (*.xml);;Todos os arquivos (*)"));
     if (arquivo.isEmpty())
         return;
     lblArquivo->setText(arquivo);
@@ -390,8 +401,8 @@ void TfImportar_nfe::btnSelecionarClick()
 
 void TfImportar_nfe::limpa()
 {
-    for (QLineEdit *e : {edtCnpjDest, edtNomeDest, edtIeDest, edtCnpjEmit, edtNomeEmit, edtIeEmit, edtEmissao,
-                         edtSaida, edtNumero, edtDataMovimentacao})
+    for (QLineEdit *e : {edtCnpjDest, edtNomeDest, edtIeDest, edtCnpjEmit, edtNomeEmit, edtIeEmit, edtEmissao, edtSaida,
+                         edtNumero, edtDataMovimentacao})
         e->clear();
     lblOperacao->clear();
     mostraOperacao(false);
@@ -504,8 +515,11 @@ void TfImportar_nfe::mostraLinhas()
         const Linha &l = m_linhas[i];
         // A row that cannot be imported (unregistered, or for its quantity) in red.
         const QColor cor = l.situacao == SitMig ? Qt::blue : l.importavel() ? QColor(0, 128, 0) : Qt::red;
-        const QStringList textos = {situacaoTexto(l), l.codProduto, l.desProduto, l.codBarra, l.unidade,
-                                    QString::number(l.quantidade()), l.numLote, textoData(l.validade), l.registroMs};
+        const QStringList textos = {situacaoTexto(l), l.codProduto,
+                                    l.desProduto,     l.codBarra,
+                                    l.unidade,        QString::number(l.quantidade()),
+                                    l.numLote,        textoData(l.validade),
+                                    l.registroMs};
         for (int c = 0; c < textos.size(); ++c) {
             auto *item = new QTableWidgetItem(textos[c]);
             item->setForeground(cor);
@@ -588,10 +602,10 @@ void TfImportar_nfe::btnCadastrarCnpjClick()
                 cad = qobject_cast<TfCad_Pessoa_Juridica *>(w);
             if (!cad || !cad->isVisible())
                 continue;
-            for (auto [campo, valor] : {std::pair{"NUM_CPF_CNPJ", outra.documento}, std::pair{"NOM_PESSOA", outra.nome},
-                                        std::pair{"DES_LOGRADOURO", outra.endereco.logradouro},
-                                        std::pair{"DES_NUMERO", outra.endereco.numero},
-                                        std::pair{"DES_BAIRRO", outra.endereco.bairro}})
+            for (auto [campo, valor] :
+                 {std::pair{"NUM_CPF_CNPJ", outra.documento}, std::pair{"NOM_PESSOA", outra.nome},
+                  std::pair{"DES_LOGRADOURO", outra.endereco.logradouro},
+                  std::pair{"DES_NUMERO", outra.endereco.numero}, std::pair{"DES_BAIRRO", outra.endereco.bairro}})
                 cad->qryEdicao->setFieldValue(QLatin1String(campo), valor);
             return;
         }
