@@ -2,6 +2,7 @@
 
 #include "frame/Funcoes.h"
 #include "frame/global.h"
+#include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "stock/LedgerDates.h"
 #include "stock/MovementNote.h"
@@ -18,7 +19,8 @@ namespace nfe {
 
 QString MsgCnpjNaoCadastrado(const QString &documento)
 {
-    return QStringLiteral("Cnpj ") + documento + QStringLiteral(" não cadastrado. Clique no botão (+) para adicioná-lo");
+    return QStringLiteral("Cnpj ") + documento
+           + QStringLiteral(" não cadastrado. Clique no botão (+) para adicioná-lo");
 }
 
 QString MsgCodigosNaoCadastrados(int quantidade)
@@ -103,26 +105,37 @@ QString tipoMovimento(const QString &codigo)
 
 // ---- Screen rows -------------------------------------------------------------------------------------
 
-int Linha::quantidade() const
-{
-    return int(std::llround(qBound(-1e9, quantidadeLida, 1e9)));
-}
-
 QString situacaoTexto(const Linha &l)
 {
     if (l.situacao == SitNao)
         return QStringLiteral("s/ cadastro");
     if (l.situacao == SitMig)
         return QStringLiteral("Importado");
-    if (l.quantidade() <= 0)
+    if (!l.recusaQuantidade.isEmpty())
+        return l.recusaQuantidade;
+    if (l.qtd <= 0)
         return MsgLoteSemQuantidade;
     return QStringLiteral("Não Importado");
 }
+
+namespace {
+// The writer's key of an item: the invoice's product code, its batch as the ledger compares batches
+// and its expiry (an expiry that is not a date is stored as none).
+QString chaveItem(const QString &codProduto, const QString &lote, const QString &validade)
+{
+    const QDate d = dataNfe(validade);
+    return codProduto + u'\x1f' + ledger::batchKey(lote.trimmed()) + u'\x1f'
+           + (d.isValid() ? d.toString(Qt::ISODate) : QString());
+}
+} // namespace
 
 Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QString &)> &medicamento,
                     const std::function<bool(const Linha &)> &importado, bool distribuidor)
 {
     Leitura r;
+    QHash<QString, qsizetype> porChave; // writer's key -> row
+    QSet<QString> descartadas;          // keys of the antimicrobials a distributor drops
+    QHash<QString, Medicamento> medicamentos;
     for (const Item &it : nota.itens) {
         QString digitos;
         for (const QChar ch : it.codigo)
@@ -132,15 +145,20 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
         const qlonglong cod = digitos.toLongLong(&ok);
         const QString codProduto = ok ? QString::number(cod) : QString();
         for (const Lote &lote : it.lotes) {
-            const double qtd = lote.quantidade.toDouble();
-            auto igual = [&](const Linha &l) {
-                return l.numLote == lote.numero && l.numFatura == nota.numero && l.codProduto == codProduto
-                       && l.codBarra == it.codBarra && l.validadeTexto == lote.validade
-                       && l.desProduto == it.descricao;
-            };
-            auto achada = std::find_if(r.linhas.begin(), r.linhas.end(), igual);
-            if (achada != r.linhas.end()) {
-                achada->quantidadeLida += std::isfinite(qtd) ? qtd : 0;
+            const QString chave = chaveItem(codProduto, lote.numero, lote.validade);
+            if (descartadas.contains(chave))
+                continue;
+            // Zero is read here and told apart from a refusal: such a row shows "Qtde. 0".
+            const importgate::Quantidade q = importgate::leQuantidade(lote.quantidade, importgate::Faixa::Inventario);
+            const auto achada = porChave.constFind(chave);
+            if (achada != porChave.cend()) {
+                Linha &l = r.linhas[achada.value()];
+                if (l.recusaQuantidade.isEmpty() && !q.aceita())
+                    l.recusaQuantidade = q.recusa;
+                if (l.recusaQuantidade.isEmpty()) {
+                    l.qtd += q.valor;
+                    l.recusaQuantidade = importgate::verificaQuantidade(l.qtd, importgate::Faixa::Inventario);
+                }
                 continue;
             }
             Linha l;
@@ -151,17 +169,26 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
             l.numFatura = nota.numero;
             l.desProduto = it.descricao;
             l.unidade = it.unidade;
-            l.quantidadeLida = std::isfinite(qtd) ? qtd : 0;
+            l.qtd = q.valor;
+            l.recusaQuantidade = q.recusa;
             l.validadeTexto = lote.validade;
             l.validade = dataNfe(lote.validade);
             l.registroMs = it.registroMs;
-            const Medicamento m = it.codBarra.isEmpty() ? Medicamento{} : medicamento(it.codBarra);
+            Medicamento m;
+            if (!it.codBarra.isEmpty()) {
+                auto cache = medicamentos.constFind(it.codBarra);
+                if (cache == medicamentos.cend())
+                    cache = medicamentos.insert(it.codBarra, medicamento(it.codBarra));
+                m = cache.value();
+            }
             if (m.seq <= 0) {
                 l.situacao = SitNao;
                 ++r.naoCadastrados;
             } else {
-                if (distribuidor && m.classe == QLatin1String("1"))
+                if (distribuidor && m.classe == QLatin1String("1")) {
+                    descartadas.insert(chave);
                     continue;
+                }
                 l.situacao = SitSim;
                 l.seqProduto = m.seq;
                 if (importado && importado(l)) {
@@ -169,6 +196,7 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
                     ++r.jaImportados;
                 }
             }
+            porChave.insert(chave, r.linhas.size());
             r.linhas.append(l);
         }
     }
@@ -178,26 +206,28 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
 // ---- Database --------------------------------------------------------------------------------------
 
 namespace {
-QVariant dataOuNulo(const QDate &d)
+QVariant dataOuNulo(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
+
+// The writer's keys of the items of note `seq`. The writer keeps the batch and expiry as the
+// invoice gave them beside the booked ones, which the user may have corrected; an item without them
+// (written before, or by another window) is known by the booked ones. Read once per reading or
+// import, so a large invoice is not searched item by item.
+QSet<QString> chavesDaNota(Database &db, qint64 seq)
 {
-    return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
+    QSet<QString> chaves;
+    if (seq <= 0)
+        return chaves;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(COD_PRODUTO_NFE, ''), "
+                                         "CASE WHEN NUM_LOTE_NFE IS NULL THEN NUM_LOTE_PRODUTO ELSE NUM_LOTE_NFE END, "
+                                         "CASE WHEN NUM_LOTE_NFE IS NULL THEN DAT_VALIDADE ELSE DAT_VALIDADE_NFE END "
+                                         "FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL = ?"),
+                          {seq});
+    while (q.next())
+        chaves.insert(chaveItem(q.value(0).toString(), q.value(1).toString(), q.value(2).toString().left(10)));
+    return chaves;
 }
 
-// The item of note `seq` with the writer's key: the invoice's product code, batch and expiry. The
-// writer keeps the batch and expiry as the invoice gave them beside the booked ones, which the user
-// may have corrected; an item without them (written before, or by another window) is compared by the
-// booked ones. 0 when none.
-qint64 itemExistente(Database &db, qint64 seq, const Linha &l)
-{
-    const QVariant validade = dataOuNulo(dataNfe(l.validadeTexto));
-    return db.scalar(QStringLiteral("SELECT SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL = ? "
-                                    "AND COALESCE(COD_PRODUTO_NFE, '') = COALESCE(?, '') "
-                                    "AND (NUM_LOTE_NFE IS NULL AND NUM_LOTE_PRODUTO = ? "
-                                    "     AND COALESCE(DAT_VALIDADE, '') = COALESCE(?, '') "
-                                    "  OR NUM_LOTE_NFE = ? AND COALESCE(DAT_VALIDADE_NFE, '') = COALESCE(?, ''))"),
-                     {seq, l.codProduto, l.loteNfe, validade, l.loteNfe, validade})
-        .toLongLong();
-}
+QString chaveDaLinha(const Linha &l) { return chaveItem(l.codProduto, l.loteNfe, l.validadeTexto); }
 } // namespace
 
 Medicamento medicamentoPorCodigo(Database &db, const QString &codBarra)
@@ -212,9 +242,10 @@ Medicamento medicamentoPorCodigo(Database &db, const QString &codBarra)
 
 int pessoaExistente(Database &db, const QString &categoria, const QString &documento)
 {
-    return db.scalar(QStringLiteral("SELECT NUM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA = ? AND "
-                                    "NUM_CPF_CNPJ = ? ORDER BY NUM_PESSOA"),
-                     {categoria, documento})
+    return db
+        .scalar(QStringLiteral("SELECT NUM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA = ? AND "
+                               "NUM_CPF_CNPJ = ? ORDER BY NUM_PESSOA"),
+                {categoria, documento})
         .toInt();
 }
 
@@ -239,33 +270,11 @@ bool podeCadastrarParte(const Parte &p)
 Leitura leLinhas(Database &db, const Nota &nota, qint64 notaAnterior, bool distribuidor)
 {
     std::function<bool(const Linha &)> importado;
+    const QSet<QString> chaves = chavesDaNota(db, notaAnterior);
     if (notaAnterior > 0)
-        importado = [&](const Linha &l) { return itemExistente(db, notaAnterior, l) > 0; };
+        importado = [&](const Linha &l) { return chaves.contains(chaveDaLinha(l)); };
     return montaLinhas(
         nota, [&](const QString &cod) { return medicamentoPorCodigo(db, cod); }, importado, distribuidor);
-}
-
-QString verificaData(const QDate &dataMovimentacao, const QDate &dataLivro, const CadastroModelo::DatasReferencia &datas,
-                     const QDate &hoje, const QString &codigo)
-{
-    if (!dataMovimentacao.isValid())
-        return MsgDataTransacaoInvalida;
-    for (const QDate &d : {dataMovimentacao, dataLivro}) {
-        if (!d.isValid())
-            continue;
-        if (datas.ultimaTransmissaoAceita.isValid() && d <= datas.ultimaTransmissaoAceita)
-            return MsgDataAposTransmissao + datas.ultimaTransmissaoAceita.toString(QStringLiteral("dd/MM/yyyy"));
-        if (d > hoje)
-            return MsgDataFutura;
-        // The ledger holds no month before the inventory's: such a note would be saved unbooked.
-        if (datas.inventario.isValid() && ledger::monthIndex(d) < ledger::monthIndex(datas.inventario)) {
-            const MovementWindowKind *k = movementWindowKind(codigo);
-            return QString::fromUtf8(k ? k->dateSubject : "A data")
-                   + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
-                   + datas.inventario.toString(QStringLiteral("dd/MM/yyyy"));
-        }
-    }
-    return {};
 }
 
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior)
@@ -277,12 +286,124 @@ QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior)
     return pelaNota ? imp.nota.emissao : imp.dataMovimentacao;
 }
 
-ResultadoImportacao importa(Database &db, const Importacao &imp)
+bool enviaDataEmissao(const QString &codigo)
+{
+    const movement::Kind *k = movement::kindOf(codigo);
+    return k && QLatin1String(k->transmittedDate) == QLatin1String("DAT_NF");
+}
+
+QString hintDataMovimentacao(const QString &codigo)
+{
+    return enviaDataEmissao(codigo) ? HintDataEmissao : HintDataMovimentacao;
+}
+
+importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, const NotaExistente &anterior,
+                                        const importgate::Datas &datas, const QString &arquivo)
+{
+    importgate::AvaliacaoData a;
+    const importgate::Local local{QFileInfo(arquivo).fileName(), {}};
+    if (!imp.dataMovimentacao.isValid()) {
+        a.recusa = MsgDataTransacaoInvalida;
+        return a;
+    }
+    if (imp.dataMovimentacao > datas.hoje) {
+        a.recusa = MsgDataFutura;
+        return a;
+    }
+    if (!imp.nota.emissao.isValid()) {
+        a.recusa = importgate::recusa(local, MsgEmissaoInvalida);
+        return a;
+    }
+    const movement::Kind *k = movement::kindOf(imp.codigo);
+    if (k && k->direction == movement::Direction::In && imp.dataMovimentacao < imp.nota.emissao) {
+        a.recusa = MsgRecebimentoAntesEmissao;
+        return a;
+    }
+    const QDate livro = dataDoLivro(imp, anterior);
+    a = importgate::verificaDataMovimento(db, imp.codigo, livro, datas);
+    // Which date failed: the issue date, when it is the one ANVISA receives, or the earlier note's.
+    if (!a.recusa.isEmpty()) {
+        QString qual;
+        if (anterior.seq > 0)
+            qual = QStringLiteral("Nota Fiscal já importada em ") + livro.toString(QStringLiteral("dd/MM/yyyy"))
+                   + QStringLiteral(" (data enviada à Anvisa).\n\r");
+        else if (enviaDataEmissao(imp.codigo))
+            qual = QStringLiteral("Data Emissão ") + livro.toString(QStringLiteral("dd/MM/yyyy"))
+                   + QStringLiteral(" (nesta operação, a data enviada à Anvisa).\n\r");
+        a.recusa = qual + a.recusa;
+    }
+    return a;
+}
+
+QString resumoNaoImportados(const QVector<Linha> &linhas)
+{
+    int semCadastro = 0, zero = 0, invalida = 0;
+    for (const Linha &l : linhas) {
+        if (l.situacao == SitMig || l.importavel())
+            continue;
+        if (l.situacao == SitNao || l.codBarra.isEmpty())
+            ++semCadastro;
+        else if (!l.recusaQuantidade.isEmpty())
+            ++invalida;
+        else
+            ++zero;
+    }
+    const int total = semCadastro + zero + invalida;
+    if (total == 0)
+        return {};
+    QStringList motivos;
+    if (semCadastro > 0)
+        motivos << QString::number(semCadastro)
+                       + QStringLiteral(" sem cadastro (código de barras não cadastrado ou cancelado)");
+    if (zero > 0)
+        motivos << QString::number(zero) + QStringLiteral(" com quantidade 0");
+    if (invalida > 0)
+        motivos << QString::number(invalida) + QStringLiteral(" com quantidade inválida");
+    return QString::number(total) + QStringLiteral(" item(ns) da Nota Fiscal não foram importados: ")
+           + motivos.join(QStringLiteral("; ")) + u'.';
+}
+
+ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &arquivo)
 {
     if (tipoMovimento(imp.codigo).isEmpty())
         throw Error(MsgNfeInvalida);
+    const QString nomeArquivo = QFileInfo(arquivo).fileName();
+    const auto recusada = [&](const QString &onde, const QString &regra) {
+        return importgate::ImportacaoRecusada(importgate::recusa({nomeArquivo, onde}, regra));
+    };
+
+    // The gate, before anything is written.
+    const NotaExistente anterior = notaExistente(db, imp.nota.chave);
+    const importgate::AvaliacaoData datas = verificaDatas(db, imp, anterior, importgate::datasAtuais(), arquivo);
+    if (!datas.aceita())
+        throw importgate::ImportacaoRecusada(datas.recusa);
+    QVector<QString> lotes(imp.linhas.size());
+    int importaveis = 0;
+    bool jaImportada = false;
+    for (qsizetype i = 0; i < imp.linhas.size(); ++i) {
+        const Linha &l = imp.linhas[i];
+        jaImportada = jaImportada || l.situacao == SitMig;
+        if (!l.importavel())
+            continue;
+        ++importaveis;
+        const importgate::Lote lote = importgate::verificaLote(l.numLote);
+        if (!lote.aceito())
+            throw recusada(QStringLiteral("item ") + l.desProduto.left(60) + QStringLiteral(" (lote ")
+                               + l.loteNfe.left(30) + u')',
+                           lote.recusa);
+        lotes[i] = lote.texto;
+    }
+    if (importaveis == 0 && !jaImportada)
+        throw recusada({}, MsgNadaAImportar + QStringLiteral("\n\r") + resumoNaoImportados(imp.linhas));
+
+    importgate::TamanhoColunas tamanho(db);
+    const auto texto = [&](const QString &t, const char *tabela, const char *coluna) {
+        return importgate::textoColuna(t, tamanho(QLatin1String(tabela), QLatin1String(coluna)),
+                                       importgate::Excesso::Corta)
+            .texto;
+    };
     const Parte &parte = outraParte(imp.nota, imp.classificacao);
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Clock::now();
     ResultadoImportacao r;
 
     StockUnitOfWork unit(db);
@@ -294,38 +415,49 @@ ResultadoImportacao importa(Database &db, const Importacao &imp)
             QStringLiteral("INSERT INTO PESSOA (NUM_CPF_CNPJ, COD_CATEGORIA_PESSOA, NOM_PESSOA, DES_LOGRADOURO, "
                            "DES_NUMERO, DES_BAIRRO, COD_MUNICIPIO, NUM_FONE, DAT_INCLUSAO, SIT_CANCELADO) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
-            {parte.documento, imp.classificacao.categoria, parte.nome, parte.endereco.logradouro,
-             parte.endereco.numero, parte.endereco.bairro, ok ? QVariant(municipio) : QVariant(),
-             FormataTelefone(parte.endereco.fone), agora});
+            {parte.documento, imp.classificacao.categoria, texto(parte.nome, "PESSOA", "NOM_PESSOA"),
+             texto(parte.endereco.logradouro, "PESSOA", "DES_LOGRADOURO"),
+             texto(parte.endereco.numero, "PESSOA", "DES_NUMERO"), texto(parte.endereco.bairro, "PESSOA", "DES_BAIRRO"),
+             ok ? QVariant(municipio) : QVariant(), texto(FormataTelefone(parte.endereco.fone), "PESSOA", "NUM_FONE"),
+             agora});
         pessoa = q.lastInsertId().toInt();
     }
 
+    const QString numNf = texto(imp.nota.numero, "NOTA_FISCAL", "NUM_NF");
     r.seqNota = db.scalar(QStringLiteral("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE NUM_PESSOA = ? AND "
                                          "NUM_NF = ? AND ID_NFE = ? ORDER BY SEQ_NOTA_FISCAL"),
-                          {pessoa, imp.nota.numero, imp.nota.chave})
+                          {pessoa, numNf, imp.nota.chave})
                     .toLongLong();
     if (r.seqNota > 0) {
         unit.track(StockUnitOfWork::Document::Note, r.seqNota);
         db.exec(QStringLiteral("UPDATE NOTA_FISCAL SET COD_TIPO_OPERACAO_NF = ? WHERE SEQ_NOTA_FISCAL = ?"),
                 {imp.codigo, r.seqNota});
     } else {
-        QSqlQuery q = db.exec(
-            QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, ID_NFE, NUM_PESSOA, NUM_NF, DAT_NF, "
-                           "DAT_OPERACAO, DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {imp.codigo, imp.nota.chave, pessoa, imp.nota.numero, dataOuNulo(imp.nota.emissao),
-             dataOuNulo(imp.dataMovimentacao), agora});
+        QSqlQuery q =
+            db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, ID_NFE, NUM_PESSOA, NUM_NF, DAT_NF, "
+                                   "DAT_OPERACAO, DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {imp.codigo, imp.nota.chave, pessoa, numNf, dataOuNulo(imp.nota.emissao),
+                     dataOuNulo(imp.dataMovimentacao), agora});
         r.seqNota = q.lastInsertId().toLongLong();
         unit.trackNew(StockUnitOfWork::Document::Note, r.seqNota);
     }
 
-    for (const Linha &l : imp.linhas) {
-        if (!l.importavel() || itemExistente(db, r.seqNota, l) > 0)
+    const QSet<QString> existentes = chavesDaNota(db, r.seqNota);
+    int jaNaNota = 0;
+    for (qsizetype i = 0; i < imp.linhas.size(); ++i) {
+        const Linha &l = imp.linhas[i];
+        if (!l.importavel())
             continue;
+        if (existentes.contains(chaveDaLinha(l))) {
+            ++jaNaNota;
+            continue;
+        }
         db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, COD_PRODUTO_NFE, SEQ_PRODUTO, "
                                "NUM_LOTE_PRODUTO, QTD_PRODUTO, DAT_VALIDADE, NUM_LOTE_NFE, DAT_VALIDADE_NFE, "
                                "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {r.seqNota, l.codProduto, l.seqProduto, l.numLote, l.quantidade(), dataOuNulo(l.validade),
-                 l.loteNfe, dataOuNulo(dataNfe(l.validadeTexto)), agora});
+                {r.seqNota, l.codProduto, l.seqProduto, lotes[i], l.quantidade(), dataOuNulo(l.validade),
+                 l.loteNfe.left(tamanho(QStringLiteral("NOTA_FISCAL_ITEM"), QStringLiteral("NUM_LOTE_NFE"))),
+                 dataOuNulo(dataNfe(l.validadeTexto)), agora});
         ++r.itensGravados;
         // A box fills the unit of a medicine that has none, as the movement windows do.
         if (l.unidade.toUpper() == QLatin1String("CX"))
@@ -333,6 +465,7 @@ ResultadoImportacao importa(Database &db, const Importacao &imp)
                                    "COD_UNIDADE_MEDIDA IS NULL"),
                     {l.seqProduto});
     }
+    r.jaGravados = jaNaNota;
     unit.commit();
     Sistema.DadosAlterados = true;
     return r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/CadastroModelo.h"
+#include "stock/ImportGate.h"
 #include "stock/LeituraNfe.h"
 #include "stock/StockUnitOfWork.h"
 
@@ -28,18 +29,29 @@ inline const QString MsgAtencaoLotes = QStringLiteral(
     "ATENÇÃO.\n\rNão esqueça de conferir os lotes da NFe com o do medicamento.\n\rCaso encontre alguma divergência, "
     "basta clicar sobre o lote incorreto, fazer a correção e pressionar <Enter> para salvar.\n\r\n\rPara concluir a "
     "importação, preencha o campo data de recebimento\n\rcom a data correta e clique no botão Importar.");
-inline const QString MsgDataAposTransmissao =
-    QStringLiteral("Data da transação da NFe deve ser maior que a da última transmissão. ");
 inline const QString MsgDataTransacaoInvalida = QStringLiteral("Data de transação está inválida");
 inline const QString MsgDataFutura = QStringLiteral("Data de recebimento deve ser MENOR ou IGUAL a data Atual");
 inline const QString MsgDataInvalida = QStringLiteral("Data da transação está inválida");
 inline const QString MsgInformarOperacao = QStringLiteral("Necessário informar o tipo da operação!");
 inline const QString MsgNfeInvalida = QStringLiteral("NFe Inválida.");
-inline const QString MsgSucessoMovido = QStringLiteral(
-    "Nota Fiscal importada com SUCESSO!\n\r\n\rO arquivo XML foi movido para a pasta processadas/");
+inline const QString MsgSucessoMovido =
+    QStringLiteral("Nota Fiscal importada com SUCESSO!\n\r\n\rO arquivo XML foi movido para a pasta processadas/");
 inline const QString MsgSucesso = QStringLiteral("Nota Fiscal importada com SUCESSO!");
 inline const QString MsgSemDocumento = QStringLiteral(" da Nota Fiscal não tem CNPJ nem CPF.");
 inline const QString MsgLoteSemQuantidade = QStringLiteral("Qtde. 0");
+// Shown in the message line while the items are read and while they are imported.
+inline const QString MsgImportando = QStringLiteral("Importando Nota Fiscal Eletrônica (XML)...");
+inline const QString MsgEmissaoInvalida =
+    QStringLiteral("A Data Emissão da Nota Fiscal está em branco ou não é uma data válida.");
+// The purchase window's rule: the receipt is not before the invoice's issue.
+inline const QString MsgRecebimentoAntesEmissao =
+    QStringLiteral("A data da nota fiscal dever ser MENOR ou iGUAL a data de recebimento");
+inline const QString MsgNadaAImportar = QStringLiteral("Nenhum produto desta Nota Fiscal pode ser importado.");
+// The "Data da Movimentação" hint: which date goes to ANVISA for the operation.
+inline const QString HintDataMovimentacao =
+    QStringLiteral("Data que será utilizada no envio da movimentação para a Anvisa");
+inline const QString HintDataEmissao = QStringLiteral(
+    "Nesta operação a Data Emissão da Nota Fiscal é a data enviada à Anvisa; esta data fica apenas registrada");
 // "Cnpj " digits " não cadastrado. Clique no botão (+) para adicioná-lo"
 QString MsgCnpjNaoCadastrado(const QString &documento);
 // The long notice of unregistered bar codes found on reading.
@@ -54,7 +66,7 @@ struct Classificacao
     QString categoria;         // the other party's: "FOR" or "FIL"
     bool outroEmitente = true; // the other party is the issuer (entries) or the recipient (exits)
     bool escolheOperacao = false;
-    QString erro;              // the refusal's message; empty when accepted
+    QString erro; // the refusal's message; empty when accepted
 };
 
 // What the invoice is for the establishment whose CNPJ is `proprio` (any punctuation).
@@ -71,31 +83,36 @@ inline const QString SitMig = QStringLiteral("Mig");
 
 struct Linha
 {
-    QString codProduto;        // the digits of cProd as an integer; empty when they do not convert
-    QString numLote;           // the batch booked: the user may correct the invoice's
-    QString loteNfe;           // nLote as the invoice gave it (the earlier import's items are found by it)
+    QString codProduto; // the digits of cProd as an integer; empty when they do not convert
+    QString numLote;    // the batch booked: the user may correct the invoice's
+    QString loteNfe;    // nLote as the invoice gave it (the earlier import's items are found by it)
     QString codBarra;
     QString numFatura;
     QString desProduto;
     int seqProduto = 0;
     QString unidade;
-    double quantidadeLida = 0; // qLote added up
-    QDate validade;            // the expiry booked: the user may correct the invoice's
-    QString validadeTexto;     // dVal as read (the aggregation and the earlier import's items compare it)
+    qint64 qtd = 0;           // qLote of the batches of the same key added up
+    QString recusaQuantidade; // a qLote that is not a whole number, or a sum beyond 999,999
+    QDate validade;           // the expiry booked: the user may correct the invoice's
+    QString validadeTexto;    // dVal as read (the aggregation and the earlier import's items compare it)
     QString situacao;
     QString registroMs;
 
-    int quantidade() const;    // rounded to a whole number
-    bool importavel() const { return situacao == SitSim && !codBarra.isEmpty() && quantidade() > 0; }
+    int quantidade() const { return int(qtd); }
+    bool importavel() const
+    {
+        return situacao == SitSim && !codBarra.isEmpty() && recusaQuantidade.isEmpty() && qtd > 0;
+    }
 };
-// "Situação": "s/ cadastro", "Importado", "Não Importado" (and the zero-quantity notice).
+// "Situação": "s/ cadastro", "Importado", "Não Importado"; for a row that cannot be imported for its
+// quantity, "Qtde. 0" or the quantity's refusal.
 QString situacaoTexto(const Linha &l);
 
 // A registered medicine found by bar code.
 struct Medicamento
 {
-    int seq = 0;               // 0: none
-    QString classe;            // TIP_CLASSE_TERAPEUTICA
+    int seq = 0;    // 0: none
+    QString classe; // TIP_CLASSE_TERAPEUTICA
 };
 
 struct Leitura
@@ -105,7 +122,10 @@ struct Leitura
     int jaImportados = 0;
 };
 
-// The screen rows of an invoice: one per batch, batches of the same key added up.
+// The screen rows of an invoice: one per batch, merged on the writer's key (the invoice's product
+// code, the batch compared as the ledger compares it, the expiry) with their quantities added up;
+// the first batch of a key gives the row's texts. Quantities pass the import gate: a text that is
+// not a whole number marks the row with its reason.
 // `medicamento` finds a medicine by bar code; `importado` tells whether a row is already an item
 // of the earlier import (nullptr: none); a distributor drops antimicrobials.
 Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QString &)> &medicamento,
@@ -115,7 +135,7 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
 
 struct NotaExistente
 {
-    qint64 seq = 0;            // 0: not imported before
+    qint64 seq = 0; // 0: not imported before
     QString codigo;
     QDate datOperacao;
     QDate datNf;
@@ -129,16 +149,11 @@ bool podeCadastrarParte(const Parte &p);
 // The rows read with the database: medicines by bar code and the earlier import's items.
 Leitura leLinhas(Database &db, const Nota &nota, qint64 notaAnterior, bool distribuidor);
 
-// The checks of "Importar" before anything is written; an empty text when they pass. `dataLivro`
-// is the date the ledger books the items on (the earlier note's own date on a re-import).
-QString verificaData(const QDate &dataMovimentacao, const QDate &dataLivro, const CadastroModelo::DatasReferencia &datas,
-                     const QDate &hoje, const QString &codigo);
-
 struct Importacao
 {
     Nota nota;
     Classificacao classificacao;
-    QString codigo;            // the final code (SPD or SPV chosen)
+    QString codigo; // the final code (SPD or SPV chosen)
     QDate dataMovimentacao;
     QVector<Linha> linhas;
 };
@@ -147,14 +162,34 @@ struct ResultadoImportacao
 {
     qint64 seqNota = 0;
     int itensGravados = 0;
+    int jaGravados = 0; // importable rows the note held already (imported since the reading)
 };
 
 // The date the ledger books the note on: its kind's column, taken from the earlier note when there is one.
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior);
+// Whether the operation sends the invoice's issue date to ANVISA (the exits booked on DAT_NF).
+bool enviaDataEmissao(const QString &codigo);
+// The hint of "Data da Movimentação" for the operation.
+QString hintDataMovimentacao(const QString &codigo);
+
+// The import gate's date checks of "Importar", before anything is written (the file named in the
+// refusal): the typed date is a date and not after today; the issue date is a date; an entry is not
+// received before its issue; the date the ledger books on (the typed date, the issue date for a
+// transfer exit or a sale, the earlier note's on a re-import) passes the movement date rules, and a
+// period awaiting validation gives `aviso`. Raises DbError.
+importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, const NotaExistente &anterior,
+                                        const importgate::Datas &datas, const QString &arquivo);
+
+// The rows left out of an import and why, as a paragraph for the success message; empty when every
+// row was imported or had been before.
+QString resumoNaoImportados(const QVector<Linha> &linhas);
 
 // Writes the other party when missing, the header (new or found), the missing items and the
 // units, and books them, in one StockUnitOfWork: InsufficientStock or DbError leave nothing written.
-ResultadoImportacao importa(Database &db, const Importacao &imp);
+// Before anything is written the import gate judges the document (its dates, every importable row's
+// batch; texts cut to their columns): ImportacaoRecusada names the file, the row and the rule. An
+// invoice with no importable row and none imported before is refused.
+ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &arquivo = QStringLiteral("NFe"));
 
 // The ledger's "Estoque Insuficiente!" text of a refused import, naming each medicine and batch short.
 QString MsgEstoqueNfe(const InsufficientStock &e, const QVector<Linha> &linhas);

@@ -21,14 +21,11 @@ const QString MsgDoctype = QStringLiteral("declaração DOCTYPE não é aceita e
 void recusaDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
 {
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    ctxt->_private = ctxt;   // marks the refusal for the caller
+    ctxt->_private = ctxt; // marks the refusal for the caller
     xmlStopParser(ctxt);
 }
 
-QString texto(const xmlChar *s)
-{
-    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
-}
+QString texto(const xmlChar *s) { return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString(); }
 
 bool eh(const xmlNode *n, const char *nome)
 {
@@ -111,10 +108,47 @@ struct Contexto
 
 } // namespace
 
-QDate dataNfe(const QString &texto)
+QString motivoXml(int codigo)
 {
-    return QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));
+    switch (codigo) {
+    case XML_ERR_DOCUMENT_EMPTY: return QStringLiteral("o arquivo está vazio");
+    case XML_ERR_DOCUMENT_START: return QStringLiteral("o arquivo não começa como um documento XML");
+    case XML_ERR_DOCUMENT_END: return QStringLiteral("há conteúdo depois do fim do documento");
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_CHARREF:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_HEX_CHARREF: return QStringLiteral("há um caractere inválido no documento");
+    case XML_ERR_INVALID_ENCODING:
+    case XML_ERR_UNSUPPORTED_ENCODING:
+    case XML_ERR_UNKNOWN_ENCODING: return QStringLiteral("a codificação do texto é inválida ou não é suportada");
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY: return QStringLiteral("há uma entidade não declarada");
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING: return QStringLiteral("falta o ';' de uma referência de entidade");
+    case XML_ERR_LT_IN_ATTRIBUTE: return QStringLiteral("há um '<' dentro do valor de um atributo");
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE: return QStringLiteral("há um atributo mal escrito");
+    case XML_ERR_ATTRIBUTE_REDEFINED: return QStringLiteral("há um atributo repetido no mesmo elemento");
+    case XML_ERR_NAME_REQUIRED: return QStringLiteral("falta o nome de um elemento");
+    case XML_ERR_GT_REQUIRED: return QStringLiteral("falta o '>' que fecha uma marca");
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_TAG_NOT_FINISHED: return QStringLiteral("um elemento não foi fechado");
+    case XML_ERR_TAG_NAME_MISMATCH: return QStringLiteral("a marca de fechamento não corresponde à de abertura");
+    case XML_ERR_EQUAL_REQUIRED: return QStringLiteral("falta o '=' de um atributo");
+    case XML_ERR_STRING_NOT_STARTED:
+    case XML_ERR_STRING_NOT_CLOSED: return QStringLiteral("um valor entre aspas não foi aberto ou fechado");
+    case XML_ERR_COMMENT_NOT_FINISHED: return QStringLiteral("um comentário não foi fechado");
+    case XML_ERR_CDATA_NOT_FINISHED: return QStringLiteral("uma seção CDATA não foi fechada");
+    case XML_ERR_RESERVED_XML_NAME: return QStringLiteral("a declaração XML está fora do início do documento");
+    case XML_ERR_NS_DECL_ERROR: return QStringLiteral("há uma declaração de namespace inválida");
+    case XML_ERR_ENTITY_LOOP:
+    case XML_ERR_ENTITY_BOUNDARY: return QStringLiteral("há entidades que se repetem sem fim");
+    case XML_ERR_NO_MEMORY: return QStringLiteral("memória insuficiente");
+    default: return QStringLiteral("o arquivo não é um XML bem formado (erro %1 do leitor)").arg(codigo);
+    }
 }
+
+QDate dataNfe(const QString &texto) { return QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd")); }
 
 Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
 {
@@ -128,8 +162,8 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
         throw LeituraInvalida(MsgProblemasLeitura + nome + QStringLiteral(": memória insuficiente"));
     c.ctxt->sax->internalSubset = recusaDoctype;
     Documento d;
-    d.doc = xmlCtxtReadMemory(c.ctxt, conteudo.constData(), int(qMin<qsizetype>(conteudo.size(), INT_MAX)),
-                              nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    d.doc = xmlCtxtReadMemory(c.ctxt, conteudo.constData(), int(qMin<qsizetype>(conteudo.size(), INT_MAX)), nullptr,
+                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (c.ctxt->_private) {
         const int linha = c.ctxt->input ? c.ctxt->input->line : 0;
         const int coluna = c.ctxt->input ? c.ctxt->input->col : 0;
@@ -138,8 +172,7 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     }
     if (!d.doc || !c.ctxt->wellFormed) {
         const xmlError *e = xmlCtxtGetLastError(c.ctxt);
-        const QString motivo = e && e->message ? QString::fromUtf8(e->message).trimmed()
-                                               : QStringLiteral("documento vazio ou ilegível");
+        const QString motivo = e ? motivoXml(e->code) : QStringLiteral("documento vazio ou ilegível");
         throw LeituraInvalida(MsgProblemasLeitura + nome
                               + QStringLiteral(", linha %1, coluna %2: ").arg(e ? e->line : 0).arg(e ? e->int2 : 0)
                               + motivo);
@@ -174,8 +207,11 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     nota.emitente = parte(emi, "enderEmit");
     nota.destinatario = parte(dest, "enderDest");
     for (const xmlNode *n = inf->children; n && !eh(n, "total"); n = n->next)
-        if (eh(n, "det"))
+        if (eh(n, "det")) {
+            if (nota.itens.size() >= kMaxItens)
+                throw falha(MsgItensDemais);
             nota.itens.append(item(n));
+        }
     return nota;
 }
 

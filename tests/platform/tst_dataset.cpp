@@ -48,8 +48,13 @@ private slots:
         auto ds = editQuery();
         ds->setParam("SEQ_PESSOA", 0);
         QStringList hooks;
-        ds->onNewRecord = [&](Dataset &d) { hooks << "new"; d.setFieldValue("COD_UF", 35); };
-        ds->beforePost = [&](Dataset &d) { hooks << "before:" + Dataset::convert(Dataset::FieldType::Text, int(d.state())).toString(); };
+        ds->onNewRecord = [&](Dataset &d) {
+            hooks << "new";
+            d.setFieldValue("COD_UF", 35);
+        };
+        ds->beforePost = [&](Dataset &d) {
+            hooks << "before:" + Dataset::convert(Dataset::FieldType::Text, int(d.state())).toString();
+        };
         ds->afterPost = [&](Dataset &) { hooks << "after"; };
         ds->open();
         QVERIFY(ds->isEmpty());
@@ -159,29 +164,71 @@ private slots:
         QTest::addColumn<QString>("classica");
         QTest::addColumn<QString>("qt");
         QTest::addColumn<bool>("saveLiterals");
-        QTest::addColumn<QString>("typed");     // what Qt's line edit displays after typing
-        QTest::addColumn<QString>("field");     // what the field receives
-        QTest::newRow("date") << "99/99/9999;1; " << "00/00/0000; " << true << "31/12/2024" << "31/12/2024";
-        QTest::newRow("date empty") << "99/99/9999;1; " << "00/00/0000; " << true << "  /  /    " << "";
-        QTest::newRow("date underscores") << "!99/99/9999;1;_" << "00/00/0000;_" << true << "01/02/____" << "01/02/";
-        QTest::newRow("month") << "!99/9999;1;_" << "00/0000;_" << true << "05/2024" << "05/2024";
-        QTest::newRow("cpf") << "999.999.999-99;0; " << "000.000.000-00; " << false << "123.456.789-01" << "12345678901";
-        QTest::newRow("cpf leading") << "!999.999.999-99;0; " << "000.000.000-00; " << false << "123.456.789-01" << "12345678901";
-        QTest::newRow("cnpj") << "99.999.999/9999-99;0; " << "00.000.000/0000-00; " << false << "12.345.678/0001-95" << "12345678000195";
-        QTest::newRow("cnpj literals") << "99.999.999/9999-99;1;_" << "00.000.000/0000-00;_" << true << "12.345.678/0001-95" << "12.345.678/0001-95";
-        QTest::newRow("cnpj root") << "99.999.999/9999;0; " << "00.000.000/0000; " << false << "12.345.678/0001" << "123456780001";
-        QTest::newRow("cep") << "99.999-999;0; " << "00.000-000; " << false << "01.310-100" << "01310100";
-        QTest::newRow("ms registration") << "!9.9999.9999.999-9;1; " << "0.0000.0000.000-0; " << true << "1.2345.6789.012-3" << "1.2345.6789.012-3";
-        QTest::newRow("ms fixed one") << "!1.9999.9999.999-9;1; " << "1.0000.0000.000-0; " << true << "1.0123.4567.890-1" << "1.0123.4567.890-1";
-        QTest::newRow("ms no blank") << "!9.9999.9999.999-9;1;" << "0.0000.0000.000-0;_" << true << "1.2345.____.___-_" << "1.2345.    .   -";
-        QTest::newRow("ms bare") << "9.9999.9999.999-9" << "0.0000.0000.000-0;_" << true << "1.2345.6789.012-3" << "1.2345.6789.012-3";
-        QTest::newRow("barcode") << "!9999999999999;0;" << "0000000000000;_" << false << "7891234567890" << "7891234567890";
-        QTest::newRow("signed days") << "#999;1;_" << "#000;_" << true << "-30_" << "-30";
-        QTest::newRow("year") << "9999" << "0000;_" << true << "2024" << "2024";
-        QTest::newRow("dcb") << "99999;0; " << "00000; " << false << "01234" << "01234";
-        QTest::newRow("icd letter") << "A999;0; " << "N000; " << false << "F10 " << "F10";
-        QTest::newRow("upper batch") << ">aaaaaaaaaaaa;0; " << ">nnnnnnnnnnnn; " << false << "AB12        " << "AB12";
-        QTest::newRow("qt letters literal") << "\\X-0;1;_" << "\\X-9;_" << true << "X-5" << "X-5";
+        QTest::addColumn<QString>("typed"); // what Qt's line edit displays after typing
+        QTest::addColumn<QString>("field"); // what the field receives
+        QTest::newRow("date") << "99/99/9999;1; "
+                              << "00/00/0000; " << true << "31/12/2024"
+                              << "31/12/2024";
+        QTest::newRow("date empty") << "99/99/9999;1; "
+                                    << "00/00/0000; " << true << "  /  /    "
+                                    << "";
+        QTest::newRow("date underscores") << "!99/99/9999;1;_"
+                                          << "00/00/0000;_" << true << "01/02/____"
+                                          << "01/02/";
+        QTest::newRow("month") << "!99/9999;1;_"
+                               << "00/0000;_" << true << "05/2024"
+                               << "05/2024";
+        QTest::newRow("cpf") << "999.999.999-99;0; "
+                             << "000.000.000-00; " << false << "123.456.789-01"
+                             << "12345678901";
+        QTest::newRow("cpf leading") << "!999.999.999-99;0; "
+                                     << "000.000.000-00; " << false << "123.456.789-01"
+                                     << "12345678901";
+        QTest::newRow("cnpj") << "99.999.999/9999-99;0; "
+                              << "00.000.000/0000-00; " << false << "12.345.678/0001-95"
+                              << "12345678000195";
+        QTest::newRow("cnpj literals") << "99.999.999/9999-99;1;_"
+                                       << "00.000.000/0000-00;_" << true << "12.345.678/0001-95"
+                                       << "12.345.678/0001-95";
+        QTest::newRow("cnpj root") << "99.999.999/9999;0; "
+                                   << "00.000.000/0000; " << false << "12.345.678/0001"
+                                   << "123456780001";
+        QTest::newRow("cep") << "99.999-999;0; "
+                             << "00.000-000; " << false << "01.310-100"
+                             << "01310100";
+        QTest::newRow("ms registration") << "!9.9999.9999.999-9;1; "
+                                         << "0.0000.0000.000-0; " << true << "1.2345.6789.012-3"
+                                         << "1.2345.6789.012-3";
+        QTest::newRow("ms fixed one") << "!1.9999.9999.999-9;1; "
+                                      << "1.0000.0000.000-0; " << true << "1.0123.4567.890-1"
+                                      << "1.0123.4567.890-1";
+        QTest::newRow("ms no blank") << "!9.9999.9999.999-9;1;"
+                                     << "0.0000.0000.000-0;_" << true << "1.2345.____.___-_"
+                                     << "1.2345.    .   -";
+        QTest::newRow("ms bare") << "9.9999.9999.999-9"
+                                 << "0.0000.0000.000-0;_" << true << "1.2345.6789.012-3"
+                                 << "1.2345.6789.012-3";
+        QTest::newRow("barcode") << "!9999999999999;0;"
+                                 << "0000000000000;_" << false << "7891234567890"
+                                 << "7891234567890";
+        QTest::newRow("signed days") << "#999;1;_"
+                                     << "#000;_" << true << "-30_"
+                                     << "-30";
+        QTest::newRow("year") << "9999"
+                              << "0000;_" << true << "2024"
+                              << "2024";
+        QTest::newRow("dcb") << "99999;0; "
+                             << "00000; " << false << "01234"
+                             << "01234";
+        QTest::newRow("icd letter") << "A999;0; "
+                                    << "N000; " << false << "F10 "
+                                    << "F10";
+        QTest::newRow("upper batch") << ">aaaaaaaaaaaa;0; "
+                                     << ">nnnnnnnnnnnn; " << false << "AB12        "
+                                     << "AB12";
+        QTest::newRow("qt letters literal") << "\\X-0;1;_"
+                                            << "\\X-9;_" << true << "X-5"
+                                            << "X-5";
     }
     void editMaskTranslation()
     {
@@ -207,8 +254,12 @@ private slots:
         QTest::addColumn<QString>("classica");
         QTest::addColumn<QString>("digitado");
         QTest::addColumn<QString>("mostrado");
-        QTest::newRow("cnpj") << "99.999.999/9999-99;0; " << "12345678000195" << "12.345.678/0001-95";
-        QTest::newRow("ms fixed one") << "!1.9999.9999.999-9;1; " << "1004300210011" << "1.0043.0021.001-1";
+        QTest::newRow("cnpj") << "99.999.999/9999-99;0; "
+                              << "12345678000195"
+                              << "12.345.678/0001-95";
+        QTest::newRow("ms fixed one") << "!1.9999.9999.999-9;1; "
+                                      << "1004300210011"
+                                      << "1.0043.0021.001-1";
     }
     void clickIntoEmptyMaskedEdit()
     {
@@ -233,10 +284,18 @@ private slots:
         QTest::addColumn<QString>("classica");
         QTest::addColumn<QString>("antes");
         QTest::addColumn<QString>("depois");
-        QTest::newRow("date, year missing a digit") << "99/99/9999;1; " << "1203202" << "12/03/2024";
-        QTest::newRow("date, empty") << "99/99/9999;1; " << "" << "4 /  /    ";
-        QTest::newRow("date, day missing") << "99/99/9999;1; " << "1" << "14/  /    ";
-        QTest::newRow("cnpj, last digit") << "99.999.999/9999-99;0; " << "1234567800019" << "12.345.678/0001-94";
+        QTest::newRow("date, year missing a digit") << "99/99/9999;1; "
+                                                    << "1203202"
+                                                    << "12/03/2024";
+        QTest::newRow("date, empty") << "99/99/9999;1; "
+                                     << ""
+                                     << "4 /  /    ";
+        QTest::newRow("date, day missing") << "99/99/9999;1; "
+                                           << "1"
+                                           << "14/  /    ";
+        QTest::newRow("cnpj, last digit") << "99.999.999/9999-99;0; "
+                                          << "1234567800019"
+                                          << "12.345.678/0001-94";
     }
     void endThenTypeInMaskedEdit()
     {
@@ -260,6 +319,26 @@ private slots:
         aplicaMascara(&edit, translateEditMask("99/99/9999;1; ").inputMask);
         edit.setText("12/03/2024");
         QCOMPARE(posicaoFim(edit.inputMask(), edit.displayText(), u' '), 10);
+    }
+
+    // A value the program presets (from an invoice) is held to its editor's limit, as typing is.
+    void presetKeepsTheEditorsLimit()
+    {
+        auto ds = editQuery();
+        ds->setParam("SEQ_PESSOA", 0);
+        FieldBinder binder(ds.get());
+        QLineEdit nome, obs;
+        nome.setMaxLength(200);
+        binder.bind(&nome, "NOM_PESSOA");
+        binder.bind(&obs, "DES_OBS");
+        ds->open();
+        ds->append();
+        binder.preset("NOM_PESSOA", QString(50238, 'x'));
+        binder.preset("DES_OBS", QString(40000, 'y')); // no limit set: the editor's own 32767
+        QCOMPARE(ds->fieldByName("NOM_PESSOA").toString(), QString(200, 'x'));
+        QCOMPARE(ds->fieldByName("DES_OBS").toString().size(), 32767);
+        ds->post();
+        QCOMPARE(m_db->scalar("SELECT length(NOM_PESSOA) FROM PESSOA").toInt(), 200);
     }
 
     void binderShowsAndWritesFields()
@@ -290,17 +369,18 @@ private slots:
 
         ds->edit();
         nome.setText("Ana Maria");
-        emit nome.textEdited(nome.text());          // pending until the post
+        emit nome.textEdited(nome.text()); // pending until the post
         cpf.setText("98765432100");
         emit cpf.textEdited(cpf.text());
-        nascimento.clear();                          // emptying a date editor stores null
+        nascimento.clear(); // emptying a date editor stores null
         emit nascimento.textEdited(nascimento.text());
         cancelado.setChecked(false);
         obs.setPlainText("outra");
         uf.setCurrentIndex(uf.findText("SP"));
         emit uf.activated(uf.currentIndex());
         ds->post();
-        QSqlQuery q = m_db->exec("SELECT NOM_PESSOA, NUM_CPF_CNPJ, DAT_NASCIMENTO, SIT_CANCELADO, DES_OBS, COD_UF FROM PESSOA");
+        QSqlQuery q =
+            m_db->exec("SELECT NOM_PESSOA, NUM_CPF_CNPJ, DAT_NASCIMENTO, SIT_CANCELADO, DES_OBS, COD_UF FROM PESSOA");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QString("Ana Maria"));
         QCOMPARE(q.value(1).toString(), QString("98765432100"));
@@ -315,7 +395,7 @@ private slots:
         for (const char *errada : {"31/02/2024", "31/12/27"}) {
             nascimento.setText(errada);
             emit nascimento.textEdited(nascimento.text());
-            emit nascimento.editingFinished();           // leaving the editor says nothing yet
+            emit nascimento.editingFinished(); // leaving the editor says nothing yet
             QVERIFY_THROWS_EXCEPTION(Error, binder.commit());
             QVERIFY(ds->fieldByName("DAT_NASCIMENTO").isNull());
         }

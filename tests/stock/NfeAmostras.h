@@ -3,6 +3,7 @@
 #include "testsupport/TestFiles.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The NF-e samples (copies of the shared formats folder's, with their licence), and small edits of them (one per case).
@@ -22,4 +23,49 @@ inline QByteArray editaNfe(QByteArray xml, std::initializer_list<std::pair<const
     for (const auto &[de, para] : trocas)
         xml.replace(de, para);
     return xml;
+}
+
+// A batch of a generated invoice item.
+struct LoteNfe
+{
+    QByteArray numero;
+    QByteArray quantidade;
+    QByteArray validade = "2026-01-31";
+};
+// An item (det) of a generated invoice.
+struct DetNfe
+{
+    QByteArray codigo = "11";
+    QByteArray codBarra = "7891";
+    QByteArray descricao = "CLONAZEPAM 2MG";
+    QList<LoteNfe> lotes;
+};
+
+// A small NF-e 4.00 (inside nfeProc) of `emitente` to `destinatario` issued on `emissao`
+// (yyyy-mm-dd, or empty for none) with the items given.
+inline QByteArray montaNfe(const QByteArray &emitente, const QByteArray &destinatario, const QByteArray &emissao,
+                           const QList<DetNfe> &itens,
+                           const QByteArray &chave = "NFe43180906929383000163550010000000261")
+{
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                   "versao=\"4.00\"><NFe><infNFe Id=\""
+                   + chave + "\" versao=\"4.00\"><ide><nNF>26</nNF>";
+    if (!emissao.isEmpty())
+        x += "<dhEmi>" + emissao + "T10:00:00-03:00</dhEmi>";
+    x += "</ide><emit><CNPJ>" + emitente
+         + "</CNPJ><xNome>EMITENTE</xNome><enderEmit><xLgr>Rua</xLgr><nro>1</nro>"
+           "<xBairro>Centro</xBairro><cMun>4319901</cMun><fone>5190909090</fone></enderEmit></emit><dest><CNPJ>"
+         + destinatario
+         + "</CNPJ><xNome>DESTINATARIO</xNome><enderDest><xLgr>Av</xLgr><nro>2</nro>"
+           "<xBairro>Centro</xBairro><cMun>3550308</cMun></enderDest></dest>";
+    int n = 0;
+    for (const DetNfe &d : itens) {
+        x += "<det nItem=\"" + QByteArray::number(++n) + "\"><prod><cProd>" + d.codigo + "</cProd><cEAN>" + d.codBarra
+             + "</cEAN><xProd>" + d.descricao + "</xProd><uCom>CX</uCom>";
+        for (const LoteNfe &l : d.lotes)
+            x += "<rastro><nLote>" + l.numero + "</nLote><qLote>" + l.quantidade + "</qLote><dVal>" + l.validade
+                 + "</dVal></rastro>";
+        x += "<med><cProdANVISA>1005800210011</cProdANVISA></med></prod></det>";
+    }
+    return x + "<total/></infNFe></NFe></nfeProc>";
 }

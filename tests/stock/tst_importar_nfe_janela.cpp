@@ -1,9 +1,10 @@
+#include "NfeAmostras.h"
+#include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "stock/Estoque.h"
 #include "stock/windows/uImportar_nfe.h"
-#include "NfeAmostras.h"
 #include "testsupport/FechaJanelas.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -18,6 +19,19 @@
 #include <QtTest>
 
 using namespace nfe;
+
+// Dialogs that look at the window when a question is asked.
+class DialogosComEspiao : public ScriptedDialogs
+{
+public:
+    std::function<void()> aoPerguntar;
+    bool confirm(const QString &caption, const QString &text) override
+    {
+        if (aoPerguntar)
+            aoPerguntar();
+        return ScriptedDialogs::confirm(caption, text);
+    }
+};
 
 // The NF-e import window as a pharmacist goes through it: the invoice folder, a double click on a
 // file, the batches on screen, a corrected batch, the date typed and "Importar".
@@ -150,6 +164,15 @@ private slots:
         QCOMPARE(w->lblOperacao->text(), QStringLiteral("Saída por Devolução"));
         QVERIFY(!w->gbOperacao->isHidden());
         QCOMPARE(w->gbInformacoes->height(), 186);
+        // A return goes to ANVISA on the date typed, a sale on the invoice's issue date.
+        QCOMPARE(w->edtDataMovimentacao->toolTip(), HintDataMovimentacao);
+        QTest::mouseClick(w->rbVenda, Qt::LeftButton);
+        QCOMPARE(w->edtDataMovimentacao->toolTip(), HintDataEmissao);
+        QTest::mouseClick(w->rbDevolucao, Qt::LeftButton);
+        QCOMPARE(w->edtDataMovimentacao->toolTip(), HintDataMovimentacao);
+        w->rbDevolucao->setAutoExclusive(false);
+        w->rbDevolucao->setChecked(false);
+        w->rbDevolucao->setAutoExclusive(true);
         w->edtDataMovimentacao->setFocus();
         QTest::keyClicks(w->edtDataMovimentacao, "15102018");
         QTest::mouseClick(w->btnImportar, Qt::LeftButton);
@@ -161,12 +184,63 @@ private slots:
         QCOMPARE(w->gbInformacoes->height(), 143);
     }
 
+    // An invoice with a long description, an alphanumeric CNPJ and a row of quantity 0, imported
+    // into a period already sent and awaiting validation.
+    void notaComLinhaQueNaoEntra()
+    {
+        auto *espiao = new DialogosComEspiao;
+        m_dialogs.reset();
+        m_dialogs.reset(espiao);
+        TfImportar_nfe *w = abre(montaNfe("12ABC34501DE35", "58716523000119", "2018-10-01",
+                                          {DetNfe{"1", "7891", QByteArray(50000, 'D'), {{"AB1", "5"}, {"AB2", "0"}}}}));
+        w->resize(1280, 800);
+        duploClique(w->grdPasta, 0, 1);
+        QCOMPARE(w->lblOperacao->text(), QStringLiteral("Entrada por Compra"));
+        QCOMPARE(w->edtDataMovimentacao->toolTip(), HintDataMovimentacao);
+
+        // The alphanumeric CNPJ shows whole.
+        QCOMPARE(w->edtCnpjEmit->text(), FormataCPFCNPJ("12ABC34501DE35"));
+        QVERIFY(w->edtCnpjEmit->fontMetrics().horizontalAdvance(w->edtCnpjEmit->text())
+                < w->edtCnpjEmit->contentsRect().width());
+        // "Quant.", "Lote" and "Validade" stay in view beside the long description.
+        for (int coluna : {5, 6, 7})
+            QVERIFY2(w->grdItens->columnViewportPosition(coluna) + w->grdItens->columnWidth(coluna)
+                         <= w->grdItens->viewport()->width(),
+                     qPrintable(w->grdItens->horizontalHeaderItem(coluna)->text()));
+        // The row of quantity 0 is drawn as one that will not be imported.
+        QCOMPARE(w->grdItens->item(1, 0)->text(), MsgLoteSemQuantidade);
+        QCOMPARE(w->grdItens->item(1, 0)->foreground().color(), QColor(Qt::red));
+        QCOMPARE(w->grdItens->item(0, 0)->foreground().color(), QColor(0, 128, 0));
+
+        // One question for the file, asked while the line says what is going on; "Não" writes nothing.
+        m_fx->transmissao(QDate(2018, 10, 1), QDate(2018, 10, 15), "M",
+                          {{"SIT_ACEITO", "N"}, {"DAT_RECEBIMENTO", QDate(2018, 10, 16)}, {"DES_ERROS", ""}});
+        QString linhaDuranteAPergunta;
+        espiao->aoPerguntar = [&] { linhaDuranteAPergunta = w->lblMensagem->text(); };
+        w->edtDataMovimentacao->setFocus();
+        w->edtDataMovimentacao->selectAll();
+        QTest::keyClicks(w->edtDataMovimentacao, "15102018");
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QVERIFY(espiao->lastText().contains("e esta aguardando a validação da ANVISA."));
+        QCOMPARE(linhaDuranteAPergunta, MsgImportando);
+        QCOMPARE(itens(), 0);
+        QVERIFY(QFile::exists(Sistema.PastaNfe + "nota.xml"));
+        QVERIFY(w->lblMensagem->text().isEmpty());
+
+        espiao->answerConfirm(true);
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QCOMPARE(espiao->lastText(), MsgSucessoMovido
+                                         + "\n\r\n\r"
+                                           "1 item(ns) da Nota Fiscal não foram importados: 1 com quantidade 0.");
+        QCOMPARE(itens(), 1);
+    }
+
     void notaDeOutrasEmpresas()
     {
         Estabelecimento.NumCpfCnpj = "11222333000181";
         TfImportar_nfe *w = abre(amostraNfe(Nfe2Lotes));
         duploClique(w->grdPasta, 0, 1);
-        QCOMPARE(m_dialogs->lastText(), MsgForaDoCnpj + "11.222.333/0001-81");
+        QCOMPARE(m_dialogs->lastText(), MsgForaDoCnpj + "11.222.333/0001-81\n\r\n\rnota.xml");
         QCOMPARE(w->grdItens->rowCount(), 0);
         QVERIFY(!w->btnImportar->isEnabled());
     }

@@ -1,12 +1,15 @@
-#include "frame/global.h"
-#include "platform/db/Database.h"
-#include "stock/Estoque.h"
-#include "frame/Funcoes.h"
-#include "stock/ImportacaoNfe.h"
 #include "LedgerTestSupport.h"
 #include "NfeAmostras.h"
+#include "frame/Funcoes.h"
+#include "frame/global.h"
+#include "platform/Clock.h"
+#include "platform/db/Database.h"
+#include "stock/Estoque.h"
+#include "stock/ImportacaoNfe.h"
 #include "testsupport/FixtureDb.h"
 
+#include <QScopeGuard>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace nfe;
@@ -40,6 +43,21 @@ class TestNfeImportacao : public QObject
     {
         return m_fx->db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela))).toInt();
     }
+    // Every table an import may write, to tell that a refusal left all as it was.
+    QStringList tudo()
+    {
+        QStringList out = booksDump(m_fx->db());
+        for (const char *tabela : {"PESSOA", "PRODUTO"}) {
+            QSqlQuery q = m_fx->db().exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(tabela)));
+            while (q.next()) {
+                QStringList v;
+                for (int i = 0; i < q.record().count(); ++i)
+                    v << q.value(i).toString();
+                out << QLatin1String(tabela) + u':' + v.join(u'|');
+            }
+        }
+        return out;
+    }
     void ledgerIgualAoRecalculo()
     {
         const QStringList antes = ledgerLines(m_fx->db());
@@ -52,7 +70,8 @@ private slots:
     {
         m_fx = std::make_unique<FixtureDb>();
         m_fx->estabelecimento({.cnpj = "58716523000119", .datInventario = QDate(2018, 1, 10)});
-        m_produto = m_fx->produto("Clonazepam 2mg", {}, "2", {{"COD_BARRA", "7891"}, {"COD_UNIDADE_MEDIDA", QVariant()}});
+        m_produto =
+            m_fx->produto("Clonazepam 2mg", {}, "2", {{"COD_BARRA", "7891"}, {"COD_UNIDADE_MEDIDA", QVariant()}});
     }
     void cleanup() { m_fx.reset(); }
 
@@ -70,10 +89,10 @@ private slots:
         QCOMPARE(p.value(2).toInt(), 4319901);
         QCOMPARE(p.value(3).toString(), FormataTelefone("5190909090"));
         QCOMPARE(m_fx->db().scalar("SELECT DAT_OPERACAO FROM NOTA_FISCAL").toDate(), QDate(2018, 10, 2));
-        QCOMPARE(m_fx->db().scalar("SELECT COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?", {m_produto}).toInt(), 1);
-        QCOMPARE(ledgerLines(m_fx->db()),
-                 QStringList({QStringLiteral("%1|AB1234|2018-10|6").arg(m_produto),
-                              QStringLiteral("%1|AB1299|2018-10|4").arg(m_produto)}));
+        QCOMPARE(m_fx->db().scalar("SELECT COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?", {m_produto}).toInt(),
+                 1);
+        QCOMPARE(ledgerLines(m_fx->db()), QStringList({QStringLiteral("%1|AB1234|2018-10|6").arg(m_produto),
+                                                       QStringLiteral("%1|AB1299|2018-10|4").arg(m_produto)}));
         ledgerIgualAoRecalculo();
 
         // Again: every row is "Mig" and nothing doubles, whatever date is typed.
@@ -82,9 +101,10 @@ private slots:
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 0);
 
         // A second batch of the same medicine and expiry is still imported.
-        imp = le(amostra({{"</rastro>\n                    <med>",
-                           "</rastro><rastro><nLote>AB1300</nLote><qLote>3</qLote><dVal>2026-01-31</dVal></rastro><med>"}}),
-                 "58716523000119", QDate(2018, 10, 2));
+        imp = le(
+            amostra({{"</rastro>\n                    <med>",
+                      "</rastro><rastro><nLote>AB1300</nLote><qLote>3</qLote><dVal>2026-01-31</dVal></rastro><med>"}}),
+            "58716523000119", QDate(2018, 10, 2));
         QCOMPARE(imp.linhas.size(), 3);
         QCOMPARE(imp.linhas[2].situacao, SitSim);
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 1);
@@ -103,12 +123,15 @@ private slots:
         QTest::addColumn<QString>("lote");
         QTest::addColumn<QString>("validade");
         QTest::addColumn<bool>("gravadoAntes");
-        QTest::newRow("lote") << amostra() << 0 << "AB1235" << "" << false;
-        QTest::newRow("validade") << amostra() << 1 << "" << "30/04/2026" << false;
+        QTest::newRow("lote") << amostra() << 0 << "AB1235"
+                              << "" << false;
+        QTest::newRow("validade") << amostra() << 1 << ""
+                                  << "30/04/2026" << false;
         QTest::newRow("validade ilegivel na nota") << amostra({{"<dVal>2026-03-31", "<dVal>31/03/2026"}}) << 1 << ""
                                                    << "31/03/2026" << false;
         // Items written before the invoice's batch and expiry were kept are known by the booked ones.
-        QTest::newRow("item gravado antes") << amostra() << 0 << "" << "" << true;
+        QTest::newRow("item gravado antes") << amostra() << 0 << ""
+                                            << "" << true;
     }
     void correcaoAntesDeImportar()
     {
@@ -127,8 +150,11 @@ private slots:
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 2);
         if (gravadoAntes)
             m_fx->db().exec("UPDATE NOTA_FISCAL_ITEM SET NUM_LOTE_NFE = NULL, DAT_VALIDADE_NFE = NULL");
-        QCOMPARE(m_fx->db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_PRODUTO = ? AND DAT_VALIDADE = ?",
-                                   {l.numLote, l.validade}).toInt(), 1);
+        QCOMPARE(m_fx->db()
+                     .scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_PRODUTO = ? AND DAT_VALIDADE = ?",
+                             {l.numLote, l.validade})
+                     .toInt(),
+                 1);
         const QStringList livro = ledgerLines(m_fx->db());
 
         imp = le(xml, "58716523000119", QDate(2018, 11, 5));
@@ -188,31 +214,146 @@ private slots:
         QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave)), QDate(2018, 9, 25));
     }
 
-    void datas_data()
+    // Each case: an invoice (and the date typed) -> the refusal, with every table as it was, or the
+    // ledger lines it adds, equal to a rebuild afterwards. The establishment 58716523000119 holds 50
+    // of batch AB1 since its inventory of 10/01/2018; today is 10/10/2018.
+    void casos_data()
     {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("codigo");
         QTest::addColumn<QDate>("digitada");
-        QTest::addColumn<QDate>("livro");
-        QTest::addColumn<QString>("mensagem");
-        const QDate hoje(2024, 5, 10);
-        const QString fechamento = " deve ser maior que a data de fechamento do inventário :10/01/2024";
-        QTest::newRow("hoje") << hoje << hoje << "";
-        QTest::newRow("igual a transmissao") << QDate(2024, 3, 31) << QDate(2024, 3, 31)
-                                             << MsgDataAposTransmissao + "31/03/2024";
-        QTest::newRow("amanha") << hoje.addDays(1) << hoje.addDays(1) << MsgDataFutura;
-        QTest::newRow("invalida") << QDate() << QDate() << MsgDataTransacaoInvalida;
-        QTest::newRow("nota ja transmitida") << QDate(2024, 4, 5) << QDate(2024, 3, 2)
-                                             << MsgDataAposTransmissao + "31/03/2024";
-        QTest::newRow("antes do inventario") << QDate(2024, 4, 5) << QDate(2023, 12, 2) << "A DATA DO RECEBIMENTO" + fechamento;
+        QTest::addColumn<QDate>("aceitaAte");   // end of a period ANVISA accepted
+        QTest::addColumn<QString>("recusa");    // the refusal starts with this; empty: imported
+        QTest::addColumn<QStringList>("livro"); // "BATCH|yyyy-mm|balance" lines added to the ledger
+
+        const QByteArray proprio = "58716523000119", fornecedor = "06929383000163", filial = "58716523000200";
+        const QDate recebida(2018, 10, 2);
+        const auto det = [](QList<LoteNfe> lotes, const QByteArray &descricao = "CLONAZEPAM 2MG",
+                            const QByteArray &codBarra = "7891") {
+            DetNfe d;
+            d.lotes = lotes;
+            d.descricao = descricao;
+            d.codBarra = codBarra;
+            return d;
+        };
+        const auto compra = [&](QList<DetNfe> itens, const QByteArray &emissao = "2018-09-25") {
+            return montaNfe(fornecedor, proprio, emissao, itens);
+        };
+        const auto transferencia = [&](QList<DetNfe> itens, const QByteArray &emissao = "2018-09-25") {
+            return montaNfe(proprio, filial, emissao, itens);
+        };
+        const QString nada = "Arquivo nota.xml: " + MsgNadaAImportar;
+        const QString inventario = " deve ser maior que a data de fechamento do inventário :10/01/2018";
+
+        QTest::newRow("compra") << compra({det({{"AB2", "10.0000"}})}) << "" << recebida << QDate() << ""
+                                << QStringList{"AB2|2018-10|10"};
+        // A bonus line described apart is the same item for the writer: one row of 12.
+        QTest::newRow("bonificacao descrita a parte")
+            << compra({det({{"AB2", "10"}}), det({{"AB2", "2"}}, "CLONAZEPAM 2MG - BONIFICACAO")}) << "" << recebida
+            << QDate() << "" << QStringList{"AB2|2018-10|12"};
+        QTest::newRow("lote em caixas diferentes") << compra({det({{"ab2", "5"}, {"AB2", "7"}})}) << "" << recebida
+                                                   << QDate() << "" << QStringList{"AB2|2018-10|12"};
+        QTest::newRow("sem cadastro") << compra({det({{"AB2", "5"}}, "X", "7899")}) << "" << recebida << QDate() << nada
+                                      << QStringList{};
+        QTest::newRow("qtde 0") << compra({det({{"AB2", "0"}})}) << "" << recebida << QDate() << nada << QStringList{};
+        QTest::newRow("quantidade 6,5") << compra({det({{"AB2", "6,5"}})}) << "" << recebida << QDate() << nada
+                                        << QStringList{};
+        QTest::newRow("quantidade -5") << compra({det({{"AB2", "-5"}})}) << "" << recebida << QDate() << nada
+                                       << QStringList{};
+        QTest::newRow("quantidade 1e400")
+            << compra({det({{"AB2", "1e400"}})}) << "" << recebida << QDate() << nada << QStringList{};
+        QTest::newRow("soma acima de 999.999")
+            << compra({det({{"AB2", "999999"}, {"ab2", "1"}})}) << "" << recebida << QDate() << nada << QStringList{};
+        QTest::newRow("so a linha boa") << compra({det({{"AB2", "3"}, {"AB3", "0"}})}) << "" << recebida << QDate()
+                                        << "" << QStringList{"AB2|2018-10|3"};
+        QTest::newRow("lote longo") << compra({det({{QByteArray(21, 'L'), "3"}})}) << "" << recebida << QDate()
+                                    << "Arquivo nota.xml, item CLONAZEPAM 2MG (lote " << QStringList{};
+        QTest::newRow("saida sem emissao") << transferencia({det({{"AB1", "5"}})}, "") << "" << recebida << QDate()
+                                           << "Arquivo nota.xml: " + MsgEmissaoInvalida << QStringList{};
+        QTest::newRow("saida com emissao ilegivel")
+            << transferencia({det({{"AB1", "5"}})}, "25/09/2018") << "" << recebida << QDate()
+            << "Arquivo nota.xml: " + MsgEmissaoInvalida << QStringList{};
+        QTest::newRow("transferencia") << transferencia({det({{"AB1", "5"}})}) << "" << recebida << QDate() << ""
+                                       << QStringList{"AB1|2018-09|45"};
+        // Received on the inventory's own day: the books start the day after.
+        QTest::newRow("recebida no dia do inventario")
+            << compra({det({{"AB2", "5"}})}, "2018-01-05") << "" << QDate(2018, 1, 10) << QDate()
+            << "A DATA DO RECEBIMENTO" + inventario << QStringList{};
+        QTest::newRow("recebida antes da emissao") << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 9, 24)
+                                                   << QDate() << MsgRecebimentoAntesEmissao << QStringList{};
+        QTest::newRow("recebida amanha") << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 10, 11) << QDate()
+                                         << MsgDataFutura << QStringList{};
+        QTest::newRow("recebida no periodo aceito")
+            << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 9, 30) << QDate(2018, 9, 30)
+            << "A DATA DO RECEBIMENTO deve ser maior que a data da ultima "
+               "transmissão aceita, 30/09/2018"
+            << QStringList{};
+        // An exit goes to ANVISA on its issue date: the rules judge that date and say so.
+        QTest::newRow("transferencia emitida antes do inventario")
+            << transferencia({det({{"AB1", "5"}})}, "2018-01-05") << "" << recebida << QDate()
+            << "Data Emissão 05/01/2018 (nesta operação, a data enviada à Anvisa).\n\rA data da NOTA FISCAL"
+                   + inventario
+            << QStringList{};
+        QTest::newRow("venda emitida no periodo aceito")
+            << montaNfe(proprio, "11444777000161", "2018-09-25", {det({{"AB1", "5"}})}) << "SPV" << recebida
+            << QDate(2018, 9, 30)
+            << "Data Emissão 25/09/2018 (nesta operação, a data enviada à Anvisa).\n\rA data da VENDA deve ser maior "
+               "que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
+            << QStringList{};
     }
-    void datas()
+    void casos()
     {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, codigo);
         QFETCH(QDate, digitada);
-        QFETCH(QDate, livro);
-        CadastroModelo::DatasReferencia d{QDate(2024, 1, 10), QDate(2024, 3, 31), QDate(2024, 3, 31)};
-        // The inventory check alone: no transmission yet.
-        if (QTest::currentDataTag() == QByteArray("antes do inventario"))
-            d.ultimaTransmissaoAceita = {};
-        QTEST(verificaData(digitada, livro, d, QDate(2024, 5, 10), "EPC"), "mensagem");
+        QFETCH(QDate, aceitaAte);
+        QFETCH(QString, recusa);
+        QFETCH(QStringList, livro);
+        Clock::set(QDateTime(QDate(2018, 10, 10), QTime(9, 0)));
+        const auto limpa = qScopeGuard([] { Clock::reset(); });
+        m_fx->inventario(m_produto, "AB1", 50);
+        if (aceitaAte.isValid())
+            m_fx->transmissao(aceitaAte.addDays(1 - aceitaAte.day()), aceitaAte, "M", {{"SIT_ACEITO", "S"}});
+        RecalculaEstoque(0);
+        const QStringList antes = tudo();
+        const QStringList linhasAntes = ledgerLines(m_fx->db());
+        Importacao imp = le(xml, "58716523000119", digitada, codigo);
+        try {
+            importa(m_fx->db(), imp, "/pasta/nota.xml");
+            QVERIFY2(recusa.isEmpty(), "imported");
+        } catch (const importgate::ImportacaoRecusada &e) {
+            QVERIFY2(!recusa.isEmpty() && e.message().startsWith(recusa), qPrintable(e.message()));
+            QCOMPARE(tudo(), antes);
+            return;
+        }
+        QStringList novas;
+        for (const QString &l : ledgerLines(m_fx->db()))
+            if (!linhasAntes.contains(l))
+                novas << l.section(u'|', 1);
+        QCOMPARE(novas, livro);
+        ledgerIgualAoRecalculo();
+    }
+
+    // The success message tells what was left out, and why.
+    void resumoDoQueFicouDeFora()
+    {
+        const QByteArray xml = montaNfe("06929383000163", "58716523000119", "2018-09-25",
+                                        {DetNfe{"11", "7891", "A", {{"AB2", "3"}, {"AB3", "0"}, {"AB4", "6,5"}}},
+                                         DetNfe{"12", "7899", "B", {{"AB5", "1"}}}});
+        const Importacao imp = le(xml, "58716523000119", QDate(2018, 10, 2));
+        QCOMPARE(resumoNaoImportados(imp.linhas),
+                 "3 item(ns) da Nota Fiscal não foram importados: 1 sem cadastro (código de barras não cadastrado ou "
+                 "cancelado); 1 com quantidade 0; 1 com quantidade inválida.");
+        QCOMPARE(importa(m_fx->db(), imp).itensGravados, 1);
+    }
+
+    // The hint says which date goes to ANVISA.
+    void hintDaData()
+    {
+        QCOMPARE(hintDataMovimentacao("EPC"), HintDataMovimentacao);
+        QCOMPARE(hintDataMovimentacao("SPD"), HintDataMovimentacao);
+        QCOMPARE(hintDataMovimentacao("SPT"), HintDataEmissao);
+        QCOMPARE(hintDataMovimentacao("SPV"), HintDataEmissao);
     }
 
     void arquivoVaiParaProcessadas()

@@ -1,7 +1,7 @@
+#include "NfeAmostras.h"
 #include "frame/Funcoes.h"
 #include "stock/ImportacaoNfe.h"
 #include "stock/LeituraNfe.h"
-#include "NfeAmostras.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -59,11 +59,13 @@ private slots:
         QCOMPARE(l.linhas.size(), 2);
         QCOMPARE(l.linhas[0].numLote, QStringLiteral("LT001"));
         QCOMPARE(l.linhas[0].quantidade(), 200);
-        QCOMPARE(l.linhas[1].quantidade(), 190); // 189.950 rounded
+        // 189.950 units are not a whole number: the row says so and is not imported.
+        QCOMPARE(situacaoTexto(l.linhas[1]), importgate::MsgQuantidadeNaoInteira.arg("189.950"));
         QCOMPARE(l.linhas[1].validade, QDate(2019, 1, 1));
         QCOMPARE(l.linhas[1].situacao, SitSim);
         QCOMPARE(l.linhas[1].seqProduto, 7);
-        QVERIFY(l.linhas[1].importavel());
+        QVERIFY(!l.linhas[1].importavel());
+        QVERIFY(l.linhas[0].importavel());
     }
 
     void linhasDaLeitura()
@@ -75,12 +77,9 @@ private slots:
         QCOMPARE(l.linhas.size(), 1);
         QCOMPARE(l.linhas[0].quantidade(), 10);
 
-        // A batch without dVal is not read; a batch that rounds to 0 is shown but not importable.
-        n = le(editaNfe(base, {{"<dVal>2026-03-31</dVal>", ""}, {"<qLote>6.000", "<qLote>0.4"}}), "x.xml");
-        l = linhas(n, {{"7891", {3, "2"}}});
-        QCOMPARE(l.linhas.size(), 1);
-        QVERIFY(!l.linhas[0].importavel());
-        QCOMPARE(situacaoTexto(l.linhas[0]), MsgLoteSemQuantidade);
+        // A batch without dVal is not read.
+        n = le(editaNfe(base, {{"<dVal>2026-03-31</dVal>", ""}}), "x.xml");
+        QCOMPARE(linhas(n, {{"7891", {3, "2"}}}).linhas.size(), 1);
 
         // A distributor never sees antimicrobials; the earlier import marks its rows "Mig".
         n = le(base, "x.xml");
@@ -92,6 +91,53 @@ private slots:
         QCOMPARE(l.linhas[1].situacao, SitSim);
     }
 
+    // What a row of one batch shows for its qLote, and whether it can be imported.
+    void quantidades_data()
+    {
+        QTest::addColumn<QByteArray>("qLote");
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<int>("quantidade");
+        QTest::newRow("inteira com decimais zero") << QByteArray("6.000") << "Não Importado" << 6;
+        QTest::newRow("zero") << QByteArray("0.000") << MsgLoteSemQuantidade << 0;
+        QTest::newRow("fracao") << QByteArray("0.4") << importgate::MsgQuantidadeNaoInteira.arg("0.4") << 0;
+        QTest::newRow("virgula") << QByteArray("6,5") << importgate::MsgQuantidadeNaoInteira.arg("6,5") << 0;
+        QTest::newRow("negativa") << QByteArray("-5") << importgate::MsgQuantidadeNaoInteira.arg("-5") << 0;
+        QTest::newRow("expoente") << QByteArray("1e400") << importgate::MsgQuantidadeNaoInteira.arg("1e400") << 0;
+        QTest::newRow("acima do maximo") << QByteArray("1000000")
+                                         << importgate::MsgQuantidadeFaixa.arg("1.000.000", "0") << 0;
+    }
+    void quantidades()
+    {
+        QFETCH(QByteArray, qLote);
+        QFETCH(QString, situacao);
+        QFETCH(int, quantidade);
+        const Nota n =
+            le(montaNfe("06929383000163", "58716523000119", "2018-09-25", {DetNfe{"1", "7891", "A", {{"L1", qLote}}}}),
+               "x.xml");
+        const Linha l = linhas(n, {{"7891", {3, "2"}}}).linhas.value(0);
+        QCOMPARE(situacaoTexto(l), situacao);
+        QCOMPARE(l.importavel(), quantidade > 0);
+        if (quantidade > 0)
+            QCOMPARE(l.quantidade(), quantidade);
+    }
+
+    // Batches of one item and batch merge on the writer's key: the product code, the batch case-blind
+    // and the expiry; the description and the bar code of the first one stay.
+    void linhasNaChaveDoGravador()
+    {
+        const Nota n = le(
+            montaNfe("06929383000163", "58716523000119", "2018-09-25",
+                     {DetNfe{"1", "7891", "A", {{"ab1", "5"}, {"AB1", "7"}, {"AB1", "1", "2027-01-31"}}},
+                      DetNfe{"1", "7891", "A BONIFICACAO", {{"Ab1", "2"}}}, DetNfe{"2", "7891", "A", {{"AB1", "3"}}}}),
+            "x.xml");
+        const Leitura l = linhas(n, {{"7891", {3, "2"}}});
+        QCOMPARE(l.linhas.size(), 3);
+        QCOMPARE(l.linhas[0].quantidade(), 14);
+        QCOMPARE(l.linhas[0].desProduto, QStringLiteral("A"));
+        QCOMPARE(l.linhas[1].quantidade(), 1); // another expiry
+        QCOMPARE(l.linhas[2].quantidade(), 3); // another product code
+    }
+
     void classificacao_data()
     {
         QTest::addColumn<QString>("emitente");
@@ -101,16 +147,29 @@ private slots:
         QTest::addColumn<bool>("escolhe");
         QTest::addColumn<QString>("erro");
         const QString own = "11.222.333/0001-81";
-        QTest::newRow("compra") << "11444777000161" << own << "EPC" << "FOR" << false << "";
-        QTest::newRow("entrada filial") << "11222333000262" << own << "EPT" << "FIL" << false << "";
-        QTest::newRow("saida filial") << own << "11222333000262" << "SPT" << "FIL" << false << "";
-        QTest::newRow("devolucao") << own << "11444777000161" << "SPD" << "FOR" << true << "";
-        QTest::newRow("cpf") << own << "cpf:52998224725" << "SPD" << "FOR" << true << "";
-        QTest::newRow("alfanumerico") << "12.ABC.345/01DE-35" << own << "EPC" << "FOR" << false << "";
-        QTest::newRow("outras empresas") << "11444777000161" << "06929383000163" << "" << "" << false
-                                         << MsgForaDoCnpj + "11.222.333/0001-81";
-        QTest::newRow("mesmo cnpj") << own << own << "" << "" << false << MsgMesmoCnpj;
-        QTest::newRow("sem documento") << "" << own << "" << "" << false << "O emitente" + MsgSemDocumento;
+        QTest::newRow("compra") << "11444777000161" << own << "EPC"
+                                << "FOR" << false << "";
+        QTest::newRow("entrada filial") << "11222333000262" << own << "EPT"
+                                        << "FIL" << false << "";
+        QTest::newRow("saida filial") << own << "11222333000262"
+                                      << "SPT"
+                                      << "FIL" << false << "";
+        QTest::newRow("devolucao") << own << "11444777000161"
+                                   << "SPD"
+                                   << "FOR" << true << "";
+        QTest::newRow("cpf") << own << "cpf:52998224725"
+                             << "SPD"
+                             << "FOR" << true << "";
+        QTest::newRow("alfanumerico") << "12.ABC.345/01DE-35" << own << "EPC"
+                                      << "FOR" << false << "";
+        QTest::newRow("outras empresas") << "11444777000161"
+                                         << "06929383000163"
+                                         << ""
+                                         << "" << false << MsgForaDoCnpj + "11.222.333/0001-81";
+        QTest::newRow("mesmo cnpj") << own << own << ""
+                                    << "" << false << MsgMesmoCnpj;
+        QTest::newRow("sem documento") << "" << own << ""
+                                       << "" << false << "O emitente" + MsgSemDocumento;
     }
     void classificacao()
     {
@@ -131,8 +190,8 @@ private slots:
         QTEST(c.escolheOperacao, "escolhe");
         QTEST(c.erro, "erro");
         if (c.erro.isEmpty())
-            QCOMPARE(outraParte(n, c).documento, c.codigo.startsWith('E') ? n.emitente.documento
-                                                                           : n.destinatario.documento);
+            QCOMPARE(outraParte(n, c).documento,
+                     c.codigo.startsWith('E') ? n.emitente.documento : n.destinatario.documento);
     }
 
     void arquivosRuins_data()
@@ -148,6 +207,14 @@ private slots:
         QTest::newRow("sem dest") << editaNfe(base, {{"<dest>", "<dst>"}, {"</dest>", "</dst>"}})
                                   << MsgFormatoIncorreto + nome;
         QTest::newRow("sem Id") << editaNfe(base, {{"Id=\"NFe4318", "Ix=\"NFe4318"}}) << MsgSemId + nome;
+        QTest::newRow("991 itens") << editaNfe(
+            base,
+            {{"</det>",
+              "</det>"
+                  + base.mid(base.indexOf("<det "), base.indexOf("</det>") + 6 - base.indexOf("<det ")).repeated(990)}})
+                                   << MsgItensDemais + nome;
+        QTest::newRow("marcas trocadas") << editaNfe(base, {{"</nNF>", "</nnf>"}})
+                                         << MsgProblemasLeitura + "nota.xml, linha 11, coluna ";
         QTest::newRow("truncado") << base.left(400) << MsgProblemasLeitura + "nota.xml, linha ";
         QTest::newRow("vazio") << QByteArray() << MsgProblemasLeitura + "nota.xml, linha ";
         QTest::newRow("doctype") << editaNfe(base, {{"<nfeProc", "<!DOCTYPE nfeProc [<!ENTITY x SYSTEM "
@@ -172,6 +239,10 @@ private slots:
             }
             if (QTest::currentDataTag() == QByteArray("doctype"))
                 QVERIFY(e.message().contains("DOCTYPE"));
+            // The parser's reason is told in Portuguese.
+            if (QTest::currentDataTag() == QByteArray("marcas trocadas"))
+                QVERIFY2(e.message().endsWith(": a marca de fechamento não corresponde à de abertura"),
+                         qPrintable(e.message()));
         }
     }
 
@@ -185,7 +256,7 @@ private slots:
         QRandomGenerator rng(36);
         const QList<QByteArray> bases = {amostraNfe(Nfe2Lotes), amostraNfe(Nfe310), amostraNfe(NfeIsento),
                                          amostraNfe(NfeAlfanumerico)};
-        const QStringList conhecidas = {MsgProblemasLeitura, MsgNaoENfe, MsgFormatoIncorreto, MsgSemId};
+        const QStringList conhecidas = {MsgProblemasLeitura, MsgNaoENfe, MsgFormatoIncorreto, MsgSemId, MsgItensDemais};
         int lidas = 0;
         for (int i = 0; i < iteracoes; ++i) {
             QByteArray x = bases[rng.bounded(bases.size())];
@@ -194,20 +265,14 @@ private slots:
                 for (int k = 0, n = 1 + rng.bounded(8); k < n; ++k)
                     x[rng.bounded(x.size())] = char(rng.bounded(256));
                 break;
-            case 1:
-                x.truncate(rng.bounded(x.size()));
-                break;
+            case 1: x.truncate(rng.bounded(x.size())); break;
             case 2: {
                 const QByteArray det = x.mid(x.indexOf("<det "), x.indexOf("</det>") + 6 - x.indexOf("<det "));
                 x.replace("</det>", "</det>" + det.repeated(1 + rng.bounded(50)));
                 break;
             }
-            case 3:
-                x.replace("<xProd>", "<xProd>" + QByteArray("<a>").repeated(300 + rng.bounded(5000)));
-                break;
-            case 4:
-                x.replace("<nLote>", "<nLote>" + QByteArray(1 + rng.bounded(1 << 20), 'L'));
-                break;
+            case 3: x.replace("<xProd>", "<xProd>" + QByteArray("<a>").repeated(300 + rng.bounded(5000))); break;
+            case 4: x.replace("<nLote>", "<nLote>" + QByteArray(1 + rng.bounded(1 << 20), 'L')); break;
             default:
                 x.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
                           "<!DOCTYPE a [<!ENTITY b \"bbbbbbbb\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]>");
@@ -216,7 +281,11 @@ private slots:
             try {
                 const Nota n = le(x, "f.xml");
                 const Leitura l = montaLinhas(
-                    n, [](const QString &) { return Medicamento{1, "2"}; }, {}, false);
+                    n,
+                    [](const QString &) {
+                        return Medicamento{1, "2"};
+                    },
+                    {}, false);
                 classifica(n, "58716523000119");
                 QVERIFY(!n.chave.isEmpty());
                 for (const Linha &r : l.linhas)

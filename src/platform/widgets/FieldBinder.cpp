@@ -1,24 +1,21 @@
 #include "platform/widgets/FieldBinder.h"
 
+#include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
-#include "platform/Errors.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 namespace {
 
 const QString DateMask = QStringLiteral("99/99/9999;1; ");
 
-bool isDate(Dataset::FieldType t)
-{
-    return t == Dataset::FieldType::Date || t == Dataset::FieldType::DateTime;
-}
+bool isDate(Dataset::FieldType t) { return t == Dataset::FieldType::Date || t == Dataset::FieldType::DateTime; }
 
 // Numbers typed by the user: "." before the decimals; a lone "," is taken as the decimal mark.
 QVariant parseNumber(QString text)
@@ -321,7 +318,7 @@ void FieldBinder::store(Binding &b)
     }
     b.dirty = false;
     const bool was = m_showing;
-    m_showing = true;   // the editor already shows what it holds
+    m_showing = true; // the editor already shows what it holds
     m_dataset->setFieldValue(b.field, value);
     m_showing = was;
 }
@@ -337,6 +334,20 @@ void FieldBinder::commit()
     for (Binding &b : m_bindings)
         if (b.dirty)
             store(b);
+}
+
+void FieldBinder::preset(const QString &field, const QVariant &value)
+{
+    QVariant v = value;
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widgetOf(field));
+        edit && v.typeId() == QMetaType::QString && v.toString().size() > edit->maxLength()) {
+        qsizetype n = edit->maxLength();
+        const QString t = v.toString();
+        if (n > 0 && t.at(n - 1).isHighSurrogate())
+            --n;
+        v = t.left(n);
+    }
+    m_dataset->setFieldValue(field, v);
 }
 
 void FieldBinder::clearValue(QWidget *widget)

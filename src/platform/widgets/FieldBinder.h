@@ -32,7 +32,7 @@ public:
     // Rows of a lookup combo box: its list, read from `sql` (key column, text column).
     struct Lookup
     {
-        QString name;          // e.g. "tbUf": names the list in the "empty auxiliary table" notice
+        QString name; // e.g. "tbUf": names the list in the "empty auxiliary table" notice
         QString sql;
         QString keyField;
         QString listField;
@@ -67,6 +67,9 @@ public:
     void refresh();
     // Hands every editor's pending text to its field (when the dataset is editing).
     void commit();
+    // Sets a field from the program (a value preset from a file or another window) within what its
+    // editor takes: a text longer than its line edit's length limit is cut there, as typing stops.
+    void preset(const QString &field, const QVariant &value);
     // Sets the field of a widget to null (Del on a lookup combo box).
     void clearValue(QWidget *widget);
     // Changes the edit mask of a bound line edit (a register that switches between CPF and CNPJ)
@@ -78,7 +81,7 @@ private:
     {
         QPointer<QWidget> widget;
         QString field;
-        QString mask;          // as declared; empty: the field's own
+        QString mask; // as declared; empty: the field's own
         EditMask editMask;
         Lookup lookup;
         bool dirty = false;

@@ -453,8 +453,9 @@ void TfCad_Produto::FormShow()
     if (!NovoCodBarra.isEmpty()) {
         if (!qryEdicao->isEditing())
             actNovoExecute();
-        qryEdicao->setFieldValue(QStringLiteral("COD_BARRA"), NovoCodBarra);
-        qryEdicao->setFieldValue(QStringLiteral("DES_PRODUTO"), NovoDesProduto);
+        // What an invoice brings is held to the editors' limits, as typing would be.
+        binder()->preset(QStringLiteral("COD_BARRA"), NovoCodBarra);
+        binder()->preset(QStringLiteral("DES_PRODUTO"), NovoDesProduto);
         qryEdicao->setFieldValue(QStringLiteral("COD_UNIDADE_MEDIDA"), NovoCodUnidadeMedida);
     }
 }
@@ -705,8 +706,8 @@ void TfCad_Produto::btnPesquisarRemotoClick()
     if (medicamento.Encontrado && !medicamento.ApresentacaoComercial.isEmpty()) {
         if (!qryEdicao->isEditing())
             actNovoExecute();
-        qryEdicao->setFieldValue(QStringLiteral("DES_PRODUTO"), medicamento.NomeComercial);
-        qryEdicao->setFieldValue(QStringLiteral("DES_APRESENTACAO"), medicamento.ApresentacaoComercial);
+        binder()->preset(QStringLiteral("DES_PRODUTO"), medicamento.NomeComercial);
+        binder()->preset(QStringLiteral("DES_APRESENTACAO"), medicamento.ApresentacaoComercial);
         qryEdicao->setFieldValue(QStringLiteral("SIT_ANVISA"), QStringLiteral("S"));
         Informa(QStringLiteral("Produto encontrado: ") + QuebraLinha + medicamento.Descricao);
     } else {

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -38,8 +39,17 @@ const QString Titulo = QStringLiteral("Importação de Nota Fiscal Eletrônica -
 const QString MsgExclusao = QStringLiteral(
     "A exclusão remove definitivamente o(s) arquivo(s) do disco, mas NÃO exclui os produtos importados do banco "
     "de dados,\n\rcaso esta NFe já tenha sido importada.\n\r\n\rDeseja excluir o(s) arquivo(s):\n\r");
-const QString HintData = QStringLiteral("Data que será utilizada no envio da movimentação para a Anvisa");
-enum Coluna { ColSituacao, ColCodProduto, ColDescricao, ColCodBarras, ColUnid, ColQuant, ColLote, ColValidade, ColRegMs };
+enum Coluna {
+    ColSituacao,
+    ColCodProduto,
+    ColDescricao,
+    ColCodBarras,
+    ColUnid,
+    ColQuant,
+    ColLote,
+    ColValidade,
+    ColRegMs
+};
 
 // The "Ação" column draws a button "Excluir" in every row.
 class BotaoExcluir : public QStyledItemDelegate
@@ -80,8 +90,7 @@ QString textoData(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy
 
 } // namespace
 
-TfImportar_nfe::TfImportar_nfe(QWidget *parent)
-    : Tform_modelo(parent, QStringLiteral("FImportar_nfe"))
+TfImportar_nfe::TfImportar_nfe(QWidget *parent) : Tform_modelo(parent, QStringLiteral("FImportar_nfe"))
 {
     setWindowTitle(Titulo);
     setTitulo(Titulo);
@@ -131,8 +140,8 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
     grdProcessadas = grade(pagProcessadas, QStringLiteral("grdProcessadas"),
                            {QStringLiteral("Data"), QStringLiteral("Arquivo NFe Importados")});
     lr->addWidget(grdProcessadas);
-    lr->addWidget(new QLabel(QStringLiteral("Efetue um clique duplo sobre a NFe  para REFAZER a importação"),
-                             pagProcessadas));
+    lr->addWidget(
+        new QLabel(QStringLiteral("Efetue um clique duplo sobre a NFe  para REFAZER a importação"), pagProcessadas));
     pgArquivos->addTab(pagProcessadas, QStringLiteral("NFe Processadas"));
     la->addWidget(pgArquivos);
     gbArquivo->setFixedHeight(200);
@@ -154,7 +163,7 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
     edtNumero = campo(gbInformacoes, QStringLiteral("edtNumero"));
     edtDataMovimentacao = campo(gbInformacoes, QStringLiteral("edtDataMovimentacao"), false);
     edtDataMovimentacao->setInputMask(QStringLiteral("99/99/9999;_"));
-    edtDataMovimentacao->setToolTip(HintData);
+    edtDataMovimentacao->setToolTip(HintDataMovimentacao);
     edtDataMovimentacao->installEventFilter(this);
     lblOperacao = new QLabel(gbInformacoes);
     lblOperacao->setObjectName(QStringLiteral("lblOperacao"));
@@ -176,6 +185,9 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
     btnCadastrarCnpj->setObjectName(QStringLiteral("btnCadastrarCnpj"));
     btnCadastrarCnpj->setToolTip(QStringLiteral("Cadastrar CNPJ"));
     btnCadastrarCnpj->setAutoDefault(false);
+    // A CNPJ, the alphanumeric one included ("12.ABC.345/01DE-35"), shows whole.
+    for (QLineEdit *e : {edtCnpjDest, edtCnpjEmit})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("WW.WWW.WWW/WWWW-WW")) + 16);
     auto rotulo = [&](const QString &t) { return new QLabel(t, gbInformacoes); };
     gi->addWidget(rotulo(QStringLiteral("Cnpj Destinatário")), 0, 0);
     gi->addWidget(edtCnpjDest, 0, 1);
@@ -188,10 +200,10 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
     gi->addWidget(rotulo(QStringLiteral("Inscrição Estadual")), 1, 3);
     gi->addWidget(edtIeEmit, 1, 4);
     auto *linhaDatas = new QHBoxLayout;
-    for (auto [t, e] : {std::pair{QStringLiteral("Data Emissão"), edtEmissao},
-                        std::pair{QStringLiteral("Data Saída"), edtSaida},
-                        std::pair{QStringLiteral("Nº Nota Fiscal"), edtNumero},
-                        std::pair{QStringLiteral("Data da Movimentação"), edtDataMovimentacao}}) {
+    for (auto [t, e] :
+         {std::pair{QStringLiteral("Data Emissão"), edtEmissao}, std::pair{QStringLiteral("Data Saída"), edtSaida},
+          std::pair{QStringLiteral("Nº Nota Fiscal"), edtNumero},
+          std::pair{QStringLiteral("Data da Movimentação"), edtDataMovimentacao}}) {
         linhaDatas->addWidget(rotulo(t));
         linhaDatas->addWidget(e);
     }
@@ -215,9 +227,9 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
     grdItens->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                               | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grdItens->horizontalHeader()->setStretchLastSection(false);
-    grdItens->horizontalHeader()->setSectionResizeMode(ColDescricao, QHeaderView::Stretch);
-    grdItens->setStyleSheet(QStringLiteral(
-        "QTableWidget::item:selected, QTableWidget::item:focus { background: #87CEEB; color: black; font-weight: bold; }"));
+    grdItens->setTextElideMode(Qt::ElideRight);
+    grdItens->setStyleSheet(QStringLiteral("QTableWidget::item:selected, QTableWidget::item:focus { background: "
+                                           "#87CEEB; color: black; font-weight: bold; }"));
     lit->addWidget(grdItens);
     layout->addWidget(gbItens, 1);
 
@@ -237,15 +249,16 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent)
                 if (col == 2)
                     excluiSelecionados();
             }));
-    connect(grdProcessadas, &QTableWidget::cellDoubleClicked, this, guarded([this](int row, int) {
-                leArquivo(grdProcessadas->item(row, 1)->data(Qt::UserRole).toString());
-            }));
+    connect(grdProcessadas, &QTableWidget::cellDoubleClicked, this,
+            guarded([this](int row, int) { leArquivo(grdProcessadas->item(row, 1)->data(Qt::UserRole).toString()); }));
     connect(pgArquivos, &QTabWidget::currentChanged, this, guarded([this](int i) {
                 if (i == 0)
                     listaPasta();
                 else if (i == 2)
                     listaProcessadas();
             }));
+    for (QRadioButton *r : {rbDevolucao, rbVenda})
+        connect(r, &QRadioButton::toggled, this, guarded([this](bool) { mostraHint(); }));
     connect(grdItens, &QTableWidget::cellDoubleClicked, this, guarded([this](int row, int) {
                 if (row >= 0 && row < m_linhas.size() && m_linhas[row].situacao != SitSim)
                     corrigeMedicamento(row);
@@ -304,8 +317,7 @@ void TfImportar_nfe::FormShow()
     // Outside the support mode the statement traces of the data folder go.
     if (!Sistema.ModoAdministrador)
         ApagaArquivos(programFolder() + QStringLiteral("a*.sql"));
-    if (Estabelecimento.SitDistribuidor)
-        edtDataMovimentacao->setToolTip({});
+    mostraHint();
     listaPasta();
     pgArquivos->setCurrentIndex(grdPasta->rowCount() > 0 ? 0 : 1);
 }
@@ -313,7 +325,7 @@ void TfImportar_nfe::FormShow()
 bool TfImportar_nfe::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Escape)
-        return true;   // Esc does not close the import
+        return true; // Esc does not close the import
     return Tform_modelo::FormKeyUp(key, modifiers);
 }
 
@@ -355,7 +367,10 @@ void preencheLista(QTableWidget *g, const QString &pasta, bool acao)
 
 void TfImportar_nfe::listaPasta() { preencheLista(grdPasta, pastaNfe(), true); }
 
-void TfImportar_nfe::listaProcessadas() { preencheLista(grdProcessadas, pastaNfe() + QStringLiteral("processadas"), false); }
+void TfImportar_nfe::listaProcessadas()
+{
+    preencheLista(grdProcessadas, pastaNfe() + QStringLiteral("processadas"), false);
+}
 
 void TfImportar_nfe::excluiSelecionados()
 {
@@ -373,9 +388,9 @@ void TfImportar_nfe::excluiSelecionados()
 
 void TfImportar_nfe::btnSelecionarClick()
 {
-    const QString arquivo = Dialogs::instance().openFileName(
-        QStringLiteral("Selecionar Arquivo XML Nfe"), pastaNfe(),
-        QStringLiteral("Nota Fiscal Eletrônica (*.xml);;Todos os arquivos (*)"));
+    const QString arquivo =
+        Dialogs::instance().openFileName(QStringLiteral("Selecionar Arquivo XML Nfe"), pastaNfe(),
+                                         QStringLiteral("Nota Fiscal Eletrônica (*.xml);;Todos os arquivos (*)"));
     if (arquivo.isEmpty())
         return;
     lblArquivo->setText(arquivo);
@@ -386,8 +401,8 @@ void TfImportar_nfe::btnSelecionarClick()
 
 void TfImportar_nfe::limpa()
 {
-    for (QLineEdit *e : {edtCnpjDest, edtNomeDest, edtIeDest, edtCnpjEmit, edtNomeEmit, edtIeEmit, edtEmissao,
-                         edtSaida, edtNumero, edtDataMovimentacao})
+    for (QLineEdit *e : {edtCnpjDest, edtNomeDest, edtIeDest, edtCnpjEmit, edtNomeEmit, edtIeEmit, edtEmissao, edtSaida,
+                         edtNumero, edtDataMovimentacao})
         e->clear();
     lblOperacao->clear();
     mostraOperacao(false);
@@ -444,13 +459,14 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
 
     m_classificacao = classifica(m_nota, Estabelecimento.NumCpfCnpj);
     if (!m_classificacao.erro.isEmpty()) {
-        MostraErro(m_classificacao.erro);
+        MostraErro(m_classificacao.erro + QStringLiteral("\n\r\n\r") + QFileInfo(caminho).fileName());
         limpa();
         return false;
     }
     lblOperacao->setText(m_classificacao.operacao);
     if (m_classificacao.escolheOperacao)
         mostraOperacao(true);
+    mostraHint();
 
     Database &db = *Database::current();
     const Parte &outra = outraParte(m_nota, m_classificacao);
@@ -470,12 +486,13 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
         }
     }
     btnLimpar->setEnabled(true);
-    lblMensagem->setText(QStringLiteral("Lendo Itens da NFe..."));
+    lblMensagem->setText(MsgImportando);
+    lblMensagem->repaint();
     const Leitura leitura = leLinhas(db, m_nota, m_notaAnterior, Estabelecimento.SitDistribuidor);
     m_linhas = leitura.linhas;
     mostraLinhas();
-    lblMensagem->clear();
     if (m_linhas.isEmpty()) {
+        lblMensagem->clear();
         Informa(Estabelecimento.SitDistribuidor ? MsgNenhumControlado : MsgNenhumProduto);
         return true;
     }
@@ -496,9 +513,13 @@ void TfImportar_nfe::mostraLinhas()
     grdItens->setRowCount(int(m_linhas.size()));
     for (int i = 0; i < m_linhas.size(); ++i) {
         const Linha &l = m_linhas[i];
-        const QColor cor = l.situacao == SitNao ? Qt::red : l.situacao == SitMig ? Qt::blue : QColor(0, 128, 0);
-        const QStringList textos = {situacaoTexto(l), l.codProduto, l.desProduto, l.codBarra, l.unidade,
-                                    QString::number(l.quantidade()), l.numLote, textoData(l.validade), l.registroMs};
+        // A row that cannot be imported (unregistered, or for its quantity) in red.
+        const QColor cor = l.situacao == SitMig ? Qt::blue : l.importavel() ? QColor(0, 128, 0) : Qt::red;
+        const QStringList textos = {situacaoTexto(l), l.codProduto,
+                                    l.desProduto,     l.codBarra,
+                                    l.unidade,        QString::number(l.quantidade()),
+                                    l.numLote,        textoData(l.validade),
+                                    l.registroMs};
         for (int c = 0; c < textos.size(); ++c) {
             auto *item = new QTableWidgetItem(textos[c]);
             item->setForeground(cor);
@@ -507,10 +528,18 @@ void TfImportar_nfe::mostraLinhas()
             if (l.situacao == SitSim && (c == ColLote || c == ColValidade))
                 f |= Qt::ItemIsEditable;
             item->setFlags(f);
+            if (c == ColDescricao || c == ColSituacao)
+                item->setToolTip(textos[c]);
             grdItens->setItem(i, c, item);
         }
     }
     grdItens->resizeColumnsToContents();
+    // A long description (or a quantity's refusal) is cut, so "Quant.", "Lote" and "Validade" stay
+    // in view.
+    const int largo = grdItens->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    for (auto [coluna, maximo] : {std::pair{int(ColDescricao), 40}, std::pair{int(ColSituacao), 18}})
+        if (grdItens->columnWidth(coluna) > maximo * largo)
+            grdItens->setColumnWidth(coluna, maximo * largo);
     if (atual >= 0 && atual < grdItens->rowCount())
         grdItens->setCurrentCell(atual, grdItens->currentColumn());
     m_mostrando = false;
@@ -573,10 +602,10 @@ void TfImportar_nfe::btnCadastrarCnpjClick()
                 cad = qobject_cast<TfCad_Pessoa_Juridica *>(w);
             if (!cad || !cad->isVisible())
                 continue;
-            for (auto [campo, valor] : {std::pair{"NUM_CPF_CNPJ", outra.documento}, std::pair{"NOM_PESSOA", outra.nome},
-                                        std::pair{"DES_LOGRADOURO", outra.endereco.logradouro},
-                                        std::pair{"DES_NUMERO", outra.endereco.numero},
-                                        std::pair{"DES_BAIRRO", outra.endereco.bairro}})
+            for (auto [campo, valor] :
+                 {std::pair{"NUM_CPF_CNPJ", outra.documento}, std::pair{"NOM_PESSOA", outra.nome},
+                  std::pair{"DES_LOGRADOURO", outra.endereco.logradouro},
+                  std::pair{"DES_NUMERO", outra.endereco.numero}, std::pair{"DES_BAIRRO", outra.endereco.bairro}})
                 cad->qryEdicao->setFieldValue(QLatin1String(campo), valor);
             return;
         }
@@ -589,13 +618,25 @@ void TfImportar_nfe::btnCadastrarCnpjClick()
 
 // ---- Import --------------------------------------------------------------------------------------------
 
+void TfImportar_nfe::mostraHint()
+{
+    // A distributor sends nothing to ANVISA: no hint.
+    if (Estabelecimento.SitDistribuidor) {
+        edtDataMovimentacao->setToolTip({});
+        return;
+    }
+    QString codigo = m_classificacao.codigo;
+    if (gbOperacao->isVisible() && rbVenda->isChecked())
+        codigo = QStringLiteral("SPV");
+    edtDataMovimentacao->setToolTip(hintDataMovimentacao(codigo));
+}
+
 void TfImportar_nfe::btnImportarClick()
 {
     if (m_nota.emitente.documento == m_nota.destinatario.documento) {
         MostraErro(MsgMesmoCnpj);
         return;
     }
-    CarregaDatasTransmissao();
     Importacao imp;
     imp.nota = m_nota;
     imp.classificacao = m_classificacao;
@@ -615,24 +656,39 @@ void TfImportar_nfe::btnImportarClick()
     }
     imp.linhas = m_linhas;
     Database &db = *Database::current();
-    const CadastroModelo::DatasReferencia datas{Estabelecimento.DatInventario.date(), Estabelecimento.DatUltimaTransmissao.date(),
-                                Estabelecimento.DatUltimaTransmissaoAceita.date()};
-    const QString erro = verificaData(imp.dataMovimentacao, dataDoLivro(imp, notaExistente(db, m_nota.chave)),
-                                      datas, Clock::today(), imp.codigo);
-    if (!erro.isEmpty()) {
-        Informa(erro);
+    // The gate's date checks; a period awaiting ANVISA's validation is asked about once for the file.
+    const importgate::AvaliacaoData datas =
+        verificaDatas(db, imp, notaExistente(db, m_nota.chave), importgate::datasAtuais(), m_arquivo);
+    if (!datas.aceita()) {
+        Informa(datas.recusa);
         edtDataMovimentacao->setFocus();
         return;
     }
+    lblMensagem->setText(MsgImportando);
+    lblMensagem->repaint();
+    const auto limpaMensagem = qScopeGuard([this] { lblMensagem->setText({}); });
+    if (!datas.aviso.isEmpty() && !Confirma(datas.aviso)) {
+        edtDataMovimentacao->setFocus();
+        return;
+    }
+    ResultadoImportacao r;
     try {
-        importa(db, imp);
+        CursorEspera cursor;
+        r = importa(db, imp, m_arquivo);
     } catch (const InsufficientStock &e) {
         MostraErro(MsgEstoqueNfe(e, m_linhas));
         return;
+    } catch (const importgate::ImportacaoRecusada &e) {
+        MostraErro(e.message());
+        return;
     }
-    const QString texto = moveParaProcessadas(m_arquivo, pastaNfe());
+    QString texto = moveParaProcessadas(m_arquivo, pastaNfe());
+    const bool movido = texto == MsgSucessoMovido;
+    const QString resumo = resumoNaoImportados(m_linhas);
+    if (!resumo.isEmpty())
+        texto += QStringLiteral("\n\r\n\r") + resumo;
     Informa(texto);
-    if (texto == MsgSucessoMovido && pgArquivos->currentIndex() == 0)
+    if (movido && pgArquivos->currentIndex() == 0)
         listaPasta();
     limpa();
 }

@@ -28,10 +28,10 @@ public:
 
     QPushButton *btnImportar = nullptr;
     QTabWidget *pgArquivos = nullptr;
-    QTableWidget *grdPasta = nullptr;        // "Pasta NFe a Importar": Data, Arquivo NFe, Ação
+    QTableWidget *grdPasta = nullptr; // "Pasta NFe a Importar": Data, Arquivo NFe, Ação
     QLabel *lblArquivo = nullptr;
     QPushButton *btnSelecionar = nullptr;
-    QTableWidget *grdProcessadas = nullptr;  // "NFe Processadas"
+    QTableWidget *grdProcessadas = nullptr; // "NFe Processadas"
     QGroupBox *gbInformacoes = nullptr;
     QLineEdit *edtCnpjDest = nullptr, *edtNomeDest = nullptr, *edtIeDest = nullptr;
     QLineEdit *edtCnpjEmit = nullptr, *edtNomeEmit = nullptr, *edtIeEmit = nullptr;
@@ -41,7 +41,7 @@ public:
     QGroupBox *gbOperacao = nullptr;
     QRadioButton *rbDevolucao = nullptr, *rbVenda = nullptr;
     QPushButton *btnLimpar = nullptr;
-    QPushButton *btnCadastrarCnpj = nullptr;  // "(+)"
+    QPushButton *btnCadastrarCnpj = nullptr; // "(+)"
     QGroupBox *gbItens = nullptr;
     QTableWidget *grdItens = nullptr;
     QLabel *lblMensagem = nullptr;
@@ -69,6 +69,8 @@ private:
     void limpa();
     void mostraLinhas();
     void mostraOperacao(bool visivel);
+    // The hint of "Data da Movimentação" for the operation read (or chosen).
+    void mostraHint();
     void carregaLinhas();
     QString pastaNfe() const;
 
@@ -77,5 +79,5 @@ private:
     QString m_arquivo;
     qint64 m_notaAnterior = 0;
     QVector<nfe::Linha> m_linhas;
-    bool m_mostrando = false;   // the grid is being filled: its changes are not edits
+    bool m_mostrando = false; // the grid is being filled: its changes are not edits
 };
