@@ -466,7 +466,8 @@ void TstImportarInventarioSite::emailECombo()
     QTRY_VERIFY(j->fldResponsavelTecnico->view()->isVisible());
     QTest::keyClick(j->fldResponsavelTecnico->view(), Qt::Key_Down);
     QTest::keyClick(j->fldResponsavelTecnico->view(), Qt::Key_Return);
-    QTRY_VERIFY(j->fldSenha->hasFocus());
+    // The window's focus (the offscreen platform gives the window no activation back from the list).
+    QTRY_COMPARE(j->focusWidget(), j->fldSenha);
     QCOMPARE(j->fldResponsavelTecnico->currentText(), QStringLiteral("Bruno Responsável"));
     QCOMPARE(j->fldEmail->text(), QStringLiteral("bruno@farmacia.test"));
 }
