@@ -254,8 +254,21 @@ QString CampoDataForaDoIntervalo(const Dataset &registro, const QDate &hoje)
 ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro,
                                      const DatasReferencia &datas, const QDate &hoje, bool administrador)
 {
+    // A loss is known by its loss date, whatever code the window gives.
+    const bool perda = registro.hasField(QStringLiteral("DAT_PERDA_PRODUTO"));
+    const movement::Kind *tipo = movement::kindOf(perda ? QLatin1String(movement::kLossCode) : codigo);
+    if (!tipo || tipo->rules == movement::DateRules::None || (!perda && tipo->rules == movement::DateRules::Loss)
+        || (!perda && !registro.hasField(QLatin1String(tipo->transmittedDate))))
+        return {};
+    return RegrasDatas(QLatin1String(tipo->code), campoData(registro, QLatin1String(tipo->transmittedDate)),
+                       campoData(registro, QStringLiteral("DAT_PERDA_PRODUTO")), datas, hoje.addDays(1),
+                       administrador);
+}
+
+ResultadoRegras RegrasDatas(const QString &codigo, const QDate &d, const QDate &perda, const DatasReferencia &datas,
+                            const QDate &ultimoDia, bool administrador)
+{
     ResultadoRegras r;
-    const QDate amanha = hoje.addDays(1);
     auto falha = [&](const QString &mensagem) {
         r.mensagens << mensagem;
         r.falhou = true;
@@ -267,16 +280,18 @@ ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &regis
         return r.parar;
     };
 
-    if (registro.hasField(QStringLiteral("DAT_PERDA_PRODUTO"))) {
-        r.colunaData = QLatin1String(movement::kindOf(QLatin1String(movement::kLossCode))->transmittedDate);
-        const QDate d = campoData(registro, r.colunaData);
-        r.data = d;
+    const movement::Kind *tipo = movement::kindOf(codigo);
+    if (!tipo || tipo->rules == movement::DateRules::None)
+        return r;
+    r.colunaData = QLatin1String(tipo->transmittedDate);
+    r.data = d;
+
+    if (tipo->rules == movement::DateRules::Loss) {
         if (naoPosterior(d, datas.inventario))
             falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário :")
                   + dma(datas.inventario));
         if (verifica())
             return r;
-        const QDate perda = campoData(registro, QStringLiteral("DAT_PERDA_PRODUTO"));
         if (perda.isValid() && (!d.isValid() || perda > d))
             falha(QStringLiteral("A data da PERDA deve MENOR ou IGUAL data de lançamento!"));
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
@@ -284,26 +299,19 @@ ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &regis
                   + dma(datas.ultimaTransmissaoAceita));
         if (verifica())
             return r;
-        if (d.isValid() && d > amanha)
-            falha(QStringLiteral("A data de lançamento da PERDA deve ser MENOR ou IGUAL a ") + dma(amanha));
+        if (d.isValid() && d > ultimoDia)
+            falha(QStringLiteral("A data de lançamento da PERDA deve ser MENOR ou IGUAL a ") + dma(ultimoDia));
         verifica();
         return r;
     }
 
-    const movement::Kind *tipo = movement::kindOf(codigo);
-    if (!tipo || tipo->rules == movement::DateRules::None || tipo->rules == movement::DateRules::Loss
-        || !registro.hasField(QLatin1String(tipo->transmittedDate)))
-        return r;
-    r.colunaData = QLatin1String(tipo->transmittedDate);
     if (tipo->rules == movement::DateRules::Entry) {
-        const QDate d = campoData(registro, r.colunaData);
-        r.data = d;
         const QString l = QString::fromUtf8(tipo->dateLabel);
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
             falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data da ultima transmissão aceita, ")
                   + dma(datas.ultimaTransmissaoAceita));
-        else if (d.isValid() && d > amanha)
-            falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser MENOR ou IGUAL a ") + dma(amanha));
+        else if (d.isValid() && d > ultimoDia)
+            falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser MENOR ou IGUAL a ") + dma(ultimoDia));
         if (verifica())
             return r;
         if (naoPosterior(d, datas.inventario))
@@ -313,29 +321,25 @@ ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &regis
         return r;
     }
 
-    {
-        const QDate d = campoData(registro, r.colunaData);
-        r.data = d;
-        // The subject of the messages: the sale, the invoice of a transfer, the exit of a return.
-        const bool venda = tipo->rules == movement::DateRules::Sale;
-        const QString sujeito = venda ? QStringLiteral("A data da VENDA")
-                                : tipo->rules == movement::DateRules::Return ? QStringLiteral("A data da SAÍDA")
-                                                                             : QStringLiteral("A data da NOTA FISCAL");
-        if (naoPosterior(d, datas.ultimaTransmissaoAceita))
-            falha(sujeito + QStringLiteral(" deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
-                  + dma(datas.ultimaTransmissaoAceita));
-        if (verifica())
-            return r;
-        if (d.isValid() && d > amanha)
-            falha((venda ? QStringLiteral("A data VENDA") : sujeito) + QStringLiteral(" deve ser MENOR ou IGUAL a ")
-                  + dma(amanha));
-        if (verifica())
-            return r;
-        if (naoPosterior(d, datas.inventario))
-            falha(sujeito + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
-                  + dma(datas.inventario));
-        verifica();
-    }
+    // The subject of the messages: the sale, the invoice of a transfer, the exit of a return.
+    const bool venda = tipo->rules == movement::DateRules::Sale;
+    const QString sujeito = venda ? QStringLiteral("A data da VENDA")
+                            : tipo->rules == movement::DateRules::Return ? QStringLiteral("A data da SAÍDA")
+                                                                         : QStringLiteral("A data da NOTA FISCAL");
+    if (naoPosterior(d, datas.ultimaTransmissaoAceita))
+        falha(sujeito + QStringLiteral(" deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
+              + dma(datas.ultimaTransmissaoAceita));
+    if (verifica())
+        return r;
+    if (d.isValid() && d > ultimoDia)
+        falha((venda ? QStringLiteral("A data VENDA") : sujeito) + QStringLiteral(" deve ser MENOR ou IGUAL a ")
+              + dma(ultimoDia));
+    if (verifica())
+        return r;
+    if (naoPosterior(d, datas.inventario))
+        falha(sujeito + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
+              + dma(datas.inventario));
+    verifica();
     return r;
 }
 

@@ -82,6 +82,12 @@ struct ResultadoRegras
 // DAT_PERDA_PRODUTO column.
 ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro,
                                      const DatasReferencia &datas, const QDate &hoje, bool administrador);
+// The same rules on dates given directly, for movement kind `codigo` ("SPP" a loss, whose
+// `dataPerda` is its DAT_PERDA_PRODUTO): `data` is the value of the kind's date column, and
+// `ultimoDia` the latest date a movement may carry (the windows accept tomorrow; data that come
+// from outside the program, today at most). A kind without rules gives an empty result.
+ResultadoRegras RegrasDatas(const QString &codigo, const QDate &data, const QDate &dataPerda,
+                            const DatasReferencia &datas, const QDate &ultimoDia, bool administrador);
 
 // A transmission period (a row of TRANSMISSAO) holding a date.
 struct Periodo

@@ -121,11 +121,9 @@ DataConfirmacao verificaData(const QString &texto)
     if (SomenteNumeros(texto).isEmpty())
         return {MsgInformeData, true, {}};
     const QDate d = QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
-    if (!d.isValid() || d < QDate(2000, 1, 1))
-        return {MsgDataInvalida, false, {}};
-    // A future date would keep every movement until then outside the books.
-    if (d > Clock::today())
-        return {MsgDataFutura, false, {}};
+    const QString recusa = importgate::verificaDataInventario(d, Clock::today());
+    if (!recusa.isEmpty())
+        return {recusa, false, {}};
     return {{}, false, d};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Progress.h"
+#include "stock/ImportGate.h"
 
 #include <QDate>
 #include <QString>
@@ -23,9 +24,9 @@ inline const QString MsgQuantidade = QStringLiteral("Quantidade deve ser maior q
 inline const QString MsgQuantidadeMaxima = QStringLiteral("Quantidade deve ser de no máximo 999.999!");
 inline const QString MsgJaCadastrado = QStringLiteral("Medicamento já cadastrado!!");
 inline const QString MsgInformeData = QStringLiteral("Informe a data da confimação!");
-inline const QString MsgDataInvalida = QStringLiteral("Data Inválida");
-inline const QString MsgDataFutura =
-    QStringLiteral("A data da confirmação não pode ser posterior a hoje.");
+// The inventory date's rule is the import gate's, so that the files and the relay refuse alike.
+inline const QString &MsgDataInvalida = importgate::MsgDataInventarioInvalida;
+inline const QString &MsgDataFutura = importgate::MsgDataInventarioFutura;
 inline const QString MsgDataMinima = QStringLiteral("Data deve ser maior ou igual a 16/04/2013.");
 inline const QString PerguntaConfirmar = QStringLiteral("Deseja Confirmar o Inventário ?");
 inline const QString PerguntaReabrir = QStringLiteral("Confirma Reabertura do Inventário ?");
