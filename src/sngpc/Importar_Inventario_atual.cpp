@@ -4,14 +4,16 @@
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "frame/uWebServices.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
-#include "sngpc/ConferenciaImportacao.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "stock/Estoque.h"
+#include "stock/ImportGate.h"
 #include "stock/LedgerDates.h"
 #include "stock/StockUnitOfWork.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -22,7 +24,7 @@ namespace Importar_Inventario_atual {
 namespace {
 
 using Json = nlohmann::ordered_json;
-namespace C = ConferenciaImportacao;
+namespace G = importgate;
 
 // The answer nests five deep (answer, dados, medicamento, a medicine, LOTES); anything much deeper
 // is no inventory, and would only cost stack to read.
@@ -72,7 +74,10 @@ bool fundoDemais(const QByteArray &texto, int maximo)
 }
 
 // A member's text for a column of `tamanho` characters.
-QString coluna(const Json &objeto, const char *nome, int tamanho) { return C::textoColuna(texto(objeto, nome), tamanho); }
+QString coluna(const Json &objeto, const char *nome, int tamanho)
+{
+    return G::textoColuna(texto(objeto, nome), tamanho, G::Excesso::Corta).texto;
+}
 
 QString naoInformado(const QString &valor, const QString &substituto)
 {
@@ -104,41 +109,39 @@ QDate dataDe(const QVariant &v) { return v.isNull() ? QDate() : QDate::fromStrin
 
 const QString NadaImportado = QStringLiteral("\n\r\n\rNada foi importado.");
 
+// A value from outside as a message shows it: control characters as blanks, cut after 40 characters.
+QString paraMensagem(const QString &valor)
+{
+    return G::semControles(valor.size() > 40 ? valor.left(40) + QStringLiteral("...") : valor);
+}
+
+// Whether `registro` is an MS registration: 13 digits, with or without the mask.
+bool registroValido(const QString &registro)
+{
+    static const QRegularExpression forma(QStringLiteral(R"(^(\d{13}|\d\.\d{4}\.\d{4}\.\d{3}-\d)$)"));
+    return forma.match(registro).hasMatch();
+}
+
 QString nomeMedicamento(const QString &nome, const QString &apresentacao, const QString &registro)
 {
-    return QStringLiteral("%1 %2 (%3)").arg(nome, apresentacao, C::paraMensagem(registro));
+    return QStringLiteral("%1 %2 (%3)").arg(nome, apresentacao, paraMensagem(registro)).simplified();
 }
 
-QString msgQuantidade(const QString &medicamento, const QString &lote, const QString &quantidade)
+// Every refusal names the answer, the item and the rule; nothing of the answer is kept.
+QString recusa(const QString &onde, const QString &regra)
 {
-    return QStringLiteral("A quantidade do medicamento %1, lote %2, recebida da Anvisa não é válida (%3): "
-                          "deve ser um número inteiro de 0 a 999.999.")
-               .arg(medicamento, C::paraMensagem(lote), C::paraMensagem(quantidade))
-           + NadaImportado;
+    return QStringLiteral("Inventário recebido da Anvisa, ") + onde + QStringLiteral(": ") + regra + NadaImportado;
 }
 
-QString msgLote(const QString &medicamento, const QString &lote, const QString &motivo)
+QString noLote(const QString &medicamento, const QString &lote)
 {
-    return QStringLiteral("O lote \"%1\" do medicamento %2 recebido da Anvisa não é válido: %3.")
-               .arg(C::paraMensagem(lote), medicamento, motivo)
-           + NadaImportado;
+    return QStringLiteral("medicamento %1, lote \"%2\"").arg(medicamento, paraMensagem(lote));
 }
 
-QString msgRegistro(const QString &medicamento)
+QString msgRegistro(const QString &medicamento, const QString &registro)
 {
-    return QStringLiteral("O registro no Ministério da Saúde do medicamento %1 recebido da Anvisa não é válido: deve "
-                          "ter 13 dígitos.")
-               .arg(medicamento)
-           + NadaImportado;
-}
-
-QString msgSoma(const QString &medicamento, const QString &lote, qint64 soma)
-{
-    return QStringLiteral("Os lotes \"%1\" do medicamento %2 recebidos da Anvisa, que diferem só em maiúsculas e "
-                          "acentos, somam %3: a quantidade de um lote deve ser de no máximo 999.999.")
-               .arg(C::paraMensagem(lote), medicamento)
-               .arg(soma)
-           + NadaImportado;
+    return recusa(QStringLiteral("medicamento ") + medicamento,
+                  QStringLiteral("o registro no Ministério da Saúde \"%1\" não tem 13 dígitos.").arg(paraMensagem(registro)));
 }
 
 QString msgDuplicidade(const QString &produto, const QString &lote, const QString &existente)
@@ -162,11 +165,10 @@ QString msgData(const QString &rotulo, const QDate &data)
 {
     if (!data.isValid())
         return {};
-    const QString motivo = C::motivoDataInventario(data);
-    if (motivo.isEmpty())
+    const QString regra = G::verificaDataInventario(data, Clock::today());
+    if (regra.isEmpty())
         return {};
-    return rotulo + QStringLiteral(" recebida da Anvisa: ") + data.toString(QStringLiteral("dd/MM/yyyy")) + u'.'
-           + FimLinha + FimLinha + motivo + NadaImportado;
+    return recusa(rotulo + u' ' + data.toString(QStringLiteral("dd/MM/yyyy")), regra);
 }
 
 // A staged batch to write, with its medicine's texts.
@@ -184,19 +186,24 @@ struct LoteEncenado
 // largest quantity. Empty when every batch is accepted.
 QString confereLotes(const QVector<LoteEncenado> &lotes)
 {
-    QHash<QPair<QString, QString>, qint64> somas;
+    QHash<QPair<QString, QString>, std::pair<qint64, QString>> somas; // the sum and the first spelling
     for (const LoteEncenado &l : lotes) {
         const QString medicamento = nomeMedicamento(l.nome, l.apresentacao, l.registro);
-        if (!C::registroValido(l.registro))
-            return msgRegistro(medicamento);
-        if (const QString motivo = C::motivoLote(l.lote); !motivo.isEmpty())
-            return msgLote(medicamento, l.lote, motivo);
-        if (l.quantidade < 0 || l.quantidade > C::QuantidadeMaxima)
-            return msgQuantidade(medicamento, l.lote, QString::number(l.quantidade));
-        qint64 &soma = somas[qMakePair(SomenteNumeros(l.registro), ledger::batchKey(l.lote))];
+        if (!registroValido(l.registro))
+            return msgRegistro(medicamento, l.registro);
+        if (const G::Lote lote = G::verificaLote(l.lote); !lote.aceito())
+            return recusa(QStringLiteral("medicamento ") + medicamento, lote.recusa);
+        if (const QString regra = G::verificaQuantidade(l.quantidade, G::Faixa::Inventario); !regra.isEmpty())
+            return recusa(noLote(medicamento, l.lote), regra);
+        auto &[soma, primeiro] = somas[qMakePair(SomenteNumeros(l.registro), ledger::batchKey(l.lote))];
+        if (primeiro.isEmpty())
+            primeiro = l.lote;
         soma += l.quantidade;
-        if (soma > C::QuantidadeMaxima)
-            return msgSoma(medicamento, l.lote, soma);
+        if (const QString regra = G::verificaQuantidade(soma, G::Faixa::Inventario); !regra.isEmpty())
+            return recusa(QStringLiteral("medicamento %1, lotes \"%2\" e \"%3\", que diferem só em maiúsculas e "
+                                         "acentos e são somados")
+                              .arg(medicamento, paraMensagem(primeiro), paraMensagem(l.lote)),
+                          regra);
     }
     return {};
 }
@@ -311,7 +318,7 @@ Resposta lerInventarioJson(const QByteArray &bruto)
     // Each text no longer than the column it is staged in.
     Cabecalho &c = r.cabecalho;
     c.empresa = naoInformado(coluna(*d, "empresa", 255), NaoInformadoEmpresa);
-    c.cnpj = C::textoColuna(FormataCPFCNPJ(coluna(*d, "cnpj", 20)), 20);
+    c.cnpj = G::textoColuna(FormataCPFCNPJ(coluna(*d, "cnpj", 20)), 20, G::Excesso::Corta).texto;
     c.responsavel = naoInformado(coluna(*d, "responsavel_tecnico", 255), NaoInformadoResponsavel);
     c.desde = textoDia(coluna(*d, "responsavel_tecnico_desde", 30));
     c.crf = coluna(*d, "crf", 50);
@@ -405,14 +412,13 @@ int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const
     QVector<LoteEncenado> todos;
     for (const Medicamento &m : resposta.medicamentos) {
         const QString medicamento = nomeMedicamento(m.nome, m.apresentacao, m.registro);
-        if (!C::registroValido(m.registro))
-            throw Error(msgRegistro(medicamento));
+        if (!registroValido(m.registro))
+            throw Error(msgRegistro(medicamento, m.registro));
         for (const auto &[lote, quantidade] : m.lotes) {
-            bool ok = false;
-            const qint64 q = quantidade.toLongLong(&ok);
-            if (!ok || q < 0 || q > C::QuantidadeMaxima)
-                throw Error(msgQuantidade(medicamento, lote, quantidade));
-            todos << LoteEncenado{m.registro, lote, q, m.nome, m.apresentacao};
+            const G::Quantidade q = G::leQuantidade(quantidade, G::Faixa::Inventario);
+            if (!q.aceita())
+                throw Error(recusa(noLote(medicamento, lote), q.recusa));
+            todos << LoteEncenado{m.registro, lote, q.valor, m.nome, m.apresentacao};
         }
     }
     if (const QString m = confereLotes(todos); !m.isEmpty())
@@ -437,7 +443,7 @@ int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const
         for (const auto &[lote, quantidade] : m.lotes) {
             db.run(QStringLiteral("INSERT INTO IMP_INV_MED_LOTE (ID, NUM_REG_MIN_SAUDE, NUM_LOTE, QTD_ATUAL, "
                                   "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?)"),
-                   {lotes, registro, lote, quantidade.toLongLong(), agora});
+                   {lotes, registro, lote, G::leQuantidade(quantidade, G::Faixa::Inventario).valor, agora});
             ++lotes;
         }
         ++medicamentos;
@@ -551,7 +557,7 @@ QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &u
                 const qint64 seq = db.insert(QStringLiteral("INSERT INTO INVENTARIO (DAT_INCLUSAO, SEQ_PRODUTO, "
                                                             "NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO) "
                                                             "VALUES (?, ?, ?, ?, 'S')"),
-                                             {inclusao, produto, ledger::batchText(l.lote), l.quantidade});
+                                             {inclusao, produto, G::verificaLote(l.lote).texto, l.quantidade});
                 linhas.insert(chave, {seq, l.lote});
             }
             if (progresso)

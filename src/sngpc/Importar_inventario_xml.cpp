@@ -5,9 +5,10 @@
 #include "frame/global.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
-#include "sngpc/ConferenciaImportacao.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/Inventario.h"
+#include "platform/Clock.h"
+#include "stock/ImportGate.h"
 #include "stock/LedgerDates.h"
 
 #include <QFile>
@@ -23,7 +24,7 @@ namespace Importar_inventario_xml {
 namespace {
 
 const QString FimLinha = QStringLiteral("\n\r");
-namespace C = ConferenciaImportacao;
+namespace G = importgate;
 
 QString leituraFalhou(const QString &nome, const QXmlStreamReader &xml, const QString &mensagem)
 {
@@ -188,10 +189,11 @@ Leitura leBytes(const QByteArray &bytes, const QString &nome)
     a.dataInventario = QDate::fromString(a.data, Qt::ISODate);
     if (!raizCerta || !temCabecalho || a.cnpj.isEmpty() || !a.dataInventario.isValid()) {
         r.erro = MsgFormato;
-    } else if (const QString motivo = C::motivoDataInventario(a.dataInventario); !motivo.isEmpty()) {
+    } else if (const QString regra = G::verificaDataInventario(a.dataInventario, Clock::today()); !regra.isEmpty()) {
         // The inventory register's rule: the books cannot start after today nor before 2000.
-        r.erro = QStringLiteral("%1: data do inventário %2.").arg(nome, a.dataInventario.toString(QStringLiteral("dd/MM/yyyy")))
-                 + FimLinha + FimLinha + motivo;
+        r.erro = G::recusa({nome, QStringLiteral("data do inventário ")
+                                      + a.dataInventario.toString(QStringLiteral("dd/MM/yyyy"))},
+                           regra);
     }
     return r;
 }
@@ -253,20 +255,16 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
             r.erros << linhaErro(i, {});
             continue;
         }
-        if (const QString motivo = C::motivoLote(i.lote); !motivo.isEmpty()) {
-            r.erros << linhaErro(i, QStringLiteral("Lote recusado: %1 (de 1 a %2 caracteres, sem caracteres de "
-                                                   "controle).")
-                                        .arg(motivo)
-                                        .arg(C::LoteMaximo));
+        if (const G::Lote lote = G::verificaLote(i.lote); !lote.aceito()) {
+            r.erros << linhaErro(i, lote.recusa);
             continue;
         }
-        bool ok = false;
-        const qint64 qtd = i.quantidade.toLongLong(&ok);
-        if (!ok || qtd < 1 || qtd > C::QuantidadeMaxima) {
-            r.erros << linhaErro(i, QStringLiteral("Quantidade deve ser um número inteiro de 1 a %1.")
-                                        .arg(C::QuantidadeMaxima));
+        const G::Quantidade q = G::leQuantidade(i.quantidade);
+        if (!q.aceita()) {
+            r.erros << linhaErro(i, q.recusa);
             continue;
         }
+        const qint64 qtd = q.valor;
         const Chave chave{p.value(), ledger::batchKey(i.lote)};
         const auto j = indice.constFind(chave);
         if (j == indice.constEnd()) {
@@ -275,11 +273,10 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
         } else {
             Linha &l = linhas[j.value()];
             l.quantidade += qtd;
-            if (l.quantidade > C::QuantidadeMaxima)
-                r.erros << linhaErro(i, QStringLiteral("Somada à do lote %1, que difere só em maiúsculas e acentos, a "
-                                                       "quantidade passa de %2.")
+            if (const QString regra = G::verificaQuantidade(l.quantidade, G::Faixa::Inventario); !regra.isEmpty())
+                r.erros << linhaErro(i, QStringLiteral("Somada à do lote %1, que difere só em maiúsculas e acentos: ")
                                             .arg(l.lote)
-                                            .arg(C::QuantidadeMaxima));
+                                        + regra);
         }
     }
     if (!r.erros.isEmpty())
@@ -308,11 +305,11 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
             if (e != existentes.constEnd())
                 db.run(QStringLiteral("UPDATE INVENTARIO SET NUM_LOTE = ?, QTD_PRODUTO = ?, SIT_IMPORTADO = 'S' "
                                       "WHERE SEQ_INVENTARIO = ?"),
-                       {ledger::batchText(l.lote), l.quantidade, e.value()});
+                       {G::verificaLote(l.lote).texto, l.quantidade, e.value()});
             else
                 db.run(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO) "
                                       "VALUES (?, ?, ?, 'S')"),
-                       {l.produto, ledger::batchText(l.lote), l.quantidade});
+                       {l.produto, G::verificaLote(l.lote).texto, l.quantidade});
         }
         db.exec(QStringLiteral("DELETE FROM INVENTARIO WHERE SIT_IMPORTADO = 'N'"));
 

@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "sngpc/Importar_Inventario_atual.h"
-#include "sngpc/Inventario.h"
+#include "stock/ImportGate.h"
 #include "sngpc/windows/uImportar_Inventario_atual.h"
 #include "stock/Estoque.h"
 #include "testsupport/FakeHttpServer.h"
@@ -32,6 +32,7 @@
 #include <QtTest>
 
 namespace I = Importar_Inventario_atual;
+namespace G = importgate;
 
 namespace {
 
@@ -217,45 +218,39 @@ void TstImportarInventarioAtual::respostas_data()
     QTest::newRow("lista vazia") << QByteArray(R"({"dados": {"empresa": "FARMACIA", "medicamento": []}})")
                                  << QStringList{I::MsgSemMedicamento} << "FARMACIA" << "Ana Responsável"
                                  << "9876/SP" << 0 << true << iniciar;
-    // Refused whole before anything is staged, naming the value and the rule; the password is not kept.
-    const QString nada = QStringLiteral("\n\r\n\rNada foi importado.");
-    const QString clonazepam = QStringLiteral("Clonazepam 2 mg com ct bl x 30 (1.0023.0081.002-0)");
+    // Refused whole before anything is staged, naming the answer, the item and the rule; the password
+    // is not kept.
+    const auto recusada = [](const QString &onde, const QString &regra) {
+        return QStringLiteral("Inventário recebido da Anvisa, ") + onde + QStringLiteral(": ") + regra
+               + QStringLiteral("\n\r\n\rNada foi importado.");
+    };
+    const QString clonazepam = QStringLiteral("medicamento Clonazepam 2 mg com ct bl x 30 (1.0023.0081.002-0)");
     const auto recusa = [&](const char *nome, const QByteArray &corpo, const QString &mensagem) {
         QTest::newRow(nome) << corpo << QStringList{mensagem} << "FARMACIA MODELO LTDA" << "ANA RESPONSAVEL"
                             << "12345/SP" << 0 << false << iniciar;
     };
     recusa("quantidade fracionada", troca(c, "\"A1\": \"5\"", "\"A1\": \"5.5\""),
-           QStringLiteral("A quantidade do medicamento %1, lote A1, recebida da Anvisa não é válida (5.5): deve ser "
-                          "um número inteiro de 0 a 999.999.").arg(clonazepam) + nada);
+           recusada(clonazepam + QStringLiteral(", lote \"A1\""), G::MsgQuantidadeNaoInteira.arg("5.5")));
     recusa("quantidade negativa", troca(c, "\"A1\": \"5\"", "\"A1\": -5"),
-           QStringLiteral("A quantidade do medicamento %1, lote A1, recebida da Anvisa não é válida (-5): deve ser "
-                          "um número inteiro de 0 a 999.999.").arg(clonazepam) + nada);
-    recusa("gêmeos somam mais de 999999", troca(troca(c, "\"a1\": \"6\"", "\"l1\": \"600000\""), "\"A1\": \"5\"",
-                                               "\"L1\": \"600000\""),
-           QStringLiteral("Os lotes \"L1\" do medicamento %1 recebidos da Anvisa, que diferem só em maiúsculas e "
-                          "acentos, somam 1200000: a quantidade de um lote deve ser de no máximo 999.999.")
-                   .arg(clonazepam) + nada);
-    const auto lote = [&](const QString &l, const QString &motivo) {
-        return QStringLiteral("O lote \"%1\" do medicamento %2 recebido da Anvisa não é válido: %3.")
-                   .arg(l, clonazepam, motivo) + nada;
-    };
-    recusa("lote vazio", troca(c, "\"Z9\"", "\" \""), lote({}, QStringLiteral("o lote está vazio")));
+           recusada(clonazepam + QStringLiteral(", lote \"A1\""), G::MsgQuantidadeNaoInteira.arg("-5")));
+    recusa("gêmeos somam mais de 999999",
+           troca(troca(c, "\"a1\": \"6\"", "\"l1\": \"600000\""), "\"A1\": \"5\"", "\"L1\": \"600000\""),
+           recusada(clonazepam + QStringLiteral(", lotes \"l1\" e \"L1\", que diferem só em maiúsculas e acentos e são "
+                                                "somados"),
+                    G::MsgQuantidadeFaixa.arg("1.200.000", "0")));
+    recusa("lote vazio", troca(c, "\"Z9\"", "\" \""), recusada(clonazepam, G::MsgLoteVazio));
     recusa("lote de 5000 caracteres", troca(c, "\"Z9\"", '"' + QByteArray(5000, 'Z') + '"'),
-           lote(QString(40, u'Z') + QStringLiteral("..."), QStringLiteral("o lote tem mais de 20 caracteres")));
-    recusa("lote com NUL", troca(c, "\"Z9\"", "\"Z\\u00009\""),
-           lote(QStringLiteral("Z 9"), QStringLiteral("o lote traz um caractere de controle")));
+           recusada(clonazepam, G::MsgLoteLongo.arg(QString(20, u'Z') + QStringLiteral("..."))));
+    recusa("lote com NUL", troca(c, "\"Z9\"", "\"Z\\u00009\""), recusada(clonazepam, G::MsgLoteControle.arg("Z?9")));
     recusa("registro sem sentido", troca(c, "\"1.0235.0123.001-5\"", "\"<script>\""),
-           QStringLiteral("O registro no Ministério da Saúde do medicamento Diazepam <novo> 10 mg & cia (<script>) "
-                          "recebido da Anvisa não é válido: deve ter 13 dígitos.") + nada);
+           recusada(QStringLiteral("medicamento Diazepam <novo> 10 mg & cia (<script>)"),
+                    QStringLiteral("o registro no Ministério da Saúde \"<script>\" não tem 13 dígitos.")));
     recusa("validação em 2099", troca(c, "20/03/2026", "31/12/2099"),
-           QStringLiteral("Data de Validação do Último Arquivo recebida da Anvisa: 31/12/2099.\n\r\n\r")
-               + Inventario::MsgDataFutura + nada);
+           recusada(QStringLiteral("Data de Validação do Último Arquivo 31/12/2099"), G::MsgDataInventarioFutura));
     recusa("período final amanhã", troca(c, "15/03/2026", "03/04/2026"),
-           QStringLiteral("Data Final do Último Período recebida da Anvisa: 03/04/2026.\n\r\n\r")
-               + Inventario::MsgDataFutura + nada);
+           recusada(QStringLiteral("Data Final do Último Período 03/04/2026"), G::MsgDataInventarioFutura));
     recusa("confirmação em 1900", troca(c, "05/02/2026", "01/01/1900"),
-           QStringLiteral("Data da Confirmação do Inventário recebida da Anvisa: 01/01/1900.\n\r\n\r")
-               + Inventario::MsgDataInvalida + nada);
+           recusada(QStringLiteral("Data da Confirmação do Inventário 01/01/1900"), G::MsgDataInventarioInvalida));
     QTest::newRow("erro") << QByteArray(R"({"mensagem": "", "erro": "Usuário ou senha inválidos."})")
                           << QStringList{"Usuário ou senha inválidos."} << "" << "" << "" << -1 << false << iniciar;
     const QStringList comunicacao{I::MsgComunicacao};
@@ -561,19 +556,21 @@ void TstImportarInventarioAtual::encenacaoRecusadaNaConclusao_data()
     // An earlier staging written again (support mode) passes the same checks: refused whole.
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("mensagem");
+    const auto recusada = [](const QString &onde, const QString &regra) {
+        return QStringLiteral("Inventário recebido da Anvisa, ") + onde + QStringLiteral(": ") + regra
+               + QStringLiteral("\n\r\n\rNada foi importado.");
+    };
     QTest::newRow("período final em 2099")
         << "UPDATE IMP_INV SET DAT_FINAL_PERIODO = '2099-12-31'"
-        << QStringLiteral("Data Final do Último Período recebida da Anvisa: 31/12/2099.\n\r\n\r") + Inventario::MsgDataFutura
-               + QStringLiteral("\n\r\n\rNada foi importado.");
+        << recusada(QStringLiteral("Data Final do Último Período 31/12/2099"), G::MsgDataInventarioFutura);
     QTest::newRow("lote de 5000 caracteres")
         << "UPDATE IMP_INV_MED_LOTE SET NUM_LOTE = replace(hex(zeroblob(2500)), '0', 'x') WHERE NUM_LOTE = 'D2'"
-        << QStringLiteral("O lote \"%1...\" do medicamento DIAZEPAM <NOVO> 10 MG & CIA (1.0235.0123.001-5) recebido da "
-                          "Anvisa não é válido: o lote tem mais de 20 caracteres.\n\r\n\rNada foi importado.")
-               .arg(QString(40, u'x'));
+        << recusada(QStringLiteral("medicamento DIAZEPAM <NOVO> 10 MG & CIA (1.0235.0123.001-5)"),
+                    G::MsgLoteLongo.arg(QString(20, u'x') + QStringLiteral("...")));
     QTest::newRow("registro sem sentido")
         << "UPDATE IMP_INV_MED_LOTE SET NUM_REG_MIN_SAUDE = 'lixo' WHERE NUM_LOTE = 'D2'"
-        << QStringLiteral("O registro no Ministério da Saúde do medicamento   (lixo) recebido da Anvisa não é válido: "
-                          "deve ter 13 dígitos.\n\r\n\rNada foi importado.");
+        << recusada(QStringLiteral("medicamento (lixo)"),
+                    QStringLiteral("o registro no Ministério da Saúde \"lixo\" não tem 13 dígitos."));
 }
 
 void TstImportarInventarioAtual::encenacaoRecusadaNaConclusao()
