@@ -2,6 +2,7 @@
 
 #include "frame/Criptografia.h"
 #include "frame/Funcoes.h"
+#include "frame/global.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
@@ -81,7 +82,8 @@ QVector<ProdutoArquivo> le(const QString &caminho)
         p.codMs = o.value(QStringLiteral("COD_MS")).toString();
         p.codBarra = o.value(QStringLiteral("COD_BARRA")).toString();
         if (p.codMs.size() != 13 || !soDigitos(p.codMs))
-            throw falha(QStringLiteral("o registro do MS \"%1\" não tem 13 dígitos").arg(p.codMs));
+            throw falha(QStringLiteral("o registro do MS \"%1\" não tem 13 dígitos")
+                            .arg(p.codMs.size() > 40 ? p.codMs.left(40) + QStringLiteral("...") : p.codMs));
         bool okNome = false;
         bool okApresentacao = false;
         p.desProduto = decifra(o.value(QStringLiteral("DES_PRODUTO")), &okNome);
@@ -89,8 +91,19 @@ QVector<ProdutoArquivo> le(const QString &caminho)
         if (!okNome || p.desProduto.trimmed().isEmpty() || !okApresentacao)
             throw falha(QStringLiteral("o nome ou a apresentação não pôde ser lido (arquivo danificado ou de outra "
                                        "chave)"));
-        if (!soDigitos(p.codBarra))
-            throw falha(QStringLiteral("o código de barras \"%1\" não é formado só por dígitos").arg(p.codBarra));
+        // Each field no longer than the file's layout gives it (and the column it is written to).
+        if (p.desProduto.size() > TamanhoNome)
+            throw falha(QStringLiteral("o nome tem %1 caracteres, mais que os %2 do campo")
+                            .arg(p.desProduto.size())
+                            .arg(TamanhoNome));
+        if (p.desApresentacao.size() > TamanhoApresentacao)
+            throw falha(QStringLiteral("a apresentação tem %1 caracteres, mais que os %2 do campo")
+                            .arg(p.desApresentacao.size())
+                            .arg(TamanhoApresentacao));
+        if (!soDigitos(p.codBarra) || p.codBarra.size() > TamanhoCodBarra)
+            throw falha(QStringLiteral("o código de barras \"%1\" não é formado só por dígitos, no máximo %2")
+                            .arg(p.codBarra.size() > 40 ? p.codBarra.left(40) + QStringLiteral("...") : p.codBarra)
+                            .arg(TamanhoCodBarra));
         produtos << p;
     }
     return produtos;
@@ -132,6 +145,8 @@ int importa(Database &db, const QVector<ProdutoArquivo> &produtos, const QDateTi
             passo(i + 1);
     }
     tx.commit();
+    if (incluidos > 0)
+        Sistema.DadosAlterados = true;
     return incluidos;
 }
 
@@ -231,6 +246,8 @@ ResultadoMerge AtualizaProdutosDistribuidor(Database &db, const QVector<ItemDist
         }
     }
     tx.commit();
+    if (r.incluidos + r.alterados > 0)
+        Sistema.DadosAlterados = true;
     return r;
 }
 

@@ -22,6 +22,11 @@ inline const QString ArquivoLido = QStringLiteral("produtos_controlados.ok");
 inline const QString FormatoArquivo = QStringLiteral("quivarel-produtos-controlados");
 inline constexpr int VersaoArquivo = 1;
 
+// The fields' sizes in the file's layout (COD_MS is 13 digits).
+inline constexpr int TamanhoNome = 100;
+inline constexpr int TamanhoApresentacao = 100;
+inline constexpr int TamanhoCodBarra = 13;
+
 // One medicine of the data file, deciphered.
 struct ProdutoArquivo
 {
@@ -33,7 +38,8 @@ struct ProdutoArquivo
 
 // Reads and checks the whole file; throws Error naming the file and the product at fault (unknown
 // format or version, a registration that is not 13 digits, a name that does not decipher to
-// printable text, a bar code that is not digits).
+// printable text, a name or presentation beyond 100 characters, a bar code that is not up to 13
+// digits).
 QVector<ProdutoArquivo> le(const QString &caminho);
 // Writes a data file (the maker's tool and the tests); throws Error when it cannot be written.
 void grava(const QString &caminho, const QVector<ProdutoArquivo> &produtos);

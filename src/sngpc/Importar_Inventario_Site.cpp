@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "sngpc/EnvioAnvisa.h"
+#include "sngpc/Importar_inventario_xml.h"
 #include "sngpc/ws_anvisa.h"
 
 #include <QFile>
@@ -32,13 +33,26 @@ QString seguro(const QString &endereco)
     return Configuracao::comHttps(endereco);
 }
 
-// The encoding an XML text declares (UTF-8 when it declares none).
-QByteArray codificacaoDeclarada(QByteArrayView inicio)
+// The first character of `texto` that `codificacao` cannot write, with its line; empty when none.
+struct Caractere
 {
-    static const QRegularExpression declaracao(
-        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([A-Za-z0-9._-]+)["'])"));
-    const QRegularExpressionMatch m = declaracao.match(QString::fromLatin1(inicio.first(qMin(inicio.size(), 200))));
-    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray("UTF-8");
+    QString texto;
+    int linha = 0;
+};
+Caractere primeiroSemLugar(const QString &texto, const QByteArray &codificacao)
+{
+    int linha = 1;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto.at(i) == u'\n')
+            ++linha;
+        const qsizetype n = texto.at(i).isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
+        QStringEncoder codifica(codificacao.constData());
+        (void)QByteArray(codifica.encode(QStringView(texto).mid(i, n)));
+        if (codifica.hasError())
+            return {texto.mid(i, n), linha};
+        i += n - 1;
+    }
+    return {};
 }
 
 } // namespace
@@ -47,6 +61,16 @@ QString ImportarInventarioSite::msgCnpjNaoRegistrado(const QString &cnpj)
 {
     return QStringLiteral("O cnpj ") + FormataCPFCNPJ(cnpj)
            + QStringLiteral(" não registrado na anvisa para o responsável técnico selecionado.");
+}
+
+QString ImportarInventarioSite::msgCaractereSemLugar(const QString &caractere, int linha, const QString &codificacao)
+{
+    return QStringLiteral("A página do inventário no site da Anvisa traz, na linha %1, o caractere \"%2\" (U+%3), que "
+                          "a codificação %4 declarada pela página não comporta.\n\r\n\rNada foi importado.")
+        .arg(linha)
+        .arg(caractere)
+        .arg(QString::number(caractere.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0'))
+        .arg(codificacao);
 }
 
 QString ImportarInventarioSite::msgNaoResponsavel(const QString &email)
@@ -198,17 +222,27 @@ QString ImportarInventarioSite::extrairXmlSite()
     QByteArray bytes;
     QString texto;
     if (xml) {
-        // The page as ANVISA served it, byte for byte.
+        // The page as ANVISA served it, byte for byte, read by the encoding it declares.
         bytes = documento.bytes;
-        QStringDecoder decodifica(codificacaoDeclarada(bytes).constData());
-        texto = decodifica.isValid() ? decodifica.decode(bytes) : QString::fromUtf8(bytes);
+        texto = Importar_inventario_xml::textoDeclarado(bytes);
     } else {
         // An HTML view of the XML: its text, with the "- " the view puts before every element that
-        // can be folded taken away, written in the encoding the text declares.
+        // can be folded taken away, written in the encoding the text declares. A character that
+        // encoding cannot hold refuses the page: written as "?" it would be another batch or name.
         texto = documento.textoCorpo;
         texto.replace(QStringLiteral("- <"), QStringLiteral("<"));
-        QStringEncoder codifica(codificacaoDeclarada(texto.toLatin1()).constData());
-        bytes = codifica.isValid() ? QByteArray(codifica.encode(texto)) : texto.toUtf8();
+        QByteArray codificacao = Importar_inventario_xml::codificacaoDeclarada(texto.left(200).toUtf8());
+        QStringEncoder codifica(codificacao.constData());
+        if (!codifica.isValid()) {
+            codificacao = "UTF-8";
+            codifica = QStringEncoder(QStringConverter::Utf8);
+        }
+        bytes = codifica.encode(texto);
+        if (codifica.hasError()) {
+            const Caractere c = primeiroSemLugar(texto, codificacao);
+            sairSite();
+            throw Error(msgCaractereSemLugar(c.texto, c.linha, QString::fromLatin1(codificacao)));
+        }
     }
     m_memo.limpa();
     m_memo.linha(texto);

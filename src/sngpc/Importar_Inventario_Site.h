@@ -45,6 +45,8 @@ public:
 
     // "O cnpj <CNPJ formatted> não registrado na anvisa para o responsável técnico selecionado."
     static QString msgCnpjNaoRegistrado(const QString &cnpj);
+    // The page's text holds a character its declared encoding cannot write (at `linha`).
+    static QString msgCaractereSemLugar(const QString &caractere, int linha, const QString &codificacao);
     // "Email <e-mail> não cadastrado como Responsável Técnico na Anvisa"
     static QString msgNaoResponsavel(const QString &email);
 
@@ -83,8 +85,9 @@ public:
     // the saved file; raises Error with the failing step's message. Returns the saved file's path.
     QString lerInventarioSite(const QString &email, const QString &senha, const QString &cnpj);
     // Saves the inventory page's body as "xml_site.xml" in the program folder (as served; an HTML
-    // view of it is taken back from its text) and leaves the site. The file's path, empty when it
-    // could not be written.
+    // view of it is taken back from its text, in the encoding the text declares) and leaves the
+    // site. The file's path, empty when it could not be written. Raises Error naming the character
+    // when the view holds one that encoding cannot write (nothing is saved).
     QString extrairXmlSite();
     void sairSite();
 

@@ -4,13 +4,16 @@
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "frame/uWebServices.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "stock/Estoque.h"
+#include "stock/ImportGate.h"
 #include "stock/LedgerDates.h"
 #include "stock/StockUnitOfWork.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -21,6 +24,11 @@ namespace Importar_Inventario_atual {
 namespace {
 
 using Json = nlohmann::ordered_json;
+namespace G = importgate;
+
+// The answer nests five deep (answer, dados, medicamento, a medicine, LOTES); anything much deeper
+// is no inventory, and would only cost stack to read.
+constexpr int ProfundidadeMaxima = 16;
 
 const QString FimLinha = QStringLiteral("\n\r");
 const QString SqlEstabelecimento = QStringLiteral("NUM_CPF_CNPJ = ? AND COD_CATEGORIA_PESSOA = 'EST'");
@@ -39,6 +47,36 @@ QString texto(const Json &objeto, const char *nome)
     if (i->is_string())
         return QString::fromStdString(i->get<std::string>()).trimmed();
     return QString::fromStdString(i->dump()).trimmed();
+}
+
+// Whether the JSON text opens more than `maximo` arrays or objects inside one another (strings skipped).
+bool fundoDemais(const QByteArray &texto, int maximo)
+{
+    int nivel = 0;
+    bool emTexto = false;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char c = texto.at(i);
+        if (emTexto) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                emTexto = false;
+        } else if (c == '"') {
+            emTexto = true;
+        } else if (c == '[' || c == '{') {
+            if (++nivel > maximo)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --nivel;
+        }
+    }
+    return false;
+}
+
+// A member's text for a column of `tamanho` characters.
+QString coluna(const Json &objeto, const char *nome, int tamanho)
+{
+    return G::textoColuna(texto(objeto, nome), tamanho, G::Excesso::Corta).texto;
 }
 
 QString naoInformado(const QString &valor, const QString &substituto)
@@ -69,11 +107,41 @@ QVariant inteiro(const QString &valor)
 
 QDate dataDe(const QVariant &v) { return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate); }
 
-QString msgQuantidade(const Medicamento &m, const QString &lote, const QString &quantidade)
+const QString NadaImportado = QStringLiteral("\n\r\n\rNada foi importado.");
+
+// A value from outside as a message shows it: control characters as blanks, cut after 40 characters.
+QString paraMensagem(const QString &valor)
 {
-    return QStringLiteral("A quantidade do medicamento %1 %2 (%3), lote %4, recebida da Anvisa não é válida (%5): "
-                          "deve ser um número inteiro de 0 a 999.999.\n\r\n\rNada foi importado.")
-        .arg(m.nome, m.apresentacao, m.registro, lote, quantidade);
+    return G::semControles(valor.size() > 40 ? valor.left(40) + QStringLiteral("...") : valor);
+}
+
+// Whether `registro` is an MS registration: 13 digits, with or without the mask.
+bool registroValido(const QString &registro)
+{
+    static const QRegularExpression forma(QStringLiteral(R"(^(\d{13}|\d\.\d{4}\.\d{4}\.\d{3}-\d)$)"));
+    return forma.match(registro).hasMatch();
+}
+
+QString nomeMedicamento(const QString &nome, const QString &apresentacao, const QString &registro)
+{
+    return QStringLiteral("%1 %2 (%3)").arg(nome, apresentacao, paraMensagem(registro)).simplified();
+}
+
+// Every refusal names the answer, the item and the rule; nothing of the answer is kept.
+QString recusa(const QString &onde, const QString &regra)
+{
+    return QStringLiteral("Inventário recebido da Anvisa, ") + onde + QStringLiteral(": ") + regra + NadaImportado;
+}
+
+QString noLote(const QString &medicamento, const QString &lote)
+{
+    return QStringLiteral("medicamento %1, lote \"%2\"").arg(medicamento, paraMensagem(lote));
+}
+
+QString msgRegistro(const QString &medicamento, const QString &registro)
+{
+    return recusa(QStringLiteral("medicamento ") + medicamento,
+                  QStringLiteral("o registro no Ministério da Saúde \"%1\" não tem 13 dígitos.").arg(paraMensagem(registro)));
 }
 
 QString msgDuplicidade(const QString &produto, const QString &lote, const QString &existente)
@@ -90,6 +158,19 @@ QString msgDuplicidade(const QString &produto, const QString &lote, const QStrin
            + QStringLiteral("Motivo da Finalização: Ajuste de Inventário") + q + u'.';
 }
 
+// A date of the answer that decides what is deleted and from when the books count: never after
+// today (it would delete the movements up to it and keep every later one outside the books), never
+// before 2000. Empty when accepted or absent.
+QString msgData(const QString &rotulo, const QDate &data)
+{
+    if (!data.isValid())
+        return {};
+    const QString regra = G::verificaDataInventario(data, Clock::today());
+    if (regra.isEmpty())
+        return {};
+    return recusa(rotulo + u' ' + data.toString(QStringLiteral("dd/MM/yyyy")), regra);
+}
+
 // A staged batch to write, with its medicine's texts.
 struct LoteEncenado
 {
@@ -100,37 +181,73 @@ struct LoteEncenado
     QString apresentacao;
 };
 
-// The staged batches above 0, in staging order, with their medicine.
+// Refuses, before anything is written, a batch the books cannot hold: a junk registration, a bad
+// batch, or batches of one medicine that differ only in case or accents adding up beyond the
+// largest quantity. Empty when every batch is accepted.
+QString confereLotes(const QVector<LoteEncenado> &lotes)
+{
+    QHash<QPair<QString, QString>, std::pair<qint64, QString>> somas; // the sum and the first spelling
+    for (const LoteEncenado &l : lotes) {
+        const QString medicamento = nomeMedicamento(l.nome, l.apresentacao, l.registro);
+        if (!registroValido(l.registro))
+            return msgRegistro(medicamento, l.registro);
+        if (const G::Lote lote = G::verificaLote(l.lote); !lote.aceito())
+            return recusa(QStringLiteral("medicamento ") + medicamento, lote.recusa);
+        if (const QString regra = G::verificaQuantidade(l.quantidade, G::Faixa::Inventario); !regra.isEmpty())
+            return recusa(noLote(medicamento, l.lote), regra);
+        auto &[soma, primeiro] = somas[qMakePair(SomenteNumeros(l.registro), ledger::batchKey(l.lote))];
+        if (primeiro.isEmpty())
+            primeiro = l.lote;
+        soma += l.quantidade;
+        if (const QString regra = G::verificaQuantidade(soma, G::Faixa::Inventario); !regra.isEmpty())
+            return recusa(QStringLiteral("medicamento %1, lotes \"%2\" e \"%3\", que diferem só em maiúsculas e "
+                                         "acentos e são somados")
+                              .arg(medicamento, paraMensagem(primeiro), paraMensagem(l.lote)),
+                          regra);
+    }
+    return {};
+}
+
+// The staged batches above 0, in staging order, with their medicine (the first staged with the
+// registration), read in two passes so the time grows with the rows.
 QVector<LoteEncenado> lotesEncenados(Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT L.NUM_REG_MIN_SAUDE, L.NUM_LOTE, L.QTD_ATUAL, "
-        "(SELECT M.NOM_MEDICAMENTO FROM IMP_INV_MED M WHERE M.NUM_REG_MIN_SAUDE = L.NUM_REG_MIN_SAUDE "
-        "ORDER BY M.rowid LIMIT 1), "
-        "(SELECT M.DES_APRESENTACAO FROM IMP_INV_MED M WHERE M.NUM_REG_MIN_SAUDE = L.NUM_REG_MIN_SAUDE "
-        "ORDER BY M.rowid LIMIT 1) "
-        "FROM IMP_INV_MED_LOTE L WHERE L.QTD_ATUAL > 0 ORDER BY L.rowid"));
+    QHash<QString, QPair<QString, QString>> medicamentos;
+    db.forEach(QStringLiteral("SELECT NUM_REG_MIN_SAUDE, NOM_MEDICAMENTO, DES_APRESENTACAO FROM IMP_INV_MED "
+                              "ORDER BY rowid"),
+               {}, [&](const Database::Row &r) {
+                   const QString registro = r.value(0).toString();
+                   if (!medicamentos.contains(registro))
+                       medicamentos.insert(registro, {r.value(1).toString().toUpper(), r.value(2).toString().toUpper()});
+               });
     QVector<LoteEncenado> lotes;
-    while (q.next())
-        lotes << LoteEncenado{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
-                              q.value(3).toString().toUpper(), q.value(4).toString().toUpper()};
+    db.forEach(QStringLiteral("SELECT NUM_REG_MIN_SAUDE, NUM_LOTE, QTD_ATUAL FROM IMP_INV_MED_LOTE "
+                              "WHERE QTD_ATUAL > 0 ORDER BY rowid"),
+               {}, [&](const Database::Row &r) {
+                   const QString registro = r.value(0).toString();
+                   const auto m = medicamentos.value(registro);
+                   lotes << LoteEncenado{registro, r.value(1).toString(), r.value(2).toLongLong(), m.first, m.second};
+               });
     return lotes;
 }
 
-// The product of a staged registration: the first one registered with it (0 when none), and its unit.
+// The products by their registration: the first one registered with it, and its unit.
 struct ProdutoExistente
 {
     int seq = 0;
     int unidade = 0;
 };
-ProdutoExistente produtoDe(Database &db, const QString &registro)
+QHash<QString, ProdutoExistente> produtosPorRegistro(Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SEQ_PRODUTO, COD_UNIDADE_MEDIDA FROM PRODUTO "
-                                         "WHERE NUM_REG_MIN_SAUDE = ? ORDER BY SEQ_PRODUTO LIMIT 1"),
-                          {FormataRegistroMS(registro)});
-    if (!q.next())
-        return {};
-    return {q.value(0).toInt(), q.value(1).toInt()};
+    QHash<QString, ProdutoExistente> produtos;
+    db.forEach(QStringLiteral("SELECT NUM_REG_MIN_SAUDE, SEQ_PRODUTO, COD_UNIDADE_MEDIDA FROM PRODUTO "
+                              "WHERE NUM_REG_MIN_SAUDE IS NOT NULL ORDER BY SEQ_PRODUTO"),
+               {}, [&](const Database::Row &r) {
+                   const QString registro = r.value(0).toString();
+                   if (!produtos.contains(registro))
+                       produtos.insert(registro, {r.value(1).toInt(), r.value(2).toInt()});
+               });
+    return produtos;
 }
 
 } // namespace
@@ -184,43 +301,50 @@ Resposta lerInventarioJson(const QByteArray &bruto)
 {
     Resposta r;
     const QByteArray corpo = bruto.trimmed();
+    if (fundoDemais(corpo, ProfundidadeMaxima))
+        return r;
     const Json raiz = Json::parse(corpo.constBegin(), corpo.constEnd(), nullptr, false);
     if (raiz.is_discarded() || !raiz.is_object())
         return r;
     r.valida = true;
-    r.mensagem = texto(raiz, "mensagem");
-    r.erro = texto(raiz, "erro");
+    // Shown in a message box: a few lines' worth is all a message needs.
+    r.mensagem = coluna(raiz, "mensagem", 1000);
+    r.erro = coluna(raiz, "erro", 1000);
 
     const auto d = raiz.find("dados");
     if (d == raiz.end() || !d->is_object())
         return r;
+    r.temDados = true;
+    // Each text no longer than the column it is staged in.
     Cabecalho &c = r.cabecalho;
-    c.empresa = naoInformado(texto(*d, "empresa"), NaoInformadoEmpresa);
-    c.cnpj = FormataCPFCNPJ(texto(*d, "cnpj"));
-    c.responsavel = naoInformado(texto(*d, "responsavel_tecnico"), NaoInformadoResponsavel);
-    c.desde = textoDia(texto(*d, "responsavel_tecnico_desde"));
-    c.crf = texto(*d, "crf");
-    c.dataConfirmacao = textoDia(texto(*d, "data_confirmacao_inventario"));
-    c.dataVisualizacao = texto(*d, "data_visualizacao_geracao_relatorio");
-    c.dataValidacao = texto(*d, "data_validacao_ultimo_arquivo");
-    c.dataFinal = texto(*d, "data_final_ultimo_periodo");
+    c.empresa = naoInformado(coluna(*d, "empresa", 255), NaoInformadoEmpresa);
+    c.cnpj = G::textoColuna(FormataCPFCNPJ(coluna(*d, "cnpj", 20)), 20, G::Excesso::Corta).texto;
+    c.responsavel = naoInformado(coluna(*d, "responsavel_tecnico", 255), NaoInformadoResponsavel);
+    c.desde = textoDia(coluna(*d, "responsavel_tecnico_desde", 30));
+    c.crf = coluna(*d, "crf", 50);
+    c.dataConfirmacao = textoDia(coluna(*d, "data_confirmacao_inventario", 30));
+    c.dataVisualizacao = coluna(*d, "data_visualizacao_geracao_relatorio", 30);
+    c.dataValidacao = coluna(*d, "data_validacao_ultimo_arquivo", 30);
+    c.dataFinal = coluna(*d, "data_final_ultimo_periodo", 30);
 
     const auto lista = d->find("medicamento");
     if (lista == d->end() || !lista->is_array())
         return r;
+    r.medicamentos.reserve(qsizetype(lista->size()));
     for (const Json &item : *lista) {
         if (!item.is_object())
             continue;
         Medicamento m;
+        // The registration and the batches are checked whole before staging; the other texts are cut.
         m.registro = texto(item, "REGISTRO");
-        m.nome = texto(item, "MEDICAMENTO");
-        m.apresentacao = texto(item, "APRESENTACAO");
-        m.forma = texto(item, "FORMA_FARM");
+        m.nome = coluna(item, "MEDICAMENTO", 100);
+        m.apresentacao = coluna(item, "APRESENTACAO", 100);
+        m.forma = coluna(item, "FORMA_FARM", 50);
         if (const auto p = item.find("PARAMS"); p != item.end()) {
-            m.tipVisualizacao = texto(*p, "tpVisualizacao");
-            m.tipMp = texto(*p, "pMT");
-            m.codApresentacao = texto(*p, "CO_APRESENTACAO_PRODUTO");
-            m.codInventario = texto(*p, "CO_INVENTARIO");
+            m.tipVisualizacao = coluna(*p, "tpVisualizacao", 1);
+            m.tipMp = coluna(*p, "pMT", 1);
+            m.codApresentacao = coluna(*p, "CO_APRESENTACAO_PRODUTO", 20);
+            m.codInventario = coluna(*p, "CO_INVENTARIO", 20);
         }
         if (const auto l = item.find("LOTES"); l != item.end() && l->is_object())
             for (auto lote = l->begin(); lote != l->end(); ++lote)
@@ -263,37 +387,63 @@ void limparTabelasImportacao(Database &db)
     tx.commit();
 }
 
+namespace {
+
+QString confereDatas(const QDate &confirmacao, const QDate &validacao, const QDate &final)
+{
+    for (const auto &[rotulo, data] : {std::pair{QStringLiteral("Data da Confirmação do Inventário"), confirmacao},
+                                       std::pair{QStringLiteral("Data de Validação do Último Arquivo"), validacao},
+                                       std::pair{QStringLiteral("Data Final do Último Período"), final}})
+        if (const QString m = msgData(rotulo, data); !m.isEmpty())
+            return m;
+    return {};
+}
+
+} // namespace
+
 int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const ProgressCallback &progresso)
 {
-    // Every quantity first: the staging is all or nothing.
-    for (const Medicamento &m : resposta.medicamentos)
-        for (const auto &[lote, quantidade] : m.lotes) {
-            bool ok = false;
-            const qint64 q = quantidade.toLongLong(&ok);
-            if (!ok || q < 0 || q > kMaxQuantity)
-                throw Error(msgQuantidade(m, lote, quantidade));
-        }
-
     const Cabecalho &c = resposta.cabecalho;
+    // Everything first: the staging is all or nothing.
+    if (const QString m = confereDatas(dataDe(dia(c.dataConfirmacao)), dataDe(dia(c.dataValidacao)),
+                                       dataDe(dia(c.dataFinal)));
+        !m.isEmpty())
+        throw Error(m);
+    QVector<LoteEncenado> todos;
+    for (const Medicamento &m : resposta.medicamentos) {
+        const QString medicamento = nomeMedicamento(m.nome, m.apresentacao, m.registro);
+        if (!registroValido(m.registro))
+            throw Error(msgRegistro(medicamento, m.registro));
+        for (const auto &[lote, quantidade] : m.lotes) {
+            const G::Quantidade q = G::leQuantidade(quantidade, G::Faixa::Inventario);
+            if (!q.aceita())
+                throw Error(recusa(noLote(medicamento, lote), q.recusa));
+            todos << LoteEncenado{m.registro, lote, q.valor, m.nome, m.apresentacao};
+        }
+    }
+    if (const QString m = confereLotes(todos); !m.isEmpty())
+        throw Error(m);
+
     Transaction tx(db);
     limparTabelasImportacao(db);
-    db.exec(QStringLiteral("INSERT INTO IMP_INV (ID, SIT_PROCESSADO, DAT_INCLUSAO, NOM_EMPRESA, NOM_RT, NUM_CRF, "
-                           "NUM_CNPJ, DAT_RT_DESDE, DAT_CONFIRMACAO, DAT_VISUALIZACAO, DAT_VALIDACAO, "
-                           "DAT_FINAL_PERIODO) VALUES (0, 'N', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {agora, c.empresa, c.responsavel, c.crf, c.cnpj, dia(c.desde), dia(c.dataConfirmacao), dia(c.dataVisualizacao), dia(c.dataValidacao),
-             dia(c.dataFinal)});
+    db.run(QStringLiteral("INSERT INTO IMP_INV (ID, SIT_PROCESSADO, DAT_INCLUSAO, NOM_EMPRESA, NOM_RT, NUM_CRF, "
+                          "NUM_CNPJ, DAT_RT_DESDE, DAT_CONFIRMACAO, DAT_VISUALIZACAO, DAT_VALIDACAO, "
+                          "DAT_FINAL_PERIODO) VALUES (0, 'N', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {agora, c.empresa, c.responsavel, c.crf, c.cnpj, dia(c.desde), dia(c.dataConfirmacao),
+            dia(c.dataVisualizacao), dia(c.dataValidacao), dia(c.dataFinal)});
     int medicamentos = 0;
     int lotes = 0;
     for (const Medicamento &m : resposta.medicamentos) {
-        db.exec(QStringLiteral("INSERT INTO IMP_INV_MED (ID, NUM_REG_MIN_SAUDE, NOM_MEDICAMENTO, DES_APRESENTACAO, "
-                               "DES_FORMA_FARM, TIP_VISUALIZACAO, TIP_MP, COD_APRESENTACAO, COD_INVENTARIO, "
-                               "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {medicamentos, m.registro, m.nome, m.apresentacao, m.forma, m.tipVisualizacao, m.tipMp,
-                 inteiro(m.codApresentacao), inteiro(m.codInventario), agora});
+        const QString registro = FormataRegistroMS(m.registro);
+        db.run(QStringLiteral("INSERT INTO IMP_INV_MED (ID, NUM_REG_MIN_SAUDE, NOM_MEDICAMENTO, DES_APRESENTACAO, "
+                              "DES_FORMA_FARM, TIP_VISUALIZACAO, TIP_MP, COD_APRESENTACAO, COD_INVENTARIO, "
+                              "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {medicamentos, registro, m.nome, m.apresentacao, m.forma, m.tipVisualizacao, m.tipMp,
+                inteiro(m.codApresentacao), inteiro(m.codInventario), agora});
         for (const auto &[lote, quantidade] : m.lotes) {
-            db.exec(QStringLiteral("INSERT INTO IMP_INV_MED_LOTE (ID, NUM_REG_MIN_SAUDE, NUM_LOTE, QTD_ATUAL, "
-                                   "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?)"),
-                    {lotes, m.registro, lote, quantidade.toLongLong(), agora});
+            db.run(QStringLiteral("INSERT INTO IMP_INV_MED_LOTE (ID, NUM_REG_MIN_SAUDE, NUM_LOTE, QTD_ATUAL, "
+                                  "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?)"),
+                   {lotes, registro, lote, G::leQuantidade(quantidade, G::Faixa::Inventario).valor, agora});
             ++lotes;
         }
         ++medicamentos;
@@ -301,6 +451,7 @@ int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const
             progresso(QString(), medicamentos, int(resposta.medicamentos.size()));
     }
     tx.commit();
+    Sistema.DadosAlterados = true;
     return lotes;
 }
 
@@ -315,10 +466,11 @@ QHash<QString, int> perguntaUnidades(Database &db)
 {
     QHash<QString, int> unidades;
     QSet<QString> perguntados;
+    const QHash<QString, ProdutoExistente> produtos = produtosPorRegistro(db);
     for (const LoteEncenado &l : lotesEncenados(db)) {
         if (perguntados.contains(l.registro))
             continue;
-        const ProdutoExistente p = produtoDe(db, l.registro);
+        const ProdutoExistente p = produtos.value(FormataRegistroMS(l.registro));
         if (p.seq > 0 && p.unidade > 0)
             continue;
         perguntados.insert(l.registro);
@@ -336,22 +488,28 @@ QHash<QString, int> perguntaUnidades(Database &db)
 QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &unidades, const QDateTime &agora,
                                       const QString &ip, const ProgressCallback &progresso)
 {
-    QDate confirmacao, validacao;
+    QDate confirmacao, validacao, final;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT DAT_CONFIRMACAO, DAT_FINAL_PERIODO, DAT_VALIDACAO FROM IMP_INV "
                                              "ORDER BY rowid DESC LIMIT 1"));
         if (!q.next())
             throw Error(QStringLiteral("Não há inventário importado a gravar."));
         confirmacao = dataDe(q.value(0));
-        // ANVISA's last validated period ends on the final date, else on the last validated file's date.
-        validacao = dataDe(q.value(1));
-        if (!validacao.isValid())
-            validacao = dataDe(q.value(2));
+        final = dataDe(q.value(1));
+        validacao = dataDe(q.value(2));
     }
+    const QVector<LoteEncenado> lotes = lotesEncenados(db);
+    // Checked again: the staging may be an earlier one, written again, on a later day.
+    if (QString m = confereDatas(confirmacao, validacao, final); !m.isEmpty())
+        throw Error(m);
+    if (QString m = confereLotes(lotes); !m.isEmpty())
+        throw Error(m);
+    // ANVISA's last validated period ends on the final date, else on the last validated file's date.
+    if (final.isValid())
+        validacao = final;
     // Without a confirmation there is no accepted inventory transmission, so the inventory stays open.
     const QDateTime inventario = confirmacao.isValid() && validacao.isValid() ? QDateTime(validacao, QTime(0, 0))
                                                                               : QDateTime();
-    const QVector<LoteEncenado> lotes = lotesEncenados(db);
 
     QStringList duplicados;
     const TEstabelecimento anterior = Estabelecimento;
@@ -361,6 +519,7 @@ QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &u
         if (confirmacao.isValid())
             db.exec(QStringLiteral("DELETE FROM TRANSMISSAO WHERE date(DAT_FIM_PERIODO) <= ?"), {confirmacao});
 
+        const QHash<QString, ProdutoExistente> existentes = produtosPorRegistro(db);
         QHash<QString, int> produtos;                  // staged registration -> product
         struct Linha { qint64 seq; QString lote; };
         QHash<QPair<int, QString>, Linha> linhas;      // product and batch key -> INVENTARIO row
@@ -369,34 +528,37 @@ QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &u
         for (const LoteEncenado &l : lotes) {
             int produto = produtos.value(l.registro);
             if (produto == 0) {
-                produto = produtoDe(db, l.registro).seq;
+                const QString registro = FormataRegistroMS(l.registro);
+                produto = existentes.value(registro).seq;
                 if (produto > 0) {
-                    db.exec(QStringLiteral("UPDATE PRODUTO SET DES_PRODUTO = ?, DES_APRESENTACAO = ?, "
-                                           "SIT_CANCELADO = 'N', SIT_ANVISA = 'S' WHERE SEQ_PRODUTO = ?"),
-                            {l.nome, l.apresentacao, produto});
+                    db.run(QStringLiteral("UPDATE PRODUTO SET DES_PRODUTO = ?, DES_APRESENTACAO = ?, "
+                                          "SIT_CANCELADO = 'N', SIT_ANVISA = 'S' WHERE SEQ_PRODUTO = ?"),
+                           {l.nome, l.apresentacao, produto});
                 } else {
-                    db.exec(QStringLiteral("INSERT INTO PRODUTO (NUM_REG_MIN_SAUDE, DES_PRODUTO, DES_APRESENTACAO, "
-                                           "SIT_CANCELADO, DAT_INCLUSAO, SIT_ANVISA) VALUES (?, ?, ?, 'N', ?, 'S')"),
-                            {FormataRegistroMS(l.registro), l.nome, l.apresentacao, agora});
-                    produto = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+                    produto = int(db.insert(QStringLiteral("INSERT INTO PRODUTO (NUM_REG_MIN_SAUDE, DES_PRODUTO, "
+                                                           "DES_APRESENTACAO, SIT_CANCELADO, DAT_INCLUSAO, SIT_ANVISA) "
+                                                           "VALUES (?, ?, ?, 'N', ?, 'S')"),
+                                            {registro, l.nome, l.apresentacao, agora}));
                 }
                 if (const int unidade = unidades.value(l.registro); unidade > 0)
-                    db.exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ?"),
-                            {unidade, produto});
+                    db.run(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = ? WHERE SEQ_PRODUTO = ?"),
+                           {unidade, produto});
                 produtos.insert(l.registro, produto);
             }
 
-            // Batches that differ only in letter case or accents are one batch of the books.
+            // Batches that differ only in letter case or accents are one batch of the books, kept as
+            // the ledger keeps it.
             const auto chave = qMakePair(produto, ledger::batchKey(l.lote));
             if (const auto existente = linhas.constFind(chave); existente != linhas.constEnd()) {
-                db.exec(QStringLiteral("UPDATE INVENTARIO SET QTD_PRODUTO = QTD_PRODUTO + ? WHERE SEQ_INVENTARIO = ?"),
-                        {l.quantidade, existente->seq});
+                db.run(QStringLiteral("UPDATE INVENTARIO SET QTD_PRODUTO = QTD_PRODUTO + ? WHERE SEQ_INVENTARIO = ?"),
+                       {l.quantidade, existente->seq});
                 duplicados << msgDuplicidade(l.nome + u' ' + l.apresentacao, l.lote, existente->lote);
             } else {
-                db.exec(QStringLiteral("INSERT INTO INVENTARIO (DAT_INCLUSAO, SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO, "
-                                       "SIT_IMPORTADO) VALUES (?, ?, ?, ?, 'S')"),
-                        {inclusao, produto, l.lote, l.quantidade});
-                linhas.insert(chave, {db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong(), l.lote});
+                const qint64 seq = db.insert(QStringLiteral("INSERT INTO INVENTARIO (DAT_INCLUSAO, SEQ_PRODUTO, "
+                                                            "NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO) "
+                                                            "VALUES (?, ?, ?, ?, 'S')"),
+                                             {inclusao, produto, G::verificaLote(l.lote).texto, l.quantidade});
+                linhas.insert(chave, {seq, l.lote});
             }
             if (progresso)
                 progresso(QString(), ++posicao, int(lotes.size()));
@@ -413,7 +575,8 @@ QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &u
 
         if (confirmacao.isValid()) {
             // The movements and periods up to the inventory are gone before the inventory's own
-            // transmission row is written (it starts within them).
+            // transmission row is written (it starts within them); the inventory date is never after
+            // today, so no later movement goes.
             if (inventario.isValid())
                 ExcluiMovimentacoesAnteriores(true, inventario);
             const QDateTime dia(confirmacao, QTime(0, 0));
@@ -436,6 +599,7 @@ QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &u
         Estabelecimento = anterior;
         throw;
     }
+    Sistema.DadosAlterados = true;
     CarregaDatasTransmissao();
     if (ledger::currentRange().active) {
         try {

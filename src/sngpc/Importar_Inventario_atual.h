@@ -84,14 +84,16 @@ struct Cabecalho
 
 struct Resposta
 {
-    bool valida = false;        // one JSON object (else nothing below is set)
+    bool valida = false;        // one JSON object, not nested beyond reason (else nothing below is set)
     QString mensagem;           // shown, then the import goes on
     QString erro;               // shown; the import stops
+    bool temDados = false;      // it carries the inventory (`dados`): ANVISA took the login
     Cabecalho cabecalho;
     QVector<Medicamento> medicamentos; // empty: no medicine list, or an empty one
 };
 
-// Reads the relay's answer (members read in the order they came).
+// Reads the relay's answer (members read in the order they came); texts are cut to the columns they
+// are staged in, control characters made blanks.
 Resposta lerInventarioJson(const QByteArray &texto);
 
 // The technical responsible's name and CRF fill a header that names no responsible.
@@ -111,8 +113,11 @@ void completaCabecalho(Cabecalho &c, const ResponsavelTecnico &rt);
 void limparTabelasImportacao(Database &db);
 
 // Stages the answer as one unit of work (the tables emptied first) and returns the number of
-// batch rows. Every quantity is checked first: one that is not a whole number from 0 to 999999
-// raises Error naming the medicine and the batch, and nothing is staged.
+// batch rows. Everything is checked first, and the first fault raises Error naming the value and
+// the rule, with nothing staged: a confirmation, validation or final date after today or before
+// 2000; a registration that is not 13 digits; a batch empty, longer than 20 characters or with a
+// control character; a quantity that is not a whole number from 0 to 999999, alone or added up with
+// the medicine's batches that differ from it only in case or accents.
 int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const ProgressCallback &progresso = {});
 
 // Whether support mode offers to write the last import again: it is staged and INVENTARIO does
@@ -124,8 +129,9 @@ bool podeReprocessar(Database &db);
 QHash<QString, int> perguntaUnidades(Database &db);
 
 // Writes the staged import as the establishment's inventory in one unit of work (see the
-// namespace comment); `unidades` from perguntaUnidades. Returns the duplicate-batch messages to
-// show. `db` must be Database::current() (the ledger is rebuilt on it). Any failure rolls
+// namespace comment), after the staging's checks are passed again (an earlier staging may be
+// written on a later day); batches are written as the ledger keeps them; `unidades` from
+// perguntaUnidades. Returns the duplicate-batch messages to show. `db` must be Database::current() (the ledger is rebuilt on it). Any failure rolls
 // everything back (the establishment's record in memory too) and propagates.
 QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &unidades, const QDateTime &agora,
                                       const QString &ip, const ProgressCallback &progresso = {});

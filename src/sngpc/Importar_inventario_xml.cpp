@@ -7,12 +7,16 @@
 #include "platform/db/Database.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/Inventario.h"
+#include "platform/Clock.h"
+#include "stock/ImportGate.h"
 #include "stock/LedgerDates.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace Importar_inventario_xml {
@@ -20,10 +24,7 @@ namespace Importar_inventario_xml {
 namespace {
 
 const QString FimLinha = QStringLiteral("\n\r");
-// The largest quantity a batch may hold in the books.
-constexpr qint64 QuantidadeMaxima = 999999;
-// NUM_LOTE's width.
-constexpr int LoteMaximo = 30;
+namespace G = importgate;
 
 QString leituraFalhou(const QString &nome, const QXmlStreamReader &xml, const QString &mensagem)
 {
@@ -95,15 +96,6 @@ void leCorpo(QXmlStreamReader &xml, Arquivo &a)
             }
         }
     }
-}
-
-// The file's text as its declaration encodes it (ANVISA writes ISO-8859-1).
-QString textoArquivo(const QByteArray &bytes)
-{
-    const QByteArray inicio = bytes.left(100).toLower();
-    if (inicio.contains("iso-8859-1") || inicio.contains("latin1"))
-        return QString::fromLatin1(bytes);
-    return QString::fromUtf8(bytes);
 }
 
 struct Chave
@@ -195,8 +187,14 @@ Leitura leBytes(const QByteArray &bytes, const QString &nome)
         return r;
     }
     a.dataInventario = QDate::fromString(a.data, Qt::ISODate);
-    if (!raizCerta || !temCabecalho || a.cnpj.isEmpty() || !a.dataInventario.isValid())
+    if (!raizCerta || !temCabecalho || a.cnpj.isEmpty() || !a.dataInventario.isValid()) {
         r.erro = MsgFormato;
+    } else if (const QString regra = G::verificaDataInventario(a.dataInventario, Clock::today()); !regra.isEmpty()) {
+        // The inventory register's rule: the books cannot start after today nor before 2000.
+        r.erro = G::recusa({nome, QStringLiteral("data do inventário ")
+                                      + a.dataInventario.toString(QStringLiteral("dd/MM/yyyy"))},
+                           regra);
+    }
     return r;
 }
 
@@ -210,6 +208,20 @@ Leitura le(const QString &caminho)
         return r;
     }
     return leBytes(f.readAll(), QFileInfo(caminho).fileName());
+}
+
+QByteArray codificacaoDeclarada(QByteArrayView inicio)
+{
+    static const QRegularExpression declaracao(
+        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([A-Za-z0-9._-]+)["'])"));
+    const QRegularExpressionMatch m = declaracao.match(QString::fromLatin1(inicio.first(qMin(inicio.size(), 200))));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray("UTF-8");
+}
+
+QString textoDeclarado(const QByteArray &bytes)
+{
+    QStringDecoder decodifica(codificacaoDeclarada(bytes).constData());
+    return decodifica.isValid() ? QString(decodifica.decode(bytes)) : QString::fromUtf8(bytes);
 }
 
 QString verificaCnpj(const Arquivo &arquivo)
@@ -243,17 +255,16 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
             r.erros << linhaErro(i, {});
             continue;
         }
-        if (i.lote.isEmpty() || i.lote.size() > LoteMaximo) {
-            r.erros << linhaErro(i, QStringLiteral("Lote deve ter de 1 a %1 caracteres.").arg(LoteMaximo));
+        if (const G::Lote lote = G::verificaLote(i.lote); !lote.aceito()) {
+            r.erros << linhaErro(i, lote.recusa);
             continue;
         }
-        bool ok = false;
-        const qint64 qtd = i.quantidade.toLongLong(&ok);
-        if (!ok || qtd < 1 || qtd > QuantidadeMaxima) {
-            r.erros << linhaErro(i, QStringLiteral("Quantidade deve ser um número inteiro de 1 a %1.")
-                                        .arg(QuantidadeMaxima));
+        const G::Quantidade q = G::leQuantidade(i.quantidade);
+        if (!q.aceita()) {
+            r.erros << linhaErro(i, q.recusa);
             continue;
         }
+        const qint64 qtd = q.valor;
         const Chave chave{p.value(), ledger::batchKey(i.lote)};
         const auto j = indice.constFind(chave);
         if (j == indice.constEnd()) {
@@ -262,9 +273,10 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
         } else {
             Linha &l = linhas[j.value()];
             l.quantidade += qtd;
-            if (l.quantidade > QuantidadeMaxima)
-                r.erros << linhaErro(i, QStringLiteral("Quantidade deve ser um número inteiro de 1 a %1.")
-                                            .arg(QuantidadeMaxima));
+            if (const QString regra = G::verificaQuantidade(l.quantidade, G::Faixa::Inventario); !regra.isEmpty())
+                r.erros << linhaErro(i, QStringLiteral("Somada à do lote %1, que difere só em maiúsculas e acentos: ")
+                                            .arg(l.lote)
+                                        + regra);
         }
     }
     if (!r.erros.isEmpty())
@@ -289,14 +301,15 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
         db.exec(QStringLiteral("UPDATE INVENTARIO SET SIT_IMPORTADO = 'N'"));
         for (const Linha &l : std::as_const(linhas)) {
             const auto e = existentes.constFind(Chave{l.produto, ledger::batchKey(l.lote)});
+            // The batch as the ledger keeps it (the inventory register's way).
             if (e != existentes.constEnd())
-                db.exec(QStringLiteral("UPDATE INVENTARIO SET NUM_LOTE = ?, QTD_PRODUTO = ?, SIT_IMPORTADO = 'S' "
-                                       "WHERE SEQ_INVENTARIO = ?"),
-                        {l.lote, l.quantidade, e.value()});
+                db.run(QStringLiteral("UPDATE INVENTARIO SET NUM_LOTE = ?, QTD_PRODUTO = ?, SIT_IMPORTADO = 'S' "
+                                      "WHERE SEQ_INVENTARIO = ?"),
+                       {G::verificaLote(l.lote).texto, l.quantidade, e.value()});
             else
-                db.exec(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO) "
-                                       "VALUES (?, ?, ?, 'S')"),
-                        {l.produto, l.lote, l.quantidade});
+                db.run(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO) "
+                                      "VALUES (?, ?, ?, 'S')"),
+                       {l.produto, G::verificaLote(l.lote).texto, l.quantidade});
         }
         db.exec(QStringLiteral("DELETE FROM INVENTARIO WHERE SIT_IMPORTADO = 'N'"));
 
@@ -304,12 +317,13 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
         // its date) and rebuilds the ledger.
         Inventario::confirma(db, arquivo.dataInventario, false);
         Estabelecimento.SitInventarioAceito = true;
-        gravaTransmissao(db, arquivo.dataInventario, MD5Arquivo(caminho), textoArquivo(bytes), agora, ip);
+        gravaTransmissao(db, arquivo.dataInventario, MD5Arquivo(caminho), textoDeclarado(bytes), agora, ip);
         tx.commit();
     } catch (...) {
         Estabelecimento = anterior;
         throw;
     }
+    Sistema.DadosAlterados = true;
     return r;
 }
 

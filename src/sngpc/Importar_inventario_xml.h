@@ -48,7 +48,8 @@ struct Arquivo
 };
 
 // The file read and checked for shape. `erro` is empty when the file is an SNGPC inventory with a
-// `cabecalho` holding a `cnpjEmissor` and a valid `data`; else it holds the message to show (the
+// `cabecalho` holding a `cnpjEmissor` and a valid `data` from 2000 to today; else it holds the
+// message to show (a date outside those with the inventory register's message, the
 // reading problem with the file's name, line and column, or the wrong shape). A DOCTYPE is refused.
 struct Leitura
 {
@@ -57,6 +58,11 @@ struct Leitura
 };
 Leitura le(const QString &caminho);
 Leitura leBytes(const QByteArray &bytes, const QString &nome);
+
+// The encoding an XML text declares in its declaration ("UTF-8" when it declares none), and the
+// text decoded by it (as UTF-8 when the encoding is unknown).
+QByteArray codificacaoDeclarada(QByteArrayView inicio);
+QString textoDeclarado(const QByteArray &bytes);
 
 // Empty when the file's CNPJ is the establishment's; else the message naming the establishment.
 QString verificaCnpj(const Arquivo &arquivo);
@@ -71,8 +77,9 @@ struct Resultado
 
 // Imports `arquivo` read from `caminho` (its text and MD5 go into the transmission row) as one unit
 // of work on `db` (Database::current()). Items of one product and batch (case-blind) are added up.
-// Every item is checked first: an unknown registration, a bad batch or a quantity that is no whole
-// number from 1 to 999999 is listed and nothing changes. Otherwise INVENTARIO holds exactly the
+// Every item is checked first: an unknown registration, a batch empty, beyond 20 characters or with
+// a control character, or a quantity that is no whole number from 1 to 999999 (alone or added up) is
+// listed and nothing changes. Batches are written as the ledger keeps them. Otherwise INVENTARIO holds exactly the
 // file's items, the establishment's inventory date is the file's date and counts as accepted, the
 // inventory row of TRANSMISSAO for that date is written accepted and the ledger is rebuilt. Any
 // failure rolls everything back (globals included) and propagates.

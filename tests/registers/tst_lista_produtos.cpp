@@ -38,7 +38,11 @@ class TestListaProdutos : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TfImportacao_produto::PausaPorLinhaMs = 0; }
+    void init()
+    {
+        TfImportacao_produto::PausaPorLinhaMs = 0;
+        Sistema.DadosAlterados = false;
+    }
 
     // After the login: the file's new medicines are appended once, the file becomes ".ok"
     // (replacing an older one) and the count is told.
@@ -57,8 +61,10 @@ private slots:
         velho.write("lista antiga");
         velho.close();
 
+        Sistema.DadosAlterados = false;
         TfImportacao_produto::Importa(nullptr);
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("2 Produto(s) Importado(s) com SUCESSO!!!")});
+        QVERIFY(Sistema.DadosAlterados); // the closing backup takes them
         QCOMPARE(contaProdutos(fx.db()), 3);
         QCOMPARE(linhaProduto(fx.db(), QStringLiteral("1.0023.0081.002-0")).section(u'|', 0, 0),
                  QStringLiteral("Meu Nome"));   // existing products are never changed
@@ -119,6 +125,14 @@ private slots:
                    .toJson()
             << "produto nº 1";
         QTest::newRow("bar code with letters") << arquivo({{"COD_BARRA", "78912A"}}) << "código de barras";
+        QTest::newRow("bar code of 14 digits") << arquivo({{"COD_BARRA", "78912345678951"}}) << "no máximo 13";
+        QTest::newRow("bar code of 100000 digits")
+            << arquivo({{"COD_BARRA", QString(100000, u'7')}}) << "código de barras \"" + QString(40, u'7') + "...\"";
+        QTest::newRow("name of 101 characters") << arquivo({{"DES_PRODUTO", QString(101, u'N')}})
+                                                << "o nome tem 101 caracteres, mais que os 100";
+        QTest::newRow("name of 10 MB") << arquivo({{"DES_PRODUTO", QString(10 << 20, u'N')}}) << "o nome tem 10485760";
+        QTest::newRow("presentation of 101 characters") << arquivo({{"DES_APRESENTACAO", QString(101, u'A')}})
+                                                        << "a apresentação tem 101 caracteres";
     }
 
     void arquivoComErro()
@@ -138,6 +152,7 @@ private slots:
         QVERIFY2(dialogs.lastText().contains(trecho), qPrintable(dialogs.lastText()));
         QVERIFY(dialogs.lastText().contains(ArquivoDados));
         QCOMPARE(contaProdutos(fx.db()), 0);
+        QVERIFY(!Sistema.DadosAlterados);
         QVERIFY(QFile::exists(fx.pasta().file(ArquivoDados)));
         QVERIFY(!QFile::exists(fx.pasta().file(ArquivoLido)));
     }

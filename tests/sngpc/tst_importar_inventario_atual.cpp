@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "sngpc/Importar_Inventario_atual.h"
+#include "stock/ImportGate.h"
 #include "sngpc/windows/uImportar_Inventario_atual.h"
 #include "stock/Estoque.h"
 #include "testsupport/FakeHttpServer.h"
@@ -24,12 +25,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrlQuery>
 #include <QtTest>
 
 namespace I = Importar_Inventario_atual;
+namespace G = importgate;
 
 namespace {
 
@@ -160,6 +163,7 @@ private slots:
         m_dialogs = std::make_unique<ScriptedDialogs>();
         Clock::set(QDateTime(QDate(2026, 4, 2), QTime(10, 0)));
         RecalculaEstoque(0);
+        Sistema.DadosAlterados = false;
     }
     void cleanup()
     {
@@ -181,6 +185,10 @@ private slots:
     void conclusao();
     void falhaNaConclusaoDesfazTudo();
     void reprocessaEmModoSuporte();
+    void textosCortadosAoCabimento();
+    void encenacaoRecusadaNaConclusao_data();
+    void encenacaoRecusadaNaConclusao();
+    void fuzz();
 };
 
 void TstImportarInventarioAtual::respostas_data()
@@ -210,12 +218,39 @@ void TstImportarInventarioAtual::respostas_data()
     QTest::newRow("lista vazia") << QByteArray(R"({"dados": {"empresa": "FARMACIA", "medicamento": []}})")
                                  << QStringList{I::MsgSemMedicamento} << "FARMACIA" << "Ana Responsável"
                                  << "9876/SP" << 0 << true << iniciar;
-    QTest::newRow("quantidade fracionada")
-        << troca(c, "\"A1\": \"5\"", "\"A1\": \"5.5\"")
-        << QStringList{QStringLiteral("A quantidade do medicamento Clonazepam 2 mg com ct bl x 30 (1.0023.0081.002-0), "
-                                      "lote A1, recebida da Anvisa não é válida (5.5): deve ser um número inteiro de "
-                                      "0 a 999.999.\n\r\n\rNada foi importado.")}
-        << "FARMACIA MODELO LTDA" << "ANA RESPONSAVEL" << "12345/SP" << 0 << true << iniciar;
+    // Refused whole before anything is staged, naming the answer, the item and the rule; the password
+    // is not kept.
+    const auto recusada = [](const QString &onde, const QString &regra) {
+        return QStringLiteral("Inventário recebido da Anvisa, ") + onde + QStringLiteral(": ") + regra
+               + QStringLiteral("\n\r\n\rNada foi importado.");
+    };
+    const QString clonazepam = QStringLiteral("medicamento Clonazepam 2 mg com ct bl x 30 (1.0023.0081.002-0)");
+    const auto recusa = [&](const char *nome, const QByteArray &corpo, const QString &mensagem) {
+        QTest::newRow(nome) << corpo << QStringList{mensagem} << "FARMACIA MODELO LTDA" << "ANA RESPONSAVEL"
+                            << "12345/SP" << 0 << false << iniciar;
+    };
+    recusa("quantidade fracionada", troca(c, "\"A1\": \"5\"", "\"A1\": \"5.5\""),
+           recusada(clonazepam + QStringLiteral(", lote \"A1\""), G::MsgQuantidadeNaoInteira.arg("5.5")));
+    recusa("quantidade negativa", troca(c, "\"A1\": \"5\"", "\"A1\": -5"),
+           recusada(clonazepam + QStringLiteral(", lote \"A1\""), G::MsgQuantidadeNaoInteira.arg("-5")));
+    recusa("gêmeos somam mais de 999999",
+           troca(troca(c, "\"a1\": \"6\"", "\"l1\": \"600000\""), "\"A1\": \"5\"", "\"L1\": \"600000\""),
+           recusada(clonazepam + QStringLiteral(", lotes \"l1\" e \"L1\", que diferem só em maiúsculas e acentos e são "
+                                                "somados"),
+                    G::MsgQuantidadeFaixa.arg("1.200.000", "0")));
+    recusa("lote vazio", troca(c, "\"Z9\"", "\" \""), recusada(clonazepam, G::MsgLoteVazio));
+    recusa("lote de 5000 caracteres", troca(c, "\"Z9\"", '"' + QByteArray(5000, 'Z') + '"'),
+           recusada(clonazepam, G::MsgLoteLongo.arg(QString(20, u'Z') + QStringLiteral("..."))));
+    recusa("lote com NUL", troca(c, "\"Z9\"", "\"Z\\u00009\""), recusada(clonazepam, G::MsgLoteControle.arg("Z?9")));
+    recusa("registro sem sentido", troca(c, "\"1.0235.0123.001-5\"", "\"<script>\""),
+           recusada(QStringLiteral("medicamento Diazepam <novo> 10 mg & cia (<script>)"),
+                    QStringLiteral("o registro no Ministério da Saúde \"<script>\" não tem 13 dígitos.")));
+    recusa("validação em 2099", troca(c, "20/03/2026", "31/12/2099"),
+           recusada(QStringLiteral("Data de Validação do Último Arquivo 31/12/2099"), G::MsgDataInventarioFutura));
+    recusa("período final amanhã", troca(c, "15/03/2026", "03/04/2026"),
+           recusada(QStringLiteral("Data Final do Último Período 03/04/2026"), G::MsgDataInventarioFutura));
+    recusa("confirmação em 1900", troca(c, "05/02/2026", "01/01/1900"),
+           recusada(QStringLiteral("Data da Confirmação do Inventário 01/01/1900"), G::MsgDataInventarioInvalida));
     QTest::newRow("erro") << QByteArray(R"({"mensagem": "", "erro": "Usuário ou senha inválidos."})")
                           << QStringList{"Usuário ou senha inválidos."} << "" << "" << "" << -1 << false << iniciar;
     const QStringList comunicacao{I::MsgComunicacao};
@@ -227,6 +262,13 @@ void TstImportarInventarioAtual::respostas_data()
     QTest::newRow("derrubada") << Derrubada << comunicacao << "" << "" << "" << -1 << false << tentar;
     QTest::newRow("lenta") << Lenta << comunicacao << "" << "" << "" << -1 << false << tentar;
     QTest::newRow("status 500") << Erro500 << comunicacao << "" << "" << "" << -1 << false << tentar;
+    QTest::newRow("sem dados") << QByteArray(R"({"mensagem": "", "erro": ""})") << comunicacao << "" << "" << ""
+                               << -1 << false << tentar;
+    // A member nested 50,000 deep (100 KB) is no inventory, and is not read.
+    QTest::newRow("aninhado 50000 níveis")
+        << troca(c, "\"mensagem\": \"\"",
+                 "\"mensagem\": \"\", \"x\": " + QByteArray(50000, '[') + QByteArray(50000, ']'))
+        << comunicacao << "" << "" << "" << -1 << false << tentar;
 }
 
 void TstImportarInventarioAtual::respostas()
@@ -251,7 +293,7 @@ void TstImportarInventarioAtual::respostas()
     QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM IMP_INV_MED_LOTE")).toInt(), qMax(lotes, 0));
     // Only a staged import may be concluded; a refused one gives the inputs back.
     QCOMPARE(j->pnlFinalizacao->isHidden(), lotes <= 0);
-    const bool refeito = lotes < 0 || (!mensagens.isEmpty() && mensagens.first().startsWith(u"A quantidade"));
+    const bool refeito = lotes < 0 || (!mensagens.isEmpty() && mensagens.first().endsWith(u"Nada foi importado."));
     QCOMPARE(j->fldSenha->isEnabled(), refeito);
     QCOMPARE(j->btnImportar->isEnabled(), refeito);
     QCOMPARE(j->btnImportar->text(), botao);
@@ -416,7 +458,7 @@ void TstImportarInventarioAtual::conclusao()
              (QStringList{QStringLiteral("%1|CLONAZEPAM|2 MG COM CT BL X 30|1|N|S").arg(m_clonazepam),
                           QStringLiteral("%1|DIAZEPAM <NOVO>|10 MG & CIA|2|N|S").arg(diazepam)}));
     QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO FROM INVENTARIO ORDER BY SEQ_INVENTARIO")),
-             (QStringList{QStringLiteral("%1|Z9|4").arg(m_clonazepam), QStringLiteral("%1|a1|11").arg(m_clonazepam),
+             (QStringList{QStringLiteral("%1|Z9|4").arg(m_clonazepam), QStringLiteral("%1|A1|11").arg(m_clonazepam),
                           QStringLiteral("%1|ÁB1|8").arg(diazepam), QStringLiteral("%1|D2|3").arg(diazepam)}));
 
     // The establishment dated by ANVISA's last validated period, the periods and movements up to it gone.
@@ -436,6 +478,8 @@ void TstImportarInventarioAtual::conclusao()
     QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL")).toInt(), notas);
     QCOMPARE(db().scalar(QStringLiteral("SELECT SIT_PROCESSADO FROM IMP_INV")).toString(), QStringLiteral("S"));
 
+    // The closing backup will run.
+    QVERIFY(Sistema.DadosAlterados);
     // The ledger is what a rebuild gives; the merged batch reaches it whole.
     const QStringList ledger = estoque();
     RecalculaEstoque(0);
@@ -492,6 +536,128 @@ void TstImportarInventarioAtual::reprocessaEmModoSuporte()
     QCOMPARE(m_dialogs->lastText(), I::MsgFim);
     QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO")).toInt(), 4);
     QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 15));
+}
+
+void TstImportarInventarioAtual::textosCortadosAoCabimento()
+{
+    // Texts from the relay are cut to their columns, control characters made blanks.
+    QByteArray corpo = troca(completa(), "\"Clonazepam\"", "\"Clo\\u0001na" + QByteArray(300, 'z') + "\"");
+    corpo = troca(corpo, "\"FARMACIA MODELO LTDA\"", '"' + QByteArray(1000, 'F') + '"');
+    corpo = troca(corpo, "\"tpVisualizacao\": \"1\"", "\"tpVisualizacao\": \"123\"");
+    I::encena(db(), I::lerInventarioJson(corpo), Clock::now());
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT NOM_MEDICAMENTO, TIP_VISUALIZACAO FROM IMP_INV_MED ORDER BY rowid LIMIT 1")),
+             QStringList{QStringLiteral("Clo na") + QString(94, u'z') + QStringLiteral("|1")});
+    QCOMPARE(db().scalar(QStringLiteral("SELECT NOM_EMPRESA FROM IMP_INV")).toString(), QString(255, u'F'));
+    QVERIFY(Sistema.DadosAlterados);
+}
+
+void TstImportarInventarioAtual::encenacaoRecusadaNaConclusao_data()
+{
+    // An earlier staging written again (support mode) passes the same checks: refused whole.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("mensagem");
+    const auto recusada = [](const QString &onde, const QString &regra) {
+        return QStringLiteral("Inventário recebido da Anvisa, ") + onde + QStringLiteral(": ") + regra
+               + QStringLiteral("\n\r\n\rNada foi importado.");
+    };
+    QTest::newRow("período final em 2099")
+        << "UPDATE IMP_INV SET DAT_FINAL_PERIODO = '2099-12-31'"
+        << recusada(QStringLiteral("Data Final do Último Período 31/12/2099"), G::MsgDataInventarioFutura);
+    QTest::newRow("lote de 5000 caracteres")
+        << "UPDATE IMP_INV_MED_LOTE SET NUM_LOTE = replace(hex(zeroblob(2500)), '0', 'x') WHERE NUM_LOTE = 'D2'"
+        << recusada(QStringLiteral("medicamento DIAZEPAM <NOVO> 10 MG & CIA (1.0235.0123.001-5)"),
+                    G::MsgLoteLongo.arg(QString(20, u'x') + QStringLiteral("...")));
+    QTest::newRow("registro sem sentido")
+        << "UPDATE IMP_INV_MED_LOTE SET NUM_REG_MIN_SAUDE = 'lixo' WHERE NUM_LOTE = 'D2'"
+        << recusada(QStringLiteral("medicamento (lixo)"),
+                    QStringLiteral("o registro no Ministério da Saúde \"lixo\" não tem 13 dígitos."));
+}
+
+void TstImportarInventarioAtual::encenacaoRecusadaNaConclusao()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, mensagem);
+    m_fx->transmissao(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    m_fx->item(m_fx->nota(QStringLiteral("EPC"), m_fornecedor, QDate(2026, 3, 25), QDate(2026, 3, 25)), m_clonazepam,
+               QStringLiteral("A1"), 3);
+    RecalculaEstoque(0);
+    I::encena(db(), I::lerInventarioJson(completa()), Clock::now());
+    db().exec(sql);
+    const QStringList antes = livros();
+    const TEstabelecimento estabelecimento = Estabelecimento;
+    Sistema.DadosAlterados = false;
+    try {
+        I::gravarInventarioImportado(db(), {}, Clock::now(), QStringLiteral("127.0.0.1"));
+        QFAIL("a staging the books cannot hold was written");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), mensagem);
+    }
+    QCOMPARE(livros(), antes);
+    QCOMPARE(Estabelecimento.DatInventario, estabelecimento.DatInventario);
+    QVERIFY(!Sistema.DadosAlterados);
+}
+
+// Seeded mutations of the relay's answer: never a crash or a hang; an answer is either refused
+// whole (nothing staged or written) or staged with every text within its column, and a staged
+// answer written now and then leaves the inventory within the books' rules and the ledger equal to
+// a rebuild. QUIVAREL_FUZZ_ITERACOES sets the count for long runs by hand.
+void TstImportarInventarioAtual::fuzz()
+{
+    const int iteracoes = qEnvironmentVariableIsSet("QUIVAREL_FUZZ_ITERACOES")
+                              ? qEnvironmentVariableIntValue("QUIVAREL_FUZZ_ITERACOES")
+                              : 600;
+    QRandomGenerator gerador(44);
+    const QByteArray base = completa();
+    const QList<QByteArray> trechos = {"{", "}", "[", "]", ",", ":", "\"", "null", "-1e400", "99999999999999999999",
+                                       "\"\\u0000\"", QByteArray(5000, 'a'), QByteArray(600, '['), "\"31/12/2099\"",
+                                       "\"01/01/1900\"", "\"l1\": \"999999\", \"L1\": \"1\"", "\"\": \"1\"",
+                                       "\"REGISTRO\": \"x\"", "\"MEDICAMENTO\": \"" + QByteArray(500, 'M') + '"', "true"};
+    int encenadas = 0;
+    int gravadas = 0;
+    for (int i = 0; i < iteracoes; ++i) {
+        QByteArray m = base;
+        for (int n = 1 + int(gerador.bounded(4)); n > 0; --n) {
+            const int pos = int(gerador.bounded(m.size()));
+            switch (gerador.bounded(3)) {
+            case 0: m.remove(pos, 1 + int(gerador.bounded(20))); break;
+            case 1: m.insert(pos, trechos.at(int(gerador.bounded(trechos.size())))); break;
+            default: m[pos] = char(gerador.bounded(256));
+            }
+        }
+        const I::Resposta r = I::lerInventarioJson(m);
+        if (!r.valida)
+            continue;
+        const QStringList antes = livros();
+        try {
+            I::encena(db(), r, Clock::now());
+        } catch (const Error &e) {
+            QVERIFY2(e.message().endsWith(QStringLiteral("Nada foi importado.")), qPrintable(e.message()));
+            QCOMPARE(livros(), antes);
+            continue;
+        }
+        ++encenadas;
+        QCOMPARE(db().scalar(QStringLiteral(
+                                 "SELECT (SELECT count(*) FROM IMP_INV_MED WHERE length(NOM_MEDICAMENTO) > 100 "
+                                 "OR length(DES_APRESENTACAO) > 100 OR length(DES_FORMA_FARM) > 50 "
+                                 "OR length(NUM_REG_MIN_SAUDE) > 17) + (SELECT count(*) FROM IMP_INV WHERE "
+                                 "length(NOM_EMPRESA) > 255 OR length(NUM_CRF) > 50 OR length(NUM_CNPJ) > 20)"))
+                     .toInt(),
+                 0);
+        if (encenadas % 10 != 0)
+            continue;
+        I::gravarInventarioImportado(db(), {}, Clock::now(), QStringLiteral("127.0.0.1"));
+        ++gravadas;
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO WHERE length(NUM_LOTE) NOT BETWEEN 1 "
+                                            "AND 20 OR QTD_PRODUTO NOT BETWEEN 1 AND 999999"))
+                     .toInt(),
+                 0);
+        QVERIFY(!Estabelecimento.DatInventario.isValid() || Estabelecimento.DatInventario.date() <= Clock::today());
+    }
+    QVERIFY(encenadas > 0);
+    QVERIFY(gravadas > 0);
+    const QStringList ledger = estoque();
+    RecalculaEstoque(0);
+    QCOMPARE(estoque(), ledger);
 }
 
 QTEST_MAIN(TstImportarInventarioAtual)

@@ -25,6 +25,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QAbstractItemView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrlQuery>
@@ -314,10 +317,160 @@ private slots:
     void credenciaisErradas();
     void homologacaoNoModoSuporte();
     void vistaHtmlDoXml();
+    void paginaPelaCodificacao_data();
+    void paginaPelaCodificacao();
+    void fuzzPaginas();
+    void emailECombo();
     void entregaAoImportador_data();
     void entregaAoImportador();
     void caminhoFelizNoSite();
 };
+
+void TstImportarInventarioSite::paginaPelaCodificacao_data()
+{
+    QTest::addColumn<bool>("vistaHtml");
+    QTest::addColumn<QString>("codificacao");
+    QTest::addColumn<QString>("lote");
+    QTest::addColumn<QString>("erro"); // empty: saved and read back with the batch as the page shows it
+    const auto sem = [](const QString &c, const QString &u, const QString &codificacao) {
+        return QStringLiteral("A página do inventário no site da Anvisa traz, na linha 14, o caractere \"%1\" (U+%2), que "
+                              "a codificação %3 declarada pela página não comporta.\n\r\n\rNada foi importado.")
+            .arg(c, u, codificacao);
+    };
+    QTest::newRow("XML ISO-8859-1 com Ç") << false << "ISO-8859-1" << "LOTEÇ1" << "";
+    QTest::newRow("XML windows-1252 com €") << false << "windows-1252" << "LOTE€1" << "";
+    QTest::newRow("XML UTF-8 com €") << false << "UTF-8" << "LOTE€1" << "";
+    QTest::newRow("vista ISO-8859-1 com Ç") << true << "ISO-8859-1" << "LOTEÇ1" << "";
+    QTest::newRow("vista UTF-8 com €") << true << "UTF-8" << "LOTE€1" << "";
+    QTest::newRow("vista ISO-8859-1 com €") << true << "ISO-8859-1" << "LOTE€1" << sem("€", "20AC", "ISO-8859-1");
+    QTest::newRow("vista ISO-8859-1 com emoji")
+        << true << "ISO-8859-1" << QStringLiteral("LOTE\U0001F600") << sem(QStringLiteral("\U0001F600"), "1F600", "ISO-8859-1");
+}
+
+void TstImportarInventarioSite::paginaPelaCodificacao()
+{
+    QFETCH(bool, vistaHtml);
+    QFETCH(QString, codificacao);
+    QFETCH(QString, lote);
+    QFETCH(QString, erro);
+    // The model file with its first batch replaced, declared in `codificacao`.
+    const QString texto = QString::fromLatin1(inventarioAnvisa())
+                              .replace(QStringLiteral("ISO-8859-1"), codificacao)
+                              .replace(QStringLiteral(">L1<"), u'>' + lote + u'<');
+    SiteRoteirizado pagina(std::make_shared<Registro>());
+    if (vistaHtml) {
+        pagina.xml = {QStringLiteral("text/html"), true, QString(texto).replace(u'<', QStringLiteral("- <")), {}};
+    } else {
+        QStringEncoder codifica(codificacao.toLatin1().constData());
+        pagina.xml = {QStringLiteral("text/xml"), false, {}, codifica.encode(texto)};
+    }
+    QStringList memo;
+    S site(pagina, {[&](const QString &l) { memo << l; }, [] {}, [&] { memo.clear(); }});
+    site.navegarPagina(QStringLiteral("https://sngpc.anvisa.gov.br/") + S::PaginaXml, S::MsgAcessandoXml);
+    try {
+        const QString arquivo = site.extrairXmlSite();
+        QVERIFY2(erro.isEmpty(), "a page the file cannot hold was saved");
+        const Importar_inventario_xml::Leitura l = Importar_inventario_xml::le(arquivo);
+        QCOMPARE(l.erro, QString());
+        QCOMPARE(l.arquivo.itens.first().lote, lote);
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), erro);
+        QVERIFY(!QFile::exists(arquivoSite()));
+    }
+    // Left the site either way.
+    QVERIFY(memo.contains(S::MsgLogout));
+}
+
+// Seeded pages of every kind the site might serve: never a crash or a hang; a page is either saved
+// and then read (or refused) by the saved-file import, or refused with one of the walk's messages
+// and nothing saved. QUIVAREL_FUZZ_ITERACOES sets the count for long runs by hand.
+void TstImportarInventarioSite::fuzzPaginas()
+{
+    const int iteracoes = qEnvironmentVariableIsSet("QUIVAREL_FUZZ_ITERACOES")
+                              ? qEnvironmentVariableIntValue("QUIVAREL_FUZZ_ITERACOES")
+                              : 400;
+    QRandomGenerator rng(45);
+    const QByteArray base = inventarioAnvisa();
+    const QStringList codificacoes{"ISO-8859-1", "UTF-8", "windows-1252", "UTF-16", "x-nenhuma", ""};
+    const QStringList trechos{"€", "\U0001F600", QString(QChar(0)), "\x01", "<", "- <", "&#0;", "&amp;",
+                              QString(3000, u'L'), "</corpo>", "<numeroLoteMedicamento>", "\xFF", "]]>"};
+    int salvas = 0;
+    for (int i = 0; i < iteracoes; ++i) {
+        QByteArray bytes = base;
+        const QString codificacao = codificacoes.at(rng.bounded(codificacoes.size()));
+        bytes.replace("ISO-8859-1", codificacao.toLatin1());
+        QString texto = QString::fromLatin1(bytes);
+        for (int n = 1 + rng.bounded(4); n > 0; --n) {
+            const int pos = rng.bounded(texto.size());
+            switch (rng.bounded(3)) {
+            case 0: texto.remove(pos, 1 + rng.bounded(30)); break;
+            case 1: texto.insert(pos, trechos.at(rng.bounded(trechos.size()))); break;
+            default: texto[pos] = QChar(char16_t(rng.bounded(0x3000)));
+            }
+        }
+        SiteRoteirizado pagina(std::make_shared<Registro>());
+        switch (rng.bounded(3)) {
+        case 0: pagina.xml = {QStringLiteral("text/xml"), false, {}, texto.toLatin1()}; break;
+        case 1: pagina.xml = {QStringLiteral("text/html"), true, QString(texto).replace(u'<', QStringLiteral("- <")), {}}; break;
+        default: pagina.xml = {QStringLiteral("text/html"), rng.bounded(2) == 0, texto, {}};
+        }
+        S site(pagina, {[](const QString &) {}, [] {}, [] {}});
+        site.navegarPagina(QStringLiteral("https://sngpc.anvisa.gov.br/") + S::PaginaXml, S::MsgAcessandoXml);
+        try {
+            const QString arquivo = site.extrairXmlSite();
+            ++salvas;
+            const Importar_inventario_xml::Leitura l = Importar_inventario_xml::le(arquivo);
+            if (!l.erro.isEmpty())
+                continue;
+            QVERIFY(!l.arquivo.cnpj.isEmpty());
+            if (i % 10 == 0) {
+                const Importar_inventario_xml::Resultado r = Importar_inventario_xml::importa(
+                    m_fx->db(), arquivo, l.arquivo, QDateTime::currentDateTime(), QStringLiteral("127.0.0.1"));
+                if (r.erros.isEmpty())
+                    QVERIFY(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO WHERE "
+                                                             "length(NUM_LOTE) NOT BETWEEN 1 AND 20 OR "
+                                                             "QTD_PRODUTO NOT BETWEEN 1 AND 999999")).toInt() == 0);
+            }
+        } catch (const Error &e) {
+            QVERIFY2(e.message() == S::MsgSemBody || e.message().startsWith(QStringLiteral("A página do inventário")),
+                     qPrintable(e.message()));
+            QVERIFY(!QFile::exists(arquivoSite()));
+        }
+    }
+    QVERIFY(salvas > 0);
+}
+
+void TstImportarInventarioSite::emailECombo()
+{
+    m_fx->pessoa(QStringLiteral("RET"), QStringLiteral("Bruno Responsável"), QStringLiteral("11144477735"),
+                 {{"DES_EMAIL", "bruno@farmacia.test"}});
+    std::unique_ptr<TfImportar_Inventario_Site> j(new TfImportar_Inventario_Site);
+    j->show();
+    QVERIFY(QTest::qWaitForWindowActive(j.get()));
+    // The e-mail is the register's: grey, read-only, never focused.
+    QVERIFY(j->fldEmail->isReadOnly());
+    QCOMPARE(j->fldEmail->focusPolicy(), Qt::NoFocus);
+    QVERIFY(j->fldEmail->styleSheet().contains(QStringLiteral("background")));
+
+    j->fldResponsavelTecnico->setFocus();
+    QTRY_VERIFY(j->fldResponsavelTecnico->hasFocus());
+    QTest::keyClick(j->fldResponsavelTecnico, Qt::Key_Down);
+    j->fldSenha->setFocus();
+    QTRY_VERIFY(j->fldSenha->hasFocus());
+    QCOMPARE(j->fldEmail->text(), Email);
+    // Entering the list empties the e-mail; choosing from the list and closing it moves on to the password.
+    j->fldResponsavelTecnico->setFocus();
+    QTRY_VERIFY(j->fldResponsavelTecnico->hasFocus());
+    QCOMPARE(j->fldEmail->text(), QString());
+    j->fldResponsavelTecnico->showPopup();
+    QTRY_VERIFY(j->fldResponsavelTecnico->view()->isVisible());
+    QTest::keyClick(j->fldResponsavelTecnico->view(), Qt::Key_Down);
+    QTest::keyClick(j->fldResponsavelTecnico->view(), Qt::Key_Return);
+    // The window's focus (the offscreen platform gives the window no activation back from the list).
+    QTRY_COMPARE(j->focusWidget(), j->fldSenha);
+    QCOMPARE(j->fldResponsavelTecnico->currentText(), QStringLiteral("Bruno Responsável"));
+    QCOMPARE(j->fldEmail->text(), QStringLiteral("bruno@farmacia.test"));
+}
 
 void TstImportarInventarioSite::passosQueFalham_data()
 {

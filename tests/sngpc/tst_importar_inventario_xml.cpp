@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "sngpc/Importar_inventario_xml.h"
+#include "stock/ImportGate.h"
 #include "sngpc/windows/uImportar_inventario_xml.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 namespace I = Importar_inventario_xml;
+namespace G = importgate;
 
 namespace {
 
@@ -193,6 +195,15 @@ void TstImportarInventarioXml::arquivoRecusado_data()
     QTest::newRow("cnpj vazio") << QByteArray("11222333000181") << QByteArray("") << I::MsgFormato;
     QTest::newRow("data inválida") << QByteArray("2026-03-01") << QByteArray("2026-02-30") << I::MsgFormato;
     QTest::newRow("sem data") << QByteArray("<data>2026-03-01</data>") << QByteArray() << I::MsgFormato;
+    const auto data = [](const char *d, const QString &regra) {
+        return QStringLiteral("Arquivo inventario.xml, data do inventário %1: ").arg(QLatin1String(d)) + regra;
+    };
+    QTest::newRow("data depois de hoje") << QByteArray("2026-03-01") << QByteArray("2099-12-31")
+                                         << data("31/12/2099", G::MsgDataInventarioFutura);
+    QTest::newRow("amanhã") << QByteArray("2026-03-01") << QByteArray("2026-03-21")
+                            << data("21/03/2026", G::MsgDataInventarioFutura);
+    QTest::newRow("data antes de 2000") << QByteArray("2026-03-01") << QByteArray("1900-01-01")
+                                        << data("01/01/1900", G::MsgDataInventarioInvalida);
     QTest::newRow("outro cnpj") << QByteArray("11222333000181") << QByteArray("33444555000100")
                                 << I::MsgOutroCnpj + QStringLiteral("11.222.333/0001-81 - Farmácia Modelo");
 }
@@ -225,20 +236,38 @@ void TstImportarInventarioXml::itensRecusados_data()
     QTest::addColumn<QByteArray>("para");
     QTest::addColumn<QString>("erro");
     const QString l2 = QStringLiteral(" Lote: L2  Quantidade:%1  não cadatrado no quivarel!");
-    const QString qtd = QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0") + l2
-                        + QStringLiteral("\n\rQuantidade deve ser um número inteiro de 1 a 999999.");
+    const QString qtd = QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0") + l2 + QStringLiteral("\n\r");
     QTest::newRow("produto desconhecido")
         << QByteArray("<registroMSMedicamento>1002300810020</registroMSMedicamento>\n"
                       "               <numeroLoteMedicamento>L2")
         << QByteArray("<registroMSMedicamento>1999999999999</registroMSMedicamento>\n"
                       "               <numeroLoteMedicamento>L2")
         << QStringLiteral("Produto: 1.9999.9999.999-9") + l2.arg(5);
-    QTest::newRow("quantidade fracionada") << QByteArray(">5<") << QByteArray(">1.5<") << qtd.arg(QStringLiteral("1.5"));
-    QTest::newRow("quantidade zero") << QByteArray(">5<") << QByteArray(">0<") << qtd.arg(0);
-    QTest::newRow("quantidade vazia") << QByteArray(">5<") << QByteArray("><") << qtd.arg(QString());
-    QTest::newRow("lote vazio") << QByteArray(">L2<") << QByteArray("><")
-                                << QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0 Lote:   Quantidade:5  "
-                                                  "não cadatrado no quivarel!\n\rLote deve ter de 1 a 30 caracteres.");
+    QTest::newRow("quantidade fracionada") << QByteArray(">5<") << QByteArray(">1.5<")
+                                           << qtd.arg(QStringLiteral("1.5")) + G::MsgQuantidadeNaoInteira.arg("1.5");
+    QTest::newRow("quantidade zero") << QByteArray(">5<") << QByteArray(">0<")
+                                     << qtd.arg(0) + G::MsgQuantidadeFaixa.arg("0", "1");
+    QTest::newRow("quantidade vazia") << QByteArray(">5<") << QByteArray("><")
+                                      << qtd.arg(QString()) + G::MsgQuantidadeNaoInteira.arg(QString());
+    const auto lote = [](const QString &l, const QString &regra) {
+        return QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0 Lote: %1  Quantidade:5  não cadatrado no "
+                              "quivarel!\n\r")
+                   .arg(l)
+               + regra;
+    };
+    QTest::newRow("lote vazio") << QByteArray(">L2<") << QByteArray("><") << lote({}, G::MsgLoteVazio);
+    QTest::newRow("lote de 21 caracteres") << QByteArray(">L2<") << QByteArray(">" + QByteArray(21, 'L') + "<")
+                                           << lote(QString(21, u'L'), G::MsgLoteLongo.arg(QString(20, u'L') + "..."));
+    QTest::newRow("lote de 5000 caracteres") << QByteArray(">L2<") << QByteArray(">" + QByteArray(5000, 'L') + "<")
+                                             << lote(QString(5000, u'L'), G::MsgLoteLongo.arg(QString(20, u'L') + "..."));
+    QTest::newRow("lote com tabulação") << QByteArray(">L2<") << QByteArray(">L\t2<")
+                                        << lote(QStringLiteral("L\t2"), G::MsgLoteControle.arg("L?2"));
+    QTest::newRow("lotes gêmeos somam mais de 999999")
+        << QByteArray(">L2</numeroLoteMedicamento>\n               <quantidadeMedicamento>5<")
+        << QByteArray(">l1</numeroLoteMedicamento>\n               <quantidadeMedicamento>999991<")
+        << QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0 Lote: l1  Quantidade:999991  não cadatrado "
+                          "no quivarel!\n\rSomada à do lote L1, que difere só em maiúsculas e acentos: ")
+               + G::MsgQuantidadeFaixa.arg("1.000.001", "0");
 }
 
 void TstImportarInventarioXml::itensRecusados()
@@ -248,6 +277,7 @@ void TstImportarInventarioXml::itensRecusados()
     QFETCH(QString, erro);
     base();
     const QStringList antes = inventario();
+    Sistema.DadosAlterados = false;
     ScriptedDialogs dialogs;
     dialogs.answerConfirm(true);
     FechaLista lista;
@@ -261,6 +291,7 @@ void TstImportarInventarioXml::itensRecusados()
     QCOMPARE(inventario(), antes);
     QVERIFY(transmissoes().isEmpty());
     QVERIFY(Estabelecimento.DatInventario.isNull());
+    QVERIFY(!Sistema.DadosAlterados);
     delete janela;
 }
 
@@ -270,10 +301,13 @@ void TstImportarInventarioXml::loteRepetidoSomado()
     ScriptedDialogs dialogs;
     dialogs.answerConfirm(true);
     auto *janela = new TfImportar_inventario_xml;
-    janela->importarArquivo(grava(modelo().replace(">L2<", ">l1<")));
+    Sistema.DadosAlterados = false;
+    janela->importarArquivo(grava(modelo().replace(">L2<", ">l1<").replace(">A1<", ">a1<")));
     QVERIFY(janela->importado());
+    // One row per batch of the books, written as the ledger keeps it; the closing backup will run.
     QCOMPARE(inventario(), QStringList({QStringLiteral("%1|L1|15").arg(m_clonazepam),
                                         QStringLiteral("%1|A1|7").arg(m_amoxicilina)}));
+    QVERIFY(Sistema.DadosAlterados);
     delete janela;
 }
 

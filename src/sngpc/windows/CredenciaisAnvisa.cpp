@@ -9,8 +9,29 @@
 #include <QTimer>
 
 #include <QComboBox>
+#include <QFocusEvent>
+#include <functional>
 #include <QFormLayout>
 #include <QLineEdit>
+
+namespace {
+
+// The list of technical responsibles, telling when its list closes (chosen or not).
+class ComboResponsaveis : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> listaFechada;
+
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (listaFechada)
+            listaFechada();
+    }
+};
+
+} // namespace
 
 CredenciaisAnvisa::~CredenciaisAnvisa()
 {
@@ -20,7 +41,8 @@ CredenciaisAnvisa::~CredenciaisAnvisa()
 CredenciaisAnvisa::CredenciaisAnvisa(QWidget *pai, QFormLayout *form, bool maisNovoPrimeiro, bool emailAntes)
     : QObject(pai)
 {
-    fldResponsavelTecnico = new QComboBox(pai);
+    auto *combo = new ComboResponsaveis(pai);
+    fldResponsavelTecnico = combo;
     fldResponsavelTecnico->setObjectName(QStringLiteral("fldResponsavelTecnico"));
     fldEmail = new QLineEdit(pai);
     fldEmail->setObjectName(QStringLiteral("fldEmail"));
@@ -68,6 +90,32 @@ CredenciaisAnvisa::CredenciaisAnvisa(QWidget *pai, QFormLayout *form, bool maisN
                 fldEmail->setText(texto.toLower());
                 fldEmail->setCursorPosition(cursor);
             }));
+    combo->listaFechada = [this] {
+        if (m_emailDoCadastro && responsavel())
+            QTimer::singleShot(0, fldSenha, [this] { fldSenha->setFocus(Qt::OtherFocusReason); });
+    };
+}
+
+void CredenciaisAnvisa::emailDoCadastro()
+{
+    m_emailDoCadastro = true;
+    fldEmail->setReadOnly(true);
+    fldEmail->setFocusPolicy(Qt::NoFocus);
+    fldEmail->setStyleSheet(QStringLiteral("QLineEdit { background: #e4e4e4; color: #505050; }"));
+    // Entering the list empties the e-mail (a new choice is being made); leaving it shows the chosen
+    // person's. The list's own popup taking the focus is neither.
+    auto *filtro = new FiltroEventos(this, [this](QObject *, QEvent *evento) {
+        if (evento->type() != QEvent::FocusIn && evento->type() != QEvent::FocusOut)
+            return false;
+        if (static_cast<QFocusEvent *>(evento)->reason() == Qt::PopupFocusReason)
+            return false;
+        if (evento->type() == QEvent::FocusIn)
+            fldEmail->clear();
+        else
+            fldEmail->setText(responsavel() ? responsavel()->email : QString());
+        return false;
+    });
+    filtro->observa(fldResponsavelTecnico);
 }
 
 const EnvioAnvisa::Responsavel *CredenciaisAnvisa::responsavel() const

@@ -26,6 +26,11 @@ public:
     QLineEdit *fldEmail = nullptr;
     QLineEdit *fldSenha = nullptr;
 
+    // For the inventory imports: the e-mail is the register's, grey and read-only; entering the list
+    // empties it, leaving the list shows the chosen person's, and closing the list with a person
+    // chosen moves on to the password.
+    void emailDoCadastro();
+
     const QList<EnvioAnvisa::Responsavel> &responsaveis() const { return m_responsaveis; }
     // The chosen technical responsible; nullptr when none.
     const EnvioAnvisa::Responsavel *responsavel() const;
@@ -41,4 +46,5 @@ private:
 
     QList<EnvioAnvisa::Responsavel> m_responsaveis;
     QString m_senhaGuardada;
+    bool m_emailDoCadastro = false;
 };

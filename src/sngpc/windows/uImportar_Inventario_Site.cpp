@@ -33,6 +33,7 @@ TfImportar_Inventario_Site::TfImportar_Inventario_Site(QWidget *pai)
     fldResponsavelTecnico = m_credenciais->fldResponsavelTecnico;
     fldEmail = m_credenciais->fldEmail;
     fldSenha = m_credenciais->fldSenha;
+    m_credenciais->emailDoCadastro();
 
     memoMensagem = new QTextEdit(pnlDados);
     memoMensagem->setObjectName(QStringLiteral("memoMensagem"));

@@ -74,9 +74,7 @@ TfImportar_Inventario_atual::TfImportar_Inventario_atual(QWidget *pai)
     auto *estilo = new EstiloSenha;
     estilo->setParent(this);
     fldSenha->setStyle(estilo);
-    fldEmail->setReadOnly(true);
-    fldEmail->setFocusPolicy(Qt::NoFocus);
-    fldEmail->setStyleSheet(QStringLiteral("QLineEdit { background: #e4e4e4; color: #505050; }"));
+    credenciais->emailDoCadastro();
     v->addLayout(form);
 
     btnImportar = new QPushButton(QStringLiteral("Iniciar Importação"), pnlDados);
@@ -182,7 +180,6 @@ TfImportar_Inventario_atual::TfImportar_Inventario_atual(QWidget *pai)
 
     connect(credenciais, &CredenciaisAnvisa::senhaInformada, this,
             [this](bool presente) { btnImportar->setEnabled(presente && credenciais->responsavel()); });
-    connect(fldResponsavelTecnico, &QComboBox::activated, this, [this](int) { fldSenha->setFocus(); });
     connect(btnImportar, &QPushButton::clicked, this, guarded([this](bool) { btnImportarClick(); }));
     connect(btnFinalizar, &QPushButton::clicked, this, guarded([this](bool) { btnFinalizarClick(); }));
     connect(tmr1, &QTimer::timeout, this, [this] { img1->setVisible(!img1->isVisible()); });
@@ -326,10 +323,17 @@ bool TfImportar_Inventario_atual::lerInventarioJson(const QByteArray &texto)
         return false;
     }
 
-    // ANVISA took the login: the password is kept, sealed, for the next time.
+    // No inventory in the answer: the relay could not read it (it says why in `mensagem`, or not at all).
+    if (!r.temDados) {
+        Informa(I::MsgComunicacao, QStringLiteral("Informação"));
+        btnImportar->setText(TentarNovamente);
+        habilitaEntradas(true);
+        return false;
+    }
     Database &db = *Database::current();
     const EnvioAnvisa::Responsavel *rt = credenciais->responsavel();
-    EnvioAnvisa::guardaSenha(db, rt->numPessoa, m_senha);
+    // ANVISA took the login and its inventory came: the password is kept, sealed, for the next time.
+    const auto guardaSenha = [&] { EnvioAnvisa::guardaSenha(db, rt->numPessoa, m_senha); };
 
     I::Cabecalho c = r.cabecalho;
     I::completaCabecalho(c, I::responsavel(db, rt->numPessoa));
@@ -338,6 +342,7 @@ bool TfImportar_Inventario_atual::lerInventarioJson(const QByteArray &texto)
     grpDadosInventario->show();
     fldQtdMedicamento->setText(QStringLiteral("???"));
     if (r.medicamentos.isEmpty()) {
+        guardaSenha();
         Informa(I::MsgSemMedicamento, QStringLiteral("Informação"));
         return false;
     }
@@ -350,6 +355,7 @@ bool TfImportar_Inventario_atual::lerInventarioJson(const QByteArray &texto)
         habilitaEntradas(true);
         return false;
     }
+    guardaSenha();
     fldQtdMedicamento->setText(QString::number(lotes));
     fld1->setPlainText(QStringLiteral("\nInventário atual recuperado com \nSUCESSO!\n\nClique no botão abaixo para "
                                       "gravar \no inventário no Quivarel."));
