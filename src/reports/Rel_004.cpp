@@ -128,7 +128,9 @@ void monta(Relatorio &r)
 {
     r.paisagem = true;
     Banda *info = r.banda(QStringLiteral("bndInfo"));
-    info->altura = 34;
+    info->altura = 78;
+    balanco::adicionaExercicio(*info);
+    const double topo = 44;   // the column titles, under the exercise and licence lines
     const QStringList titulos = {QStringLiteral("Nome do Medicamento"), QStringLiteral("Apresentação e Concentração"),
                                  QStringLiteral("Código DCB"),          QStringLiteral("Discriminação da DCB"),
                                  QStringLiteral("Estoque"),             QStringLiteral("Entrada"),
@@ -136,10 +138,10 @@ void monta(Relatorio &r)
                                  QStringLiteral("Saldo")};
     for (int c = 0; c < titulos.size(); ++c) {
         const Coluna &col = Colunas[c];
-        info->itens.push_back(rotulo(QStringLiteral("qrlColuna%1").arg(c + 1), titulos[c], col.x, 18, col.largura, 11,
+        info->itens.push_back(rotulo(QStringLiteral("qrlColuna%1").arg(c + 1), titulos[c], col.x, topo + 16, col.largura, 11,
                                      true, col.alinhamento));
     }
-    Item quantidades = rotulo(QStringLiteral("qrlQuantidades"), QStringLiteral("Quantidades"), 786, 2, 260, 11, true,
+    Item quantidades = rotulo(QStringLiteral("qrlQuantidades"), QStringLiteral("Quantidades"), 786, topo, 260, 11, true,
                               Alinhamento::Centro);
     quantidades.moldura = true;
     info->itens.push_back(quantidades);

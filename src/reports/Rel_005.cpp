@@ -175,12 +175,7 @@ void monta(Relatorio &r, Tipo tipo)
 
     Banda *info = r.banda(QStringLiteral("bndInfo"));
     info->altura = 66;
-    info->itens.push_back(rotulo(QStringLiteral("QRLabelExercicio"), QStringLiteral("Exercício:"), 0, 4, 70, 13));
-    info->itens.push_back(rotulo(QStringLiteral("qrlExercicio"), QString(), 72, 4, 60, 13, true));
-    info->itens.push_back(rotulo(QStringLiteral("qrlPeriodicidade"), linhaPeriodicidade(-1), 150, 4, 560, 13));
-    info->itens.push_back(rotulo(QStringLiteral("QRLabelLicenca"), QStringLiteral("Nº Da Licença de Funcionamento:"),
-                                 0, 22, 200, 13));
-    info->itens.push_back(rotulo(QStringLiteral("qrlLicenca"), QString(), 202, 22, 300, 13, true));
+    adicionaExercicio(*info);
     const QStringList titulos = {QStringLiteral("Nome do Medicamento"), QStringLiteral("Apresentação e Concentração"),
                                  d.colunaQuantidade,                    QStringLiteral("Código DCB"),
                                  QStringLiteral("Discriminação da DCB"), QStringLiteral("CNPJ"),
@@ -207,13 +202,27 @@ void monta(Relatorio &r, Tipo tipo)
     defineAssinatura(r, false);
 }
 
+void adicionaExercicio(Banda &info)
+{
+    info.itens.push_back(rotulo(QStringLiteral("QRLabelExercicio"), QStringLiteral("Exercício:"), 0, 4, 70, 13));
+    info.itens.push_back(rotulo(QStringLiteral("qrlExercicio"), QString(), 72, 4, 60, 13, true));
+    info.itens.push_back(rotulo(QStringLiteral("qrlPeriodicidade"), linhaPeriodicidade(-1), 150, 4, 560, 13));
+    info.itens.push_back(rotulo(QStringLiteral("QRLabelLicenca"), QStringLiteral("Nº Da Licença de Funcionamento:"),
+                                0, 22, 200, 13));
+    info.itens.push_back(rotulo(QStringLiteral("qrlLicenca"), QString(), 202, 22, 300, 13, true));
+}
+
+void preencheExercicio(Banda &info, const QString &exercicio, const QString &periodicidade, const QString &licenca)
+{
+    info.item(QStringLiteral("qrlExercicio"))->texto = exercicio;
+    info.item(QStringLiteral("qrlPeriodicidade"))->texto = periodicidade;
+    info.item(QStringLiteral("qrlLicenca"))->texto = licenca;
+}
+
 void preencheInformacoes(Relatorio &r, const QString &exercicio, const QString &periodicidade, const QString &licenca,
                          const QString &classe)
 {
-    Banda *info = r.banda(QStringLiteral("bndInfo"));
-    info->item(QStringLiteral("qrlExercicio"))->texto = exercicio;
-    info->item(QStringLiteral("qrlPeriodicidade"))->texto = periodicidade;
-    info->item(QStringLiteral("qrlLicenca"))->texto = licenca;
+    preencheExercicio(*r.banda(QStringLiteral("bndInfo")), exercicio, periodicidade, licenca);
     Banda *cab = r.banda(QStringLiteral("bndCabecalho"));
     cab->item(QStringLiteral("qrlClasse"))->texto = classe;
     cab->item(QStringLiteral("qrlClasse"))->visivel = !classe.isEmpty();

@@ -14,6 +14,7 @@ class Database;
 namespace report {
 class Relatorio;
 class TabelaMemoria;
+struct Banda;
 struct Item;
 struct Contexto;
 } // namespace report
@@ -100,6 +101,12 @@ void carrega(report::TabelaMemoria &tabela, const QVector<Linha> &linhas);
 // Adds the balance's items to a report in the house style (bands bndCabecalho, bndInfo, bndDetalhe)
 // and its signature band `bndAssinatura` (disabled and 0 high, as when run by itself).
 void monta(report::Relatorio &r, Tipo tipo);
+// The info band's two lines at its top (22 pixels each): "Exercício:" with `qrlExercicio` and the
+// periodicity line `qrlPeriodicidade`, then "Nº Da Licença de Funcionamento:" with `qrlLicenca`;
+// the balances and the BMPO's complete balance print them alike.
+void adicionaExercicio(report::Banda &info);
+void preencheExercicio(report::Banda &info, const QString &exercicio, const QString &periodicidade,
+                       const QString &licenca);
 // Sets the info band's texts: exercise, periodicity line, licence; and the header's class text.
 void preencheInformacoes(report::Relatorio &r, const QString &exercicio, const QString &periodicidade,
                          const QString &licenca, const QString &classe = QString());

@@ -108,7 +108,9 @@ std::vector<Linha> mescla(const std::vector<Linha> &linhas)
     for (const Linha &l : linhas) {
         if (!out.empty()) {
             Linha &atual = out.back();
-            if (l.seq_nota_fiscal != atual.seq_nota_fiscal && l.des_produto == atual.des_produto
+            // Sales without a number are separate notifications, however alike.
+            if (l.seq_nota_fiscal != atual.seq_nota_fiscal && !l.num_nf.trimmed().isEmpty()
+                && l.des_produto == atual.des_produto
                 && l.des_apresentacao == atual.des_apresentacao && l.num_nf == atual.num_nf
                 && l.prescritor == atual.prescritor && l.cr == atual.cr) {
                 atual.qtd_produto += l.qtd_produto;

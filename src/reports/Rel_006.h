@@ -84,7 +84,7 @@ std::vector<Linha> consulta(Database &db, const Criterios &criterios);
 
 // One notification dispensed in several consecutive sales: a row of another note with the same
 // product, presentation, number, prescriber and CR adds its quantities to the line before and
-// keeps its dates. Rows of one note never merge.
+// keeps its dates. Rows of one note never merge, nor rows without a notification number.
 std::vector<Linha> mescla(const std::vector<Linha> &linhas);
 
 } // namespace rmnr

@@ -284,14 +284,19 @@ void removeForaDoPeriodo(QVector<Linha> &linhas, const Criterios &criterios)
     linhas.removeIf([&](const Linha &l) { return l.data < criterios.inicio || l.data > criterios.fim; });
 }
 
-QVector<Linha> calcula(Database &db, const Criterios &criterios, const std::function<void(int)> &passo)
+QVector<Linha> calcula(Database &db, const Criterios &criterios, const std::function<void(int)> &passo,
+                       const std::function<void(int, int)> &progresso)
 {
     if (passo)
         passo(1);
     const QVector<Movimento> lidos = movimentos(db, criterios);
     if (passo)
         passo(2);
-    QVector<Linha> linhas = dobra(lidos);
+    const int total = int(lidos.size());
+    QVector<Linha> linhas = dobra(lidos, [&](int linha) {
+        if (progresso)
+            progresso(linha, total);
+    });
     if (passo)
         passo(3);
     calculaSaldos(linhas, saldosAnteriores(db, ledger::monthIndex(inicioContagem(criterios.inicio))));
@@ -352,6 +357,8 @@ QString textoFolhas(int folhas)
     return folhas < 0 ? QStringLiteral("-") + QString::number(-folhas).rightJustified(4, u'0')
                       : QString::number(folhas).rightJustified(4, u'0');
 }
+
+QString textoPaginas(int paginas) { return QString::number(paginas) + QStringLiteral(" páginas"); }
 
 QString enderecoTermo(const QString &endereco, const QString &numero)
 {
@@ -508,13 +515,18 @@ void preencheTermo(Relatorio &r, const Termo &termo)
         b->item(QLatin1String(nome))->texto = *valor;
 }
 
-int contaFolhas(Documento &documento, Termo termo, const std::function<bool(int)> &progresso)
+int contaFolhas(Documento &documento, Termo termo, const std::function<void(int, int)> &progresso)
 {
     Documento contagem;
     for (Relatorio *r : documento.relatorios())
         contagem.adiciona(r);
-    contagem.pagina(progresso);
-    const int total = contagem.contagem() + 1;
+    // The terms are reports of this document, so its pages are every sheet of the book.
+    contagem.pagina([&](int percentual) {
+        if (progresso)
+            progresso(percentual, contagem.contagem());
+        return true;
+    });
+    const int total = contagem.contagem();
     termo.folhas = textoFolhas(total);
     for (Relatorio *r : documento.relatorios())
         if (r->banda(QStringLiteral("bndTermo")))

@@ -106,8 +106,10 @@ void calculaSaldos(QVector<Linha> &linhas, const QHash<QString, int> &saldos);
 // Step 4's first part: only the lines dated inside the period are printed.
 void removeForaDoPeriodo(QVector<Linha> &linhas, const Criterios &criterios);
 
-// Steps 1 to 3 and the removal of step 4: the printed lines. `passo` hears each step begin (1..3).
-QVector<Linha> calcula(Database &db, const Criterios &criterios, const std::function<void(int passo)> &passo = {});
+// Steps 1 to 3 and the removal of step 4: the printed lines. `passo` hears each step begin (1..3);
+// `progresso` hears step 2 reach each of the query's rows (from 1 to the total).
+QVector<Linha> calcula(Database &db, const Criterios &criterios, const std::function<void(int passo)> &passo = {},
+                       const std::function<void(int linha, int total)> &progresso = {});
 
 // Trace files of support mode.
 inline const QString RastroMovimentos = QStringLiteral("a-rel-LRE-movimentacao-periodo.sql");
@@ -157,8 +159,12 @@ void monta(report::Relatorio &r);
 // Fills a term's texts.
 void preencheTermo(report::Relatorio &r, const Termo &termo);
 // Step 4: prepares `documento` (opening term, lines, closing term) once to count its pages; the
-// sheet total is that count + 1 and goes into both terms (as `textoFolhas`). Returns the total.
-int contaFolhas(report::Documento &documento, Termo termo, const std::function<bool(int)> &progresso = {});
+// sheet total is that count, both terms included, and goes into both terms (as `textoFolhas`).
+// `progresso` hears the preparation advance (0..100) with the pages laid out so far. Returns the total.
+int contaFolhas(report::Documento &documento, Termo termo,
+                const std::function<void(int percentual, int paginas)> &progresso = {});
+// The step label while the pages are counted: "<n> páginas".
+QString textoPaginas(int paginas);
 // The signature printed on every line (a null image prints none).
 void defineAssinatura(report::Relatorio &r, const QImage &assinatura);
 

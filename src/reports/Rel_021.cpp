@@ -94,7 +94,9 @@ QString nomeArquivo(const QString &escolhido)
 {
     QString nome = escolhido;
     nome.remove(u'"');
-    if (!nome.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+    if (nome.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+        nome = nome.chopped(4) + QStringLiteral(".xlsx");   // the older format's name for the one written
+    else if (!nome.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         nome += QStringLiteral(".xlsx");
     return nome;
 }

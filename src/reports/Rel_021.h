@@ -42,7 +42,7 @@ std::vector<Linha> calcula(Database &db, const ProgressCallback &progresso = {})
 inline bool listada(const Linha &l, bool somenteComEstoque) { return !somenteComEstoque || l.estoque >= 1; }
 
 // The file name chosen in the save dialog as the workbook is written: double quotes removed, always
-// ending in ".xlsx" (the only format written).
+// ending in ".xlsx" (the only format written; a name ending in ".xls" takes the "x").
 QString nomeArquivo(const QString &escolhido);
 
 // Writes the workbook "Relatório do Estoque" to `arquivo`, replacing it only once complete: row 1

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QApplication>
@@ -361,6 +362,40 @@ private slots:
         QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
         for (const char *texto : {"Procurar em:", "Nome do arquivo:", "Arquivos do tipo:", "Salvar", "Cancelar"})
             QVERIFY2(textos.contains(QString::fromUtf8(texto)), qPrintable(textos.join(u'|')));
+    }
+
+    // The save dialog names one file: the name typed goes into the folder the dialog shows, quotes
+    // around it or around part of it dropped, its extension kept; untouched, the name offered.
+    void saveDialogTypedName_data()
+    {
+        QTest::addColumn<QString>("digitado");   // empty: nothing typed
+        QTest::addColumn<QString>("esperado");   // in the folder navigated to
+        QTest::newRow("aspas e extensão") << "\"Estoque GUI\".xls" << "outra/Estoque GUI.xls";
+        QTest::newRow("tudo entre aspas") << "\"Estoque GUI.xls\"" << "outra/Estoque GUI.xls";
+        QTest::newRow("sem aspas") << "Estoque GUI.xls" << "outra/Estoque GUI.xls";
+        QTest::newRow("o nome oferecido") << QString() << "rel.xlsx";
+    }
+    void saveDialogTypedName()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, esperado);
+        QTemporaryDir pasta;
+        QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("outra")));
+        QtDialogs dialogs;
+        ModalDriver janelas;
+        janelas.on<QFileDialog>(QStringLiteral("QFileDialog"), [&](QFileDialog *dialogo) {
+            if (!digitado.isEmpty()) {
+                dialogo->setDirectory(pasta.filePath(QStringLiteral("outra")));
+                auto *nome = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(nome);
+                nome->setText(digitado);
+            }
+            QMetaObject::invokeMethod(dialogo, "accept");
+        });
+        const QString escolhido = dialogs.saveFileName(QStringLiteral("Salvar"), pasta.filePath(QStringLiteral("rel.xlsx")),
+                                                       QStringLiteral("Arquivos do Excel 2007 (*.xlsx)"));
+        QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
+        QCOMPARE(escolhido, pasta.filePath(esperado));
     }
 };
 

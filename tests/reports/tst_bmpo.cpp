@@ -388,6 +388,7 @@ private slots:
                              janela->chkBalancoTransferencias, janela->chkBalancoPerdas})
             c->setChecked(true);
         janela->Criterios.definePeriodicidade(2);
+        digita(janela->Criterios.licenca, QStringLiteral("LIC-77"));
         janela->actImprimirExecute();
         QCOMPARE(relatorios, (std::vector<int>{0, 1, 2, 3, 4}));
         const QStringList paginas = PdfTexto::paginas(pdf);
@@ -409,6 +410,12 @@ private slots:
         QVERIFY(tem(4, QStringLiteral("ASSINATURA DO RESPONSÁVEL TÉCNICO:")));
         for (int p = 0; p < 5; ++p)
             QVERIFY(tem(p, QStringLiteral("Pág:%1").arg(p + 1)) || p == 0);
+        // The exercise, the periodicity and the licence head every balance, the complete one too
+        // ("º" is read back as "o").
+        for (int p = 1; p < 5; ++p)
+            for (const QString &t : {QStringLiteral("Exercício: 2024"), QStringLiteral("1o ( ) 2o ( ) 3o ( X ) 4o ( )"),
+                                     QStringLiteral("No Da Licença de Funcionamento: LIC-77")})
+                QVERIFY2(tem(p, t), qPrintable(QString::number(p) + u' ' + t + u'\n' + paginas[p]));
 
         for (QCheckBox *c : {janela->chkBalancoMedicamento, janela->chkBalancoAquisicoes,
                              janela->chkBalancoTransferencias, janela->chkBalancoPerdas})

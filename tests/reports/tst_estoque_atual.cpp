@@ -116,7 +116,9 @@ private slots:
         QTest::newRow("sem extensão") << "/tmp/Estoque"
                                       << "/tmp/Estoque.xlsx";
         QTest::newRow("xls") << "/tmp/Estoque.xls"
-                             << "/tmp/Estoque.xls.xlsx";
+                             << "/tmp/Estoque.xlsx";
+        QTest::newRow("xls entre aspas") << "/tmp/\"Estoque GUI\".XLS"
+                                         << "/tmp/Estoque GUI.xlsx";
         QTest::newRow("maiúsculas") << "/tmp/E.XLSX"
                                     << "/tmp/E.XLSX";
     }

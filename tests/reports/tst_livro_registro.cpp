@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
@@ -89,6 +90,34 @@ QStringList resumo(const QVector<livro::Linha> &linhas)
                  .arg(l.perda)
                  .arg(l.saldo);
     return r;
+}
+
+// The sheets the book states, in both terms and in every footer, against the pages of its PDF:
+// empty when they agree, else the first disagreement.
+QString confereFolhas(const QString &pdf)
+{
+    const int paginas = PdfTexto::info(pdf).paginas;
+    const QStringList textos = PdfTexto::paginas(pdf);
+    if (paginas < 3 || textos.size() != paginas)
+        return QStringLiteral("%1 páginas, %2 textos").arg(paginas).arg(textos.size());
+    const QString folhas = QStringLiteral("Este livro que contém %1 folha(s)").arg(paginas, 4, 10, QLatin1Char('0'));
+    for (int p : {0, paginas - 1})
+        if (!textos[p].simplified().contains(folhas))
+            return QStringLiteral("página %1 sem \"%2\":\n%3").arg(p + 1).arg(folhas, textos[p]);
+    for (int p = 0; p < paginas; ++p) {
+        const QString rodape = QStringLiteral("Pág:%1 de %2").arg(p + 1).arg(paginas);
+        if (!textos[p].simplified().contains(rodape))
+            return QStringLiteral("página %1 sem \"%2\":\n%3").arg(p + 1).arg(rodape, textos[p]);
+    }
+    return {};
+}
+
+// The largest window that fits a screen of `largura` x `altura` once the window manager has added
+// its title bar (and the desktop its panel).
+bool cabeNaTela(const QWidget *janela, int largura, int altura)
+{
+    const int molduraEPainel = 70;
+    return janela->frameGeometry().width() <= largura && janela->frameGeometry().height() + molduraEPainel <= altura;
 }
 
 } // namespace
@@ -350,7 +379,7 @@ private slots:
 
     // The window: checks, defaults, "Hoje", a picture that is not a JPEG, then the book of 560
     // lines of one medicine: 9 pages of lines between the opening and the closing terms, 11 pages in
-    // all, so 12 sheets.
+    // all, so 11 sheets. The bar follows the 560 rows of the query, then the pages counted.
     void livroEmPdf()
     {
         Farmacia f;
@@ -415,11 +444,20 @@ private slots:
         QTest::mouseClick(janela->btnHoje, Qt::LeftButton);
         QCOMPARE(janela->fldLocaData->text(), QStringLiteral("São Paulo, 05 de Março de 2024"));
         dialogs.clear();
+        QStringList andamento;
+        connect(janela->ProgressBar1, &QProgressBar::valueChanged, janela, [&](int valor) {
+            andamento << QStringLiteral("%1/%2 %3").arg(valor).arg(janela->ProgressBar1->maximum()).arg(janela->lblStep->text());
+        });
         janela->actImprimirExecute();
         QVERIFY(dialogs.texts().isEmpty());
         QVERIFY(visto);
         QCOMPARE(paginas, 11);
-        QCOMPARE(janela->TotalFolhas(), 12);
+        QCOMPARE(janela->TotalFolhas(), 11);
+        QVERIFY2(andamento.contains(QStringLiteral("560/560 Passo 2/4")), qPrintable(andamento.join(u'|')));
+        QVERIFY2(andamento.contains(QStringLiteral("100/100 11 páginas")), qPrintable(andamento.join(u'|')));
+        QVERIFY(!janela->ProgressBar1->isVisible());
+        QCOMPARE(PdfTexto::info(pdf).paginas, 11);
+        QVERIFY2(confereFolhas(pdf).isEmpty(), qPrintable(confereFolhas(pdf)));
         QCOMPARE(bandas3.first(), QStringLiteral("bndGrupo (cont.)"));
         QVERIFY(janela->isEnabled());
         QVERIFY(!janela->pnlAguarde->isVisible());
@@ -428,11 +466,9 @@ private slots:
         QCOMPARE(textos.size(), 11);
         const auto tem = [&](int pagina, const QString &texto) { return textos[pagina].simplified().contains(texto); };
         QVERIFY(tem(0, QStringLiteral("TERMO DE ABERTURA")));
-        QVERIFY(tem(0, QStringLiteral("Este livro que contém 0012 folha(s)")));
         QVERIFY(tem(0, QStringLiteral("servirá para o registro de medicamentos das listas A1 e A2")));
         QVERIFY(tem(0, QStringLiteral("Estabelecido à Rua das Flores, 45")));
         QVERIFY(tem(0, QStringLiteral("São Paulo, 05 de Março de 2024")));
-        QVERIFY(tem(0, QStringLiteral("Pág:1 de 12")));
         QVERIFY(!tem(0, QStringLiteral("FOLHA DO LIVRO")));
         QVERIFY(tem(1, QStringLiteral("FOLHA DO LIVRO DE REGISTRO ESPECÍFICO")));
         QVERIFY(tem(1, QStringLiteral("MS:") + MsA + QStringLiteral(" Diazepam 10 Mg Com Ct Bl X 30")));
@@ -440,13 +476,67 @@ private slots:
         QVERIFY(tem(1, QStringLiteral("Cliente 00")));
         for (int p = 2; p < 10; ++p)
             QVERIFY2(tem(p, livro::TextoContinuacao), qPrintable(QString::number(p)));
-        QVERIFY(tem(2, QStringLiteral("Pág:3 de 12")));
         QVERIFY(tem(10, QStringLiteral("Termo de Encerramento")));
-        QVERIFY(tem(10, QStringLiteral("Este livro que contém 0012 folha(s)")));
         QVERIFY(!tem(10, QStringLiteral("TERMO DE ABERTURA")));
         // The last line of the month: 1000 - 560.
         QVERIFY(tem(9, QStringLiteral("440")));
         delete janela;
+    }
+
+    // Two medicines, one section each: four pages and four sheets. The establishment's CNPJ holds
+    // letters and shows whole; the one typed instead, letters too, prints whole in both terms and
+    // comes back whole with the criteria. The window fits the small screens, running too.
+    void duasSecoesCnpjComLetras()
+    {
+        Farmacia f;
+        Estabelecimento.NumCpfCnpj = QStringLiteral("12ABC34501DE35");
+        const int a = f.produto(QStringLiteral("DIAZEPAM"), MsA);
+        const int b = f.produto(QStringLiteral("ALPRAZOLAM"), MsB);
+        f.movimento("EPC", a, 10, QDate(2024, 3, 4));
+        f.movimento("SPV", a, 3, QDate(2024, 3, 6));
+        f.movimento("EPC", b, 7, QDate(2024, 3, 5));
+        const QString pdf = f.fx.pasta().file(QStringLiteral("duas.pdf"));
+        TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
+            QVERIFY(doc.pagina());
+            exportaPdf(doc, pdf);
+        });
+        ScriptedDialogs dialogs;
+        auto *janela = new TfRel_019;
+        janela->show();
+        QCOMPARE(janela->fldCnpj->text(), QStringLiteral("12.ABC.345/01DE-35"));
+        QVERIFY(cabeNaTela(janela, 1024, 700));
+        QVERIFY(cabeNaTela(janela, 1366, 768));
+        const int altura = janela->height();
+
+        janela->fldTipoLista->setCurrentIndex(1);
+        for (const auto &[campo, texto] : {std::pair{janela->fldDataInicial, QStringLiteral("01032024")},
+                                           std::pair{janela->fldDataFinal, QStringLiteral("31032024")},
+                                           std::pair{janela->fldCnpj, QStringLiteral("ab1cd2ef3gh421")}}) {
+            campo->setFocus();
+            campo->selectAll();
+            QTest::keyClick(campo, Qt::Key_Delete);
+            campo->setCursorPosition(0);
+            QTest::keyClicks(campo, texto);
+        }
+        QCOMPARE(janela->fldCnpj->text(), QStringLiteral("AB.1CD.2EF/3GH4-21"));
+        int maisAlta = 0;
+        connect(janela->ProgressBar1, &QProgressBar::valueChanged, janela,
+                [&] { maisAlta = std::max(maisAlta, janela->height()); });
+        janela->actImprimirExecute();
+        QVERIFY(dialogs.texts().isEmpty());
+        QCOMPARE(maisAlta, altura);
+        QCOMPARE(janela->TotalFolhas(), 4);
+        QCOMPARE(PdfTexto::info(pdf).paginas, 4);
+        QVERIFY2(confereFolhas(pdf).isEmpty(), qPrintable(confereFolhas(pdf)));
+        const QStringList textos = PdfTexto::paginas(pdf);
+        for (int p : {0, 3})
+            QVERIFY2(textos[p].contains(QStringLiteral("AB.1CD.2EF/3GH4-21")), qPrintable(textos[p]));
+        QVERIFY(textos[1].contains(MsA) && textos[2].contains(MsB));
+        delete janela;
+
+        TfRel_019 outra;
+        outra.show();
+        QCOMPARE(outra.fldCnpj->text(), QStringLiteral("AB.1CD.2EF/3GH4-21"));
     }
 };
 

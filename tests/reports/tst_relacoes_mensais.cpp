@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
+#include <tuple>
 
 using namespace report;
 
@@ -62,6 +63,7 @@ class TestRelacoesMensais : public QObject
     Q_OBJECT
 
     int m_joao = 0;
+    int m_diazepam = 0;
 
     // March 2024. MORFINA (RMNRA, DCB 00001): notification A100 dispensed in two sales of Dr. João
     // (2 + 3); note A200 with two prescribed quantities (2: 1 + 2, and 4: 1); notification A300 to
@@ -102,6 +104,17 @@ class TestRelacoesMensais : public QObject
         venda(m_joao, "A901", d(1, 4), morfina, {{8, 8}});
         for (const char *tipo : {"SPT", "SPD", "EPC"})
             venda(m_joao, "X", d(15, 3), morfina, {{9, 9}}, QLatin1String(tipo));
+        m_diazepam = diazepam;
+    }
+
+    // Two sales of DIAZEPAM to Dr. João whose notification number was not typed (one left null,
+    // one empty): 5 units on 09/03 and 2 on 19/03, two notifications for all the relation knows.
+    void semNumero(FixtureDb &fx)
+    {
+        for (const auto &[numero, dia, qtd] : {std::tuple{QVariant(), 9, 5}, std::tuple{QVariant(QString()), 19, 2}}) {
+            const int n = fx.nota(QStringLiteral("SPV"), m_joao, d(dia, 3), d(dia, 3), {{"NUM_NF", numero}});
+            fx.item(n, m_diazepam, QStringLiteral("L1"), qtd, {{"QTD_RECEITA", qtd}});
+        }
     }
 
 private slots:
@@ -137,6 +150,12 @@ private slots:
         QCOMPARE(soma, 12.0);
         QCOMPARE(resumo(rmnr::mescla(rmnr::consulta(fx.db(), {2, 2024, 3}))),
                  QStringList{"DIAZEPAM|/|B100|31/03|dr. joão silva|CRM/SP 12345|4|4"});
+        // Sales without a number never merge, though everything else about them is alike.
+        semNumero(fx);
+        QCOMPARE(resumo(rmnr::mescla(rmnr::consulta(fx.db(), {2, 2024, 3}))),
+                 (QStringList{"DIAZEPAM|/||09/03|dr. joão silva|CRM/SP 12345|5|5",
+                              "DIAZEPAM|/||19/03|dr. joão silva|CRM/SP 12345|2|2",
+                              "DIAZEPAM|/|B100|31/03|dr. joão silva|CRM/SP 12345|4|4"}));
         QVERIFY(rmnr::consulta(fx.db(), {1, 2024, 5}).empty());
     }
 
@@ -316,6 +335,7 @@ private slots:
     {
         FixtureDb fx;
         mes(fx);
+        semNumero(fx);
         ScriptedDialogs dialogs;
         QString pdf;
         TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
@@ -344,6 +364,10 @@ private slots:
             } else {
                 QVERIFY2(texto.contains(QStringLiteral("Diazepam")), qPrintable(texto));
                 QVERIFY(!texto.contains(QStringLiteral("Morfina")));
+                // The two sales without a number: two lines, not one "09/03 7 7".
+                for (const QString &linha : {QStringLiteral("09/03/2024 Dr. João Silva CRM/SP 12345 5 5"),
+                                             QStringLiteral("19/03/2024 Dr. João Silva CRM/SP 12345 2 2")})
+                    QVERIFY2(texto.contains(linha), qPrintable(linha + u'\n' + texto));
             }
         }
         QFile rastro(fx.pasta().file(rmnr::ArquivoRastro));

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -120,10 +121,34 @@ QString QtDialogs::openFileName(const QString &caption, const QString &dir, cons
                                         QFileDialog::DontUseNativeDialog);
 }
 
+namespace {
+// Saving picks one file, so a name typed in double quotes is that one name without them, in the
+// folder the dialog shows: Qt's dialog reads quotes as a list of names and drops whatever lies
+// outside them (the extension of `"Estoque".xls`).
+class DialogoSalvar : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        if (auto *nome = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); nome && nome->text().contains(u'"'))
+            nome->setText(nome->text().remove(u'"').trimmed());
+        QFileDialog::accept();
+    }
+};
+} // namespace
+
 QString QtDialogs::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter, nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+    DialogoSalvar dialogo(parentWindow(), caption, dir, filter);
+    dialogo.setObjectName(QStringLiteral("QFileDialog"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setFileMode(QFileDialog::AnyFile);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialogo.exec() != QDialog::Accepted)
+        return {};
+    return dialogo.selectedFiles().value(0);
 }
 
 bool QtDialogs::openExternally(const QString &pathOrUrl)

@@ -139,6 +139,7 @@ void TfRel_004::MontaDocumento(Documento &documento)
     const QString periodicidade = balanco::linhaPeriodicidade(indice);
     Banda *cabecalho = qr.banda(QStringLiteral("bndCabecalho"));
     cabecalho->item(QStringLiteral("qrlNomeRelatorio"))->texto = bmpo::TituloBalanco + inicio + QStringLiteral(" a ") + fim;
+    balanco::preencheExercicio(*qr.banda(QStringLiteral("bndInfo")), exercicio, periodicidade, licenca);
     qr.titulo = QStringLiteral("QUIVAREL-") + Titulo;
     m_capa->qrCapa.titulo = qr.titulo;   // the composite is named after its first part
 

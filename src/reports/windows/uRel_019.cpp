@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -56,13 +57,12 @@ TfRel_019::TfRel_019(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     fldTipoLista = new QComboBox(gbCriterio);
     fldTipoLista->setObjectName(QStringLiteral("fldTipoLista"));
     fldTipoLista->addItems(livro::Listas);
-    grade->addWidget(fldTipoLista, linha, 1, 1, 3);
+    grade->addWidget(fldTipoLista, linha, 1);
+    // Two criteria a line, so the window stays within a small screen's height.
+    fldTitulo = edit("fldTitulo", QStringLiteral("Título"), 2, 1);
     ++linha;
-    fldTitulo = edit("fldTitulo", QStringLiteral("Título"));
-    ++linha;
-    fldFirma = edit("fldFirma", QStringLiteral("Nome da Firma"));
-    ++linha;
-    fldFarmacia = edit("fldFarmacia", QStringLiteral("Nome da Farmácia"));
+    fldFirma = edit("fldFirma", QStringLiteral("Nome da Firma"), 0, 1);
+    fldFarmacia = edit("fldFarmacia", QStringLiteral("Nome da Farmácia"), 2, 1);
     ++linha;
     fldFarmaceutico = edit("fldFarmaceutico", QStringLiteral("Nome do Farmaceutico"), 0, 1);
     fldNumCrf = edit("fldNumCrf", QStringLiteral("N. CRF"), 2, 1);
@@ -78,7 +78,8 @@ TfRel_019::TfRel_019(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     ++linha;
     fldInscricao = edit("fldInscricao", QStringLiteral("Inscrição Estadual"), 0, 1);
     fldCnpj = edit("fldCnpj", QStringLiteral("Cnpj"), 2, 1);
-    fldCnpj->setInputMask(QStringLiteral("99.999.999/9999-99;_"));
+    // Letters or digits in the first twelve places, as an alphanumeric CNPJ has them.
+    fldCnpj->setInputMask(QStringLiteral(">NN.NNN.NNN/NNNN-99;_"));
     ++linha;
     fldLocaData = edit("fldLocaData", QStringLiteral("Loca e Data"));
     btnHoje = botao("btnHoje", QStringLiteral("Hoje"), QStringLiteral("clique para preencher com a data atual"));
@@ -101,9 +102,13 @@ TfRel_019::TfRel_019(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     grade->setColumnStretch(1, 1);
     grade->setColumnStretch(3, 1);
 
+    // The step, the message and the bar share one line under the criteria, its room kept while
+    // they are hidden, so the window neither grows during a run nor runs off a small screen.
     auto *dados = static_cast<QVBoxLayout *>(pnlDados->layout());
+    auto *andamento = new QHBoxLayout;
     lblStep = new QLabel(pnlDados);
     lblStep->setObjectName(QStringLiteral("lblStep"));
+    lblStep->setMinimumWidth(90);
     pnlAguarde = new QLabel(pnlDados);
     pnlAguarde->setObjectName(QStringLiteral("pnlAguarde"));
     pnlAguarde->setAlignment(Qt::AlignCenter);
@@ -111,9 +116,13 @@ TfRel_019::TfRel_019(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     ProgressBar1 = new QProgressBar(pnlDados);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     for (QWidget *w : std::initializer_list<QWidget *>{lblStep, pnlAguarde, ProgressBar1}) {
-        dados->insertWidget(dados->count() - 1, w);
+        QSizePolicy politica = w->sizePolicy();
+        politica.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(politica);
+        andamento->addWidget(w, w == lblStep ? 0 : 1);
         w->setVisible(false);
     }
+    dados->insertLayout(dados->count() - 1, andamento);
 
     connect(btnPesquisarComprador, &QToolButton::clicked, this, guarded([this](bool) { btnPesquisarCompradorClick(); }));
     connect(btnHoje, &QToolButton::clicked, this, guarded([this](bool) { btnHojeClick(); }));
@@ -147,7 +156,9 @@ void TfRel_019::FormShow()
     padrao(fldEndereco, Estabelecimento.Endereco);
     padrao(fldCidade, PrimeiraMaiuscula(Estabelecimento.NomMunicipio));
     padrao(fldEstado, Estabelecimento.SigUf);
-    if (relatorios::semDigitos(fldCnpj->text()))
+    // A CNPJ that is not whole (none yet, or one cut short by an older digit-only field) becomes
+    // the establishment's.
+    if (normalizeCpfCnpj(fldCnpj->text()).size() != 14)
         fldCnpj->setText(FormataCPFCNPJ(Estabelecimento.NumCpfCnpj));
     padrao(fldLocaData, livro::textoLocalData(fldCidade->text(), Clock::today()));
     if (!fldNomeImagem->text().isEmpty()) {
@@ -160,7 +171,9 @@ void TfRel_019::FormShow()
             }
         }
     }
-    resize(776, height() + 127);
+    // As high as the criteria and the progress line need, no more: the window fits a 1024x700
+    // screen.
+    resize(776, minimumSizeHint().height());
 }
 
 void TfRel_019::btnPesquisarCompradorClick()
@@ -225,6 +238,22 @@ void TfRel_019::passo(int n)
     pnlAguarde->setText(livro::TextosPainel.value(n - 1));
     lblStep->setVisible(true);
     pnlAguarde->setVisible(true);
+    // Steps 2 (the query's rows) and 4 (the pages) show how far they are.
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(n == 2 || n == 4);
+    m_ritmo.agora(0, 1, true);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfRel_019::progresso(int posicao, int total, const QString &etapa)
+{
+    if (!m_ritmo.agora(posicao, total))
+        return;
+    if (!etapa.isEmpty())
+        lblStep->setText(etapa);
+    ProgressBar1->setRange(0, std::max(1, total));
+    ProgressBar1->setValue(posicao);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -256,19 +285,18 @@ void TfRel_019::actImprimirExecute()
         if (!db)
             throw DbError(DbError::Kind::Other, QStringLiteral("Sem conexão com o banco de dados."));
         memDados.limpa();
-        const QVector<livro::Linha> linhas = livro::calcula(*db, criterios, [this](int n) { passo(n); });
+        const QVector<livro::Linha> linhas = livro::calcula(
+            *db, criterios, [this](int n) { passo(n); },
+            [this](int linha, int total) { progresso(linha, total); });
         livro::carrega(memDados, linhas);
         passo(4);
         m_totalFolhas = 0;
         livro::preencheTermo(qrAbertura, termo());
         livro::preencheTermo(qrEncerramento, termo());
-        if (!linhas.isEmpty()) {
-            ProgressBar1->setVisible(true);
-            m_totalFolhas = livro::contaFolhas(documento, termo(), [this](int p) {
-                ProgressBar1->setValue(p);
-                return true;
+        if (!linhas.isEmpty())
+            m_totalFolhas = livro::contaFolhas(documento, termo(), [this](int percentual, int paginas) {
+                progresso(percentual, 100, livro::textoPaginas(paginas));
             });
-        }
     } catch (const std::exception &e) {
         restaura();
         relatoriosJanelas::mostraErroExecucao(e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/windows/uForm_Rel_Modelo.h"
+#include "platform/widgets/RitmoPintura.h"
 #include "reports/Rel_019.h"
 
 class QComboBox;
@@ -41,7 +42,7 @@ public:
     QLabel *lblStep, *pnlAguarde;
     QProgressBar *ProgressBar1;
 
-    // The sheet total of the last run (prepared pages + 1).
+    // The sheet total of the last run: the book's pages, both terms included.
     int TotalFolhas() const { return m_totalFolhas; }
 
     // The opening and the closing term, printed before and after the lines of `qr`.
@@ -54,8 +55,11 @@ protected:
 
 private:
     void passo(int n);
+    // The bar at `posicao` of `total` and, when given, the step label's text.
+    void progresso(int posicao, int total, const QString &etapa = {});
     livro::Termo termo() const;
 
     QImage m_assinatura;
+    RitmoPintura m_ritmo;
     int m_totalFolhas = 0;
 };
