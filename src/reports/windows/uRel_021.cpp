@@ -6,7 +6,8 @@
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/widgets/CursorEspera.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,8 +22,8 @@
 #include <utility>
 
 using namespace report;
-using itens::campo;
-using itens::rotulo;
+using relatorios::campo;
+using relatorios::rotulo;
 
 TfRel_021::TfRel_021(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral("fRel_021"))
 {
@@ -57,7 +58,7 @@ void TfRel_021::Abre(QWidget *pai)
 {
     // The folder dialogs start in is the program's folder.
     QDir::setCurrent(Sistema.PastaSistema);
-    itens::exibe(new TfRel_021(pai), Titulo);
+    relatoriosJanelas::exibe(new TfRel_021(pai), Titulo);
 }
 
 void TfRel_021::montaRelatorio()
