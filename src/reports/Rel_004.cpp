@@ -34,7 +34,7 @@ struct Coluna
 };
 const Coluna Colunas[] = {
     {"des_produto", 0, 230, Alinhamento::Esquerda},      {"des_apresentacao", 232, 200, Alinhamento::Esquerda},
-    {"cod_dcb", 434, 60, Alinhamento::Esquerda},         {"des_dcb", 496, 220, Alinhamento::Esquerda},
+    {"cod_dcb", 434, 70, Alinhamento::Esquerda},         {"des_dcb", 508, 208, Alinhamento::Esquerda},
     {"qtd_inventario", 718, 64, Alinhamento::Direita},   {"qtd_entrada", 786, 64, Alinhamento::Direita},
     {"qtd_saida", 854, 64, Alinhamento::Direita},        {"qtd_perda", 922, 56, Alinhamento::Direita},
     {"qtd_saldo", 982, 64, Alinhamento::Direita},

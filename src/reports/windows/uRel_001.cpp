@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <algorithm>
 #include <cxxabi.h>
 #include <memory>
 #include <utility>
@@ -163,6 +164,17 @@ void TfRel_001::montaRelatorio()
         coluna(c, 40, 18);
     detalhe->itens.push_back(regua(x));
     detalhe->itens.push_back(regua(0.5));
+    detalhe->larguraFundo = x;
+
+    // The rule under the last row closes the table.
+    Banda fecho;
+    fecho.nome = QStringLiteral("bndFechamento");
+    fecho.tipo = Banda::Tipo::Sumario;
+    fecho.altura = 1;
+    fecho.itens.push_back(relatorios::linha(QStringLiteral("linFechamento"), 0, 0, x));
+    const auto posDetalhe = std::find_if(qr.bandas.begin(), qr.bandas.end(),
+                                         [](const Banda &b) { return b.nome == QLatin1String("bndDetalhe"); });
+    qr.bandas.insert(posDetalhe + 1, fecho);
 }
 
 void TfRel_001::FormShow()

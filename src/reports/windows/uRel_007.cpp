@@ -170,6 +170,8 @@ void TfRel_007::montaRelatorio()
         detalhe->itens.push_back(i);
         x += c.largura;
     }
+    // The shading of the rows ends at the table's right rule.
+    detalhe->larguraFundo = x;
     // The short rule above the name on a medicine's first line of a page.
     detalhe->itens.push_back(relatorios::linha(QStringLiteral("linProduto"), 0, 0, LarguraProduto - 10));
 

@@ -68,10 +68,11 @@ void TfRel_021::montaRelatorio()
         const char *titulo, *campo;
         double largura;
     };
-    const Coluna colunas[] = {{"MEDICAMENTO", "PRODUTO_DESCRICAO", 290}, {"EAN", "COD_BARRA", 100},
+    // Each title narrower than its column, so neighbouring titles keep a blank between them.
+    const Coluna colunas[] = {{"MEDICAMENTO", "PRODUTO_DESCRICAO", 270}, {"EAN", "COD_BARRA", 100},
                               {"MS", "MS", 110},          {"ESTOQUE", "ESTOQUE", 60},
-                              {"LOTE", "NUM_LOTE", 90},   {"VALIDADE", "DAT_VALIDADE", 70},
-                              {"FABRICAÇÃO", "", 70}};
+                              {"LOTE", "NUM_LOTE", 90},   {"VALIDADE", "DAT_VALIDADE", 80},
+                              {"FABRICAÇÃO", "", 90}};
     Banda *info = qr.banda(QStringLiteral("bndInfo"));
     info->altura = 18;
     Banda *detalhe = qr.banda(QStringLiteral("bndDetalhe"));
