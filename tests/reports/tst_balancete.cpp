@@ -351,7 +351,7 @@ private slots:
         digitaData(janela.fldDataInicial, QStringLiteral("20032024"));
         digitaData(janela.fldDataFinal, QStringLiteral("10032024"));
         janela.actImprimir->trigger();
-        QCOMPARE(dialogs.texts(), (QStringList{balancete::MsgDataInicialInvalida, balancete::MsgDataFinalMenor}));
+        QCOMPARE(dialogs.texts(), (QStringList{relatorios::MsgDataInicialInvalida, relatorios::MsgDataFinalMenor}));
         QCOMPARE(dialogs.shown().first().caption, QStringLiteral("Informação"));
         QTRY_COMPARE(QApplication::focusWidget(), janela.fldDataFinal);
         QCOMPARE(previas, 0);
