@@ -15,8 +15,6 @@ namespace balancete {
 
 namespace {
 
-const QString Informacao = QStringLiteral("Informação");
-
 QString iso(const QDate &d) { return d.toString(Qt::ISODate); }
 
 // One of the six movement steps: which rows, on which days, into which quantity.
@@ -90,10 +88,7 @@ QString sqlMovimento(const Movimento &m, bool porLote, const QString &desde, con
 // per product in the statement by product.
 QString sqlEstoque(bool porLote, bool comClasse)
 {
-    const QString ultimo =
-        QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, QTD_ESTOQUE, max(NUM_ANO * 100 + NUM_MES) "
-                       "AS ULTIMO_MES FROM ESTOQUE WHERE NUM_ANO < ? OR (NUM_ANO = ? AND NUM_MES < ?) "
-                       "GROUP BY SEQ_PRODUTO, NUM_LOTE");
+    const QString ultimo = relatorios::sqlUltimoEstoqueAntes();
     QString sql = QStringLiteral("SELECT p.SEQ_PRODUTO AS SEQ_PRODUTO, %1 AS NUM_LOTE, %2 AS QTD, %3 FROM (%4) e "
                                  "JOIN PRODUTO p ON p.SEQ_PRODUTO = e.SEQ_PRODUTO")
                       .arg(porLote ? QStringLiteral("e.NUM_LOTE") : QStringLiteral("''"),
@@ -173,20 +168,6 @@ void percorre(Database &db, const Passo &passo, const QString &sql, const QVaria
 
 } // namespace
 
-std::optional<FalhaCriterio> verificaPeriodo(const QString &inicio, const QString &fim, const QString &controleInicio,
-                                             const QString &controleFim)
-{
-    const QDateTime di = parseDateTime(inicio.trimmed());
-    if (!di.isValid())
-        return FalhaCriterio{MsgDataInicialInvalida, Informacao, controleInicio};
-    const QDateTime df = parseDateTime(fim.trimmed());
-    if (!df.isValid())
-        return FalhaCriterio{MsgDataFinalInvalida, Informacao, controleFim};
-    if (di.date() > df.date())
-        return FalhaCriterio{MsgDataFinalMenor, Informacao, controleFim};
-    return std::nullopt;
-}
-
 std::vector<Passo> passos(bool porLote)
 {
     const QString prefixo = porLote ? QStringLiteral("a-sql-balancete-lote-") : QStringLiteral("a-sql-balancete-");
@@ -203,12 +184,6 @@ std::vector<Passo> passos(bool porLote)
             passo("perdas-periodo", "Lendo perdas no período...", "Perdas no período ")};
 }
 
-int mesLivro(const QDate &inicio, const QDate &inventario)
-{
-    const int mes = ledger::monthIndex(inicio);
-    return inventario.isValid() ? std::max(mes, ledger::monthIndex(inventario)) : mes;
-}
-
 std::vector<Linha> calcula(Database &db, const Criterios &c, const ProgressCallback &progresso)
 {
     const std::vector<Passo> p = passos(c.porLote);
@@ -216,8 +191,9 @@ std::vector<Linha> calcula(Database &db, const Criterios &c, const ProgressCallb
     const QVariant classe = QString::number(c.classe);
     Tabela tabela(c.porLote);
 
-    const int mes = mesLivro(c.inicio, c.inventario);
-    QVariantList valores{ledger::yearOf(mes), ledger::yearOf(mes), ledger::monthOf(mes)};
+    const int mes =
+        relatorios::mesContagem(c.inicio, c.inventario.isValid() ? ledger::monthIndex(c.inventario) : -1);
+    QVariantList valores{mes};
     if (comClasse)
         valores << classe;
     percorre(db, p[0], sqlEstoque(c.porLote, comClasse), valores, progresso,

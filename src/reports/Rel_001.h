@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Progress.h"
-#include "reports/CriteriosLivroBmpo.h"
+#include "reports/Criterios.h"
 
 #include <QDate>
 #include <QString>
@@ -20,24 +20,7 @@ class Database;
 // are one batch whatever their letter case, so a saldo is the ledger's balance.
 namespace balancete {
 
-inline const QString MsgDataInicialInvalida = QStringLiteral("Data Inicial Inválida");
-inline const QString MsgDataFinalInvalida = QStringLiteral("Data Final Inválida");
-using relatorios::MsgDataFinalMenor;
 inline const QString MsgErro = QStringLiteral(" Ocorreu um erro. Mensagem : ");
-
-// The first failed check of a report's criteria: the message, the box's caption and the control to
-// focus.
-struct FalhaCriterio
-{
-    QString mensagem;
-    QString caption;
-    QString controle;
-};
-
-// Checks of a period typed as "dd/mm/yyyy" in two controls, in the order start date, end date, start
-// not after end (equal dates are one day). Shared by the reports with a start and an end date.
-std::optional<FalhaCriterio> verificaPeriodo(const QString &inicio, const QString &fim, const QString &controleInicio,
-                                             const QString &controleFim);
 
 struct Criterios
 {
@@ -74,10 +57,6 @@ struct Passo
 std::vector<Passo> passos(bool porLote);
 inline const QString RotuloCalculando = QStringLiteral("Calculando estoque");
 inline const QString ContadorCalculando = QStringLiteral("Calculando estoque ");
-
-// The month (year * 12 + month - 1) whose previous ledger rows give the opening stock: the later of
-// the start's and the inventory's month.
-int mesLivro(const QDate &inicio, const QDate &inventario);
 
 // Runs the statement on `db`, sorted by `nom_ordem` (then product and batch). Each statement is
 // traced in support mode before it runs. `progresso` receives the step's label (position 0, total 0)

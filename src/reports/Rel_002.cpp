@@ -3,7 +3,7 @@
 #include "frame/Funcoes.h"
 #include "frame/RastroSql.h"
 #include "platform/db/Database.h"
-#include "reports/LayoutLivroBmpo.h"
+#include "reports/ItensRelatorio.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/CriteriosLivroBmpo.h"
+#include "reports/Criterios.h"
 
 #include <QDate>
 #include <QString>

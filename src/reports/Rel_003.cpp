@@ -2,7 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/report/Relatorio.h"
-#include "reports/LayoutLivroBmpo.h"
+#include "reports/ItensRelatorio.h"
 
 #include <QSqlQuery>
 

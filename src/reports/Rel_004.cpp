@@ -4,7 +4,7 @@
 #include "frame/RastroSql.h"
 #include "platform/db/Database.h"
 #include "platform/report/Relatorio.h"
-#include "reports/LayoutLivroBmpo.h"
+#include "reports/ItensRelatorio.h"
 #include "stock/LedgerDates.h"
 
 #include <QSqlQuery>
@@ -34,7 +34,7 @@ struct Coluna
 };
 const Coluna Colunas[] = {
     {"des_produto", 0, 230, Alinhamento::Esquerda},      {"des_apresentacao", 232, 200, Alinhamento::Esquerda},
-    {"cod_dcb", 434, 60, Alinhamento::Esquerda},         {"des_dcb", 496, 220, Alinhamento::Esquerda},
+    {"cod_dcb", 434, 70, Alinhamento::Esquerda},         {"des_dcb", 508, 208, Alinhamento::Esquerda},
     {"qtd_inventario", 718, 64, Alinhamento::Direita},   {"qtd_entrada", 786, 64, Alinhamento::Direita},
     {"qtd_saida", 854, 64, Alinhamento::Direita},        {"qtd_perda", 922, 56, Alinhamento::Direita},
     {"qtd_saldo", 982, 64, Alinhamento::Direita},
@@ -54,7 +54,7 @@ QString flagDoTipoLista(int tipoLista)
 std::optional<FalhaCriterio> verificaCriterios(const QString &dataInicial, const QString &dataFinal,
                                                const QString &exercicio, bool algumaParte)
 {
-    if (auto falha = balanco::verificaCriterios(dataInicial, dataFinal, exercicio))
+    if (auto falha = relatorios::verificaPeriodo(dataInicial, dataFinal, exercicio))
         return falha;
     if (!algumaParte)
         return FalhaCriterio{MsgNenhumSelecionado, FalhaCriterio::Caixa::Informacao, QString()};
@@ -66,9 +66,9 @@ QVector<Linha> balancoCompleto(Database &db, const QDate &inicio, const QDate &f
     const QString de = inicio.toString(Qt::ISODate);
     const QString ate = fim.addDays(1).toString(Qt::ISODate);
     // Movements the ledger holds: none before the month of the inventory.
-    const ledger::Range faixa = ledger::currentRange();
-    const QString desde = faixa.firstMonth >= 0 ? ledger::monthText(faixa.firstMonth) + QStringLiteral("-01")
-                                                : QStringLiteral("0000-00-00");
+    const int inventario = relatorios::mesInventario();
+    const QString desde =
+        inventario >= 0 ? ledger::monthText(inventario) + QStringLiteral("-01") : QStringLiteral("0000-00-00");
     const QString dataNota = ledger::noteDateExpression(QStringLiteral("n"));
     const QString dataPerda = QStringLiteral("l.") + ledger::lossDateColumn();
     const QString sql =

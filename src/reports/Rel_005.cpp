@@ -4,7 +4,7 @@
 #include "frame/RastroSql.h"
 #include "platform/db/Database.h"
 #include "platform/report/Relatorio.h"
-#include "reports/LayoutLivroBmpo.h"
+#include "reports/ItensRelatorio.h"
 #include "stock/LedgerDates.h"
 
 #include <QSqlQuery>
@@ -59,27 +59,6 @@ QString quotes(const QStringList &codigos)
 } // namespace
 
 const Definicao &definicao(Tipo tipo) { return Definicoes[int(tipo)]; }
-
-std::optional<FalhaCriterio> verificaCriterios(const QString &dataInicial, const QString &dataFinal,
-                                               const QString &exercicio)
-{
-    using C = FalhaCriterio::Caixa;
-    const QDate inicio = relatorios::dataDoTexto(dataInicial);
-    if (!inicio.isValid())
-        return FalhaCriterio{MsgDataInicialInvalida, C::Informacao, QStringLiteral("fldDataInicial")};
-    const QDate fim = relatorios::dataDoTexto(dataFinal);
-    if (!fim.isValid())
-        return FalhaCriterio{MsgDataFinalInvalida, C::Informacao, QStringLiteral("fldDataFinal")};
-    bool inteiro = false;
-    const int ano = exercicio.trimmed().toInt(&inteiro);
-    if (!inteiro)
-        return FalhaCriterio{MsgExercicioInvalido, C::Informacao, QStringLiteral("fldDataFinal")};
-    if (ano < 2007)
-        return FalhaCriterio{MsgExercicioMinimo, C::Informacao, QStringLiteral("fldDataFinal")};
-    if (inicio > fim)
-        return FalhaCriterio{MsgDataFinalMenor, C::Informacao, QStringLiteral("fldDataFinal")};
-    return std::nullopt;
-}
 
 QString linhaPeriodicidade(int indice)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/CriteriosLivroBmpo.h"
+#include "reports/Criterios.h"
 
 #include <QDate>
 #include <QString>
@@ -44,25 +44,17 @@ struct Definicao
 };
 const Definicao &definicao(Tipo tipo);
 
-inline const QString MsgDataInicialInvalida = QStringLiteral("Data Inicial Inválida");
-inline const QString MsgDataFinalInvalida = QStringLiteral("Data Final Inválida");
-inline const QString MsgExercicioInvalido = QStringLiteral("Exercício Inválido");
-inline const QString MsgExercicioMinimo = QStringLiteral("Exercício deve ser Maior ou Igual a 2007");
+using relatorios::MsgDataFinalInvalida;
 using relatorios::MsgDataFinalMenor;
-
-// The checks of Visualizar, in order (all shown with `Informa`): the first failure, or none. After
-// `MsgExercicioMinimo` the window puts the current year back into the exercise.
-std::optional<FalhaCriterio> verificaCriterios(const QString &dataInicial, const QString &dataFinal,
-                                               const QString &exercicio);
+using relatorios::MsgDataInicialInvalida;
+using relatorios::MsgExercicioInvalido;
+using relatorios::MsgExercicioMinimo;
 
 // The periodicity line of the radio index (-1: none chosen).
 QString linhaPeriodicidade(int indice);
 inline const QStringList Periodicidades = {QStringLiteral("1º Trimestre"), QStringLiteral("2º Trimestre"),
                                            QStringLiteral("3º Trimestre"), QStringLiteral("4º Trimestre"),
                                            QStringLiteral("ANUAL")};
-// The therapeutic classes of the class selector: key and text.
-inline const QStringList Classes = {QStringLiteral("Todas"), QStringLiteral("Antimicrobiano"),
-                                    QStringLiteral("Medicamento Controlado")};
 
 struct Criterios
 {

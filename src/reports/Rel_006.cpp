@@ -9,7 +9,7 @@ namespace rmnr {
 
 namespace {
 
-const QString Informacao = QStringLiteral("Informação");
+constexpr auto Informacao = relatorios::FalhaCriterio::Caixa::Informacao;
 
 // A stored date ("yyyy-MM-dd", perhaps with a time).
 QDate data(const QVariant &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
@@ -29,14 +29,10 @@ TextosModo textos(int tipoRelacao)
 
 std::vector<Farmaceutico> farmaceuticos(Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT PE.NUM_PESSOA, PE.NOM_PESSOA, 'CRF/' || UF.SIG_UF || ' ' || "
-                                         "PE.NUM_DOCUMENTO FROM PESSOA PE JOIN UF ON PE.COD_UF_ORGAO_EMISSOR = "
-                                         "UF.COD_UF WHERE PE.COD_CATEGORIA_PESSOA = 'RET' ORDER BY PE.NOM_PESSOA"));
     std::vector<Farmaceutico> lista;
-    while (q.next())
+    for (const relatorios::ResponsavelTecnico &rt : relatorios::responsaveisTecnicos(db))
         // Upper-cased with its accents.
-        lista.push_back({q.value(0).toLongLong(),
-                         q.value(1).toString().toUpper() + QStringLiteral(" - ") + q.value(2).toString()});
+        lista.push_back({rt.numPessoa, rt.nome.toUpper() + QStringLiteral(" - CRF/") + rt.siglaUf + u' ' + rt.documento});
     return lista;
 }
 

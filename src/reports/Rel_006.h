@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/Rel_001.h"
+#include "reports/Criterios.h"
 
 #include <QDate>
 #include <QString>
@@ -15,8 +15,8 @@ class Database;
 // one line per notification, with the prescriber and the prescribed and dispensed quantities.
 namespace rmnr {
 
-inline const QString MsgExercicioInvalido = QStringLiteral("Exercício Inválido");
-inline const QString MsgExercicioMinimo = QStringLiteral("Exercício deve ser Maior ou Igual a 2007");
+using relatorios::MsgExercicioInvalido;
+using relatorios::MsgExercicioMinimo;
 inline const QString MsgMesInvalido = QStringLiteral("Mês inválido");
 inline const QString ArquivoRastro = QStringLiteral("rel_006.sql");
 inline const QString SemMovimentacao = QStringLiteral("Sem Movimentação no Período");
@@ -50,7 +50,7 @@ std::vector<Farmaceutico> farmaceuticos(Database &db);
 // "fldExercicio" or "fldMes"; `anoAtual` is set when the exercise must go back to the current year.
 struct Falha
 {
-    balancete::FalhaCriterio falha;
+    relatorios::FalhaCriterio falha;
     bool anoAtual = false;
 };
 std::optional<Falha> verifica(const QString &exercicio, int mesIndice);

@@ -13,7 +13,7 @@ class TabelaMemoria;
 
 // The loss report ("Relatório de Perdas"), without a window: the losses of a period with their
 // common name (DCB) and the layout they print in. Its criteria are checked as the balances' are
-// (balanco::verificaCriterios: dates, the exercise a number, then at least 2007, the period's order).
+// (relatorios::verificaPeriodo with the exercise).
 namespace relPerdas {
 
 inline const QString Titulo = QStringLiteral("Relatório de Perdas");

@@ -4,7 +4,7 @@
 #include "frame/RastroSql.h"
 #include "platform/db/Database.h"
 #include "platform/report/Relatorio.h"
-#include "reports/LayoutLivroBmpo.h"
+#include "reports/ItensRelatorio.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

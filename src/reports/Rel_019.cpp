@@ -5,7 +5,7 @@
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/report/Relatorio.h"
-#include "reports/LayoutLivroBmpo.h"
+#include "reports/ItensRelatorio.h"
 #include "stock/LedgerDates.h"
 
 #include <QFontMetricsF>
@@ -149,27 +149,21 @@ std::optional<FalhaCriterio> verificaCriterios(int lista, const QString &dataIni
         return FalhaCriterio{MsgInformeDataInicial, C::Erro, QStringLiteral("fldDataInicial")};
     if (relatorios::semDigitos(dataFinal))
         return FalhaCriterio{MsgInformeDataFinal, C::Erro, QStringLiteral("fldDataFinal")};
-    const QDate inicio = relatorios::dataDoTexto(dataInicial);
-    if (!inicio.isValid())
-        return FalhaCriterio{MsgDataInicialInvalida, C::Informacao, QStringLiteral("fldDataInicial")};
-    const QDate fim = relatorios::dataDoTexto(dataFinal);
-    if (!fim.isValid())
-        return FalhaCriterio{MsgDataFinalInvalida, C::Informacao, QStringLiteral("fldDataFinal")};
-    if (fim < inicio)
-        return FalhaCriterio{MsgDataFinalMenor, C::Informacao, QStringLiteral("fldDataFinal")};
-    return std::nullopt;
+    auto falha = relatorios::verificaPeriodo(dataInicial, dataFinal);
+    // The book words an invalid date its own way.
+    if (falha && falha->mensagem == relatorios::MsgDataInicialInvalida)
+        falha->mensagem = MsgDataInicialInvalida;
+    else if (falha && falha->mensagem == relatorios::MsgDataFinalInvalida)
+        falha->mensagem = MsgDataFinalInvalida;
+    return falha;
 }
 
 QString textoPasso(int passo) { return QStringLiteral("Passo %1/4").arg(passo); }
 
 QDate inicioContagem(const QDate &inicio)
 {
-    const QDate mes(inicio.year(), inicio.month(), 1);
-    const ledger::Range faixa = ledger::currentRange();
-    if (faixa.firstMonth < 0)
-        return mes;
-    const QDate inventario(ledger::yearOf(faixa.firstMonth), ledger::monthOf(faixa.firstMonth), 1);
-    return std::max(mes, inventario);
+    const int mes = relatorios::mesContagem(inicio, relatorios::mesInventario());
+    return QDate(ledger::yearOf(mes), ledger::monthOf(mes), 1);
 }
 
 QVector<Movimento> movimentos(Database &db, const Criterios &criterios)
@@ -251,13 +245,10 @@ QVector<Linha> dobra(const QVector<Movimento> &movimentos, const std::function<v
 
 QHash<QString, int> saldosAnteriores(Database &db, int mes)
 {
-    // Per product and batch the row of its latest month before `mes` (SQLite takes the bare column
-    // QTD_ESTOQUE from the row holding the MAX), then summed per registration.
-    const QString sql = QStringLiteral(
-        "SELECT p.NUM_REG_MIN_SAUDE, SUM(u.QTD_ESTOQUE) FROM ("
-        "SELECT e.SEQ_PRODUTO, e.NUM_LOTE, e.QTD_ESTOQUE, MAX(e.NUM_ANO * 12 + e.NUM_MES - 1) AS MES "
-        "FROM ESTOQUE e WHERE e.NUM_ANO * 12 + e.NUM_MES - 1 < ? GROUP BY e.SEQ_PRODUTO, e.NUM_LOTE"
-        ") u JOIN PRODUTO p ON p.SEQ_PRODUTO = u.SEQ_PRODUTO GROUP BY p.NUM_REG_MIN_SAUDE");
+    // Per product and batch the row of its latest month before `mes`, then summed per registration.
+    const QString sql = QStringLiteral("SELECT p.NUM_REG_MIN_SAUDE, SUM(u.QTD_ESTOQUE) FROM (%1) u "
+                                       "JOIN PRODUTO p ON p.SEQ_PRODUTO = u.SEQ_PRODUTO GROUP BY p.NUM_REG_MIN_SAUDE")
+                            .arg(relatorios::sqlUltimoEstoqueAntes());
     const QVariantList valores{mes};
     RastroSql::grava(RastroEstoque, sql, valores);
     QHash<QString, int> r;

@@ -8,14 +8,14 @@
 
 namespace rmv {
 
-std::optional<balancete::FalhaCriterio> verifica(const QString &exercicio, int mesIndice)
+std::optional<relatorios::FalhaCriterio> verifica(const QString &exercicio, int mesIndice)
 {
+    using C = relatorios::FalhaCriterio::Caixa;
     const QString digitos = SomenteNumeros(exercicio);
     if (digitos.isEmpty())
-        return balancete::FalhaCriterio{MsgInformeExercicio, QString(), QStringLiteral("fldExercicio")};
+        return relatorios::FalhaCriterio{MsgInformeExercicio, C::Erro, QStringLiteral("fldExercicio")};
     if (digitos.size() != 4 || !QDate(digitos.toInt(), mesIndice + 1, 1).isValid() || mesIndice < 0)
-        return balancete::FalhaCriterio{MsgPeriodoInvalido, QStringLiteral("Informação"),
-                                        QStringLiteral("fldExercicio")};
+        return relatorios::FalhaCriterio{MsgPeriodoInvalido, C::Informacao, QStringLiteral("fldExercicio")};
     return std::nullopt;
 }
 
@@ -68,17 +68,6 @@ QString comprador(const Linha &l)
     parte(QStringLiteral(" - "), l.num_cep);
     parte(QStringLiteral(" - "), l.nom_municipio);
     return PrimeiraMaiuscula(texto);
-}
-
-std::optional<ResponsavelTecnico> responsavelTecnico(Database &db, qint64 numPessoa)
-{
-    QSqlQuery q = db.exec(QStringLiteral("SELECT PESSOA.NOM_PESSOA, PESSOA.NUM_DOCUMENTO FROM PESSOA JOIN UF ON "
-                                         "PESSOA.COD_UF_ORGAO_EMISSOR = UF.COD_UF WHERE "
-                                         "PESSOA.COD_CATEGORIA_PESSOA = 'RET' AND PESSOA.NUM_PESSOA = ?"),
-                          {numPessoa});
-    if (!q.next())
-        return std::nullopt;
-    return ResponsavelTecnico{q.value(0).toString(), q.value(1).toString()};
 }
 
 } // namespace rmv

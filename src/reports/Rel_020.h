@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/Rel_001.h"
+#include "reports/Criterios.h"
 
 #include <QDate>
 #include <QString>
@@ -20,9 +20,9 @@ inline const QString Titulo = QStringLiteral("Relatório Mensal de Vendas - RMV"
 inline const QString NomeRelacao =
     QStringLiteral("RELAÇÃO MENSAL DE VENDAS DE MEDICAMENTOS SUJEITOS A CONTROLE ESPECIAL - RMV");
 
-// The checks of the exercise and the month. An empty `falha.caption` means the error box. The
+// The checks of the exercise and the month (the exercise's control takes the focus). The
 // exercise must be four digits: a shorter year forms a date but matches no sale.
-std::optional<balancete::FalhaCriterio> verifica(const QString &exercicio, int mesIndice);
+std::optional<relatorios::FalhaCriterio> verifica(const QString &exercicio, int mesIndice);
 
 struct Linha
 {
@@ -53,14 +53,5 @@ std::vector<Linha> consulta(Database &db, int ano, int mes);
 // complement, "," + number, " - " + district, " - " + CEP, " - " + municipality; capitalised word
 // by word.
 QString comprador(const Linha &linha);
-
-// The technical responsible chosen in the person search: name and document, when the person is one
-// and has an issuing state.
-struct ResponsavelTecnico
-{
-    QString nome;
-    QString documento;
-};
-std::optional<ResponsavelTecnico> responsavelTecnico(Database &db, qint64 numPessoa);
 
 } // namespace rmv

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "reports/Rel_001.h"
+#include "reports/Rel_004.h"
+#include "reports/Rel_019.h"
 #include "reports/windows/uRel_001.h"
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
@@ -126,22 +128,38 @@ private slots:
         Clock::reset();
     }
 
+    // One period check for every report with a start and an end date: the balance statements and the
+    // sales list (dates only), the balances and the BMPO (with the exercise) and the register book
+    // (its own wording of an invalid date) all refuse and accept the same texts. A two-digit year is
+    // the year nearest today, as everywhere a date is typed.
     void checagens_data()
     {
         QTest::addColumn<QString>("inicio");
         QTest::addColumn<QString>("fim");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("controle");
+        QTest::addColumn<QDate>("lido");
         QTest::newRow("início vazio") << "  /  /    "
-                                      << "32/13/2024" << balancete::MsgDataInicialInvalida << "ini";
+                                      << "32/13/2024" << relatorios::MsgDataInicialInvalida << "fldDataInicial" << QDate();
         QTest::newRow("início impossível") << "31/02/2024"
-                                           << "01/03/2024" << balancete::MsgDataInicialInvalida << "ini";
+                                           << "01/03/2024" << relatorios::MsgDataInicialInvalida << "fldDataInicial"
+                                           << QDate();
         QTest::newRow("fim inválido") << "01/03/2024"
-                                      << "01/13/2024" << balancete::MsgDataFinalInvalida << "fim";
+                                      << "01/13/2024" << relatorios::MsgDataFinalInvalida << "fldDataFinal" << d(1, 3);
+        QTest::newRow("com hora") << "01/03/2024 10:00"
+                                  << "01/04/2024" << relatorios::MsgDataInicialInvalida << "fldDataInicial" << QDate();
         QTest::newRow("início depois do fim") << "02/03/2024"
-                                              << "01/03/2024" << balancete::MsgDataFinalMenor << "fim";
+                                              << "01/03/2024" << relatorios::MsgDataFinalMenor << "fldDataFinal"
+                                              << d(2, 3);
         QTest::newRow("um só dia") << "01/03/2024"
-                                   << "01/03/2024" << QString() << QString();
+                                   << "01/03/2024" << QString() << QString() << d(1, 3);
+        QTest::newRow("ano de dois dígitos") << "01/04/24  "
+                                             << "30/04/2024" << QString() << QString() << d(1, 4);
+        QTest::newRow("dois dígitos, século passado") << "31/12/99  "
+                                                      << "01/01/00  " << QString() << QString() << d(31, 12, 1999);
+        QTest::newRow("dois dígitos invertidos") << "01/05/24  "
+                                                 << "30/04/24  " << relatorios::MsgDataFinalMenor << "fldDataFinal"
+                                                 << d(1, 5);
     }
     void checagens()
     {
@@ -149,12 +167,21 @@ private slots:
         QFETCH(QString, fim);
         QFETCH(QString, mensagem);
         QFETCH(QString, controle);
-        const auto falha = balancete::verificaPeriodo(inicio, fim, QStringLiteral("ini"), QStringLiteral("fim"));
-        QCOMPARE(falha.has_value(), !mensagem.isEmpty());
-        if (falha) {
-            QCOMPARE(falha->mensagem, mensagem);
-            QCOMPARE(falha->caption, QStringLiteral("Informação"));
-            QCOMPARE(falha->controle, controle);
+        QFETCH(QDate, lido);
+        QCOMPARE(relatorios::dataDoTexto(inicio), lido);
+        const auto falha = relatorios::verificaPeriodo(inicio, fim);
+        QCOMPARE(falha ? falha->mensagem : QString(), mensagem);
+        QCOMPARE(falha ? falha->controle : QString(), controle);
+        if (falha)
+            QCOMPARE(falha->caixa, relatorios::FalhaCriterio::Caixa::Informacao);
+        QCOMPARE(relatorios::verificaPeriodo(inicio, fim, QStringLiteral("2024")), falha);
+        QCOMPARE(bmpo::verificaCriterios(inicio, fim, QStringLiteral("2024"), true), falha);
+        // The book first asks for an untouched date, then words an invalid one its own way.
+        const auto livro = livro::verificaCriterios(1, inicio, fim);
+        QCOMPARE(livro.has_value(), falha.has_value());
+        if (falha && !relatorios::semDigitos(inicio) && !relatorios::semDigitos(fim)) {
+            QCOMPARE(livro->controle, falha->controle);
+            QCOMPARE(livro->mensagem == falha->mensagem, falha->mensagem == relatorios::MsgDataFinalMenor);
         }
     }
 
@@ -324,7 +351,7 @@ private slots:
         digitaData(janela.fldDataInicial, QStringLiteral("20032024"));
         digitaData(janela.fldDataFinal, QStringLiteral("10032024"));
         janela.actImprimir->trigger();
-        QCOMPARE(dialogs.texts(), (QStringList{balancete::MsgDataInicialInvalida, balancete::MsgDataFinalMenor}));
+        QCOMPARE(dialogs.texts(), (QStringList{relatorios::MsgDataInicialInvalida, relatorios::MsgDataFinalMenor}));
         QCOMPARE(dialogs.shown().first().caption, QStringLiteral("Informação"));
         QTRY_COMPARE(QApplication::focusWidget(), janela.fldDataFinal);
         QCOMPARE(previas, 0);

@@ -147,7 +147,7 @@ private slots:
             QCOMPARE(falha->caixa, relatorios::FalhaCriterio::Caixa::Informacao);
         }
         if (algumaParte)
-            QCOMPARE(balanco::verificaCriterios(inicio, fim, exercicio), falha);
+            QCOMPARE(relatorios::verificaPeriodo(inicio, fim, exercicio), falha);
     }
 
     void periodicidade_data()

@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(falha.has_value(), !mensagem.isEmpty());
         if (falha) {
             QCOMPARE(falha->falha.mensagem, mensagem);
-            QCOMPARE(falha->falha.caption, QStringLiteral("Informação"));
+            QCOMPARE(falha->falha.caixa, relatorios::FalhaCriterio::Caixa::Informacao);
             QCOMPARE(falha->falha.controle, controle);
             QCOMPARE(falha->anoAtual, anoAtual);
         }
@@ -206,7 +206,7 @@ private slots:
         const auto falha = rmv::verifica(exercicio, mes);
         QCOMPARE(falha ? falha->mensagem : QString(), mensagem);
         if (falha)
-            QCOMPARE(falha->caption.isEmpty(), mensagem == rmv::MsgInformeExercicio);
+            QCOMPARE(falha->caixa == relatorios::FalhaCriterio::Caixa::Erro, mensagem == rmv::MsgInformeExercicio);
     }
 
     void comprador_data()

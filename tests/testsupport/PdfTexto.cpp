@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
+#include <algorithm>
 #include <vector>
 
 namespace PdfTexto {
@@ -66,10 +67,20 @@ QStringList sobreposicoes(const QString &arquivo)
                                 w.captured(5)});
         }
         for (size_t i = 0; i < palavras.size(); ++i)
-            for (size_t j = i + 1; j < palavras.size(); ++j)
+            for (size_t j = i + 1; j < palavras.size(); ++j) {
+                const QRectF &a = palavras[i].first, &b = palavras[j].first;
                 // Half a point of slack: glyph boxes of neighbouring words may touch.
-                if (palavras[i].first.adjusted(0.5, 0.5, -0.5, -0.5).intersects(palavras[j].first.adjusted(0.5, 0.5, -0.5, -0.5)))
+                const bool cruzam = a.adjusted(0.5, 0.5, -0.5, -0.5).intersects(b.adjusted(0.5, 0.5, -0.5, -0.5));
+                // Two words of one line closer than a blank (about a quarter of the type's height, a
+                // blank between the words of one text being wider than this) were printed as two
+                // texts that touch: read aloud they are one word.
+                const double altura = std::min(a.height(), b.height());
+                const bool mesmaLinha = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > altura / 2;
+                const double folga = a.left() < b.left() ? b.left() - a.right() : a.left() - b.right();
+                const bool colados = mesmaLinha && folga >= -0.5 && folga < altura * 0.15;
+                if (cruzam || colados)
                     achadas << QStringLiteral("%1: %2 <-> %3").arg(p).arg(palavras[i].second, palavras[j].second);
+            }
     }
     return achadas;
 }

@@ -23,7 +23,8 @@ struct Info
 Info info(const QString &arquivo);
 
 // Words printed over one another (`pdftotext -bbox`): one "page: word <-> word" per pair whose boxes
-// cross, so a text running into the next column or out of its line shows up. Empty when none.
+// cross, or that stand on one line closer than a blank, so a text running into the next column, out
+// of its line or up to its neighbour shows up. Empty when none.
 QStringList sobreposicoes(const QString &arquivo);
 
 } // namespace PdfTexto

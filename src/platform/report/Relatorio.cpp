@@ -498,10 +498,10 @@ struct Pintor
     QPainter &p;
     double largura;
 
-    void banda(const Banda &, const QColor &cor, const Colocacao &c)
+    void banda(const Banda &b, const QColor &cor, const Colocacao &c)
     {
         if (cor.isValid())
-            p.fillRect(QRectF(0, c.y, largura, c.altura), cor);
+            p.fillRect(QRectF(0, c.y, b.larguraFundo > 0 ? b.larguraFundo : largura, c.altura), cor);
     }
 
     void item(const Item &item, const QString &texto, const Colocacao &c)

@@ -146,6 +146,7 @@ struct Banda
     bool novaPagina = false;               // group header or summary starts a new page
     bool reimprimir = false;               // group header repeated at the top of every page
     bool zebra = false;                    // detail rows alternate white and RGB 239,239,239
+    double larguraFundo = 0;               // the background's width from the left; 0: the whole band
     QString pai;                           // of a child band or a group footer
     QString chaveGrupo;                    // field of a group header
     std::vector<Item> itens;

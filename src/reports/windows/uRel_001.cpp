@@ -7,7 +7,8 @@
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "reports/Rel_001.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,15 +19,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <algorithm>
 #include <cxxabi.h>
 #include <memory>
 #include <utility>
 
 using namespace report;
-using itens::campo;
-using itens::Coluna;
-using itens::regua;
-using itens::rotulo;
+using relatorios::campo;
+using relatorios::Coluna;
+using relatorios::regua;
+using relatorios::rotulo;
 
 namespace {
 
@@ -77,7 +79,7 @@ TfRel_001::TfRel_001(QWidget *parent, bool porLote)
     lblTipClasse->setObjectName(QStringLiteral("lblTipClasse"));
     fldTip_classe_terapeutica = new QComboBox(gbCriterio);
     fldTip_classe_terapeutica->setObjectName(QStringLiteral("fldTip_classe_terapeutica"));
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     chkComSaldo = new QCheckBox(QStringLiteral("Imprimir somente os produtos com saldo ?"), gbCriterio);
     chkComSaldo->setObjectName(QStringLiteral("chkComSaldo"));
     lblTotalRecords = new QLabel(gbCriterio);
@@ -114,14 +116,14 @@ TfRel_001::TfRel_001(QWidget *parent, bool porLote)
 
 void TfRel_001::Abre(QWidget *pai, bool porLote)
 {
-    itens::exibe(porLote ? new TfRel_008(pai) : new TfRel_001(pai), porLote ? TituloLote : Titulo);
+    relatoriosJanelas::exibe(porLote ? new TfRel_008(pai) : new TfRel_001(pai), porLote ? TituloLote : Titulo);
 }
 
 // Page header: the class; a band of the period and the column titles; the detail row with rules
 // between the columns.
 void TfRel_001::montaRelatorio()
 {
-    itens::adicionaLinhaClasse(qr);
+    relatorios::adicionaLinhaClasse(qr);
 
     // Columns: name, presentation, [batch,] registration, then the four quantities.
     std::vector<Coluna> colunas{
@@ -162,6 +164,17 @@ void TfRel_001::montaRelatorio()
         coluna(c, 40, 18);
     detalhe->itens.push_back(regua(x));
     detalhe->itens.push_back(regua(0.5));
+    detalhe->larguraFundo = x;
+
+    // The rule under the last row closes the table.
+    Banda fecho;
+    fecho.nome = QStringLiteral("bndFechamento");
+    fecho.tipo = Banda::Tipo::Sumario;
+    fecho.altura = 1;
+    fecho.itens.push_back(relatorios::linha(QStringLiteral("linFechamento"), 0, 0, x));
+    const auto posDetalhe = std::find_if(qr.bandas.begin(), qr.bandas.end(),
+                                         [](const Banda &b) { return b.nome == QLatin1String("bndDetalhe"); });
+    qr.bandas.insert(posDetalhe + 1, fecho);
 }
 
 void TfRel_001::FormShow()
@@ -172,9 +185,9 @@ void TfRel_001::FormShow()
         fldDataFinal->setText(hoje.addDays(1).toString(FormatoData));
     if (!temDigito(fldDataInicial->text()))
         fldDataInicial->setText(Estabelecimento.DatInventario.date().toString(FormatoData));
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     if (Estabelecimento.SitDistribuidor) {
-        itens::escolheClasse(fldTip_classe_terapeutica, 2);
+        relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 2);
         fldTip_classe_terapeutica->hide();
         lblTipClasse->hide();
         // The check box takes the label's place.
@@ -207,15 +220,12 @@ void TfRel_001::actImprimirExecute()
 {
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
-    if (const auto falha = balancete::verificaPeriodo(fldDataInicial->text(), fldDataFinal->text(),
-                                                      fldDataInicial->objectName(), fldDataFinal->objectName())) {
-        Informa(falha->mensagem, falha->caption);
-        if (auto *controle = gbCriterio->findChild<QWidget *>(falha->controle))
-            controle->setFocus();
+    if (const auto falha = relatorios::verificaPeriodo(fldDataInicial->text(), fldDataFinal->text())) {
+        relatoriosJanelas::mostraFalha(this, *falha);
         return;
     }
-    const QDate inicio = parseDateTime(fldDataInicial->text().trimmed()).date();
-    const QDate fim = parseDateTime(fldDataFinal->text().trimmed()).date();
+    const QDate inicio = relatorios::dataDoTexto(fldDataInicial->text());
+    const QDate fim = relatorios::dataDoTexto(fldDataFinal->text());
     const QString textoInicio = inicio.toString(FormatoData), textoFim = fim.toString(FormatoData);
     fldDataInicial->setText(textoInicio);
     fldDataFinal->setText(textoFim);

@@ -8,8 +8,8 @@
 #include "platform/db/DbError.h"
 #include "platform/widgets/CursorEspera.h"
 #include "registers/windows/uPesquisaPessoa.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
-#include "reports/windows/RelatoriosLivroBmpo.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +44,7 @@ TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     lblClasse = new QLabel(QStringLiteral("Classe Terapêutica:"), gbCriterio);
     fldTip_classe_terapeutica = new QComboBox(gbCriterio);
     fldTip_classe_terapeutica->setObjectName(QStringLiteral("fldTip_classe_terapeutica"));
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     grade->addWidget(lblClasse, 0, 0);
     grade->addWidget(fldTip_classe_terapeutica, 0, 1, 1, 3);
 
@@ -183,7 +183,7 @@ TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
 
 TfRel_002::~TfRel_002() { EncerraFiltros(); }
 
-void TfRel_002::Abre(QWidget *pai) { itens::exibe(new TfRel_002(pai), saidasVendas::Titulo); }
+void TfRel_002::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_002(pai), saidasVendas::Titulo); }
 
 void TfRel_002::FormShow()
 {
@@ -193,10 +193,10 @@ void TfRel_002::FormShow()
     edtNUM_RG->clear();
     dbgACComprador->raise();
     relatoriosJanelas::padroesPeriodo(fldDataInicial, fldDataFinal);
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     // A distributor lists its controlled medicines only: the class goes, the period takes its place.
     if (Estabelecimento.SitDistribuidor) {
-        itens::escolheClasse(fldTip_classe_terapeutica, 2);
+        relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 2);
         fldTip_classe_terapeutica->hide();
         lblClasse->hide();
     }

@@ -5,7 +5,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "reports/Rel_003.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,12 +27,12 @@ TfRel_003::TfRel_003(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     grade->setColumnStretch(1, 1);
 
     relInventario::monta(qr);
-    itens::adicionaLinhaClasse(qr);
+    relatorios::adicionaLinhaClasse(qr);
     // The state is the one of the moment the window opens.
     qr.banda(QStringLiteral("bndCabecalho"))->item(QStringLiteral("qrlSituacao"))->texto =
         relInventario::situacao(Estabelecimento.DatInventario) + QStringLiteral("  ");
     qr.dados = &memDados;
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
 }
 
 // Its criteria are never saved, so every opening starts from every class.
@@ -42,7 +43,7 @@ void TfRel_003::FormShow()
         fldTip_classe_terapeutica->setCurrentIndex(0);
 }
 
-void TfRel_003::Abre(QWidget *pai) { itens::exibe(new TfRel_003(pai), relInventario::Titulo); }
+void TfRel_003::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_003(pai), relInventario::Titulo); }
 
 QString TfRel_003::situacao() const
 {

@@ -101,7 +101,7 @@ TfRel_004::TfRel_004(QWidget *parent)
 
 TfRel_004::~TfRel_004() = default;
 
-void TfRel_004::Abre(QWidget *pai) { relatoriosJanelas::abreRelatorio<TfRel_004>(pai, Titulo); }
+void TfRel_004::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_004(pai), Titulo); }
 
 TfRel_Balanco *TfRel_004::Parte(balanco::Tipo tipo) const
 {

@@ -2,7 +2,7 @@
 
 #include "frame/windows/uForm_Rel_Modelo.h"
 #include "reports/Rel_004.h"
-#include "reports/windows/RelatoriosLivroBmpo.h"
+#include "reports/windows/JanelasRelatorio.h"
 #include "reports/windows/uRel_005.h"
 
 #include <memory>

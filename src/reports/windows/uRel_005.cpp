@@ -23,8 +23,7 @@ TfRel_Balanco::TfRel_Balanco(balanco::Tipo tipo, QWidget *parent)
     lblClasse = new QLabel(QStringLiteral("Classe Terapêutica:"), gbCriterio);
     fldTip_classe_terapeutica = new QComboBox(gbCriterio);
     fldTip_classe_terapeutica->setObjectName(QStringLiteral("fldTip_classe_terapeutica"));
-    fldTip_classe_terapeutica->addItems(balanco::Classes);
-    fldTip_classe_terapeutica->setCurrentIndex(0);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     grade->addWidget(lblClasse, linha, 0);
     grade->addWidget(fldTip_classe_terapeutica, linha, 1, 1, 3);
     // The class selector sits above the periodicity group, which moves up when it is hidden.
@@ -37,9 +36,9 @@ TfRel_Balanco::TfRel_Balanco(balanco::Tipo tipo, QWidget *parent)
     qr.dados = &memDados;
 }
 
-void TfRel_005::Abre(QWidget *pai) { relatoriosJanelas::abreRelatorio<TfRel_005>(pai, QStringLiteral("Balanço das Aquisições de Medicamentos")); }
-void TfRel_011::Abre(QWidget *pai) { relatoriosJanelas::abreRelatorio<TfRel_011>(pai, QStringLiteral("Relatório de Transferências")); }
-void TfRel_012::Abre(QWidget *pai) { relatoriosJanelas::abreRelatorio<TfRel_012>(pai, QStringLiteral("Devolução de Medicamentos")); }
+void TfRel_005::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_005(pai), QStringLiteral("Balanço das Aquisições de Medicamentos")); }
+void TfRel_011::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_011(pai), QStringLiteral("Relatório de Transferências")); }
+void TfRel_012::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_012(pai), QStringLiteral("Devolução de Medicamentos")); }
 
 void TfRel_Balanco::FormShow()
 {
@@ -54,7 +53,7 @@ void TfRel_012::FormShow()
 {
     TfRel_Balanco::FormShow();
     if (Estabelecimento.SitDistribuidor) {
-        fldTip_classe_terapeutica->setCurrentIndex(2);
+        relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 2);
         fldTip_classe_terapeutica->setVisible(false);
         lblClasse->setVisible(false);
     }
@@ -80,7 +79,7 @@ void TfRel_Balanco::actImprimirExecute()
         balanco::Criterios c;
         c.inicio = Criterios.inicio();
         c.fim = Criterios.fim();
-        c.classe = qMax(0, fldTip_classe_terapeutica->currentIndex());
+        c.classe = qMax(0, fldTip_classe_terapeutica->currentData().toInt());
         balanco::carrega(memDados, balanco::linhas(*db, Tipo, c));
     }
     TfForm_Rel_Modelo::actImprimirExecute();

@@ -2,7 +2,7 @@
 
 #include "frame/windows/uForm_Rel_Modelo.h"
 #include "reports/Rel_005.h"
-#include "reports/windows/RelatoriosLivroBmpo.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 class QComboBox;
 class QGroupBox;

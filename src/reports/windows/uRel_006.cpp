@@ -7,7 +7,8 @@
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "reports/Rel_006.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,10 +18,10 @@
 #include <QPainter>
 
 using namespace report;
-using itens::campo;
-using itens::linha;
-using itens::regua;
-using itens::rotulo;
+using relatorios::campo;
+using relatorios::linha;
+using relatorios::regua;
+using relatorios::rotulo;
 
 namespace {
 
@@ -86,7 +87,7 @@ TfRel_006::TfRel_006(QWidget *parent, int tipoRelacao)
 
 void TfRel_006::Abre(QWidget *pai, int tipoRelacao)
 {
-    itens::exibe(new TfRel_006(pai, tipoRelacao), rmnr::textos(tipoRelacao).titulo);
+    relatoriosJanelas::exibe(new TfRel_006(pai, tipoRelacao), rmnr::textos(tipoRelacao).titulo);
 }
 
 void TfRel_006::carregaFarmaceuticos()
@@ -185,7 +186,7 @@ void TfRel_006::montaRelatorio()
     cab->item(QStringLiteral("qrlNomeSistema"))->geometria = QRectF(0, 200, largura, 20);
 
     // Column titles, left to right, and the detail's fields in the same order.
-    const itens::Coluna colunas[] = {
+    const relatorios::Coluna colunas[] = {
         {"Código DCB", "QRDBText1", "COD_DCB", 55, Alinhamento::Centro},
         {"Decrição da DCB", "QRDBText2", "DES_DCB", 125, Alinhamento::Esquerda},
         {"Nome do Medicamento", "QRDBText3", "DES_PRODUTO", 150, Alinhamento::Esquerda},
@@ -201,7 +202,7 @@ void TfRel_006::montaRelatorio()
     Banda *detalhe = qr.banda(QStringLiteral("bndDetalhe"));
     detalhe->altura = 14;
     double xc = 0;
-    for (const itens::Coluna &c : colunas) {
+    for (const relatorios::Coluna &c : colunas) {
         const QString nomeTitulo = QLatin1String(c.item) == QLatin1String("QRDBText5") ? QStringLiteral("qrlTipoReceituario")
                                    : QLatin1String(c.item) == QLatin1String("QRDBText6")
                                        ? QStringLiteral("qrlDataNotificacao")
@@ -253,11 +254,9 @@ void TfRel_006::montaRelatorio()
 void TfRel_006::actImprimirExecute()
 {
     if (const auto falha = rmnr::verifica(fldExercicio->text(), fldMes->currentIndex())) {
-        Informa(falha->falha.mensagem, falha->falha.caption);
         if (falha->anoAtual)
             fldExercicio->setText(AnoTexto(Clock::now()));
-        if (auto *controle = gbCriterio->findChild<QWidget *>(falha->falha.controle))
-            controle->setFocus();
+        relatoriosJanelas::mostraFalha(this, falha->falha);
         return;
     }
     Banda *cab = qr.banda(QStringLiteral("bndCabecalho"));

@@ -9,7 +9,8 @@
 #include "platform/widgets/RitmoPintura.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "reports/Rel_007.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,10 +27,10 @@
 #include <QPushButton>
 
 using namespace report;
-using itens::campo;
-using itens::Coluna;
-using itens::regua;
-using itens::rotulo;
+using relatorios::campo;
+using relatorios::Coluna;
+using relatorios::regua;
+using relatorios::rotulo;
 
 namespace {
 
@@ -126,7 +127,7 @@ TfRel_007::TfRel_007(QWidget *parent, bool porLote)
     // FormCreate.
     fldProduto->setPlainText(Todos);
     fldLote->clear();
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     qr.dados = m_fonte.get();
     montaRelatorio();
 }
@@ -134,14 +135,14 @@ TfRel_007::TfRel_007(QWidget *parent, bool porLote)
 void TfRel_007::Abre(QWidget *pai, bool porLote)
 {
     if (porLote)
-        itens::exibe(new TfRel_007_Lote(pai), TituloLote);
+        relatoriosJanelas::exibe(new TfRel_007_Lote(pai), TituloLote);
     else
-        itens::exibe(new TfRel_007_Data(pai), Titulo);
+        relatoriosJanelas::exibe(new TfRel_007_Data(pai), Titulo);
 }
 
 void TfRel_007::montaRelatorio()
 {
-    itens::adicionaLinhaClasse(qr);
+    relatorios::adicionaLinhaClasse(qr);
     std::vector<Coluna> colunas{
         {"MEDICAMENTO", "qrlProduto", "PRODUTO", LarguraProduto, Alinhamento::Esquerda},
         {"LOTE", "qrdLote", "LOTE", 100, Alinhamento::Centro},
@@ -169,8 +170,10 @@ void TfRel_007::montaRelatorio()
         detalhe->itens.push_back(i);
         x += c.largura;
     }
+    // The shading of the rows ends at the table's right rule.
+    detalhe->larguraFundo = x;
     // The short rule above the name on a medicine's first line of a page.
-    detalhe->itens.push_back(itens::linha(QStringLiteral("linProduto"), 0, 0, LarguraProduto - 10));
+    detalhe->itens.push_back(relatorios::linha(QStringLiteral("linProduto"), 0, 0, LarguraProduto - 10));
 
     // Medicines are set apart by a band with rules above and below it.
     Banda grupo;
@@ -178,13 +181,13 @@ void TfRel_007::montaRelatorio()
     grupo.tipo = Banda::Tipo::CabecalhoGrupo;
     grupo.chaveGrupo = QStringLiteral("SEQ_PRODUTO");
     grupo.altura = 25;
-    grupo.itens.push_back(itens::linha(QStringLiteral("linAcima"), 0, 0, x));
-    grupo.itens.push_back(itens::linha(QStringLiteral("linAbaixo"), 0, 24, x));
+    grupo.itens.push_back(relatorios::linha(QStringLiteral("linAcima"), 0, 0, x));
+    grupo.itens.push_back(relatorios::linha(QStringLiteral("linAbaixo"), 0, 24, x));
     Banda fecho;
     fecho.nome = QStringLiteral("bndFechamento");
     fecho.tipo = Banda::Tipo::Sumario;
     fecho.altura = 1;
-    fecho.itens.push_back(itens::linha(QStringLiteral("linFechamento"), 0, 0, x));
+    fecho.itens.push_back(relatorios::linha(QStringLiteral("linFechamento"), 0, 0, x));
     // The group band goes before the detail, the closing band after it.
     auto &bandas = qr.bandas;
     const auto posDetalhe = std::find_if(bandas.begin(), bandas.end(),
@@ -198,10 +201,10 @@ void TfRel_007::FormShow()
     TfForm_Rel_Modelo::FormShow();
     // A batch kept from an earlier run is not restored: the selection starts empty.
     fldLote->clear();
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     if (Estabelecimento.SitDistribuidor) {
         lblTipClasse->hide();
-        itens::escolheClasse(fldTip_classe_terapeutica, 2);
+        relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 2);
         if (m_porLote) {
             fldTip_classe_terapeutica->setEnabled(false);
         } else {
@@ -216,10 +219,10 @@ void TfRel_007::FormShow()
 void TfRel_007::liberaClasse()
 {
     if (Estabelecimento.SitDistribuidor) {
-        itens::escolheClasse(fldTip_classe_terapeutica, 2);
+        relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 2);
         return;
     }
-    itens::escolheClasse(fldTip_classe_terapeutica, 0);
+    relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 0);
     fldTip_classe_terapeutica->setEnabled(true);
 }
 
@@ -237,7 +240,7 @@ void TfRel_007::btnLocalizarProdutoClick()
     fldLote->setText(p.NUM_LOTE.trimmed());
     SeqProduto = int(p.SEQ_PRODUTO);
     if (!Estabelecimento.SitDistribuidor) {
-        itens::escolheClasse(fldTip_classe_terapeutica, p.TIP_CLASSE_TERAPEUTICA.toInt());
+        relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, p.TIP_CLASSE_TERAPEUTICA.toInt());
         fldTip_classe_terapeutica->setEnabled(false);
     }
     btnLimparSelecao->setEnabled(true);

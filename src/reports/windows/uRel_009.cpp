@@ -7,7 +7,8 @@
 #include "platform/db/DbError.h"
 #include "platform/widgets/CursorEspera.h"
 #include "reports/Rel_009.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -38,7 +39,7 @@ TfRel_009::TfRel_009(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     lblTipClasse->setObjectName(QStringLiteral("lblTipClasse"));
     fldTip_classe_terapeutica = new QComboBox(gbCriterio);
     fldTip_classe_terapeutica->setObjectName(QStringLiteral("fldTip_classe_terapeutica"));
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     grade->addWidget(lblTipClasse, 2, 0);
     grade->addWidget(fldTip_classe_terapeutica, 2, 1, 1, 3);
     grade->addWidget(new QLabel(QStringLiteral("Nº da Licença de Funcionamento:"), gbCriterio), 3, 0, 1, 2);
@@ -49,21 +50,21 @@ TfRel_009::TfRel_009(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     grade->setColumnStretch(3, 1);
 
     relPerdas::monta(qr);
-    itens::adicionaLinhaClasse(qr);
+    relatorios::adicionaLinhaClasse(qr);
     qr.dados = &memDados;
 }
 
-void TfRel_009::Abre(QWidget *pai) { itens::exibe(new TfRel_009(pai), relPerdas::Titulo); }
+void TfRel_009::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_009(pai), relPerdas::Titulo); }
 
 void TfRel_009::FormShow()
 {
     TfForm_Rel_Modelo::FormShow();
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     Criterios.padroes();
     // A distributor lists its controlled medicines; the licence's row moves up into the class's place
     // (a hidden row of the grid takes no room).
     if (Estabelecimento.SitDistribuidor) {
-        itens::escolheClasse(fldTip_classe_terapeutica, 2);
+        relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 2);
         fldTip_classe_terapeutica->hide();
         lblTipClasse->hide();
     }

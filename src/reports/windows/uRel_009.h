@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frame/windows/uForm_Rel_Modelo.h"
-#include "reports/windows/RelatoriosLivroBmpo.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 class QComboBox;
 class QLabel;

@@ -8,8 +8,8 @@
 #include "platform/db/DbError.h"
 #include "platform/widgets/CursorEspera.h"
 #include "reports/Rel_010.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
-#include "reports/windows/RelatoriosLivroBmpo.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,7 +55,7 @@ TfRel_010::TfRel_010(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     lblTipClasse->setObjectName(QStringLiteral("lblTipClasse"));
     fldTip_classe_terapeutica = new QComboBox(gbCriterio);
     fldTip_classe_terapeutica->setObjectName(QStringLiteral("fldTip_classe_terapeutica"));
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     grade->addWidget(lblTipClasse, 2, 0);
     grade->addWidget(fldTip_classe_terapeutica, 2, 1);
     lblTotalRecords = new QLabel(gbCriterio);
@@ -74,18 +74,18 @@ TfRel_010::TfRel_010(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     connect(fldNUM_DIAS, &QLineEdit::textEdited, this, [this] { MostraDataVencimento(); });
 
     relValidade::monta(qr);
-    itens::adicionaLinhaClasse(qr);
+    relatorios::adicionaLinhaClasse(qr);
     qr.dados = &memDados;
 }
 
-void TfRel_010::Abre(QWidget *pai) { itens::exibe(new TfRel_010(pai), relValidade::Titulo); }
+void TfRel_010::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_010(pai), relValidade::Titulo); }
 
 void TfRel_010::FormShow()
 {
     TfForm_Rel_Modelo::FormShow();
-    itens::preencheClasses(fldTip_classe_terapeutica);
+    relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     if (Estabelecimento.SitDistribuidor) {
-        itens::escolheClasse(fldTip_classe_terapeutica, 2);
+        relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 2);
         fldTip_classe_terapeutica->hide();
         lblTipClasse->hide();
     }

@@ -10,7 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/widgets/CursorEspera.h"
 #include "registers/windows/uPesquisaPessoa.h"
-#include "reports/windows/RelatoriosLivroBmpo.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -140,7 +140,7 @@ TfRel_019::TfRel_019(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
         };
 }
 
-void TfRel_019::Abre(QWidget *pai) { relatoriosJanelas::abreRelatorio<TfRel_019>(pai, Titulo); }
+void TfRel_019::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_019(pai), Titulo); }
 
 void TfRel_019::FormShow()
 {
@@ -267,6 +267,9 @@ void TfRel_019::actImprimirExecute()
     livro::defineAssinatura(qr, m_assinatura);
     const livro::Criterios criterios{relatorios::dataDoTexto(fldDataInicial->text()),
                                      relatorios::dataDoTexto(fldDataFinal->text()), fldTipoLista->currentIndex()};
+    // The dates as they were read, a two-digit year in full.
+    fldDataInicial->setText(criterios.inicio.toString(QStringLiteral("dd/MM/yyyy")));
+    fldDataFinal->setText(criterios.fim.toString(QStringLiteral("dd/MM/yyyy")));
     setEnabled(false);
     GravaCriterios();
     const auto restaura = [this] {

@@ -9,7 +9,8 @@
 #include "registers/windows/uPesquisaPessoa.h"
 #include "reports/Rel_006.h"
 #include "reports/Rel_020.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,9 +21,9 @@
 #include <QToolButton>
 
 using namespace report;
-using itens::campo;
-using itens::linha;
-using itens::rotulo;
+using relatorios::campo;
+using relatorios::linha;
+using relatorios::rotulo;
 
 namespace {
 
@@ -107,7 +108,7 @@ TfRel_020::TfRel_020(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     montaRelatorio();
 }
 
-void TfRel_020::Abre(QWidget *pai) { itens::exibe(new TfRel_020(pai), rmv::Titulo); }
+void TfRel_020::Abre(QWidget *pai) { relatoriosJanelas::exibe(new TfRel_020(pai), rmv::Titulo); }
 
 void TfRel_020::FormShow()
 {
@@ -194,7 +195,7 @@ void TfRel_020::montaRelatorio()
     info->altura = 30;
     Banda *detalhe = qr.banda(QStringLiteral("bndDetalhe"));
     detalhe->altura = 15;
-    const itens::Coluna colunas[] = {
+    const relatorios::Coluna colunas[] = {
         {"Nº DCB", "QRDBText1", "COD_DCB", 45, Alinhamento::Centro},
         {"Descrição DCB", "QRDBText2", "DES_DCB", 110, Alinhamento::Esquerda},
         {"Medicamento", "QRDBText3", "DES_PRODUTO", 135, Alinhamento::Esquerda},
@@ -209,7 +210,7 @@ void TfRel_020::montaRelatorio()
     const QStringList textos{QStringLiteral("DES_DCB"), QStringLiteral("DES_PRODUTO"), QStringLiteral("DES_APRESENTACAO"),
                              QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("COMPRADOR")};
     double x = 0;
-    for (const itens::Coluna &c : colunas) {
+    for (const relatorios::Coluna &c : colunas) {
         Item titulo =
             rotulo(QString(), QString::fromUtf8(c.titulo), QRectF(x, 0, c.largura, 30), true, Alinhamento::Centro, 10);
         titulo.moldura = true;
@@ -231,11 +232,7 @@ void TfRel_020::montaRelatorio()
 void TfRel_020::actImprimirExecute()
 {
     if (const auto falha = rmv::verifica(fldExercicio->text(), fldMes->currentIndex())) {
-        if (falha->caption.isEmpty())
-            MostraErro(falha->mensagem);
-        else
-            Informa(falha->mensagem, falha->caption);
-        fldExercicio->setFocus();
+        relatoriosJanelas::mostraFalha(this, *falha);
         return;
     }
     CursorEspera cursor;
@@ -280,19 +277,10 @@ void TfRel_020::actImprimirExecute()
 
 void TfRel_020::btnPesquisarCompradorClick()
 {
-    TfPesquisaPessoa p(this);
-    p.Categoria = QStringLiteral("RET");
-    p.setWindowTitle(QStringLiteral("Consulta Responsável Técnico"));
-    p.lblNome->setText(QStringLiteral("Nome"));
-    p.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
-    p.lblCpfCnpj->setText(QStringLiteral("CPF"));
-    p.exec();
-    if (p.Selecionou && p.NumPessoa() > 0)
-        if (Database *db = Database::current())
-            if (const auto rt = rmv::responsavelTecnico(*db, p.NumPessoa())) {
-                fldRT_NOME->setText(rt->nome);
-                fldRT_CRF->setText(rt->documento);
-            }
+    if (const auto rt = relatoriosJanelas::pesquisaResponsavelTecnico(this)) {
+        fldRT_NOME->setText(rt->nome);
+        fldRT_CRF->setText(rt->documento);
+    }
     fldRT_CRF->setFocus();
 }
 

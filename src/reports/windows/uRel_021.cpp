@@ -6,7 +6,8 @@
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/widgets/CursorEspera.h"
-#include "reports/windows/ItensBalanceteExtrato.h"
+#include "reports/ItensRelatorio.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,8 +22,8 @@
 #include <utility>
 
 using namespace report;
-using itens::campo;
-using itens::rotulo;
+using relatorios::campo;
+using relatorios::rotulo;
 
 TfRel_021::TfRel_021(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral("fRel_021"))
 {
@@ -57,7 +58,7 @@ void TfRel_021::Abre(QWidget *pai)
 {
     // The folder dialogs start in is the program's folder.
     QDir::setCurrent(Sistema.PastaSistema);
-    itens::exibe(new TfRel_021(pai), Titulo);
+    relatoriosJanelas::exibe(new TfRel_021(pai), Titulo);
 }
 
 void TfRel_021::montaRelatorio()
@@ -67,10 +68,11 @@ void TfRel_021::montaRelatorio()
         const char *titulo, *campo;
         double largura;
     };
-    const Coluna colunas[] = {{"MEDICAMENTO", "PRODUTO_DESCRICAO", 290}, {"EAN", "COD_BARRA", 100},
+    // Each title narrower than its column, so neighbouring titles keep a blank between them.
+    const Coluna colunas[] = {{"MEDICAMENTO", "PRODUTO_DESCRICAO", 270}, {"EAN", "COD_BARRA", 100},
                               {"MS", "MS", 110},          {"ESTOQUE", "ESTOQUE", 60},
-                              {"LOTE", "NUM_LOTE", 90},   {"VALIDADE", "DAT_VALIDADE", 70},
-                              {"FABRICAÇÃO", "", 70}};
+                              {"LOTE", "NUM_LOTE", 90},   {"VALIDADE", "DAT_VALIDADE", 80},
+                              {"FABRICAÇÃO", "", 90}};
     Banda *info = qr.banda(QStringLiteral("bndInfo"));
     info->altura = 18;
     Banda *detalhe = qr.banda(QStringLiteral("bndDetalhe"));

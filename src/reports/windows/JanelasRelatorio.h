@@ -1,29 +1,30 @@
 #pragma once
 
-#include "reports/CriteriosLivroBmpo.h"
+#include "reports/Criterios.h"
 
 #include <QDate>
-#include <QPointer>
 #include <QWidget>
-
-class QGridLayout;
-class QGroupBox;
-class QLineEdit;
 #include <exception>
 #include <optional>
 
-// What the register book's and the BMPO family's windows share: showing a failed check, the error
-// box of a failed run, the hourglass and the technical responsible's search.
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class TfForm_Rel_Modelo;
+
+// What the report windows share: opening them, the class selector, showing a failed check, the error
+// box of a failed run, the technical responsible's search and the period's defaults.
 namespace relatoriosJanelas {
 
-// Creates the report window, shows it modally under `titulo` and destroys it when it is closed.
-template <typename Janela>
-void abreRelatorio(QWidget *pai, const QString &titulo)
-{
-    QPointer<Janela> janela = new Janela(pai);
-    janela->ExibeRelatorio(titulo);
-    delete janela.data();
-}
+// Shows a report window modally under its title and frees it once it is closed.
+void exibe(TfForm_Rel_Modelo *janela, const QString &titulo);
+
+// The therapeutic-class selector of the criteria: the data module's classes (0 "Todas",
+// 1 "Antimicrobiano", 2 "Medicamento Controlado"), the key as item data, the first row chosen.
+void preencheClasses(QComboBox *combo);
+// Chooses the class `codigo` in the selector.
+void escolheClasse(QComboBox *combo, int codigo);
 
 // Shows the failure (MostraErro or Informa "Informação") and focuses its control of `janela`.
 void mostraFalha(QWidget *janela, const relatorios::FalhaCriterio &falha);

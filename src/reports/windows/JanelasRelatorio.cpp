@@ -1,6 +1,8 @@
-#include "reports/windows/RelatoriosLivroBmpo.h"
+#include "reports/windows/JanelasRelatorio.h"
 
 #include "frame/Funcoes.h"
+#include "frame/uDmQuivarel.h"
+#include "frame/windows/uForm_Rel_Modelo.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
@@ -12,7 +14,9 @@
 #include "reports/Rel_004.h"
 #include "reports/Rel_005.h"
 
+#include <QComboBox>
 #include <QGridLayout>
+#include <QPointer>
 #include <QGroupBox>
 #include <QRadioButton>
 
@@ -21,6 +25,32 @@
 #include <QLineEdit>
 
 namespace relatoriosJanelas {
+
+void exibe(TfForm_Rel_Modelo *janela, const QString &titulo)
+{
+    QPointer<TfForm_Rel_Modelo> viva(janela);
+    janela->ExibeRelatorio(titulo);
+    if (viva)
+        viva->deleteLater();
+}
+
+void preencheClasses(QComboBox *combo)
+{
+    combo->clear();
+    if (TDmQuivarel::instance())
+        for (const ClasseTerapeutica &c : TDmQuivarel::instance()->memClasseTerapeutica)
+            combo->addItem(c.des_tipo_classe_terapeutica, c.cod_tipo_classe_terapeutica);
+    else
+        for (int i = 0; i < relatorios::Classes.size(); ++i)
+            combo->addItem(relatorios::Classes[i], i);
+    combo->setCurrentIndex(0);
+}
+
+void escolheClasse(QComboBox *combo, int codigo)
+{
+    const int i = combo->findData(codigo);
+    combo->setCurrentIndex(i < 0 ? 0 : i);
+}
 
 void mostraFalha(QWidget *janela, const relatorios::FalhaCriterio &falha)
 {
@@ -120,7 +150,7 @@ bool ControlesBalanco::verifica(QWidget *janela, bool algumaParte, bool composto
 {
     const auto falha = composto ? bmpo::verificaCriterios(dataInicial->text(), dataFinal->text(), exercicio->text(),
                                                       algumaParte)
-                            : balanco::verificaCriterios(dataInicial->text(), dataFinal->text(), exercicio->text());
+                            : relatorios::verificaPeriodo(dataInicial->text(), dataFinal->text(), exercicio->text());
     if (falha) {
         if (falha->mensagem == balanco::MsgExercicioMinimo)
             exercicio->setText(AnoTexto(Clock::now()));
