@@ -41,7 +41,20 @@ void guardaSenha(Database &db, qint64 numPessoa, const QString &senha)
 
 QString textoGuardado(const QString &xml, const QString &cpf)
 {
-    return xml.trimmed().replace(EstadoTransmissao::MarcadorCpf, cpf);
+    // Only the header's element is the transmitter's: a name or document that happens to hold the
+    // marker's text goes as it was typed. The element's whole content is replaced, so a file kept
+    // after an earlier sending (which holds that sending's CPF) names who sends it now.
+    static const QString abre = QStringLiteral("<cpfTransmissor>");
+    static const QString fecha = QStringLiteral("</cpfTransmissor>");
+    QString texto = xml.trimmed();
+    const qsizetype inicio = texto.indexOf(abre);
+    if (inicio < 0)
+        return texto;
+    const qsizetype valor = inicio + abre.size();
+    const qsizetype fim = texto.indexOf(fecha, valor);
+    if (fim < 0)
+        return texto;
+    return texto.replace(valor, fim - valor, cpf);
 }
 
 QString cpfTransmissor(const QString &cpfArmazenado)

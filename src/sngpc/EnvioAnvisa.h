@@ -26,7 +26,8 @@ QString senhaGuardada(const Responsavel &rt);
 // Seals and stores the password ANVISA accepted; errors are ignored (the password is asked again).
 void guardaSenha(Database &db, qint64 numPessoa, const QString &senha);
 
-// The text kept in the row after a sending: trimmed, the CPF placeholder replaced, its lines kept
+// The text kept in the row after a sending: trimmed, the content of the header's `cpfTransmissor`
+// (the marker, or the CPF of an earlier sending) made `cpf` and nothing else touched, its lines kept
 // (so the viewer shows it line by line).
 QString textoGuardado(const QString &xml, const QString &cpf);
 // The transmitting CPF as the file carries it: the stored CPF's 11 digits when their check digits

@@ -104,6 +104,33 @@ bool textoSimples(const QString &valor)
     return true;
 }
 
+// What the file holds for `valor` (before XML escaping): Windows punctuation mapped to plain
+// characters ("…" becomes "..."), control characters made blanks. Lengths are counted on this.
+QString noArquivo(const QString &valor)
+{
+    return textoSimples(valor) ? valor : Latin1::blankControls(Latin1::mapPunctuation(valor));
+}
+
+// A character as a list names it: itself when it shows, else its code ("U+0085"), since an invisible
+// character between parentheses reads as nothing.
+QString nomeCaractere(const QString &c)
+{
+    const char32_t u = c.size() == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
+    const QChar::Category cat = QChar::category(u);
+    const bool visivel = QChar::isPrint(u) && cat != QChar::Separator_Space && cat != QChar::Separator_Line
+                         && cat != QChar::Separator_Paragraph;
+    return visivel ? c : QStringLiteral("U+%1").arg(quint32(u), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// A person's name as a list shows it: the invisible characters made blanks.
+QString nomeVisivel(const QString &nome)
+{
+    QString r;
+    for (const QChar c : nome)
+        r += QChar::isPrint(c.unicode()) ? c : QChar(u' ');
+    return r.simplified();
+}
+
 // The values ANVISA tells movements apart by: a control character made a blank there would send
 // another batch or document, so the movement is listed instead. In names a blank is harmless.
 bool chaveAnvisa(const QString &tag)
@@ -120,7 +147,15 @@ public:
 
     void abre(const QString &tag) { m_linhas << u'<' + tag + u'>'; }
     void fecha(const QString &tag) { m_linhas << QStringLiteral("</") + tag + u'>'; }
-    void elemento(const QString &tag, const QString &valor)
+    // The person whose values the next elements hold ("do comprador Maria Lima"), named in their
+    // faults; empty when the movement's own description names them.
+    void titular(const QString &papel, const QString &nome)
+    {
+        m_titular = papel.isEmpty() ? QString() : u' ' + papel + u' ' + nomeVisivel(trim(nome));
+    }
+    // `corte` > 0: the value is cut to that many characters of what the file holds, so a mapping
+    // that lengthens it ("…" to "...") never makes it longer than the schema allows.
+    void elemento(const QString &tag, const QString &valor, qsizetype corte = 0)
     {
         QString linha;
         linha.reserve(2 * tag.size() + valor.size() + 5);
@@ -128,15 +163,21 @@ public:
         linha += tag;
         linha += u'>';
         if (textoSimples(valor)) {
-            linha += valor;
+            linha += corte > 0 ? valor.left(corte) : valor;
         } else {
-            const QString mapeado = Latin1::mapPunctuation(valor);
+            QString mapeado = Latin1::mapPunctuation(valor);
+            if (corte > 0)
+                mapeado.truncate(corte);
             const QString texto = Latin1::blankControls(mapeado);
             if (texto != mapeado && chaveAnvisa(tag))
-                falha(QStringLiteral("o campo %1 tem caracteres de controle").arg(tag));
-            const QStringList fora = Latin1::unmappable(texto);
-            if (!fora.isEmpty())
-                falha(QStringLiteral("o campo %1 tem caracteres não aceitos pela Anvisa (%2)").arg(tag, fora.join(u' ')));
+                falha(QStringLiteral("o campo %1%2 tem caracteres de controle").arg(tag, m_titular));
+            QStringList fora = Latin1::unmappable(texto);
+            if (!fora.isEmpty()) {
+                for (QString &c : fora)
+                    c = nomeCaractere(c);
+                falha(QStringLiteral("o campo %1%2 tem caracteres não aceitos pela Anvisa (%3)")
+                          .arg(tag, m_titular, fora.join(u' ')));
+            }
             linha += Latin1::escapeXml(texto);
         }
         linha += QLatin1String("</");
@@ -170,6 +211,7 @@ private:
     QStringList &m_inconsistencias;
     QStringList m_linhas;
     QStringList m_problemas;
+    QString m_titular;
 };
 
 QString origemNota(const Nota &n, const QString &rotuloPessoa, const QString &nomePessoa)
@@ -195,7 +237,7 @@ void medicamento(Bloco &b, const QString &registroArmazenado, const QString &lot
     b.elemento(QStringLiteral("registroMSMedicamento"), reg);
     // A batch is never cut: its first 20 characters may be another batch of the same medicine.
     const QString lote = trim(loteArmazenado);
-    b.exige(lote.size() <= 20, QStringLiteral("está com o lote ") + lote + QStringLiteral(" maior que 20 caracteres"));
+    b.exige(noArquivo(lote).size() <= 20, QStringLiteral("está com o lote ") + lote + QStringLiteral(" maior que 20 caracteres"));
     b.elemento(QStringLiteral("numeroLoteMedicamento"), lote);
     const QString q = quantidade(qtd);
     b.exige(!q.isEmpty(), QStringLiteral("está com a quantidade ") + qtd.toString()
@@ -291,10 +333,11 @@ struct Montagem
         b.data(QStringLiteral("dataPrescricaoMedicamento"), n.datOperacao, QStringLiteral("data da prescrição"));
         b.abre(QStringLiteral("prescritorMedicamento"));
         b.exige(n.temPessoa, QStringLiteral("está sem prescritor"));
-        b.elemento(QStringLiteral("nomePrescritor"), RemoveAcentos(trim(n.nomPessoa).left(100)));
+        b.titular(QStringLiteral("do prescritor"), n.nomPessoa);
+        b.elemento(QStringLiteral("nomePrescritor"), RemoveAcentos(trim(n.nomPessoa)), 100);
         const QString registroProfissional = RemovePontuacao(n.documentoPrescritor);
         // Without a prescriber only that is listed, not each of its missing values.
-        b.exige(!n.temPessoa || (!registroProfissional.trimmed().isEmpty() && registroProfissional.size() <= 30),
+        b.exige(!n.temPessoa || (!registroProfissional.trimmed().isEmpty() && noArquivo(registroProfissional).size() <= 30),
                 QStringLiteral("está com o registro profissional do prescritor inválido"));
         b.elemento(QStringLiteral("numeroRegistroProfissional"), registroProfissional);
         const QString conselho = trim(n.conselhoPrescritor);
@@ -303,6 +346,7 @@ struct Montagem
         const QString ufConselho = trim(n.ufConselho);
         b.exige(!n.temPessoa || ufs().contains(ufConselho), QStringLiteral("está sem a UF do conselho do prescritor"));
         b.elemento(QStringLiteral("UFConselho"), ufConselho);
+        b.titular({}, {});
         b.fecha(QStringLiteral("prescritorMedicamento"));
         const QString uso = trim(n.tipoUso);
         b.exige(uso == u"1" || uso == u"2", QStringLiteral("está sem o tipo de uso"));
@@ -310,7 +354,8 @@ struct Montagem
 
         if (!trim(n.nomCliente).isEmpty()) {
             b.abre(QStringLiteral("compradorMedicamento"));
-            b.elemento(QStringLiteral("nomeComprador"), RemoveAcentos(trim(n.nomCliente).left(100)));
+            b.titular(QStringLiteral("do comprador"), n.nomCliente);
+            b.elemento(QStringLiteral("nomeComprador"), RemoveAcentos(trim(n.nomCliente)), 100);
             const QString tipoDoc = trim(n.tipoDocumentoCliente);
             b.exige(tiposDocumento().contains(tipoDoc), QStringLiteral("está com o tipo de documento do comprador inválido"));
             b.elemento(QStringLiteral("tipoDocumento"), tipoDoc);
@@ -329,7 +374,7 @@ struct Montagem
                                 && (documento.size() == 11 || documento.size() == 14),
                             QStringLiteral("está com o CPF/CNPJ do comprador inválido"));
             }
-            b.exige(!documento.trimmed().isEmpty() && documento.size() <= 30,
+            b.exige(!documento.trimmed().isEmpty() && noArquivo(documento).size() <= 30,
                     QStringLiteral("está com o documento do comprador inválido"));
             b.elemento(QStringLiteral("numeroDocumento"), documento);
             const QString orgao = trim(n.orgaoCliente);
@@ -338,11 +383,13 @@ struct Montagem
             const QString uf = trim(n.ufCliente);
             b.exige(ufs().contains(uf), QStringLiteral("está sem a UF do documento do comprador"));
             b.elemento(QStringLiteral("UFEmissaoDocumento"), uf);
+            b.titular({}, {});
             b.fecha(QStringLiteral("compradorMedicamento"));
         }
         if (!n.nomPaciente.isEmpty() && receituario == u"5") {
             b.abre(QStringLiteral("pacienteMedicamento"));
-            b.elemento(QStringLiteral("nome"), trim(n.nomPaciente).left(100));
+            b.titular(QStringLiteral("do paciente"), n.nomPaciente);
+            b.elemento(QStringLiteral("nome"), trim(n.nomPaciente), 100);
             const QString idade = trim(n.idadePaciente);
             b.exige(entre(idade, 0, 999), QStringLiteral("está com a idade do paciente inválida"));
             b.elemento(QStringLiteral("idade"), idade);
@@ -353,8 +400,9 @@ struct Montagem
             b.exige(sexo == u"1" || sexo == u"2", QStringLiteral("está sem o sexo do paciente"));
             b.elemento(QStringLiteral("sexo"), sexo);
             const QString c = cid(n.cidPaciente);
-            b.exige(c.size() <= 4, QStringLiteral("está com o CID do paciente inválido"));
+            b.exige(noArquivo(c).size() <= 4, QStringLiteral("está com o CID do paciente inválido"));
             b.elemento(QStringLiteral("cid"), c);
+            b.titular({}, {});
             b.fecha(QStringLiteral("pacienteMedicamento"));
         }
         QStringList itens;

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace MensagemSngpcRepositorio {
 
@@ -27,7 +28,21 @@ QString itens(const QString &condicao)
 
 const QString CondEntradas = QStringLiteral(
     "N.COD_TIPO_OPERACAO_NF IN ('EPC', 'EPT') AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ?");
-const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
+// A sale note whose destination is a branch or a supplier is a distributor's sale. The file dates
+// it by its exit (DAT_OPERACAO), so that is the date that puts it in a period. The save's period
+// checks judge the note date; an exit is never before it, so it never falls into a period already
+// sent. One without an exit date, or with one before its note date (a wrong one), stays with the
+// sales of its note date as before, where the file shows it, rather than in a closed period.
+const QString Distribuidor = QStringLiteral(
+    "EXISTS (SELECT 1 FROM PESSOA D WHERE D.NUM_PESSOA = N.NUM_PESSOA AND D.COD_CATEGORIA_PESSOA IN ('FIL', 'FOR'))");
+const QString CondVendas =
+    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND (N.DAT_OPERACAO IS NULL "
+                   "OR date(N.DAT_OPERACAO) < date(N.DAT_NF) OR NOT ")
+    + Distribuidor + u')';
+const QString CondVendasDistribuidor =
+    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? "
+                   "AND (N.DAT_NF IS NULL OR date(N.DAT_OPERACAO) >= date(N.DAT_NF)) AND ")
+    + Distribuidor;
 const QString CondTransferencias = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
 
 QVector<Consulta> montaConsultas()
@@ -68,6 +83,8 @@ QVector<Consulta> montaConsultas()
         {QStringLiteral("transferencias"), notaComPessoa + CondTransferencias + ordem},
         {QStringLiteral("itensTransferencias"), itens(CondTransferencias)},
         {QStringLiteral("perdas"), perdas},
+        {QStringLiteral("vendasDistribuidor"), vendas + CondVendasDistribuidor + ordem},
+        {QStringLiteral("itensVendasDistribuidor"), itens(CondVendasDistribuidor)},
     };
 }
 
@@ -190,6 +207,13 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     m.fim = fim;
     m.entradas = leNotas(db, c[0], c[1], params, false);
     m.vendas = leNotas(db, c[2], c[3], params, true, &m.vendasDistribuidor);
+    QVector<MensagemSngpc::Nota> distribuidor;
+    leNotas(db, c[7], c[8], params, true, &distribuidor);
+    if (!distribuidor.isEmpty()) {
+        m.vendasDistribuidor += std::move(distribuidor);
+        std::sort(m.vendasDistribuidor.begin(), m.vendasDistribuidor.end(),
+                  [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
+    }
     m.transferencias = leNotas(db, c[4], c[5], params, false);
 
     QSqlQuery q = db.exec(c[6].sql, params);
@@ -216,7 +240,8 @@ QStringList textosRastro(const QDate &inicio, const QDate &fim)
     const QVariantList p = parametros(inicio, fim);
     const QString valores = QStringLiteral("\n-- ? = %1\n-- ? = %2\n").arg(p[0].toString(), p[1].toString());
     const QVector<Consulta> &c = consultas();
-    return {c[0].sql + u'\n' + c[1].sql + valores, c[2].sql + u'\n' + c[3].sql + valores, c[6].sql + valores};
+    return {c[0].sql + u'\n' + c[1].sql + valores,
+            c[2].sql + u'\n' + c[3].sql + valores + c[7].sql + u'\n' + c[8].sql + valores, c[6].sql + valores};
 }
 
 } // namespace MensagemSngpcRepositorio

@@ -2,10 +2,35 @@
 #include "platform/settings/IniFile.h"
 #include "platform/Errors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+// The child of the race below: this same program, started with these arguments, writes its keys.
+const char *const ArgGravaChaves = "--grava-chaves";
+const int ChavesPorProcesso = 300;
+
+int gravaChaves(const QString &path, const QString &processo)
+{
+    try {
+        IniFile ini(path);
+        for (int i = 0; i < ChavesPorProcesso; ++i)
+            ini.writeInteger(QStringLiteral("PROCESSO_") + processo, QStringLiteral("CHAVE_%1").arg(i), i);
+    } catch (const Error &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -177,6 +202,46 @@ private slots:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // Two programs (the main window and a tool, or two copies) write the same file at once: each keeps
+    // every key the other wrote and nothing already in the file is lost. Raced a few times, since a
+    // lost write shows only when the two interleave.
+    void twoProcessesWritingAtOnceLoseNothing()
+    {
+        for (int corrida = 1; corrida <= 3; ++corrida) {
+            const QString path = m_dir.filePath(QStringLiteral("corrida%1/quivarel.ini").arg(corrida));
+            {
+                IniFile ini(path);
+                ini.writeString("SISTEMA", "VERSAO", "2026.12.1");
+                ini.writeString("ULTIMO_BKP", "ARQUIVO", "/home/farmacia/bkp/BD1.zip");
+                ini.writeString("SUPORTE", "SENHA", "9f86d081884c7d659a2feaa0c55ad015");
+            }
+            QProcess a, b;
+            for (QProcess *p : {&a, &b})
+                p->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            a.start(QCoreApplication::applicationFilePath(), {ArgGravaChaves, path, "A"});
+            b.start(QCoreApplication::applicationFilePath(), {ArgGravaChaves, path, "B"});
+            for (QProcess *p : {&a, &b}) {
+                QVERIFY(p->waitForFinished(-1));
+                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+                QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            }
+            const IniFile disco(path);
+            QCOMPARE(disco.readString("SISTEMA", "VERSAO"), QString("2026.12.1"));
+            QCOMPARE(disco.readString("ULTIMO_BKP", "ARQUIVO"), QString("/home/farmacia/bkp/BD1.zip"));
+            QCOMPARE(disco.readString("SUPORTE", "SENHA"), QString("9f86d081884c7d659a2feaa0c55ad015"));
+            QStringList faltam;
+            for (const QString processo : {"A", "B"})
+                for (int i = 0; i < ChavesPorProcesso; ++i)
+                    if (disco.readInteger("PROCESSO_" + processo, QStringLiteral("CHAVE_%1").arg(i), -1) != i)
+                        faltam << processo + QString::number(i);
+            QVERIFY2(faltam.isEmpty(), qPrintable(QStringLiteral("corrida %1: faltam %2 chaves: %3")
+                                                      .arg(corrida)
+                                                      .arg(faltam.size())
+                                                      .arg(faltam.mid(0, 20).join(u' '))));
+            QVERIFY(!QFile::exists(path + ".lock"));
+        }
+    }
+
     void pathsFollowTheEnvironment()
     {
         qputenv("QUIVAREL_HOME", "/tmp/qv//home/");
@@ -189,5 +254,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], ArgGravaChaves) == 0)
+        return gravaChaves(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestSettings teste;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&teste, argc, argv);
+}
 #include "tst_settings.moc"

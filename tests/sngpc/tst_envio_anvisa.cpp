@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 #include <memory>
@@ -330,6 +331,39 @@ private slots:
         QCOMPARE(envios.size(), 1);
         QVERIFY(Zip::leEntradas(envios.first().arq).first().dados.contains("<cpfTransmissor>11122233396</cpfTransmissor>"));
         QCOMPARE(EstadoTransmissao::estadoDe(linha()), EstadoTransmissao::Estado::Enviado);
+    }
+
+    // The sending fills the header's transmitter element and nothing else: a buyer who typed the
+    // marker's text goes as typed, and a file kept from an earlier sending names who sends it now.
+    void onlyTheTransmittersElementGetsTheCpf_data()
+    {
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<QString>("digitado");
+        QTest::newRow("buyer typed the marker")
+            << "<nomeComprador>Nome do Comprador</nomeComprador>"
+            << "<nomeComprador>A %NUM_CPF_CNPJ% B</nomeComprador>";
+        QTest::newRow("kept from an earlier sending")
+            << "<cpfTransmissor>%NUM_CPF_CNPJ%</cpfTransmissor>" << "<cpfTransmissor>52998224725</cpfTransmissor>";
+    }
+    void onlyTheTransmittersElementGetsTheCpf()
+    {
+        QFETCH(QString, guardado);
+        QFETCH(QString, digitado);
+        const QString xml = amostraComMarcador().replace(guardado, digitado);
+        m_fx->db().exec("UPDATE TRANSMISSAO SET XML_TRANSMITIDO = ? WHERE SEQ_TRANSMISSAO = ?", {xml, m_seq});
+        envia(QStringLiteral("segredo"));
+        const QList<FakeAnvisa::Chamada> envios = m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo);
+        QCOMPARE(envios.size(), 1);
+        const QByteArray recebido = Zip::leEntradas(envios.first().arq).first().dados;
+        const QString transmissor = QStringLiteral("<cpfTransmissor>") + Cpf + QStringLiteral("</cpfTransmissor>");
+        // Byte for byte the stored text as one line, with only the transmitter's element changed.
+        QString esperado = xml.trimmed();
+        esperado.replace(QRegularExpression(QStringLiteral("<cpfTransmissor>[^<]*</cpfTransmissor>")), transmissor);
+        QCOMPARE(QString::fromLatin1(recebido), esperado.remove(u'\r').remove(u'\n').remove(u'\t'));
+        const EstadoTransmissao::Linha l = linha();
+        QCOMPARE(l.xml.count(transmissor), 1);
+        if (!digitado.startsWith(QStringLiteral("<cpfTransmissor>")))
+            QVERIFY2(l.xml.contains(digitado), qPrintable(l.xml));
     }
 
     // A file ANVISA's schema refuses is neither sent nor saved: the faults are shown with their movement.

@@ -134,6 +134,10 @@ private slots:
     void controleEmNomeViraBranco();
     void cnpjAlfanumericoDoEstabelecimentoDitoUmaVez();
     void vendasDeDistribuidorSaoVendasEntreEstabelecimentos();
+    void vendaDeDistribuidorNoPeriodoDaSaida_data();
+    void vendaDeDistribuidorNoPeriodoDaSaida();
+    void nomesCortadosDepoisDaTroca_data();
+    void nomesCortadosDepoisDaTroca();
     void portaoFinalApontaOMovimento_data();
     void portaoFinalApontaOMovimento();
 };
@@ -345,7 +349,41 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
                                     {"NUM_PESSOA_CLIENTE", c}});
               f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
           },
-          "o campo nomeComprador tem caracteres não aceitos pela Anvisa (Ω)!", "mega</nomeComprador>");
+          "o campo nomeComprador do comprador Ωmega tem caracteres não aceitos pela Anvisa (Ω)!", "mega</nomeComprador>");
+    // An invisible character is named by its code, with the person whose name holds it (the sale's
+    // description names the prescriber).
+    linha("caractere invisível no nome do comprador",
+          [](FixtureDb &f, const Mes &m) {
+              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Maria\u0085Lima"), QStringLiteral("52998224725"),
+                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
+                                      {"COD_UF_ORGAO_EMISSOR", 35}});
+              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "44"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                                    {"NUM_PESSOA_CLIENTE", c}});
+              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+          },
+          "Saída por Venda Nota Fiscal:44 Data:02/03/2026 Prescritor:Dr. José & Filhos, o campo nomeComprador do "
+          "comprador Maria Lima tem caracteres não aceitos pela Anvisa (U+0085)!",
+          "<numeroNotificacaoMedicamento>44<");
+    // Lengths are those of what the file holds: "…" is written "...".
+    linha("lote de 19 que a troca leva a 21",
+          [](FixtureDb &f, const Mes &m) {
+              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "45"}});
+              f.item(n, m.amoxicilina, QStringLiteral("LOTE-ABCDEFGHIJKLM\u2026"), 5);
+          },
+          "está com o lote LOTE-ABCDEFGHIJKLM\u2026 maior que 20 caracteres!", "LOTE-ABCDEFGHIJKLM");
+    linha("documento de 30 que a troca leva a 32",
+          [](FixtureDb &f, const Mes &m) {
+              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Pedro"), {},
+                                     {{"NUM_DOCUMENTO", QString(29, u'7') + QChar(0x2026)},
+                                      {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}, {"SEQ_TIPO_DOCUMENTO", 2},
+                                      {"COD_UF_ORGAO_EMISSOR", 35}});
+              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                                   {{"NUM_NF", "46"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                                    {"NUM_PESSOA_CLIENTE", c}});
+              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+          },
+          "está com o documento do comprador inválido!", "<nomeComprador>Pedro<");
 }
 
 void TstMensagemSngpc::falhasListadasEDeixadasDeFora()
@@ -443,6 +481,74 @@ void TstMensagemSngpc::vendasDeDistribuidorSaoVendasEntreEstabelecimentos()
     QVERIFY(g.xml.contains(QStringLiteral("<numeroNotaFiscal>5002</numeroNotaFiscal>\r\n<tipoOperacaoNotaFiscal>3<")));
     // The prescription sales of the month are still sales to the consumer.
     QCOMPARE(g.xml.count(QStringLiteral("<saidaMedicamentoVendaAoConsumidor>")), 2);
+    confereValido(g.xml);
+}
+
+// A distributor's sale goes into the period of its exit, the date its block writes; one without an
+// exit date, or with one before its invoice, stays in the period of its invoice.
+void TstMensagemSngpc::vendaDeDistribuidorNoPeriodoDaSaida_data()
+{
+    QTest::addColumn<QDate>("nota");
+    QTest::addColumn<QVariant>("saida");
+    QTest::addColumn<QDate>("periodo");   // start of the week whose file holds it
+    QTest::newRow("faturada antes, saiu no período") << QDate(2026, 2, 28) << QVariant(QDate(2026, 3, 1)) << Inicio;
+    QTest::newRow("faturada no fim, saiu depois") << QDate(2026, 3, 7) << QVariant(QDate(2026, 3, 8)) << Fim.addDays(1);
+    QTest::newRow("sem data de saída") << QDate(2026, 3, 7) << QVariant() << Inicio;
+    QTest::newRow("saída anterior à nota") << QDate(2026, 3, 8) << QVariant(QDate(2026, 3, 6)) << Fim.addDays(1);
+}
+
+void TstMensagemSngpc::vendaDeDistribuidorNoPeriodoDaSaida()
+{
+    QFETCH(QDate, nota);
+    QFETCH(QVariant, saida);
+    QFETCH(QDate, periodo);
+    FixtureDb f;
+    DadosEstabelecimento est;
+    est.distribuidor = true;
+    const Mes m = montaMes(f, est);
+    const int farmacia = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"), QStringLiteral("11444777000161"));
+    const int n = f.nota(QStringLiteral("SPV"), farmacia, nota, {},
+                         {{"NUM_NF", "6001"}, {"NUM_PESSOA_CLIENTE", farmacia}, {"DAT_OPERACAO", saida}});
+    f.item(n, m.amoxicilina, QStringLiteral("L001A"), 30);
+    for (const QDate &inicio : {Inicio.addDays(-7), Inicio, Fim.addDays(1)}) {
+        const Transmissao2::Geracao g = gera(f, inicio, inicio.addDays(6));
+        const bool escrita = g.xml.contains(QStringLiteral("<numeroNotaFiscal>6001</numeroNotaFiscal>"));
+        const bool listada = g.inconsistencias.join(u'\n').contains(QStringLiteral("Nota Fiscal:6001 "));
+        QCOMPARE(escrita || listada, inicio == periodo);
+        if (!escrita || !saida.toDate().isValid() || saida.toDate() < nota)
+            continue;
+        // The date it writes lies inside the file's own period, and the file passes the gate.
+        const QDate escrito = saida.toDate();
+        QVERIFY(escrito >= inicio && escrito <= inicio.addDays(6));
+        QVERIFY(g.xml.contains(QStringLiteral("<dataTransferenciaMedicamento>") + escrito.toString(Qt::ISODate)));
+        confereValido(g.xml);
+    }
+}
+
+// Names are cut to 100 characters of what the file holds, after "…" became "...", so the file that
+// lists nothing passes ANVISA's schema.
+void TstMensagemSngpc::nomesCortadosDepoisDaTroca_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("linha");
+    QTest::newRow("prescritor") << "UPDATE PESSOA SET NOM_PESSOA = ? WHERE COD_CATEGORIA_PESSOA = 'MED'"
+                                << "<nomePrescritor>" + QString(98, u'A') + "..</nomePrescritor>";
+    QTest::newRow("comprador") << "UPDATE PESSOA SET NOM_PESSOA = ? WHERE COD_CATEGORIA_PESSOA = 'CLI'"
+                               << "<nomeComprador>" + QString(98, u'A') + "..</nomeComprador>";
+    QTest::newRow("paciente") << "UPDATE NOTA_FISCAL SET NOM_PACIENTE = ? WHERE NUM_NF = '0'"
+                              << "<nome>" + QString(98, u'A') + "..</nome>";
+}
+
+void TstMensagemSngpc::nomesCortadosDepoisDaTroca()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, linha);
+    FixtureDb f;
+    montaMes(f);
+    f.db().exec(sql, {QString(98, u'A') + QChar(0x2026) + QStringLiteral("Z")});
+    const Transmissao2::Geracao g = gera(f);
+    QVERIFY2(g.inconsistencias.isEmpty(), qPrintable(g.inconsistencias.join(u'\n')));
+    QVERIFY2(g.xml.contains(linha), qPrintable(linha));
     confereValido(g.xml);
 }
 

@@ -5,13 +5,48 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Another program (or a second copy of this one) may write the same file at the same moment. Every
+// read-modify-write holds the lock file beside it, so no writer saves a copy read before another's
+// write. A lock left by a process that died is taken over.
+class Trava
+{
+public:
+    explicit Trava(const QString &path) : m_lock(path + QStringLiteral(".lock"))
+    {
+        // A first start may find no configuration folder yet.
+        if (!Paths::criaPastaPrivada(QFileInfo(path).absolutePath()))
+            throw SettingsError(QStringLiteral("Não foi possível criar a pasta do arquivo de configuração %1.")
+                                    .arg(path));
+        if (m_lock.tryLock(kEspera))
+            return;
+        if (m_lock.error() == QLockFile::LockFailedError)
+            throw SettingsError(QStringLiteral("O arquivo de configuração %1 está em uso por outro programa. "
+                                               "Tente novamente.")
+                                    .arg(path));
+        throw SettingsError(QStringLiteral("Não foi possível gravar o arquivo de configuração %1: não foi possível "
+                                           "criar a trava %2.")
+                                .arg(path, path + QStringLiteral(".lock")));
+    }
+
+private:
+    // Far longer than any write takes: only a process stuck while holding the lock reaches it.
+    static constexpr int kEspera = 30000;
+    QLockFile m_lock;
+};
 } // namespace
 
 IniFile::IniFile(const QString &path) : m_path(path)
@@ -39,13 +74,27 @@ IniFile::Line IniFile::parse(const QByteArray &raw, const QString &section)
 void IniFile::load() const
 {
     m_lines.clear();
-    QFile file(m_path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened, never asked whether it exists: a writer renames each new version over the old one,
+    // and an open file is always one whole version. Only a file that is not there reads as empty.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int erro = errno;
+        if (erro == ENOENT)
+            return;
+        throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
+                                .arg(m_path, QString::fromLocal8Bit(strerror(erro))));
+    }
+    QFile file;
+    QByteArray text;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
                                 .arg(m_path, file.errorString()));
-    const QByteArray text = file.readAll();
+    }
+    text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
+                                .arg(m_path, file.errorString()));
     QString section;   // null: before the first header
     qsizetype inicio = 0;
     while (inicio < text.size()) {
@@ -84,10 +133,6 @@ void IniFile::save() const
     QByteArray text;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
         text += m_lines[i].raw + fimApos(i);
-    // A first start may find no configuration folder yet.
-    if (!Paths::criaPastaPrivada(QFileInfo(m_path).absolutePath()))
-        throw SettingsError(QStringLiteral("Não foi possível criar a pasta do arquivo de configuração %1.")
-                                .arg(m_path));
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(text) < 0 || !file.commit())
@@ -160,6 +205,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     QString clean = value;
     clean.replace(u'\n', u' ').replace(u'\r', u' ');
+    Trava trava(m_path);
     load();
     const qsizetype i = findKey(section, key);
     if (i >= 0) {
@@ -234,6 +280,7 @@ QStringList IniFile::keys(const QString &section) const
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
+    Trava trava(m_path);
     load();
     const qsizetype i = findKey(section, key);
     if (i < 0)
@@ -244,6 +291,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 
 void IniFile::eraseSection(const QString &section)
 {
+    Trava trava(m_path);
     if (!sectionExists(section))   // reads the file as it is now
         return;
     m_lines.removeIf([&](const Line &l) { return !l.section.isNull() && sameName(l.section, section); });

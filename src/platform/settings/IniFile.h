@@ -9,10 +9,13 @@
 
 // An INI settings file with the semantics of the Windows profile functions: sections and keys are
 // found without regard to case, values are plain text (no quoting or escaping), booleans are
-// "0"/"1", and a missing file, section or key yields the caller's default. Any number of holders may
-// share one file: every read and every write starts from the file as it is on disk now, and a write
-// goes to disk at once (atomically, readable by the user only, creating missing folders) changing
-// the line of its key only, so a holder never writes back what another one wrote meanwhile. Lines
+// "0"/"1", and a missing file, section or key yields the caller's default. Any number of holders,
+// in any number of processes, may share one file: every read and every write starts from the file
+// as it is on disk now, and a write goes to disk at once (atomically, readable by the user only,
+// creating missing folders) changing the line of its key only, so a holder never writes back what
+// another one wrote meanwhile. A write holds the lock file "<file>.lock" beside it from its reading
+// to its saving, so two processes never interleave, and a file is read by opening it, so one that
+// another writer is replacing is never taken as missing. Lines
 // may end in LF, CR LF or a lone CR; each line is written back with its own ending. A file that
 // exists but cannot be read, or cannot be written, raises SettingsError instead of being silently
 // ignored.
