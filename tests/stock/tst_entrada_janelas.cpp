@@ -201,13 +201,15 @@ private slots:
             QCOMPARE(janelas.seen(), QStringList{"fLocalizarProdutoEntrada"});
         }
         QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
+        QApplication::setActiveWindow(w);   // back from the picker
+        QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::mouseClick(w->fldLote, Qt::LeftButton);
         QTest::keyClicks(w->fldLote, "L1");
         QTest::keyClick(w->fldLote, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->fldQuantidade);
+        QCOMPARE(w->focusWidget(), w->fldQuantidade);
         QTest::keyClicks(w->fldQuantidade, "10");
         QTest::keyClick(w->fldQuantidade, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->fldDAT_VALIDADE);
+        QCOMPARE(w->focusWidget(), w->fldDAT_VALIDADE);
         QTest::keyClicks(w->fldDAT_VALIDADE, "31122026");
         QTest::mouseClick(w->btnGravarItem, Qt::LeftButton);
         QCOMPARE(db().scalar("SELECT QTD_PRODUTO || '|' || DAT_VALIDADE FROM NOTA_FISCAL_ITEM").toString(),

@@ -35,11 +35,13 @@ int abreManualNoFilho(const QString &site)
     Sistema.Online = true;
     Sistema.UrlSite = site;
     TfMenu menu;
+    Usuario.NomPessoa = QStringLiteral("Farmacêutica");
+    Usuario.CodCategoriaPessoa = QStringLiteral("RET");
     menu.show();
     menu.executaComando(QStringLiteral("gpManualSistema"));
     if (auto *web = menu.findChild<QWebEngineView *>(QStringLiteral("wbMenuWeb"))) {
-        QTest::qWaitFor([web] { return WBDocumentoPronto(web); }, 60000);
-        std::printf("pagina:%s\n", qPrintable(web->url().path()));
+        if (QTest::qWaitFor([web] { return WBDocumentoPronto(web); }, 60000))
+            std::printf("pagina:%s\n", qPrintable(web->url().path()));
     }
     for (const QString &texto : dialogs.texts())
         std::printf("mensagem:%s\n", qPrintable(QString(texto).replace(u'\n', u' ')));
