@@ -425,7 +425,12 @@ void TfCad_Modelo::AtualizaBotoes()
     const bool focoAqui = focoAntes && (focoAntes == this || isAncestorOf(focoAntes));
     const auto mantemFoco = qScopeGuard([this, focoAqui] {
         QWidget *agora = QApplication::focusWidget();
-        if (focoAqui && (!agora || (agora != this && !isAncestorOf(agora))))
+        if (agora && (agora == this || isAncestorOf(agora)))
+            return;
+        // Qt moved it out of this window, or no window has it (a box over this one is closing)
+        // and the control this window would give it back to can no longer take it.
+        QWidget *proprio = focusWidget();
+        if (focoAqui || (!agora && (!proprio || !proprio->isEnabled())))
             setFocus(Qt::OtherFocusReason);
     });
     const bool editando = qryEdicao->isEditing();
