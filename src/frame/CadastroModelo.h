@@ -129,6 +129,9 @@ inline const QString MsgDadosGravados = QStringLiteral("Dados Gravados com Suces
 // Asked when a register closes while a record is being inserted or edited.
 inline const QString MsgDescartaAlteracoes =
     QStringLiteral("Os dados digitados ainda não foram gravados.\nDeseja descartá-los e fechar esta tela?");
+// Asked when Esc would cancel a record holding typed data.
+inline const QString MsgDescartaDigitacao =
+    QStringLiteral("Os dados digitados ainda não foram gravados.\nDeseja descartá-los?");
 inline const QString MsgJaCadastrado = QStringLiteral("Já cadastrado!!");
 inline const QString MsgJaTransmitido =
     QStringLiteral("Já transmitido, apenas a data de validade do(s) medicamento(s) pode ser alterada!");

@@ -12,3 +12,9 @@ std::unique_ptr<NavegadorOculto> NavegadorOculto::cria()
 {
     return fabrica() ? fabrica()() : nullptr;
 }
+
+QString &NavegadorOculto::recusa()
+{
+    static QString r;
+    return r;
+}

@@ -62,6 +62,8 @@ public:
     using Fabrica = std::function<std::unique_ptr<NavegadorOculto>()>;
     static Fabrica &fabrica();
     static std::unique_ptr<NavegadorOculto> cria();
+    // Why the program has no hidden page (empty when it has one or none was installed).
+    static QString &recusa();
 
 private:
     int m_tempoEspera = 50000;

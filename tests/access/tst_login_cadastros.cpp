@@ -167,6 +167,29 @@ private slots:
         w->close();
     }
 
+    // The first screen typed through with Tab: CNPJ, then the company name, then the trade name.
+    void establishmentTabFollowsTheForm()
+    {
+        auto *w = TfCad_Estabelecimento::Abre(nullptr);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(w->btnNovo, Qt::LeftButton);
+        QTRY_VERIFY(w->fldCnpj->hasFocus());
+        QTest::keyClicks(w->fldCnpj, "11222333000181");
+        QTest::keyClick(w->fldCnpj, Qt::Key_Tab);
+        QVERIFY(w->fldRazaoSocial->hasFocus());
+        QTest::keyClicks(w->fldRazaoSocial, "Farmacia Central Ltda");
+        QTest::keyClick(w->fldRazaoSocial, Qt::Key_Tab);
+        QVERIFY(w->fldNomFantasia->hasFocus());
+        QTest::keyClicks(w->fldNomFantasia, "Central");
+        QCOMPARE(w->fldRazaoSocial->text(), QString("Farmacia Central Ltda"));
+        QCOMPARE(w->fldNomFantasia->text(), QString("Central"));
+        QVERIFY(m_dialogs->texts().isEmpty());
+        m_dialogs->answerConfirm(true);
+        w->close();
+    }
+
     void establishmentReportFailureKeepsTheRow_data()
     {
         QTest::addColumn<bool>("suporte");

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -74,6 +75,11 @@ private slots:
         QStringList navegados;
         navegador.criaVisao = [](QWidget *pai) { return new QWidget(pai); };
         navegador.navega = [&](QWidget *, const QString &endereco) { navegados << endereco; };
+        const auto restaura = qScopeGuard([&] {
+            navegador = antes;
+            Sistema.Online = false;
+        });
+        Sistema.Online = true;
         {
             TfMenu menu;
             menu.show();
@@ -94,7 +100,6 @@ private slots:
             QVERIFY(!menu.wbMenu->isVisible());
             QCOMPARE(navegados, QStringList{"https://www.exemplo.test/"});
         }
-        navegador = antes;
     }
 
     void menuLateralMostraCadaComandoNoSeuLugar()
@@ -281,25 +286,39 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{MenuLateral::MsgSemConexao});
     }
 
-    // ANVISA's pages and the manual do not depend on the maker answering.
+    // ANVISA's pages and the manual do not depend on the maker answering; off line they end
+    // without a word and without an empty panel.
     void paginasAbremSemOFabricante()
     {
         TempPastaSistema pasta;
         ScriptedDialogs dialogs;
         TfMenu menu;
+        menu.show();
         Usuario.NomPessoa = "Farmacêutica";
         Usuario.CodCategoriaPessoa = "RET";
+        auto abertos = [&] {
+            QStringList a;
+            for (const ScriptedDialogs::Shown &s : dialogs.shown())
+                if (s.kind == "external")
+                    a << s.text;
+            return a;
+        };
         Sistema.Online = false;
+        menu.executaComando("btnAnvisaNoticias");
+        menu.executaComando("gpManualSistema");
+        QVERIFY(dialogs.shown().isEmpty());
+        QVERIFY(!menu.pnlBrowser->isVisible());
+
+        Sistema.Online = true;
         Sistema.ServicosRemotosIndisponiveis = true;
         menu.executaComando("btnAnvisaNoticias");
         menu.executaComando("gpManualSistema");
-        QStringList abertos;
-        for (const ScriptedDialogs::Shown &s : dialogs.shown())
-            if (s.kind == "external")
-                abertos << s.text;
-        QCOMPARE(abertos.size(), 2);
-        QVERIFY(abertos[0].contains("anvisa"));
-        QVERIFY(abertos[1].endsWith("site/"));
+        QCOMPARE(abertos().size(), 2);
+        QVERIFY(abertos()[0].contains("anvisa"));
+        QVERIFY(abertos()[1].endsWith("site/"));
+        QVERIFY(menu.pnlBrowser->isVisible());
+        Sistema.Online = false;
+        Sistema.ServicosRemotosIndisponiveis = false;
     }
 
     void ferramentasDoEstoque()

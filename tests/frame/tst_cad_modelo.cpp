@@ -187,14 +187,17 @@ private slots:
         QVERIFY(w->actAlterar->isEnabled() && w->actExcluir->isEnabled() && w->actNovo->isEnabled());
         QVERIFY(!w->actGravar->isEnabled());
 
-        // F10 outside editing does nothing; F11 edits; Esc cancels and the window stays.
+        // F10 outside editing does nothing; F11 edits; Esc asks before the typing goes, then cancels
+        // and the window stays.
         dialogs.clear();
         QTest::keyClick(w, Qt::Key_F10);
         QVERIFY(dialogs.shown().isEmpty());
         QTest::keyClick(w, Qt::Key_F11);
         QCOMPARE(w->qryEdicao->state(), Dataset::State::Edit);
         digita(w->fldNome, "Outro Nome");
+        dialogs.answerConfirm(true);
         QTest::keyClick(w->fldNome, Qt::Key_Escape);
+        QCOMPARE(dialogs.texts(), QStringList{MsgDescartaDigitacao});
         QCOMPARE(w->qryEdicao->state(), Dataset::State::Browse);
         QCOMPARE(w->fldNome->text(), QString("Maria D'Ávila"));
         QVERIFY(!w.isNull());

@@ -21,6 +21,10 @@
 #include <QTextBrowser>
 #include <QTextLayout>
 #include <QTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -362,6 +366,30 @@ private slots:
         QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
         for (const char *texto : {"Procurar em:", "Nome do arquivo:", "Arquivos do tipo:", "Salvar", "Cancelar"})
             QVERIFY2(textos.contains(QString::fromUtf8(texto)), qPrintable(textos.join(u'|')));
+
+        // The list in detail: a folder's kind and its date as the program writes dates.
+        QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("Notas")));
+        const QString data =
+            QFileInfo(pasta.filePath(QStringLiteral("Notas"))).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        QStringList linha;
+        janelas.stop();
+        ModalDriver abrir;
+        abrir.on<QFileDialog>(QStringLiteral("QFileDialog"), [&](QFileDialog *dialogo) {
+            auto *detalhe = dialogo->findChild<QToolButton *>(QStringLiteral("detailModeButton"));
+            auto *lista = dialogo->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (detalhe && lista) {
+                QTest::mouseClick(detalhe, Qt::LeftButton);
+                QTRY_VERIFY(lista->isVisible() && lista->model()->rowCount(lista->rootIndex()) == 1);
+                const QModelIndex pastaNotas = lista->model()->index(0, 0, lista->rootIndex());
+                for (int coluna = 0; coluna < 4; ++coluna)
+                    if (coluna != 1)
+                        linha << pastaNotas.siblingAtColumn(coluna).data().toString();
+            }
+            dialogo->reject();
+        });
+        QVERIFY(dialogs.openFileName(QStringLiteral("Abrir"), pasta.path(), QStringLiteral("Arquivos XML (*.xml)"))
+                    .isEmpty());
+        QCOMPARE(linha, (QStringList{QStringLiteral("Notas"), QStringLiteral("Pasta"), data}));
     }
 
     // The save dialog names one file: the name typed goes into the folder the dialog shows, quotes

@@ -168,7 +168,7 @@ private slots:
         QVERIFY(!ficouAberta);
         QVERIFY(habilitados);
         QVERIFY(zoomPagina);
-        QCOMPARE(paineis, (QStringList{"Page 1 of 1", TQRStandardPreview::MsgConcluida,
+        QCOMPARE(paineis, (QStringList{"Página 1 de 1", TQRStandardPreview::MsgConcluida,
                                        "QUIVAREL-Relatório de Inconsistência de Movientação"}));
 
         for (const QString &pdf : {impresso, exportado}) {
@@ -305,15 +305,15 @@ private slots:
         QVERIFY(preview.concluido());
         const int n = doc.contagem();
         QVERIFY(n >= 3);
-        const QString de = QStringLiteral(" of ") + QString::number(n);
-        QCOMPARE(preview.painel(1), QStringLiteral("Page 1") + de);
+        const QString de = QStringLiteral(" de ") + QString::number(n);
+        QCOMPARE(preview.painel(1), QStringLiteral("Página 1") + de);
 
         struct Tecla { int key; Qt::KeyboardModifiers mod; int pagina; };
         for (const Tecla &t : {Tecla{Qt::Key_PageDown, {}, 2}, Tecla{Qt::Key_PageDown, Qt::ControlModifier, n},
                                Tecla{Qt::Key_PageUp, {}, n - 1}, Tecla{Qt::Key_Home, {}, 1}, Tecla{Qt::Key_End, {}, n},
                                Tecla{Qt::Key_PageUp, Qt::ControlModifier, 1}}) {
             QTest::keyClick(preview.QRPreview, Qt::Key(t.key), t.mod);
-            QCOMPARE(preview.painel(1), QStringLiteral("Page %1").arg(t.pagina) + de);
+            QCOMPARE(preview.painel(1), QStringLiteral("Página %1").arg(t.pagina) + de);
         }
 
         acao(&preview, "Zoom100")->trigger();
@@ -348,7 +348,7 @@ private slots:
         dialogs.answerFile(salvo + QStringLiteral(".qrp"));
         acao(&preview, "LoadReport")->trigger();
         QCOMPARE(preview.paginas()->contagem(), doc.contagem());
-        QCOMPARE(preview.painel(1), QStringLiteral("Page 1 of %1").arg(doc.contagem()));
+        QCOMPARE(preview.painel(1), QStringLiteral("Página 1 de %1").arg(doc.contagem()));
         QVERIFY(!acao(&preview, "PrintSetup")->isEnabled());
         QVERIFY(acao(&preview, "Print")->isEnabled());
 

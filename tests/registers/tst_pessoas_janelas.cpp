@@ -1,3 +1,4 @@
+#include "frame/CadastroModelo.h"
 #include "frame/Configuracao.h"
 #include "frame/Funcoes.h"
 #include "access/RegrasPessoas.h"
@@ -22,6 +23,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -48,6 +50,36 @@ class TestPessoasJanelas : public QObject
         const int linha = w.grdPessoas->currentIndex().row();
         return linha < 0 ? QString() : w.Linhas().at(linha).nome;
     }
+
+    // The side bar's opening of a person register: a child of the main window's work area.
+    static QPointer<TfCad_PessoaCadastro> abreNaArea(const QString &janela)
+    {
+        if (janela == "Clientes")
+            return TfCad_Cliente::Abre(nullptr, false);
+        return TfCad_Pessoa_Juridica::Abre(nullptr, false, janela == "Filial" ? "FIL" : "FOR");
+    }
+    // A key as the keyboard sends it: to the control with the focus, else to the active window.
+    static void tecla(Qt::Key k)
+    {
+        QWidget *alvo = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QVERIFY(alvo);
+        QTest::keyClick(alvo, k);
+    }
+    struct AreaDeTrabalho
+    {
+        QWidget principal;
+        QMdiArea *area = new QMdiArea(&principal);
+        AreaDeTrabalho()
+        {
+            principal.resize(1200, 760);
+            area->resize(1100, 740);
+            Tform_modelo::janelaPrincipal().janela = &principal;
+            Tform_modelo::janelaPrincipal().areaMdi = area;
+            principal.show();
+            principal.activateWindow();
+        }
+        ~AreaDeTrabalho() { Tform_modelo::janelaPrincipal() = {}; }
+    };
 
 private slots:
     void init()
@@ -313,6 +345,91 @@ private slots:
         m_dialogs->answerConfirm(true);
         w->actExcluirExecute();
         QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_PESSOA = ?", {livre}), 0);
+    }
+
+    // --- keys and typing, in the work area as the side bar opens the registers ---
+
+    void novoDigitaEsc_data()
+    {
+        QTest::addColumn<QString>("janela");
+        QTest::addColumn<QString>("foco");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("mostrado");
+        QTest::newRow("Clientes") << "Clientes" << "fldNumDocumento" << "4455" << "4455";
+        QTest::newRow("Fornecedor") << "Fornecedor" << "fldCnpj" << "11444777000161" << "11.444.777/0001-61";
+        QTest::newRow("Filial") << "Filial" << "fldCnpj" << "000262" << "11.222.333/0002-62";
+    }
+    // Novo puts the caret where the register begins, so digits typed at once land there; Esc then
+    // asks before the typing goes ("Não" keeps it), and cancels at once when nothing was typed.
+    void novoDigitaEsc()
+    {
+        QFETCH(QString, janela);
+        QFETCH(QString, foco);
+        QFETCH(QString, digitado);
+        QFETCH(QString, mostrado);
+        AreaDeTrabalho trabalho;
+        QPointer<TfCad_PessoaCadastro> w = abreNaArea(janela);
+        QVERIFY(w && w->isMdiChild());
+        QVERIFY(QTest::qWaitForWindowActive(&trabalho.principal));
+
+        QTest::mouseClick(w->btnNovo, Qt::LeftButton);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+        tecla(Qt::Key_Escape);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Browse);
+        QVERIFY(m_dialogs->texts().isEmpty());
+
+        QTest::mouseClick(w->btnNovo, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), foco);
+        auto *caixa = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(caixa);
+        QCoreApplication::processEvents();   // what the window does before the user's first key
+        QTest::keyClicks(caixa, digitado);
+        QCOMPARE(caixa->displayText().trimmed(), mostrado);
+        tecla(Qt::Key_Escape);
+        QCOMPARE(m_dialogs->texts(), QStringList{CadastroModelo::MsgDescartaDigitacao});
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+        QCOMPARE(caixa->displayText().trimmed(), mostrado);
+
+        m_dialogs->answerConfirm(true);
+        tecla(Qt::Key_Escape);
+        QCOMPARE(m_dialogs->texts().size(), 2);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Browse);
+        QVERIFY(w->isVisible());
+        w->close();
+    }
+
+    void f9AposGravarOuCancelar_data()
+    {
+        QTest::addColumn<QString>("janela");
+        QTest::newRow("Clientes") << "Clientes";
+        QTest::newRow("Fornecedor") << "Fornecedor";
+    }
+    // After F10 saves (or Esc cancels) the next F9 starts a new record without a click in the window.
+    void f9AposGravarOuCancelar()
+    {
+        QFETCH(QString, janela);
+        AreaDeTrabalho trabalho;
+        QPointer<TfCad_PessoaCadastro> w = abreNaArea(janela);
+        QVERIFY(QTest::qWaitForWindowActive(&trabalho.principal));
+        QTest::mouseClick(w->btnNovo, Qt::LeftButton);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+        if (janela == "Clientes")
+            FixtureDb::preenche(w, {{"NOM_PESSOA", "Carla Nova"}, {"NUM_DOCUMENTO", "555"}});
+        else
+            FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", "11444777000161"}, {"NOM_PESSOA", "Carla Nova"},
+                                    {"NOM_FANTASIA", "Carla"}, {"DES_LOGRADOURO", "Rua"}, {"DES_NUMERO", "1"},
+                                    {"NUM_FONE", "1133334444"}});
+        tecla(Qt::Key_F10);
+        QCOMPARE(m_dialogs->lastText(), CadastroModelo::MsgDadosGravados);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Browse);
+        tecla(Qt::Key_F9);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+        tecla(Qt::Key_Escape);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Browse);
+        tecla(Qt::Key_F9);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Carla Nova'"), 1);
+        w->close();
     }
 
     // --- supplier and branch ---

@@ -331,6 +331,32 @@ private slots:
                                        "Relatório de Transferências", "Devolução de Medicamentos"}));
     }
 
+    // A click anywhere into an empty date box takes the digits from its first position.
+    void datasDigitadasDoInicio_data()
+    {
+        QTest::addColumn<QString>("caixa");
+        QTest::newRow("technical responsible's date") << "fldRT_DATA";
+        QTest::newRow("period start") << "fldDataInicial";
+        QTest::newRow("period end") << "fldDataFinal";
+    }
+    void datasDigitadasDoInicio()
+    {
+        QFETCH(QString, caixa);
+        FixtureDb fx;
+        fx.estabelecimento();
+        ScriptedDialogs dialogs;
+        TfRel_004 janela;
+        janela.show();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        auto *data = janela.findChild<QLineEdit *>(caixa);
+        QVERIFY(data && data->isVisible());
+        data->clear();
+        QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(data->width() - 6, data->height() / 2));
+        QTest::keyClicks(data, "12052024");
+        QCOMPARE(data->text(), QString("12/05/2024"));
+    }
+
     void devolucaoDeDistribuidor()
     {
         Farmacia f(true);

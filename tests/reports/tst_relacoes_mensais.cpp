@@ -386,6 +386,36 @@ private slots:
         QVERIFY(dialogs.shown().isEmpty());
     }
 
+    // A click anywhere into an empty exercise box takes the digits from its first position.
+    void exercicioDigitadoDoInicio_data()
+    {
+        QTest::addColumn<bool>("rmv");
+        QTest::newRow("RMV") << true;
+        QTest::newRow("RMNRA") << false;
+    }
+    void exercicioDigitadoDoInicio()
+    {
+        QFETCH(bool, rmv);
+        FixtureDb fx;
+        mes(fx);
+        ScriptedDialogs dialogs;
+        std::unique_ptr<Tform_modelo> janela;
+        if (rmv)
+            janela = std::make_unique<TfRel_020>();
+        else
+            janela = std::make_unique<TfRel_006>(nullptr, 1);
+        janela->setAttribute(Qt::WA_DeleteOnClose, false);
+        janela->show();
+        janela->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(janela.get()));
+        auto *exercicio = janela->findChild<QLineEdit *>(QStringLiteral("fldExercicio"));
+        QVERIFY(exercicio);
+        exercicio->clear();
+        QTest::mouseClick(exercicio, Qt::LeftButton, {}, QPoint(exercicio->width() - 4, exercicio->height() / 2));
+        QTest::keyClicks(exercicio, "2024");
+        QCOMPARE(exercicio->text(), QString("2024"));
+    }
+
     // The RMV: the header on page 1 only, the column titles on every page; an empty month says so;
     // the technical responsible comes from the person search.
     void rmvEmPdf()

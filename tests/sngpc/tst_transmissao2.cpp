@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest>
 
@@ -120,6 +121,7 @@ private slots:
     void janelaInconsistenciasSemOfertaDeEnvio();
     void janelaPeriodoAceitoNaoSeRefaz();
     void visualizadorSalvaXml();
+    void xmlDoPeriodoLegivel();
     void novaCedoEsperaAJanela();
 };
 
@@ -476,6 +478,36 @@ void TstTransmissao2::janelaPeriodoAceitoNaoSeRefaz()
     QCOMPARE(transmitidoEm.size(), 2);
     QVERIFY2(transmitidoEm.at(0).startsWith(QStringLiteral("02/03/2026=09/03/2026")), qPrintable(transmitidoEm.join(u' ')));
     QCOMPARE(transmitidoEm.at(1), QStringLiteral("09/03/2026="));
+    delete w;
+}
+
+// A period only shown (its tab disabled) keeps its file readable: the values between the tags are
+// painted dark, not in the pale colour of a disabled control.
+void TstTransmissao2::xmlDoPeriodoLegivel()
+{
+    base();
+    const int seq = m_fx->transmissao(d("02/03/2026"), d("08/03/2026"), QStringLiteral("M"),
+                                      {{"XML_TRANSMITIDO", "<cnpj>11222333000181</cnpj>"}});
+    ScriptedDialogs dialogs;
+    QPointer<TfCad_Transmissao2> w = abreJanela();
+    w->EditarRegistro(seq);
+    QTest::keyClick(w->fldXML_TRANSMITIDO, Qt::Key_Escape);
+    QCOMPARE(w->qryEdicao->state(), Dataset::State::Browse);
+    QPlainTextEdit *xml = w->fldXML_TRANSMITIDO;
+    QVERIFY(xml->isVisible() && !xml->isEnabled());
+    QCOMPARE(xml->toPlainText(), QStringLiteral("<cnpj>11222333000181</cnpj>"));
+    // The darkest point painted over the value's digits.
+    QTextCursor cursor(xml->document());
+    cursor.setPosition(6);
+    const QRect inicio = xml->cursorRect(cursor);
+    cursor.setPosition(20);
+    const QRect fim = xml->cursorRect(cursor);
+    const QImage imagem = xml->viewport()->grab().toImage();
+    int maisEscuro = 255;
+    for (int x = inicio.left(); x < fim.left(); ++x)
+        for (int y = inicio.top(); y <= inicio.bottom(); ++y)
+            maisEscuro = qMin(maisEscuro, QColor(imagem.pixel(x, y)).lightness());
+    QVERIFY2(maisEscuro < 80, qPrintable(QString::number(maisEscuro)));
     delete w;
 }
 

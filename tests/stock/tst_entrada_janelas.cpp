@@ -179,6 +179,49 @@ private slots:
         QCOMPARE(ledgerConferido(), QStringList{linha("L1", 2024, 6, 10)});
     }
 
+    // A purchase typed as the user types it: batch, quantity, Tab to the expiry date; once the header
+    // and the item are saved, Sair closes the window without a word about unsaved data.
+    void compraDigitadaSaiSemPergunta()
+    {
+        QPointer<TfCad_Entrada_Compra> w = TfCad_Entrada_Compra::Abre(nullptr);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        {
+            ModalDriver janelas;
+            janelas.on("fPesquisaPessoa", escolhePessoa());
+            QTest::mouseClick(w->btnNovo, Qt::LeftButton);
+            QCOMPARE(janelas.seen(), QStringList{"fPesquisaPessoa"});
+        }
+        FixtureDb::preenche(w, {{"NUM_NF", "777"}, {"DAT_NF", QDate(2024, 6, 3)}, {"DAT_OPERACAO", QDate(2024, 6, 4)}});
+        {
+            ModalDriver janelas;
+            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada", [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
+            QTest::mouseClick(w->btnGravar, Qt::LeftButton);
+            QCOMPARE(janelas.seen(), QStringList{"fLocalizarProdutoEntrada"});
+        }
+        QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
+        QApplication::setActiveWindow(w);   // back from the picker
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(w->fldLote, Qt::LeftButton);
+        QTest::keyClicks(w->fldLote, "L1");
+        QTest::keyClick(w->fldLote, Qt::Key_Tab);
+        QCOMPARE(w->focusWidget(), w->fldQuantidade);
+        QTest::keyClicks(w->fldQuantidade, "10");
+        QTest::keyClick(w->fldQuantidade, Qt::Key_Tab);
+        QCOMPARE(w->focusWidget(), w->fldDAT_VALIDADE);
+        QTest::keyClicks(w->fldDAT_VALIDADE, "31122026");
+        QTest::mouseClick(w->btnGravarItem, Qt::LeftButton);
+        QCOMPARE(db().scalar("SELECT QTD_PRODUTO || '|' || DAT_VALIDADE FROM NOTA_FISCAL_ITEM").toString(),
+                 QString("10|2026-12-31"));
+        QVERIFY(!w->qryProdutoNf->isEditing());
+
+        m_dialogs->clear();
+        QTest::mouseClick(w->btnSair, Qt::LeftButton);
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(m_dialogs->texts(), QStringList());
+    }
+
     // A pick after Novo was refused (inventory not confirmed) writes nothing.
     void novoRecusadoNaoGravaEmitente()
     {

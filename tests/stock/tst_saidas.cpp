@@ -11,6 +11,7 @@
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -152,6 +153,27 @@ private slots:
         QVERIFY(item(w, "L2", 4));
         QCOMPARE(saldo("L1"), 15);
         QCOMPARE(saldo("L2"), 0);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    // F10 while an item is open saves the item, as its "Gravar Item" does.
+    void f10GravaOItemAberto()
+    {
+        TfCad_Saida *w = nota("SPT", QDate(2026, 3, 2), QDate(2026, 3, 3));
+        QVERIFY(w);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(w->qryProdutoNf->isEditing());
+        w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_produto);   // as the picker leaves it
+        w->qryProdutoNf->setFieldValue("NUM_LOTE_PRODUTO", "L1");
+        if (w->cbxUnidade->isEnabled())
+            w->cbxUnidade->setCurrentIndex(w->cbxUnidade->findData(1));
+        QTest::mouseClick(w->fldQuantidade, Qt::LeftButton);
+        QTest::keyClicks(w->fldQuantidade, "3");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        QVERIFY(!w->qryProdutoNf->isEditing());
+        QCOMPARE(saldo("L1"), 12);
         QCOMPARE(ledgerLines(db()), rebuilt());
     }
 

@@ -250,25 +250,33 @@ private slots:
         QCOMPARE(ledgerLines(db()), rebuilt());
     }
 
-    // Space after a typed name opens the prescriber search preset with it; the pick fills the sale.
+    // Space after a typed name opens the person search preset with it and its list already filled
+    // with the names that begin so; Enter on the list picks, and the pick fills the sale.
     void spaceInTheNameBoxLooksThePersonUp()
     {
+        m_fx->pessoa(QStringLiteral("MED"), QStringLiteral("Bruno Lima"), {},
+                     {{"NUM_DOCUMENTO", "777"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"}});
+        m_fx->pessoa(QStringLiteral("CLI"), QStringLiteral("Bruno Souza"));
         TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
         w->actNovoExecute();
-        w->edtNOM_PRESCRITOR->setText("Dra");
+        QStringList vistos;
         ModalDriver janelas;
-        QString preset, titulo;
         janelas.on<TfPesquisaPessoa>(QStringLiteral("fPesquisaPessoa"), [&](TfPesquisaPessoa *p) {
-            preset = p->edtNome->text();
-            titulo = p->windowTitle();
-            p->btnPesquisarClick();
+            QStringList listados;
+            for (int r = 0; r < p->QuantidadeLinhas(); ++r)
+                listados << p->grdPessoas->model()->index(r, 0).data().toString();
+            vistos << p->windowTitle() + ": " + p->edtNome->text() + " -> " + listados.join(", ");
             QTest::keyClick(p->grdPessoas, Qt::Key_Return);
         });
+        QTest::keyClicks(w->edtNOM_PRESCRITOR, "Dra");
         QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Space);
-        QCOMPARE(preset, QStringLiteral("Dra"));
-        QCOMPARE(titulo, QStringLiteral("Consulta Prescritor"));
         QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
         QCOMPARE(w->edtNOM_PRESCRITOR->text(), QStringLiteral("Dra. Ana"));
+
+        QTest::keyClicks(w->edtNOM_COMPRADOR, "Silv");
+        QTest::keyClick(w->edtNOM_COMPRADOR, Qt::Key_Space);
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA_CLIENTE").toInt(), m_cliente);
+        QCOMPARE(vistos, (QStringList{"Consulta Prescritor: Dra -> Dra. Ana", "Consulta Cliente: Silv -> Silvia Souza"}));
     }
 
     // Typing narrows the drop list under the box; arrows go into it, Enter picks (a type 5 sale fills

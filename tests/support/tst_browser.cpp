@@ -1,3 +1,4 @@
+#include "app/windows/uMenu.h"
 #include "frame/global.h"
 #include "support/windows/Navegador.h"
 #include "support/windows/WBFuncs.h"
@@ -5,16 +6,50 @@
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TempPastaSistema.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The side bar's "Manual do Sistema" as the program runs it, in a process of its own (a web
+// engine that refuses to run ends the whole process): prints "pagina:<path>" when the web panel
+// showed the page and "mensagem:<text>" for every box shown.
+int abreManualNoFilho(const QString &site)
+{
+    TempPastaSistema pasta;
+    ScriptedDialogs dialogs;
+    TfBrowser::InstalaNavegador();
+    Sistema.Online = true;
+    Sistema.UrlSite = site;
+    TfMenu menu;
+    Usuario.NomPessoa = QStringLiteral("Farmacêutica");
+    Usuario.CodCategoriaPessoa = QStringLiteral("RET");
+    menu.show();
+    menu.executaComando(QStringLiteral("gpManualSistema"));
+    if (auto *web = menu.findChild<QWebEngineView *>(QStringLiteral("wbMenuWeb"))) {
+        if (QTest::qWaitFor([web] { return WBDocumentoPronto(web); }, 60000))
+            std::printf("pagina:%s\n", qPrintable(web->url().path()));
+    }
+    for (const QString &texto : dialogs.texts())
+        std::printf("mensagem:%s\n", qPrintable(QString(texto).replace(u'\n', u' ')));
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
 
 // The browser window on Qt WebEngine, with pages from a fake server on 127.0.0.1.
 class TestBrowser : public QObject
@@ -122,6 +157,30 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList({"Cancelado pelo Usuário"}));
     }
 
+    // Without the tests' sandbox setting, as the user this test runs as: the manual opens in the
+    // web panel, or (as root, where the web engine would end the program) a message says why
+    // pages are not opened. The program goes on either way.
+    void manualSemDesligarASandbox()
+    {
+        QProcess filho;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        filho.setProcessEnvironment(ambiente);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--abre-manual"), m_servidor.baseUrl()});
+        QVERIFY(filho.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(filho.state() == QProcess::NotRunning, 120000);
+        const QString saida = QString::fromUtf8(filho.readAllStandardOutput());
+        const QString erros = QString::fromUtf8(filho.readAllStandardError());
+        QVERIFY2(filho.exitStatus() == QProcess::NormalExit && filho.exitCode() == 0, qPrintable(erros));
+        QVERIFY2(!erros.contains("--no-sandbox"), qPrintable(erros));
+        if (geteuid() == 0) {
+            QCOMPARE(saida, "mensagem:" + QString(MsgPaginasWebComoRoot).replace(u'\n', u' ') + "\n");
+        } else {
+            QCOMPARE(saida, QString("pagina:/site/\n"));
+        }
+    }
+
     // The seam the main window uses: the web panel's view loads the page itself.
     void painelWeb()
     {
@@ -141,6 +200,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--abre-manual")
+        return abreManualNoFilho(QString::fromLocal8Bit(argv[2]));
     TestBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -20,8 +20,9 @@
 TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
     : TfCad_Modelo(parent, QStringLiteral("fCad_Estabelecimento"))
 {
-    fldRazaoSocial = campoTexto(QStringLiteral("fldRazaoSocial"), QStringLiteral("NOM_PESSOA"), 100);
+    // Created in the order Tab follows: the CNPJ first, then the names.
     fldCnpj = campoTexto(QStringLiteral("fldCnpj"), QStringLiteral("NUM_CPF_CNPJ"), 0, MascaraCnpj);
+    fldRazaoSocial = campoTexto(QStringLiteral("fldRazaoSocial"), QStringLiteral("NOM_PESSOA"), 100);
     fldNomFantasia = campoTexto(QStringLiteral("fldNomFantasia"), QStringLiteral("NOM_FANTASIA"));
     fldSigla = campoTexto(QStringLiteral("fldSigla"), QStringLiteral("NOM_SIGLA"));
     fldLogradouro = campoTexto(QStringLiteral("fldLogradouro"), QStringLiteral("DES_LOGRADOURO"));

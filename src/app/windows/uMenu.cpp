@@ -825,10 +825,16 @@ void TfMenu::OcultarPainelNavegador()
 void TfMenu::AbrirPaginaWeb(const QString &endereco, const QString &titulo, const QString &falha)
 {
     Q_UNUSED(falha)
-    // ANVISA's pages and the manual are not the maker's services: they open whether or not the
-    // maker answers.
+    // Off line there is no page to show: the command ends without a word. ANVISA's pages and the
+    // manual are not the maker's services: they open whether or not the maker answers.
+    if (!Sistema.Online)
+        return;
     if (pnlBrowser->isVisible() && wbMenu->property("endereco").toString().startsWith(endereco))
         return;
+    if (const QString &recusa = Navegador::instancia().recusa; !recusa.isEmpty()) {
+        Informa(recusa);
+        return;
+    }
     OcultarPainelNavegador();
     lblTitulo->setText(titulo);
     wbMenu->setProperty("endereco", endereco);

@@ -104,10 +104,17 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
          QStringLiteral("Listar dados (F12)"), 5);
     actSair->setToolTip(QStringLiteral("Fechar Esta Tela (ESC)"));
 
-    connect(actNovo, &QAction::triggered, this, guarded([this](bool) { actNovoExecute(); }));
+    // What Novo and Alterar leave in the record (the descendants' defaults included) is not typing.
+    connect(actNovo, &QAction::triggered, this, guarded([this](bool) {
+                actNovoExecute();
+                guardaRegistroInicial();
+            }));
     connect(actGravar, &QAction::triggered, this, guarded([this](bool) { actGravarExecute(); }));
     connect(actCancelar, &QAction::triggered, this, guarded([this](bool) { actCancelarExecute(); }));
-    connect(actAlterar, &QAction::triggered, this, guarded([this](bool) { actAlterarExecute(); }));
+    connect(actAlterar, &QAction::triggered, this, guarded([this](bool) {
+                actAlterarExecute();
+                guardaRegistroInicial();
+            }));
     connect(actExcluir, &QAction::triggered, this, guarded([this](bool) { actExcluirExecute(); }));
     connect(actPesquisar, &QAction::triggered, this, guarded([this](bool) { actPesquisarExecute(); }));
 
@@ -185,8 +192,14 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
     qryEdicao->onNewRecord = [this](Dataset &d) { qryEdicaoNewRecord(d); };
     qryEdicao->beforePost = [this](Dataset &d) { qryEdicaoBeforePost(d); };
     qryEdicao->afterPost = [this](Dataset &d) { qryEdicaoAfterPost(d); };
-    connect(qryEdicao, &Dataset::stateChanged, this, guarded([this] { AtualizaBotoes(); }));
-    connect(qryEdicao, &Dataset::recordChanged, this, guarded([this] { AtualizaBotoes(); }));
+    connect(qryEdicao, &Dataset::stateChanged, this, guarded([this] {
+                guardaRegistroInicial();
+                AtualizaBotoes();
+            }));
+    connect(qryEdicao, &Dataset::recordChanged, this, guarded([this] {
+                guardaRegistroInicial();
+                AtualizaBotoes();
+            }));
     connect(pgControl, &QTabWidget::currentChanged, this, guarded([this](int) { pgControlChange(); }));
     connect(gridePesquisa, &QTableView::doubleClicked, this,
             guarded([this](const QModelIndex &) { gridePesquisaDblClick(); }));
@@ -406,6 +419,20 @@ void TfCad_Modelo::MudaAba(QWidget *aba)
 
 void TfCad_Modelo::AtualizaBotoes()
 {
+    // Disabling the edit tab takes the focus from the editor that had it; the keys (F9 after a
+    // save or a cancel) must still reach this window, without a click in it.
+    QWidget *const focoAntes = QApplication::focusWidget();
+    const bool focoAqui = focoAntes && (focoAntes == this || isAncestorOf(focoAntes));
+    const auto mantemFoco = qScopeGuard([this, focoAqui] {
+        QWidget *agora = QApplication::focusWidget();
+        if (agora && (agora == this || isAncestorOf(agora)))
+            return;
+        // Qt moved it out of this window, or no window has it (a box over this one is closing)
+        // and the control this window would give it back to can no longer take it.
+        QWidget *proprio = focusWidget();
+        if (focoAqui || (!agora && (!proprio || !proprio->isEnabled())))
+            setFocus(Qt::OtherFocusReason);
+    });
     const bool editando = qryEdicao->isEditing();
     if (pgControl->currentWidget() == abaPesquisa) {
         actNovo->setEnabled(!editando);
@@ -603,6 +630,7 @@ void TfCad_Modelo::actNovoExecute()
     if (ControleFoco)
         semErro([this] { ControleFoco->setFocus(); });
     ModoEdicao = QStringLiteral("I");
+    guardaRegistroInicial();
 }
 
 void TfCad_Modelo::qryEdicaoNewRecord(Dataset &ds)
@@ -626,6 +654,7 @@ void TfCad_Modelo::actAlterarExecute()
     if (ControleFoco)
         semErro([this] { ControleFoco->setFocus(); });
     ModoEdicao = QStringLiteral("A");
+    guardaRegistroInicial();
 }
 
 bool TfCad_Modelo::actGravarExecute()
@@ -906,6 +935,9 @@ bool TfCad_Modelo::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
         if (t.tecla != key)
             continue;
         if (t.guarda->isEnabled() && t.botao->isVisibleTo(this)) {
+            // Esc is easily pressed: typed data go only when the user says so.
+            if (t.acao == actCancelar && !podeDescartarDigitacao(MsgDescartaDigitacao))
+                return true;
             t.acao->trigger();
             return true;
         }
@@ -919,9 +951,7 @@ bool TfCad_Modelo::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 void TfCad_Modelo::closeEvent(QCloseEvent *event)
 {
     // Typed data is never thrown away without a word: "Não" keeps the window open as it was.
-    const bool editando = qryEdicao->isOpen()
-                          && (qryEdicao->state() == Dataset::State::Insert || qryEdicao->state() == Dataset::State::Edit);
-    if (!m_fechando && editando && isVisible() && !Confirma(MsgDescartaAlteracoes)) {
+    if (!m_fechando && isVisible() && !podeDescartarDigitacao(MsgDescartaAlteracoes)) {
         event->ignore();
         return;
     }
@@ -935,6 +965,50 @@ void TfCad_Modelo::closeEvent(QCloseEvent *event)
         m_ini.reset();
     }
     Tform_modelo::closeEvent(event);
+}
+
+namespace {
+bool mesmoValor(const QVariant &a, const QVariant &b)
+{
+    const auto vazio = [](const QVariant &v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
+    if (vazio(a) || vazio(b))
+        return vazio(a) && vazio(b);
+    return a == b;
+}
+} // namespace
+
+void TfCad_Modelo::guardaRegistroInicial()
+{
+    m_registroInicial.clear();
+    if (!qryEdicao->isEditing())
+        return;
+    for (const Dataset::Field &f : qryEdicao->fields())
+        m_registroInicial << qryEdicao->fieldByName(f.name);
+}
+
+bool TfCad_Modelo::haDigitacaoNaoGravada()
+{
+    if (!qryEdicao->isEditing())
+        return false;
+    bool pendente = false;
+    // What is still in an editor counts as typed, also when it cannot be handed to its field.
+    try {
+        m_binder->commit();
+    } catch (const Error &) {
+        pendente = true;
+    }
+    const QVector<Dataset::Field> &campos = qryEdicao->fields();
+    if (pendente || m_registroInicial.size() != campos.size())
+        return true;
+    for (qsizetype i = 0; i < campos.size(); ++i)
+        if (!mesmoValor(qryEdicao->fieldByName(campos[i].name), m_registroInicial[i]))
+            return true;
+    return false;
+}
+
+bool TfCad_Modelo::podeDescartarDigitacao(const QString &pergunta)
+{
+    return !haDigitacaoNaoGravada() || Confirma(pergunta);
 }
 
 QLineEdit *TfCad_Modelo::campoTexto(const QString &nome, const QString &campo, int maximo,

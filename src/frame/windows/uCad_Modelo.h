@@ -220,6 +220,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
+    // Typed data and the one question before they go (Esc, Sair, the close box): true when the
+    // record holds nothing typed since it was opened, saved or begun, or the user agreed.
+    bool podeDescartarDigitacao(const QString &pergunta);
+    bool haDigitacaoNaoGravada();
+    // Remembers the record as it stands, the base of haDigitacaoNaoGravada.
+    void guardaRegistroInicial();
+
 private:
     void cabeInteira();
     bool temColuna(const QString &coluna);
@@ -233,4 +240,5 @@ private:
     std::unique_ptr<IniFile> m_ini;
     bool m_fechando = false;
     bool m_mostrando = false;
+    QVariantList m_registroInicial;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
+#include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/TColorEdit.h"
 
@@ -150,6 +151,8 @@ Tform_modelo::Tform_modelo(QWidget *parent, const QString &objectName) : QDialog
         return previaTeclas(watched, event);
     });
     qApp->installEventFilter(m_previaTeclas);
+    // Digits typed after a click in an empty masked box fill it from its start, in every window.
+    instalaEditoresMascarados();
     FormCreate();
 }
 

@@ -1,10 +1,12 @@
 #include "platform/widgets/EditMask.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -71,70 +73,73 @@ int posicaoFim(const QString &inputMask, const QString &displayText, QChar branc
 
 namespace {
 
+// One filter for the whole application: every line edit with an input mask, whoever set the mask.
 class CursorNoInicio : public QObject
 {
 public:
-    explicit CursorNoInicio(QLineEdit *edit) : QObject(edit), m_edit(edit) {}
+    using QObject::QObject;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_edit || m_edit->inputMask().isEmpty())
+        const QEvent::Type tipo = event->type();
+        if (tipo != QEvent::KeyPress && tipo != QEvent::MouseButtonPress && tipo != QEvent::MouseButtonDblClick
+            && tipo != QEvent::FocusIn)
+            return false;
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (!edit || edit->inputMask().isEmpty() || edit->isReadOnly() || !edit->isEnabled())
             return false;
         // End stops at the first free position after what was typed (else the last free one), so
         // the next character typed is taken instead of falling past the mask.
-        if (event->type() == QEvent::KeyPress) {
+        if (tipo == QEvent::KeyPress) {
             const auto *tecla = static_cast<QKeyEvent *>(event);
             if (tecla->key() != Qt::Key_End || tecla->modifiers() != Qt::NoModifier)
                 return false;
-            const QString mascara = m_edit->inputMask();
+            const QString mascara = edit->inputMask();
             const qsizetype sep = mascara.lastIndexOf(u';');
             const QChar branco = sep >= 0 && sep + 1 < mascara.size() ? mascara[sep + 1] : QChar(u' ');
-            m_edit->deselect();
-            m_edit->setCursorPosition(posicaoFim(mascara, m_edit->displayText(), branco));
+            edit->deselect();
+            edit->setCursorPosition(posicaoFim(mascara, edit->displayText(), branco));
             return true;
         }
-        if (!semDigitacao(m_edit))
+        if (!semDigitacao(edit))
             return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-                return false;
-            if (!m_edit->hasFocus())
-                m_edit->setFocus(Qt::MouseFocusReason);
-            m_edit->deselect();
-            m_edit->setCursorPosition(0);
-            return true;   // the click would put the cursor where it landed
-        case QEvent::FocusIn:
+        if (tipo == QEvent::FocusIn) {
             // After the editor's own handling, which may select or place the cursor.
-            QTimer::singleShot(0, m_edit, [edit = m_edit] {
+            QTimer::singleShot(0, edit, [edit] {
                 if (edit->hasFocus() && semDigitacao(edit)) {
                     edit->deselect();
                     edit->setCursorPosition(0);
                 }
             });
             return false;
-        default:
-            return false;
         }
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        if (!edit->hasFocus())
+            edit->setFocus(Qt::MouseFocusReason);
+        edit->deselect();
+        edit->setCursorPosition(0);
+        return true;   // the click would put the cursor where it landed
     }
-
-private:
-    QLineEdit *m_edit;
 };
 
 } // namespace
+
+void instalaEditoresMascarados()
+{
+    static QPointer<CursorNoInicio> filtro;
+    if (filtro || !QCoreApplication::instance())
+        return;
+    filtro = new CursorNoInicio(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filtro);
+}
 
 void aplicaMascara(QLineEdit *edit, const QString &inputMask)
 {
     if (edit->inputMask() != inputMask)
         edit->setInputMask(inputMask);
-    static const char *const instalado = "quivarelCursorNoInicio";
-    if (!inputMask.isEmpty() && !edit->property(instalado).toBool()) {
-        edit->setProperty(instalado, true);
-        edit->installEventFilter(new CursorNoInicio(edit));
-    }
+    instalaEditoresMascarados();
 }
 
 EditMask translateEditMask(const QString &mask)

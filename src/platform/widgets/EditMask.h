@@ -25,9 +25,14 @@ struct EditMask
 
 EditMask translateEditMask(const QString &mask);
 
-// Sets a Qt input mask on an editor. While nothing is typed in it, the editor takes the cursor to
-// its first position when it gains the focus (by mouse or keyboard) or is clicked, so the digits
-// typed fill the mask from its start; a filled editor keeps the position clicked.
+// The masked editors of the whole application (every QLineEdit with an input mask, however the
+// mask was set): while nothing is typed in one, it takes the cursor to its first position when it
+// gains the focus (by mouse or keyboard) or is clicked, so the digits typed fill the mask from its
+// start; a filled editor keeps the position clicked. End stops where the next character is taken.
+// Installed once for the application (every window's base does it; calling again does nothing).
+void instalaEditoresMascarados();
+
+// Sets a Qt input mask on an editor, with the behaviour above.
 void aplicaMascara(QLineEdit *edit, const QString &inputMask);
 
 // Where End puts the caret of a masked editor showing `displayText` (untyped positions shown as

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLibraryInfo>
@@ -51,8 +54,8 @@ bool QtDialogs::instalaTraducoesQt()
     if (traducao)
         return true;
     auto *t = new QTranslator(QCoreApplication::instance());
-    // qt_pt_BR gathers the catalogues of every Qt module (qtbase_pt_BR among them).
-    if (!t->load(QStringLiteral("qt_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // qtbase_pt_BR holds the texts of the windows Qt makes (file dialogs, standard buttons, menus).
+    if (!t->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete t;
         return false;
     }
@@ -115,40 +118,83 @@ std::optional<QString> QtDialogs::inputText(const QString &caption, const QStrin
     return text;
 }
 
-QString QtDialogs::openFileName(const QString &caption, const QString &dir, const QString &filter)
-{
-    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter, nullptr,
-                                        QFileDialog::DontUseNativeDialog);
-}
-
 namespace {
+
+// The file list's columns that Qt's translations leave in English: a folder's kind ("Folder") and
+// the modification date ("13 Dec 2024", the system locale's). Shown here as the program shows
+// dates everywhere else.
+class ColunasArquivos : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.isValid()) {
+            if (const auto *arquivos = qobject_cast<const QFileSystemModel *>(sourceModel())) {
+                const QModelIndex origem = mapToSource(index);
+                if (index.column() == 2 && arquivos->isDir(origem))
+                    return QStringLiteral("Pasta");
+                if (index.column() == 3)
+                    return arquivos->lastModified(origem).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // Saving picks one file, so a name typed in double quotes is that one name without them, in the
 // folder the dialog shows: Qt's dialog reads quotes as a list of names and drops whatever lies
 // outside them (the extension of `"Estoque".xls`).
-class DialogoSalvar : public QFileDialog
+class DialogoArquivo : public QFileDialog
 {
 public:
     using QFileDialog::QFileDialog;
 
     void accept() override
     {
-        if (auto *nome = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); nome && nome->text().contains(u'"'))
-            nome->setText(nome->text().remove(u'"').trimmed());
+        if (acceptMode() == QFileDialog::AcceptSave)
+            if (auto *nome = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); nome && nome->text().contains(u'"'))
+                nome->setText(nome->text().remove(u'"').trimmed());
         QFileDialog::accept();
     }
 };
+
+QString escolheArquivo(QWidget *pai, const QString &caption, const QString &dir, const QString &filter, bool salvar)
+{
+    DialogoArquivo dialogo(pai, caption, QString(), filter);
+    dialogo.setObjectName(QStringLiteral("QFileDialog"));
+    // `dir` is a folder, or the file proposed in its folder.
+    if (const QFileInfo info(dir); info.isDir()) {
+        dialogo.setDirectory(dir);
+    } else if (!dir.isEmpty()) {
+        dialogo.setDirectory(info.absolutePath());
+        dialogo.selectFile(info.fileName());
+    }
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setProxyModel(new ColunasArquivos(&dialogo));
+    if (salvar) {
+        dialogo.setAcceptMode(QFileDialog::AcceptSave);
+        dialogo.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+        dialogo.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return {};
+    return dialogo.selectedFiles().constFirst();
+}
+
 } // namespace
+
+QString QtDialogs::openFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return escolheArquivo(parentWindow(), caption, dir, filter, false);
+}
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    DialogoSalvar dialogo(parentWindow(), caption, dir, filter);
-    dialogo.setObjectName(QStringLiteral("QFileDialog"));
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    dialogo.setFileMode(QFileDialog::AnyFile);
-    dialogo.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialogo.exec() != QDialog::Accepted)
-        return {};
-    return dialogo.selectedFiles().value(0);
+    return escolheArquivo(parentWindow(), caption, dir, filter, true);
 }
 
 bool QtDialogs::openExternally(const QString &pathOrUrl)

@@ -335,9 +335,8 @@ void TQRStandardPreview::PaginaDisponivel()
 
 void TQRStandardPreview::UpdatePageStatus()
 {
-    m_paineis[1]->setText(QStringLiteral("Page") + QLatin1Char(' ') + QString::number(QRPreview->pagina())
-                          + QLatin1Char(' ') + QStringLiteral("of") + QLatin1Char(' ')
-                          + QString::number(QRPreview->contagem()));
+    // The report engine's words, in the user's language.
+    m_paineis[1]->setText(QStringLiteral("Página %1 de %2").arg(QRPreview->pagina()).arg(QRPreview->contagem()));
 }
 
 // ---- Zoom ---------------------------------------------------------------------------------------

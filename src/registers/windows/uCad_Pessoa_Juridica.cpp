@@ -66,7 +66,7 @@ TfCad_Pessoa_Juridica *TfCad_Pessoa_Juridica::Abre(QWidget *pai, bool forcado, c
     QPointer<TfCad_Pessoa_Juridica> janela = new TfCad_Pessoa_Juridica(pai);
     janela->CategoriaNova = categoria;
     janela->AbreCom({QStringLiteral("Fornecedor/Filial"), QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"),
-                     QStringLiteral("VW_PESSOA_JURIDICA"), QStringLiteral("cbxCategoria"), true},
+                     QStringLiteral("VW_PESSOA_JURIDICA"), QStringLiteral("fldCnpj"), true},
                     forcado);
     return forcado ? nullptr : janela.data();
 }

@@ -122,6 +122,12 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     fldXML_TRANSMITIDO->setLineWrapMode(QPlainTextEdit::NoWrap);
     new RealceXml(fldXML_TRANSMITIDO->document());
     binder()->bind(fldXML_TRANSMITIDO, CampoXml);
+    // The edit tab is disabled while a period is only shown; the file must stay readable then:
+    // its values in the text colour, not the pale one of disabled controls.
+    QPalette legivel = fldXML_TRANSMITIDO->palette();
+    for (QPalette::ColorRole papel : {QPalette::Text, QPalette::Base})
+        legivel.setColor(QPalette::Disabled, papel, legivel.color(QPalette::Active, papel));
+    fldXML_TRANSMITIDO->setPalette(legivel);
 
     grpResultado = new QGroupBox(QStringLiteral("Resultado Transmissão"), abaEdicao);
     grpResultado->setObjectName(QStringLiteral("grpResultado"));

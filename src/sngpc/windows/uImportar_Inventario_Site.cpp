@@ -133,7 +133,8 @@ void TfImportar_Inventario_Site::btnEnviarClick()
         return;
     const std::unique_ptr<NavegadorOculto> navegador = NavegadorOculto::cria();
     if (!navegador) {
-        MostraErro(QStringLiteral("O navegador interno não está disponível."));
+        const QString recusa = NavegadorOculto::recusa();
+        MostraErro(recusa.isEmpty() ? QStringLiteral("O navegador interno não está disponível.") : recusa);
         return;
     }
     m_rodando = true;

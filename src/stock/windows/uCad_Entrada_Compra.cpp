@@ -211,6 +211,8 @@ void TfCad_Entrada_Compra::montaItens()
     fldDAT_VALIDADE = texto(QStringLiteral("fldDAT_VALIDADE"), QString(), 0);
     m_binderItem->bind(fldDAT_VALIDADE, QStringLiteral("DAT_VALIDADE"), MascaraData);
     fldDAT_VALIDADE->setToolTip(QStringLiteral("Informe a data de validade do produto"));
+    // Batch, quantity, expiry: what is read off the box, in one go.
+    setTabOrder(fldQuantidade, fldDAT_VALIDADE);
 
     auto *gi = new QGridLayout(pnlItens);
     gi->setContentsMargins(0, 0, 0, 0);

@@ -541,6 +541,15 @@ bool TfCad_Saida::GravarItem()
     return true;
 }
 
+bool TfCad_Saida::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_F10 && qryProdutoNf->isEditing() && btnGravarItem->isEnabled()) {
+        GravarItem();
+        return true;
+    }
+    return TfCad_Modelo::FormKeyUp(key, modifiers);
+}
+
 void TfCad_Saida::terminaItem()
 {
     MostraBotoes();

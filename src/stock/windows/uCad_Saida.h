@@ -71,6 +71,8 @@ protected:
     void qryEdicaoBeforePost(Dataset &ds) override;
     void pgControlChange() override;
     void gridePesquisaDblClick() override;
+    // While an item is open, F10 saves it (the header's Gravar is behind the item buttons then).
+    bool FormKeyUp(int key, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void abreItens();

@@ -1080,6 +1080,8 @@ void TfCad_Saida_Venda::PesquisaPrescritor()
     const bool veterinario = uso() == UsoVeterinario;
     p.FiltroConselho = veterinario ? QStringLiteral("CRMV") : QStringLiteral("CRM|CRO|RMS");
     p.lblCpfCnpj->setText(veterinario ? QStringLiteral("CRMV") : QStringLiteral("CRM/CRO/RMS"));
+    // The list opens filled with what was typed (all the category when nothing was).
+    p.btnPesquisarClick();
     p.exec();
     if (p.Selecionou && p.NumPessoa() > 0 && qryEdicao->isEditing()) {
         qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA"), p.NumPessoa());
@@ -1100,6 +1102,8 @@ void TfCad_Saida_Venda::PesquisaComprador()
     const QString texto = edtNOM_COMPRADOR->text();
     p.edtNome->setText(texto == SemComprador ? QString() : texto.trimmed());
     p.DefineMascaraCpfCnpj(QString());
+    // The list opens filled with what was typed (all the category when nothing was).
+    p.btnPesquisarClick();
     p.exec();
     if (p.Selecionou && p.NumPessoa() > 0 && qryEdicao->isEditing()) {
         qryEdicao->setFieldValue(QStringLiteral("NUM_PESSOA_CLIENTE"), p.NumPessoa());

@@ -1,5 +1,6 @@
 #include "support/windows/uBrowser.h"
 
+#include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "support/windows/Navegador.h"
 #include "support/windows/NavegadorOcultoWeb.h"
@@ -170,6 +171,16 @@ void TfBrowser::posicionaProgresso()
 void TfBrowser::InstalaNavegador()
 {
     Navegador &n = Navegador::instancia();
+    n = {};
+    if (const QString motivo = Navegador::motivoSemPaginasWeb(); !motivo.isEmpty()) {
+        // No web object is made at all: asked for a page the engine would end the program.
+        n.recusa = motivo;
+        n.janela = [motivo](QWidget *, const QString &, const QString &, bool) { Informa(motivo); };
+        NavegadorOculto::fabrica() = nullptr;
+        NavegadorOculto::recusa() = motivo;
+        return;
+    }
+    NavegadorOculto::recusa().clear();
     n.janela = [](QWidget *pai, const QString &endereco, const QString &titulo, bool enquete) {
         TfBrowser janela(pai);
         if (enquete)
