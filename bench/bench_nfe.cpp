@@ -1,5 +1,5 @@
-// Benchmark of the NF-e import on the generated establishment: an invoice of 500 items (one or two
-// batches each) of registered medicines, generated, then read, classified, matched to the medicines
+// Benchmark of the NF-e import on the generated establishment: an invoice of 990 items, the most the
+// layout allows (one or two batches each) of registered medicines, generated, then read, classified, matched to the medicines
 // and imported in one committed unit, as "Importar" does. Prints a Markdown section with the median
 // and the worst of a few runs (each run a new invoice).
 //
@@ -24,7 +24,7 @@ void line(const QString &text)
 }
 QString ms(qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1) + QStringLiteral(" ms"); }
 
-const int Itens = 500;
+const int Itens = nfe::kMaxItens;
 
 QByteArray nota(int numero, const QDate &emissao)
 {
@@ -87,8 +87,8 @@ int main(int argc, char **argv)
                         "%5 runs, each a new invoice.\n")
              .arg(data.notes).arg(data.items).arg(Itens).arg(itens).arg(runs.size()));
     line(QStringLiteral("| Measure | Median | Worst | Goal | |\n|---|---|---|---|---|"));
-    line(QStringLiteral("| NF-e of 500 items: read, classified, imported | %1 | %2 | < 1000 ms | %3 |")
-             .arg(ms(runs[runs.size() / 2]), ms(runs.last()),
+    line(QStringLiteral("| NF-e of %1 items: read, classified, imported | %2 | %3 | < 1000 ms | %4 |")
+             .arg(QString::number(Itens), ms(runs[runs.size() / 2]), ms(runs.last()),
                   bench::verdict(runs[runs.size() / 2] < 1000000000)));
     return bench::exitCode();
 }

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "stock/Estoque.h"
+#include "stock/ImportGate.h"
 #include "stock/LedgerDates.h"
 #include "stock/RegrasVenda.h"
 #include "stock/StockUnitOfWork.h"
@@ -19,12 +20,28 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace importjson {
 
 QString MsgChaveInvalida(const QString &chave)
 {
     return QStringLiteral("-chave ") + chave + QStringLiteral(" inválida ou inexistente.");
+}
+
+QString MsgChaveRepetida(const QString &chave)
+{
+    return QStringLiteral("-chave ") + chave + QStringLiteral(" repetida: o valor não é confiável.");
+}
+
+qint64 idDaVenda(const QString &texto)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,18}$"));
+    const QString t = texto.trimmed();
+    return digitos.match(t).hasMatch() ? t.toLongLong() : 0;
 }
 
 namespace {
@@ -44,8 +61,9 @@ public:
             v.falhou = true;
         } else {
             const QJsonValue x = pai.toObject().value(QLatin1String(chave));
+            // Control characters become blanks, as every import gate's text.
             if (x.isString())
-                v.texto = trimBlanks(x.toString());
+                v.texto = trimBlanks(importgate::semControles(x.toString()));
             else if (x.isDouble())
                 v.texto = numero(x.toDouble());
             else if (x.isBool())
@@ -114,10 +132,93 @@ QString motivoJson(QJsonParseError::ParseError e)
     }
 }
 
-Error falhaLeitura(const QString &motivo)
+// Finds the members written twice in one object, which a JSON reader silently keeps once (the last):
+// a sale whose "fornecida" is given as 1 and then 25 would sell 25. Records, per sale of "saidas",
+// the first repeated member's name; a repetition outside the sales goes to `fora`.
+class Repetidos : public nlohmann::json_sax<nlohmann::json>
 {
-    return Error(MsgProblemasLeitura + motivo);
-}
+public:
+    QHash<int, QString> porVenda;
+    QString fora;
+
+    bool null() override { return valor(); }
+    bool boolean(bool) override { return valor(); }
+    bool number_integer(number_integer_t) override { return valor(); }
+    bool number_unsigned(number_unsigned_t) override { return valor(); }
+    bool number_float(number_float_t, const string_t &) override { return valor(); }
+    bool string(string_t &) override { return valor(); }
+    bool binary(binary_t &) override { return valor(); }
+    bool start_object(std::size_t) override
+    {
+        entra(true);
+        return true;
+    }
+    bool end_object() override { return sai(); }
+    bool start_array(std::size_t) override
+    {
+        entra(false);
+        return true;
+    }
+    bool end_array() override { return sai(); }
+    bool key(string_t &k) override
+    {
+        Nivel &n = m_pilha.back();
+        n.chave = k;
+        if (!n.chaves.insert(k).second) {
+            const QString nome = QString::fromStdString(k);
+            if (m_venda >= 0) {
+                if (!porVenda.contains(m_venda))
+                    porVenda.insert(m_venda, nome);
+            } else if (fora.isEmpty()) {
+                fora = nome;
+            }
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    struct Nivel
+    {
+        bool objeto = false;
+        std::set<std::string> chaves;
+        std::string chave; // objects: the member being read
+        int indice = -1;   // arrays: the element being read
+    };
+    std::vector<Nivel> m_pilha;
+    int m_venda = -1; // the sale being read, -1 outside "saidas"
+
+    // A value (or a container starting) takes the next place of an array.
+    void avanca()
+    {
+        if (m_pilha.empty() || m_pilha.back().objeto)
+            return;
+        Nivel &n = m_pilha.back();
+        ++n.indice;
+        // "saidas" of the root object holds the sales.
+        if (m_pilha.size() == 2 && m_pilha[0].objeto && m_pilha[0].chave == "saidas")
+            m_venda = n.indice;
+    }
+    bool valor()
+    {
+        avanca();
+        return true;
+    }
+    void entra(bool objeto)
+    {
+        avanca();
+        m_pilha.push_back({objeto, {}, {}, -1});
+    }
+    bool sai()
+    {
+        m_pilha.pop_back();
+        if (m_pilha.size() <= 1)
+            m_venda = -1;
+        return true;
+    }
+};
+
+Error falhaLeitura(const QString &motivo) { return Error(MsgProblemasLeitura + motivo); }
 
 } // namespace
 
@@ -145,6 +246,10 @@ ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const
                            + QStringLiteral(", coluna ") + QString::number(coluna) + QStringLiteral(": ")
                            + motivoJson(erro.error));
     }
+    Repetidos repetidos;
+    nlohmann::json::sax_parse(conteudo.constData(), conteudo.constData() + conteudo.size(), &repetidos);
+    if (!repetidos.fora.isEmpty())
+        throw falhaLeitura(MsgChaveRepetida(repetidos.fora));
     const QJsonValue raiz = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue();
     QStringList erros;
     Leitor leitor(erros);
@@ -161,12 +266,15 @@ ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const
         throw Error(MsgOutroCnpj);
     a.dataArquivo = converteDataHora(a.dataHora);
     if (!a.dataArquivo.isValid())
-        throw falhaLeitura(MsgChaveInvalida(QStringLiteral("dataHoraProcessamento")) + QStringLiteral(" (")
-                           + a.dataHora + QStringLiteral(")"));
+        throw falhaLeitura(MsgChaveInvalida(QStringLiteral("dataHoraProcessamento")) + QStringLiteral(" (") + a.dataHora
+                           + QStringLiteral(")"));
 
+    int indice = 0;
     for (const QJsonValue s : saidas.toArray()) {
         SaidaJson v;
         Leitor l(v.errosChave);
+        if (const auto r = repetidos.porVenda.constFind(indice++); r != repetidos.porVenda.cend())
+            v.errosChave << MsgChaveRepetida(r.value());
         v.existe = s.isObject();
         v.id = l.le(s, "id", true);
         v.tipoReceituario = l.le(s, "tipoReceituario");
@@ -238,39 +346,35 @@ Tabelas leTabelas(Database &db)
     q = db.exec(QStringLiteral("SELECT COD_CID FROM CID10"));
     while (q.next())
         t.cids.insert(Database::fold(q.value(0).toString().trimmed()));
+    importgate::TamanhoColunas tamanho(db);
+    t.tamNome = tamanho(QStringLiteral("PESSOA"), QStringLiteral("NOM_PESSOA"));
+    t.tamDocumento = tamanho(QStringLiteral("PESSOA"), QStringLiteral("NUM_DOCUMENTO"));
+    t.tamPaciente = tamanho(QStringLiteral("NOTA_FISCAL"), QStringLiteral("NOM_PACIENTE"));
     return t;
 }
 
 namespace {
 
-bool temSinais(const QString &s)
-{
-    return s.contains(u'<') || s.contains(u'>');
-}
+bool temSinais(const QString &s) { return s.contains(u'<') || s.contains(u'>'); }
 
-QString ouEmBranco(const QString &s)
-{
-    return s.isEmpty() ? QStringLiteral("em branco") : s;
-}
+QString ouEmBranco(const QString &s) { return s.isEmpty() ? QStringLiteral("em branco") : s; }
 
-QString dma(const QDate &d)
-{
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
-}
+QString dma(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
-// A quantity: a whole number above 0 ("2" or "2.0"); 0 when it is not one.
+// A quantity as the import gate reads it: a whole number from 1 to 999,999 ("2" or "2.0"); 0 when it
+// is not one.
 int quantidade(const QString &texto)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^(\d{1,9})(?:\.0*)?$)"));
-    const QRegularExpressionMatch m = re.match(texto);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    const importgate::Quantidade q = importgate::leQuantidade(texto);
+    return q.aceita() ? int(q.valor) : 0;
 }
 
 // The person's checks; with none failing, its NUM_PESSOA through the look-up. 0 when it failed.
 qint64 validaPessoa(const PessoaJson &p, const QString &categoria, int uso, const Tabelas &t, const Busca &busca,
                     QStringList &erros)
 {
-    const QString rotulo = categoria == QLatin1String("MED") ? QStringLiteral("Prescritor") : QStringLiteral("Comprador");
+    const QString rotulo =
+        categoria == QLatin1String("MED") ? QStringLiteral("Prescritor") : QStringLiteral("Comprador");
     const QString nome = p.nome.texto.toUpper();
     if (nome.isEmpty()) {
         erros << QStringLiteral("Nome do ") + rotulo + QStringLiteral(" não informado");
@@ -278,6 +382,12 @@ qint64 validaPessoa(const PessoaJson &p, const QString &categoria, int uso, cons
     }
     const int antes = int(erros.size());
     const QString quem = rotulo + u' ' + nome;
+    if (const importgate::Texto c = importgate::textoColuna(nome, t.tamNome, importgate::Excesso::Recusa,
+                                                            QStringLiteral("O nome do ") + rotulo);
+        !c.aceito()) {
+        erros << c.recusa;
+        return 0;
+    }
     if (temSinais(nome))
         erros << quem + QStringLiteral(" possui caractere inválido no nome!");
     const QString documento = p.numeroDocumento.texto.toUpper();
@@ -287,6 +397,12 @@ qint64 validaPessoa(const PessoaJson &p, const QString &categoria, int uso, cons
     }
     if (temSinais(documento))
         erros << quem + QStringLiteral(", o documento ") + documento + QStringLiteral(" possui caractere inválido!");
+    if (const importgate::Texto c = importgate::textoColuna(documento, t.tamDocumento, importgate::Excesso::Recusa,
+                                                            quem + QStringLiteral(", o documento"));
+        !c.aceito()) {
+        erros << c.recusa;
+        return 0;
+    }
     const QString tipoDoc = p.tipoDocumento.texto.toUpper();
     if (tipoDoc.isEmpty()) {
         erros << quem + QStringLiteral(", o tipo do documento não foi informado.");
@@ -309,7 +425,8 @@ qint64 validaPessoa(const PessoaJson &p, const QString &categoria, int uso, cons
     if (categoria == QLatin1String("MED") && uso == 2 && sigla != QLatin1String("CRMV"))
         erros << QStringLiteral("Prescritor NÃO pertence ao CRMV.");
     if (temSinais(sigla)) {
-        erros << quem + QStringLiteral(", a sigla do órgão expedidor ") + sigla + QStringLiteral(" possui caractere inválido.");
+        erros << quem + QStringLiteral(", a sigla do órgão expedidor ") + sigla
+                     + QStringLiteral(" possui caractere inválido.");
         return 0;
     }
     const QString estado = p.siglaEstadoOrgaoExpedidor.texto.toUpper();
@@ -362,6 +479,10 @@ void validaPaciente(const PacienteJson &p, int tipo, const Tabelas &t, Venda &ve
     }
     if (temSinais(nome))
         erros << QStringLiteral("Nome do paciente  ") + nome + QStringLiteral(" possui caractere inválido.");
+    if (const importgate::Texto c = importgate::textoColuna(nome, t.tamPaciente, importgate::Excesso::Recusa,
+                                                            QStringLiteral("O nome do paciente"));
+        !c.aceito())
+        erros << c.recusa;
     const QString idade = p.idade.texto;
     if (SomenteNumeros(idade).isEmpty()) {
         erros << QStringLiteral("Idade do paciente ") + nome + QStringLiteral(" não informada.");
@@ -370,25 +491,30 @@ void validaPaciente(const PacienteJson &p, int tipo, const Tabelas &t, Venda &ve
     bool ok = false;
     const int anos = idade.toInt(&ok);
     if (!ok || anos <= 0)
-        erros << QStringLiteral("Idade ( ") + idade + QStringLiteral(" ) do paciente ") + nome + QStringLiteral(" inválida.");
+        erros << QStringLiteral("Idade ( ") + idade + QStringLiteral(" ) do paciente ") + nome
+                     + QStringLiteral(" inválida.");
     const QString anoMes = p.anoMes.texto.toUpper();
-    const QString sobreIdade = QStringLiteral("Ano/Mês referente a idade ( ") + idade + QStringLiteral(" ) do paciente ") + nome;
+    const QString sobreIdade =
+        QStringLiteral("Ano/Mês referente a idade ( ") + idade + QStringLiteral(" ) do paciente ") + nome;
     if (anoMes.isEmpty())
         erros << sobreIdade + QStringLiteral(" não foi informado.");
     const int unidade = anoMes == QLatin1String("A") ? 1 : anoMes == QLatin1String("M") ? 2 : 0;
     if (unidade == 0)
         erros << sobreIdade + QStringLiteral(" está incorreto.");
     if (unidade == 1 && anos > 120)
-        erros << QStringLiteral("Idade ( ") + idade + QStringLiteral(" anos ) do paciente ") + nome + QStringLiteral(" está inválida.");
+        erros << QStringLiteral("Idade ( ") + idade + QStringLiteral(" anos ) do paciente ") + nome
+                     + QStringLiteral(" está inválida.");
     const QString sexo = p.sexo.texto.toUpper();
     if (sexo.isEmpty())
         erros << QStringLiteral("Sexo do paciente ") + nome + QStringLiteral(" não foi informado.");
     const int codSexo = sexo == QLatin1String("M") ? 1 : sexo == QLatin1String("F") ? 2 : 0;
     if (codSexo == 0)
-        erros << QStringLiteral("Sexo ( ") + p.sexo.texto + QStringLiteral(" ) do paciente ") + nome + QStringLiteral(" está incorreto.");
+        erros << QStringLiteral("Sexo ( ") + p.sexo.texto + QStringLiteral(" ) do paciente ") + nome
+                     + QStringLiteral(" está incorreto.");
     const QString cid = p.cid.texto.toUpper();
     if (!cid.isEmpty() && !t.cids.contains(Database::fold(cid)))
-        erros << QStringLiteral("Código CID ( ") + p.cid.texto + QStringLiteral(" ) do paciente ") + nome + QStringLiteral(" não encontrado.");
+        erros << QStringLiteral("Código CID ( ") + p.cid.texto + QStringLiteral(" ) do paciente ") + nome
+                     + QStringLiteral(" não encontrado.");
     venda.temPaciente = ok && anos > 0 && codSexo != 0;
     venda.nomePaciente = nome;
     venda.idade = anos;
@@ -404,10 +530,16 @@ void validaItens(const SaidaJson &s, int tipo, const Busca &busca, Venda &venda,
     QSet<QPair<int, QString>> lotesSemEstoque;
     for (const ItemJson &i : s.itens) {
         const QString id = SomenteNumeros(i.id.texto);
+        if (!id.isEmpty() && idDaVenda(i.id.texto) <= 0)
+            erros << QStringLiteral("- Item id ") + i.id.texto + QStringLiteral(" inválido.");
         const QString registroDigitos = SomenteNumeros(i.numeroRegistro.texto);
         const QString registro = registroDigitos.isEmpty() ? QString() : FormataRegistroMS(registroDigitos);
+        // The batch as written goes to the messages, as the ledger keeps it to the note.
         const QString lote = i.numeroLote.texto;
+        const importgate::Lote gate = importgate::verificaLote(lote);
         const QString itemId = QStringLiteral("-Item id ") + id;
+        if (!lote.isEmpty() && !gate.aceito())
+            erros << itemId + QStringLiteral(", ") + gate.recusa;
         if (id.isEmpty())
             erros << QStringLiteral("- Id do item não informado.");
         if (SomenteNumeros(i.codigoBarras.texto).isEmpty())
@@ -428,7 +560,8 @@ void validaItens(const SaidaJson &s, int tipo, const Busca &busca, Venda &venda,
             erros << itemId + QStringLiteral(", quantidade da fornecida inválida.");
         const QString usoProlongado = i.usoProlongado.texto.toUpper();
         if (tipo == venda::TipoAntimicrobiano && usoProlongado.isEmpty())
-            erros << itemId + QStringLiteral(", uso prolongado deve ser informado para Receita Antimicrobiano em 2 vias.");
+            erros << itemId
+                         + QStringLiteral(", uso prolongado deve ser informado para Receita Antimicrobiano em 2 vias.");
         if (registro.isEmpty())
             continue;
         const std::optional<int> produto = busca.produto(registro);
@@ -447,7 +580,8 @@ void validaItens(const SaidaJson &s, int tipo, const Busca &busca, Venda &venda,
                              + QString::number(busca.saldoAtual(*produto, lote)) + QStringLiteral(")");
             }
         }
-        venda.itens << ItemNf{id.toLongLong(), *produto, lote, fornecida, receita, usoProlongado};
+        venda.itens << ItemNf{id.toLongLong(), *produto, gate.aceito() ? gate.texto : lote,
+                              fornecida,       receita,  usoProlongado};
     }
 }
 
@@ -464,10 +598,16 @@ Validacao validaSaida(const SaidaJson &s, const Tabelas &t, const Datas &datas, 
     if (id.isEmpty()) {
         erros << QStringLiteral("Id da movimentação não informado!");
     } else {
-        bool ok = false;
-        v.id = id.toLongLong(&ok);
-        if (!ok)
-            throw Error(QStringLiteral("Id da movimentação ( ") + id + QStringLiteral(" ) inválido."));
+        // Only a whole number: "1.5" is not sale 15.
+        static const QRegularExpression soDigitos(QStringLiteral("^[0-9]+$"));
+        if (!soDigitos.match(s.id.texto).hasMatch()) {
+            erros << QStringLiteral("Id da movimentação ( ") + s.id.texto + QStringLiteral(" ) inválido.");
+        } else {
+            bool ok = false;
+            v.id = id.toLongLong(&ok);
+            if (!ok)
+                throw Error(QStringLiteral("Id da movimentação ( ") + id + QStringLiteral(" ) inválido."));
+        }
     }
 
     const QString tipoTexto = s.tipoReceituario.texto;
@@ -483,11 +623,13 @@ Validacao validaSaida(const SaidaJson &s, const Tabelas &t, const Datas &datas, 
     if ((v.tipo == 2 || v.tipo == 3 || v.tipo == 4) && semDigitos)
         erros << QStringLiteral("O número da notificação não foi iformado.");
     if (!v.numNf.isEmpty() && semDigitos)
-        erros << QStringLiteral("O número da notificação ( ") + v.numNf + QStringLiteral(" ) não pode conter apenas letras.");
+        erros << QStringLiteral("O número da notificação ( ") + v.numNf
+                     + QStringLiteral(" ) não pode conter apenas letras.");
 
     const QString prescricao = FormataDataDMA(s.dataPrescricao.texto);
     if (prescricao.isEmpty())
-        erros << QStringLiteral("Data da prescrição ( ") + ouEmBranco(s.dataPrescricao.texto) + QStringLiteral(" ) inválida.");
+        erros << QStringLiteral("Data da prescrição ( ") + ouEmBranco(s.dataPrescricao.texto)
+                     + QStringLiteral(" ) inválida.");
     else
         v.datOperacao = QDate::fromString(prescricao, QStringLiteral("dd/MM/yyyy"));
 
@@ -502,18 +644,25 @@ Validacao validaSaida(const SaidaJson &s, const Tabelas &t, const Datas &datas, 
                          + QStringLiteral(" )");
         if (v.tipo == venda::TipoAntimicrobiano && v.datOperacao.isValid() && v.datOperacao.daysTo(v.datNf) > 90)
             erros << QStringLiteral("A data da venda ( ") + vendaTexto
-                         + QStringLiteral(" ) de antimicrobianos não pode ser maior que 90 dias da data da prescrição.");
-        if (datas.ultimaTransmissaoAceita.isValid() && v.datNf <= datas.ultimaTransmissaoAceita)
+                         + QStringLiteral(
+                             " ) de antimicrobianos não pode ser maior que 90 dias da data da prescrição.");
+        if (datas.ultimaTransmissaoAceita.isValid() && v.datNf <= datas.ultimaTransmissaoAceita) {
             erros << QStringLiteral("A data da venda ( ") + vendaTexto
                          + QStringLiteral(" ) deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
                          + dma(datas.ultimaTransmissaoAceita);
-        // The sale window's own limits: nothing after tomorrow, nothing outside the books.
-        const QDate amanha = datas.hoje.addDays(1);
-        if (v.datNf > amanha)
-            erros << QStringLiteral("A data VENDA deve ser MENOR ou IGUAL a ") + dma(amanha);
-        if (datas.inventario.isValid() && v.datNf <= datas.inventario)
-            erros << QStringLiteral("A data da VENDA deve ser maior que a data de fechamento do inventário :")
-                         + dma(datas.inventario);
+        } else {
+            // The import gate: the sale window's rules (nothing after today, nothing on or before the
+            // inventory date) and the period look-up.
+            const importgate::AvaliacaoData a = importgate::verificaDataMovimento(
+                QStringLiteral("SPV"), v.datNf,
+                {datas.hoje, {datas.inventario, datas.ultimaTransmissao, datas.ultimaTransmissaoAceita}},
+                busca.periodo);
+            if (!a.aceita())
+                erros << a.recusa;
+            // The question the windows ask, as one line: the sale goes in and the log says so.
+            const qsizetype pergunta = a.aviso.indexOf(QStringLiteral("\n\r\n\rDeseja"));
+            r.aviso = a.aviso.left(pergunta).replace(QStringLiteral("\n\r"), QStringLiteral(" ")).simplified();
+        }
     }
 
     const QString usoDigitos = SomenteNumeros(s.tipoUso.texto);
@@ -564,7 +713,8 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
         return r;
     };
     b.cobre = [](int produto, const QString &lote, int qtd, const QDate &data) {
-        return VerificaEstoque(produto, lote, qtd, 0, false, data.isValid() ? QDateTime(data, QTime(0, 0)) : QDateTime());
+        return VerificaEstoque(produto, lote, qtd, 0, false,
+                               data.isValid() ? QDateTime(data, QTime(0, 0)) : QDateTime());
     };
     b.saldoAtual = [](int produto, const QString &lote) {
         TProdutoEstoque m;
@@ -577,19 +727,22 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
         QVariant municipio;
         const bool cliente = p.categoria == QLatin1String("CLI");
         if (cliente) {
-            const QVariant codUf = p.ufEndereco.isEmpty() ? QVariant()
-                                                          : QVariant(tabelas.ufs.value(Database::fold(p.ufEndereco)));
+            const QVariant codUf =
+                p.ufEndereco.isEmpty() ? QVariant() : QVariant(tabelas.ufs.value(Database::fold(p.ufEndereco)));
             bool ibgeOk = false;
             const qint64 ibge = p.ibge.toLongLong(&ibgeOk);
             if (ibgeOk)
-                municipio = db.scalar(QStringLiteral("SELECT COD_MUNICIPIO FROM MUNICIPIO WHERE COD_MUNICIPIO = ?"), {ibge});
+                municipio =
+                    db.scalar(QStringLiteral("SELECT COD_MUNICIPIO FROM MUNICIPIO WHERE COD_MUNICIPIO = ?"), {ibge});
             if (municipio.isNull() && !p.cidade.isEmpty())
-                municipio = codUf.isNull()
-                                ? db.scalar(QStringLiteral("SELECT COD_MUNICIPIO FROM MUNICIPIO WHERE NOM_MUNICIPIO = ? LIMIT 1"),
-                                            {p.cidade})
-                                : db.scalar(QStringLiteral("SELECT COD_MUNICIPIO FROM MUNICIPIO WHERE NOM_MUNICIPIO = ? "
-                                                           "AND COD_UF = ? LIMIT 1"),
-                                            {p.cidade, codUf});
+                municipio =
+                    codUf.isNull()
+                        ? db.scalar(
+                            QStringLiteral("SELECT COD_MUNICIPIO FROM MUNICIPIO WHERE NOM_MUNICIPIO = ? LIMIT 1"),
+                            {p.cidade})
+                        : db.scalar(QStringLiteral("SELECT COD_MUNICIPIO FROM MUNICIPIO WHERE NOM_MUNICIPIO = ? "
+                                                   "AND COD_UF = ? LIMIT 1"),
+                                    {p.cidade, codUf});
             if (municipio.isNull() && !codUf.isNull() && !p.cidade.isEmpty() && ibgeOk) {
                 db.run(QStringLiteral("INSERT INTO MUNICIPIO (COD_MUNICIPIO, COD_UF, NOM_MUNICIPIO) VALUES (?, ?, ?)"),
                        {ibge, codUf, p.cidade});
@@ -636,6 +789,7 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
         }
         return num;
     };
+    b.periodo = [&db](const QDate &d) { return CadastroModelo::PeriodoDaData(db, d); };
     b.fimVenda = [cache](bool gravada) {
         if (gravada)
             cache->pessoas.insert(cache->novas);
@@ -646,10 +800,13 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
 
 Datas datasEstabelecimento()
 {
+    // The transmissions are read again: a validation answered since the window opened counts.
+    const importgate::Datas g = importgate::datasAtuais();
     Datas d;
-    d.hoje = Clock::today();
-    d.inventario = Estabelecimento.DatInventario.date();
-    d.ultimaTransmissaoAceita = Estabelecimento.DatUltimaTransmissaoAceita.date();
+    d.hoje = g.hoje;
+    d.inventario = g.referencia.inventario;
+    d.ultimaTransmissaoAceita = g.referencia.ultimaTransmissaoAceita;
+    d.ultimaTransmissao = g.referencia.ultimaTransmissao;
     return d;
 }
 
@@ -665,12 +822,12 @@ void gravaVenda(Database &db, StockUnitOfWork &unit, qint64 seqImpJson, const Ve
 {
     const QDateTime agora = Clock::now();
     const QVariant numNf = v.numNf.isEmpty() ? QVariant() : QVariant(v.numNf);
-    const QVariant achado = db.scalar(
-        QStringLiteral("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE COD_TIPO_OPERACAO_NF = 'SPV' "
-                       "AND SEQ_TIPO_RECEITUARIO = ? AND SEQ_TIPO_USO_PRODUTO = ? AND NUM_PESSOA = ? "
-                       "AND date(DAT_NF) = ? AND NUM_NF IS ? AND date(DAT_OPERACAO) = ? AND ID_ORIGEM = ? "
-                       "ORDER BY SEQ_NOTA_FISCAL LIMIT 1"),
-        {v.tipo, v.uso, v.prescritor, v.datNf, numNf, v.datOperacao, v.id});
+    const QVariant achado =
+        db.scalar(QStringLiteral("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE COD_TIPO_OPERACAO_NF = 'SPV' "
+                                 "AND SEQ_TIPO_RECEITUARIO = ? AND SEQ_TIPO_USO_PRODUTO = ? AND NUM_PESSOA = ? "
+                                 "AND date(DAT_NF) = ? AND NUM_NF IS ? AND date(DAT_OPERACAO) = ? AND ID_ORIGEM = ? "
+                                 "ORDER BY SEQ_NOTA_FISCAL LIMIT 1"),
+                  {v.tipo, v.uso, v.prescritor, v.datNf, numNf, v.datOperacao, v.id});
     const bool nova = achado.isNull();
     qint64 seqNf = 0;
     if (nova) {
@@ -753,7 +910,8 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
         Transaction run(db);
         const QDateTime agora = Clock::now();
         const QVariant existente = db.scalar(
-            QStringLiteral("SELECT SEQ_IMP_JSON FROM IMP_JSON WHERE NOM_ARQUIVO = ? ORDER BY SEQ_IMP_JSON LIMIT 1"), {caminho});
+            QStringLiteral("SELECT SEQ_IMP_JSON FROM IMP_JSON WHERE NOM_ARQUIVO = ? ORDER BY SEQ_IMP_JSON LIMIT 1"),
+            {caminho});
         if (existente.isNull()) {
             db.exec(QStringLiteral("INSERT INTO IMP_JSON (NOM_ARQUIVO, DAT_ARQUIVO, DAT_IMPORTACAO, LOG_IMPORTACAO) "
                                    "VALUES (?, ?, ?, NULL)"),
@@ -771,9 +929,10 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
         for (int n = 0; n < arquivo.saidas.size(); ++n) {
             const SaidaJson &s = arquivo.saidas.at(n);
             try {
-                const qint64 id = SomenteNumeros(s.id.texto).toLongLong();
+                const qint64 id = idDaVenda(s.id.texto);
                 if (id != 0
-                    && !db.scalar(QStringLiteral("SELECT 1 FROM IMP_JSON_NF WHERE ID_ORIGEM = ? LIMIT 1"), {id}).isNull()) {
+                    && !db.scalar(QStringLiteral("SELECT 1 FROM IMP_JSON_NF WHERE ID_ORIGEM = ? LIMIT 1"), {id})
+                            .isNull()) {
                     ++r.jaImportadas;
                 } else {
                     // The look-ups forget the rows of a sale that is not kept (declared before the
@@ -792,6 +951,8 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
                         gravada = true;
                         ++r.importadas;
                         log << Tracos << QStringLiteral("SUCESSO - movimentação ID = ") + idTexto;
+                        if (!val.aviso.isEmpty())
+                            log << val.aviso;
                     } else {
                         ++r.erros;
                         log << Tracos << QStringLiteral("Erro(s) movimentação ID = ") + idTexto << Tracos << val.erros;
@@ -810,12 +971,15 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
         if (log.isEmpty()) {
             r.log = MsgSucesso;
         } else {
-            r.arquivoLog = caminho + u'_' + Clock::now().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) + QStringLiteral(".log");
+            r.arquivoLog =
+                caminho + u'_' + Clock::now().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) + QStringLiteral(".log");
             r.log = QStringLiteral("Aquivo log gerado.......: ") + r.arquivoLog + u'\r'
-                    + QStringLiteral("Quantidade erros........: ") + QString::number(r.erros) + QStringLiteral(" registro(s)") + u'\r'
-                    + QStringLiteral("Quantidade sucessos.....: ") + QString::number(r.importadas) + QStringLiteral(" registros(s)") + u'\r'
-                    + QStringLiteral("Quantidade já importados: ") + QString::number(r.jaImportadas) + QStringLiteral(" registros(s)") + u'\r'
-                    + QStringLiteral("-------------------------") + linhasLog(log);
+                    + QStringLiteral("Quantidade erros........: ") + QString::number(r.erros)
+                    + QStringLiteral(" registro(s)") + u'\r' + QStringLiteral("Quantidade sucessos.....: ")
+                    + QString::number(r.importadas) + QStringLiteral(" registros(s)") + u'\r'
+                    + QStringLiteral("Quantidade já importados: ") + QString::number(r.jaImportadas)
+                    + QStringLiteral(" registros(s)") + u'\r' + QStringLiteral("-------------------------")
+                    + linhasLog(log);
         }
         db.exec(QStringLiteral("UPDATE IMP_JSON SET LOG_IMPORTACAO = ? WHERE SEQ_IMP_JSON = ?"), {r.log, r.seqImpJson});
         if (!r.arquivoLog.isEmpty()) {
@@ -871,9 +1035,10 @@ QString textoSituacao(Situacao s)
 
 QVector<LinhaHistorico> historico(Database &db, const QDate &inicio, const QDate &fim)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SEQ_IMP_JSON, DAT_IMPORTACAO, NOM_ARQUIVO, LOG_IMPORTACAO FROM IMP_JSON "
-                                         "WHERE DAT_IMPORTACAO >= ? AND DAT_IMPORTACAO < ? ORDER BY DAT_IMPORTACAO"),
-                          {inicio, fim.addDays(1)});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT SEQ_IMP_JSON, DAT_IMPORTACAO, NOM_ARQUIVO, LOG_IMPORTACAO FROM IMP_JSON "
+                               "WHERE DAT_IMPORTACAO >= ? AND DAT_IMPORTACAO < ? ORDER BY DAT_IMPORTACAO"),
+                {inicio, fim.addDays(1)});
     QVector<LinhaHistorico> r;
     while (q.next())
         r.append({q.value(0).toLongLong(),

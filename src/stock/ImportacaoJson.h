@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Progress.h"
+#include "stock/ImportGate.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -31,6 +32,10 @@ inline const QString MsgNadaImportado =
 
 // "-chave " key " inválida ou inexistente."
 QString MsgChaveInvalida(const QString &chave);
+// A member written twice in one object: the sale is refused (which value counts cannot be told).
+QString MsgChaveRepetida(const QString &chave);
+// A sale's id: a whole number written with digits only; 0 for anything else ("1.5", "-1", "1e3").
+qint64 idDaVenda(const QString &texto);
 
 // A value read from the file: trimmed text, and whether reading it failed (its enclosing element
 // is no object, or the value itself is an object or an array).
@@ -42,7 +47,7 @@ struct Valor
 
 struct PessoaJson
 {
-    bool existe = false;   // the key held an object
+    bool existe = false; // the key held an object
     Valor nome, numeroDocumento, tipoDocumento, siglaOrgaoExpedidor, siglaEstadoOrgaoExpedidor;
     Valor logradouro, numero, bairro, uf, cidade, numeroIbge, cep, telefone;
 };
@@ -55,25 +60,25 @@ struct PacienteJson
 
 struct ItemJson
 {
-    bool existe = false;   // the array element is an object
+    bool existe = false; // the array element is an object
     Valor id, codigoBarras, numeroRegistro, numeroLote, receita, fornecida, usoProlongado;
 };
 
 struct SaidaJson
 {
-    bool existe = false;   // the array element is an object
+    bool existe = false; // the array element is an object
     Valor id, tipoReceituario, numeroNotificacao, dataPrescricao, dataVenda, tipoUso;
     PessoaJson prescritor, comprador;
     PacienteJson paciente;
     QVector<ItemJson> itens;
-    QStringList errosChave;   // "-chave ... inválida ou inexistente." of the required keys, in order
+    QStringList errosChave; // "-chave ... inválida ou inexistente." of the required keys, in order
 };
 
 struct ArquivoJson
 {
-    QString cnpj;             // as written
-    QString dataHora;         // as written
-    QDateTime dataArquivo;    // converted
+    QString cnpj;          // as written
+    QString dataHora;      // as written
+    QDateTime dataArquivo; // converted
     QVector<SaidaJson> saidas;
 };
 
@@ -94,10 +99,14 @@ struct Tabelas
 {
     QSet<int> tiposReceituario;
     QSet<int> tiposUso;
-    QHash<QString, int> ufs;              // folded SIG_UF -> COD_UF
-    QHash<QString, int> tiposDocumento;   // folded DES_TIPO_DOCUMENTO -> SEQ_TIPO_DOCUMENTO
-    QSet<QString> orgaos;                 // folded SIG_ORGAO_EMISSOR
-    QSet<QString> cids;                   // folded COD_CID
+    QHash<QString, int> ufs;            // folded SIG_UF -> COD_UF
+    QHash<QString, int> tiposDocumento; // folded DES_TIPO_DOCUMENTO -> SEQ_TIPO_DOCUMENTO
+    QSet<QString> orgaos;               // folded SIG_ORGAO_EMISSOR
+    QSet<QString> cids;                 // folded COD_CID
+    // The sizes of the columns the names go to: a longer name is refused, never cut into another.
+    int tamNome = 200;
+    int tamDocumento = 30;
+    int tamPaciente = 100;
 };
 Tabelas leTabelas(Database &db);
 
@@ -107,16 +116,17 @@ struct Datas
     QDate hoje;
     QDate inventario;
     QDate ultimaTransmissaoAceita;
+    QDate ultimaTransmissao; // the period look-up runs up to it
 };
 
 // A person as validated: what is written to PESSOA.
 struct Pessoa
 {
-    QString categoria;   // "MED" or "CLI"
+    QString categoria; // "MED" or "CLI"
     QString nome, documento, sigla;
     int codUf = 0;
     int seqTipoDocumento = 0;
-    QString ufEndereco, cidade, ibge;   // the municipality's keys ("CLI")
+    QString ufEndereco, cidade, ibge; // the municipality's keys ("CLI")
     QString logradouro, numero, bairro, cep, telefone;
 };
 
@@ -131,6 +141,8 @@ struct Busca
     // Whether the batch gives `quantidade` on `data` (month by month from it), and its current balance.
     std::function<bool(int produto, const QString &lote, int quantidade, const QDate &data)> cobre;
     std::function<int(int produto, const QString &lote)> saldoAtual;
+    // The transmission period holding a date (the import gate's period look-up); may be empty.
+    importgate::BuscaPeriodo periodo;
     // Called when a sale's unit of work ends, kept or rolled back; may be empty.
     std::function<void(bool gravada)> fimVenda;
 };
@@ -155,7 +167,7 @@ struct Venda
     QDate datNf;
     QDate datOperacao;
     qint64 prescritor = 0;
-    qint64 comprador = 0;   // 0: none
+    qint64 comprador = 0; // 0: none
     bool temPaciente = false;
     QString nomePaciente;
     int idade = 0;
@@ -169,6 +181,8 @@ struct Validacao
 {
     QStringList erros;
     Venda venda;
+    // The sale date lies in a period sent and awaiting ANVISA's validation: one line for the log.
+    QString aviso;
 };
 
 // The sale's checks in order: the sale, the prescriber, the buyer, the patient and the items. Raises
@@ -183,8 +197,8 @@ struct Resultado
     int erros = 0;
     int importadas = 0;
     int jaImportadas = 0;
-    QString log;            // LOG_IMPORTACAO as stored
-    QString arquivoLog;     // empty: no log file (nothing was logged)
+    QString log;        // LOG_IMPORTACAO as stored
+    QString arquivoLog; // empty: no log file (nothing was logged)
     qint64 seqImpJson = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "stock/Estoque.h"
+#include "stock/ImportGate.h"
 #include "stock/ImportacaoJson.h"
 #include "stock/windows/uImportarJsonSaida.h"
 #include "testsupport/FechaJanelas.h"
@@ -31,13 +32,19 @@ class TestImportacaoJson : public QObject
 
     static QJsonObject pessoa(const QString &nome, const QString &sigla)
     {
-        return QJsonObject{{"nome", nome},           {"numeroDocumento", "12345"},
+        return QJsonObject{{"nome", nome},
+                           {"numeroDocumento", "12345"},
                            {"tipoDocumento", "carteira de registro profissional"},
-                           {"siglaOrgaoExpedidor", sigla}, {"siglaEstadoOrgaoExpedidor", "SP"},
-                           {"Logradouro", "Rua A"},   {"Numero", "10"},
-                           {"Bairro", "Centro"},      {"UF", "SP"},
-                           {"Cidade", "São Paulo"},   {"NumeroIBGE", "3550308"},
-                           {"CEP", "01001-000"},      {"Telefone", "1133334444"}};
+                           {"siglaOrgaoExpedidor", sigla},
+                           {"siglaEstadoOrgaoExpedidor", "SP"},
+                           {"Logradouro", "Rua A"},
+                           {"Numero", "10"},
+                           {"Bairro", "Centro"},
+                           {"UF", "SP"},
+                           {"Cidade", "São Paulo"},
+                           {"NumeroIBGE", "3550308"},
+                           {"CEP", "01001-000"},
+                           {"Telefone", "1133334444"}};
     }
 
     static QJsonObject item(int id, const QString &lote, const QJsonValue &fornecida)
@@ -69,8 +76,9 @@ class TestImportacaoJson : public QObject
 
     static QByteArray arquivo(const QJsonArray &saidas, const QString &cnpj = QStringLiteral("11.222.333/0001-81"))
     {
-        return QJsonDocument(QJsonObject{{"header", QJsonObject{{"cnpj", cnpj}, {"dataHoraProcessamento", "2026-03-10"}}},
-                                         {"saidas", saidas}})
+        return QJsonDocument(
+                   QJsonObject{{"header", QJsonObject{{"cnpj", cnpj}, {"dataHoraProcessamento", "2026-03-10"}}},
+                               {"saidas", saidas}})
             .toJson();
     }
 
@@ -120,7 +128,7 @@ private slots:
         DadosEstabelecimento e;
         e.datInventario = QDate(2026, 1, 31);
         fx->estabelecimento(e);
-        Estabelecimento.DatUltimaTransmissaoAceita = QDateTime(QDate(2026, 2, 28), QTime(0, 0));
+        fx->transmissao(QDate(2026, 2, 1), QDate(2026, 2, 28), "M", {{"SIT_ACEITO", "S"}});
         produto = fx->produto("Remédio", "1.0023.0081.002-0");
         fx->inventario(produto, "L1", 3);
         fx->inventario(produto, "L2", 50);
@@ -136,20 +144,22 @@ private slots:
     void reader_data()
     {
         QTest::addColumn<QByteArray>("conteudo");
-        QTest::addColumn<QString>("erro");   // empty: accepted
+        QTest::addColumn<QString>("erro"); // empty: accepted
         QTest::newRow("same digits, other punctuation") << arquivo({}, "11222333/0001-81") << QString();
         QTest::newRow("other cnpj") << arquivo({}, "11.222.333/0002-62") << MsgOutroCnpj;
         QTest::newRow("syntax") << QByteArray("{\n  \"header\": {\n    \"cnpj\" 1\n}")
-                                << MsgProblemasLeitura + "x.json, linha 3, coluna 13: falta o separador ':' após o nome";
-        QTest::newRow("header not an object") << QByteArray(R"({"header": [], "saidas": []})")
-                                              << MsgProblemasLeitura + MsgChaveInvalida("cnpj") + "\n"
-                                                     + MsgChaveInvalida("dataHoraProcessamento");
-        QTest::newRow("processing time")
-            << QByteArray(R"({"header": {"cnpj": "11222333000181", "dataHoraProcessamento": "31/02/2026"}, "saidas": []})")
-            << MsgProblemasLeitura + MsgChaveInvalida("dataHoraProcessamento") + " (31/02/2026)";
-        QTest::newRow("no sales array")
-            << QByteArray(R"({"header": {"cnpj": "11222333000181", "dataHoraProcessamento": "10/03/2026 08:00:00"}})")
-            << MsgProblemasLeitura + MsgChaveInvalida("saidas");
+                                << MsgProblemasLeitura
+                                       + "x.json, linha 3, coluna 13: falta o separador ':' após o nome";
+        QTest::newRow("header not an object")
+            << QByteArray(R"({"header": [], "saidas": []})")
+            << MsgProblemasLeitura + MsgChaveInvalida("cnpj") + "\n" + MsgChaveInvalida("dataHoraProcessamento");
+        QTest::newRow("processing time") << QByteArray(
+            R"({"header": {"cnpj": "11222333000181", "dataHoraProcessamento": "31/02/2026"}, "saidas": []})")
+                                         << MsgProblemasLeitura + MsgChaveInvalida("dataHoraProcessamento")
+                                                + " (31/02/2026)";
+        QTest::newRow("no sales array") << QByteArray(
+            R"({"header": {"cnpj": "11222333000181", "dataHoraProcessamento": "10/03/2026 08:00:00"}})")
+                                        << MsgProblemasLeitura + MsgChaveInvalida("saidas");
     }
     void reader()
     {
@@ -167,34 +177,43 @@ private slots:
     void brokenSales_data()
     {
         QTest::addColumn<QString>("caminho");
-        QTest::addColumn<QJsonValue>("valor");   // undefined: the key is removed
+        QTest::addColumn<QJsonValue>("valor"); // undefined: the key is removed
         QTest::addColumn<QStringList>("erros");
         const QJsonValue sem(QJsonValue::Undefined);
         QTest::newRow("valid") << "id" << QJsonValue("7") << QStringList{};
         QTest::newRow("no id") << "id" << QJsonValue("x") << QStringList{"Id da movimentação não informado!"};
-        QTest::newRow("type unknown") << "tipoReceituario" << QJsonValue(9) << QStringList{"Tipo de receituario 9 inválido!"};
+        QTest::newRow("type unknown") << "tipoReceituario" << QJsonValue(9)
+                                      << QStringList{"Tipo de receituario 9 inválido!"};
         QTest::newRow("letters only") << "numeroNotificacao" << QJsonValue("ABC")
                                       << QStringList{"O número da notificação não foi iformado.",
                                                      "O número da notificação ( ABC ) não pode conter apenas letras."};
         QTest::newRow("sale before prescription")
             << "dataVenda" << QJsonValue("2026-02-28")
             << QStringList{"A Data da venda ( 28/02/2026 ) DEVE ser MAIOR ou IGUAL a da prescrição (2026-03-01 )",
-                           "A data da venda ( 28/02/2026 ) deve ser maior que a data da ultima transmissão aceita pela Anvisa, 28/02/2026"};
-        QTest::newRow("after tomorrow") << "dataVenda" << QJsonValue("17/03/2026")
-                                        << QStringList{"A data VENDA deve ser MENOR ou IGUAL a 16/03/2026"};
-        QTest::newRow("empty sale date") << "dataVenda" << QJsonValue("") << QStringList{"Data da venda ( em branco ) inválida."};
+                           "A data da venda ( 28/02/2026 ) deve ser maior que a data da ultima transmissão aceita pela "
+                           "Anvisa, 28/02/2026"};
+        // A sale comes from outside the program: dated today at the latest.
+        QTest::newRow("tomorrow") << "dataVenda" << QJsonValue("16/03/2026")
+                                  << QStringList{"A data VENDA deve ser MENOR ou IGUAL a 15/03/2026"};
+        QTest::newRow("id with a fraction")
+            << "id" << QJsonValue(1.5) << QStringList{"Id da movimentação ( 1.5 ) inválido."};
+        QTest::newRow("id as text with a fraction")
+            << "id" << QJsonValue("1.5") << QStringList{"Id da movimentação ( 1.5 ) inválido."};
+        QTest::newRow("empty sale date") << "dataVenda" << QJsonValue("")
+                                         << QStringList{"Data da venda ( em branco ) inválida."};
         QTest::newRow("use type") << "tipoUso" << QJsonValue("7") << QStringList{"Tipo do uso ( 7 ) está inválido!"};
-        QTest::newRow("prescriber issuer") << "prescritor/siglaOrgaoExpedidor" << QJsonValue("XYZ")
-                                           << QStringList{"Prescritor DR. ANA, a sigla do expedidor XYZ não cadastrada."};
+        QTest::newRow("prescriber issuer")
+            << "prescritor/siglaOrgaoExpedidor" << QJsonValue("XYZ")
+            << QStringList{"Prescritor DR. ANA, a sigla do expedidor XYZ não cadastrada."};
         QTest::newRow("prescriber name <") << "prescritor/nome" << QJsonValue("<b>")
                                            << QStringList{"Prescritor <B> possui caractere inválido no nome!"};
         QTest::newRow("no buyer") << "comprador" << sem << QStringList{"Nome do comprador deve ser informado!"};
         QTest::newRow("buyer city") << "comprador/NumeroIBGE" << QJsonValue("")
                                     << QStringList{}; // found by name and state
-        QTest::newRow("buyer unknown city") << "comprador/Cidade" << QJsonValue("Atlântida")
-                                            << QStringList{}; // NumeroIBGE still finds it
-        QTest::newRow("buyer address not an object") << "comprador" << QJsonValue("x")
-                                                     << QStringList{"Nome do comprador deve ser informado!"};
+        QTest::newRow("buyer unknown city")
+            << "comprador/Cidade" << QJsonValue("Atlântida") << QStringList{}; // NumeroIBGE still finds it
+        QTest::newRow("buyer address not an object")
+            << "comprador" << QJsonValue("x") << QStringList{"Nome do comprador deve ser informado!"};
         QTest::newRow("age 121 years") << "paciente/idade" << QJsonValue("121")
                                        << QStringList{"Idade ( 121 anos ) do paciente Maria está inválida."};
         QTest::newRow("sex empty") << "paciente/sexo" << QJsonValue("")
@@ -203,16 +222,22 @@ private slots:
         QTest::newRow("cid") << "paciente/cid" << QJsonValue("ZZ99")
                              << QStringList{"Código CID ( ZZ99 ) do paciente Maria não encontrado."};
         QTest::newRow("no items") << "itens" << QJsonValue(QJsonArray{}) << QStringList{"Movimentação sem item."};
-        QTest::newRow("item not an object")
-            << "itens/0" << QJsonValue(3)
-            << QStringList{MsgChaveInvalida("id"), MsgChaveInvalida("codigoBarras"), MsgChaveInvalida("numeroRegistro"),
-                           MsgChaveInvalida("numeroLote"), MsgChaveInvalida("receita"), MsgChaveInvalida("fornecida"),
-                           "- Id do item não informado.", "- Item id , código de barras não informado.",
-                           "-Item id , número registro MS  não informado.", "-Item id , número lote  não informado.",
-                           "-Item id , quantidade da receita não informada.",
-                           "-Item id , quantidade da fornecida não informada."};
-        QTest::newRow("registration unknown") << "itens/0/numeroRegistro" << QJsonValue("1999999999999")
-                                              << QStringList{"- Item id 1, número registro 1.9999.9999.999-9 não cadastrado."};
+        QTest::newRow("item not an object") << "itens/0" << QJsonValue(3)
+                                            << QStringList{MsgChaveInvalida("id"),
+                                                           MsgChaveInvalida("codigoBarras"),
+                                                           MsgChaveInvalida("numeroRegistro"),
+                                                           MsgChaveInvalida("numeroLote"),
+                                                           MsgChaveInvalida("receita"),
+                                                           MsgChaveInvalida("fornecida"),
+                                                           "- Id do item não informado.",
+                                                           "- Item id , código de barras não informado.",
+                                                           "-Item id , número registro MS  não informado.",
+                                                           "-Item id , número lote  não informado.",
+                                                           "-Item id , quantidade da receita não informada.",
+                                                           "-Item id , quantidade da fornecida não informada."};
+        QTest::newRow("registration unknown")
+            << "itens/0/numeroRegistro" << QJsonValue("1999999999999")
+            << QStringList{"- Item id 1, número registro 1.9999.9999.999-9 não cadastrado."};
         QTest::newRow("2.0 is 2") << "itens/0/quantidade/fornecida" << QJsonValue("2.0") << QStringList{};
         QTest::newRow("2,5") << "itens/0/quantidade/fornecida" << QJsonValue("2,5")
                              << QStringList{"-Item id 1, quantidade da fornecida inválida."};
@@ -221,7 +246,8 @@ private slots:
         QTest::newRow("0") << "itens/0/quantidade/receita" << QJsonValue(0)
                            << QStringList{"-Item id 1, quantidade da receita inválida."};
         QTest::newRow("4 of 3") << "itens/0/quantidade/fornecida" << QJsonValue(4)
-                                << QStringList{"-Item id 1, medicamento 1.0023.0081.002-0/lote L1 estoque insuficiente. (3)"};
+                                << QStringList{
+                                       "-Item id 1, medicamento 1.0023.0081.002-0/lote L1 estoque insuficiente. (3)"};
         QTest::newRow("2 + 2 of one batch of 3")
             << "itens/1" << QJsonValue(item(2, "l1", 2))
             << QStringList{"-Item id 2, medicamento 1.0023.0081.002-0/lote l1 estoque insuficiente. (3)"};
@@ -238,30 +264,107 @@ private slots:
             s = poe(s, caminho.split(u'/'), valor).toObject();
         const ArquivoJson a = leJson(arquivo({s}), "x.json", Estabelecimento.NumCpfCnpj);
         const Tabelas t = leTabelas(fx->db());
-        Transaction tx(fx->db());   // persons registered by the checks go with it
+        Transaction tx(fx->db()); // persons registered by the checks go with it
         const Validacao v = validaSaida(a.saidas.at(0), t, datasEstabelecimento(), buscaBanco(fx->db(), t));
         QCOMPARE(v.erros, erros);
     }
 
+    // What the import gate holds for every import, on a sale: a member written twice refuses it
+    // (which value counts cannot be told), control characters become blanks, a name longer than its
+    // column and a batch beyond 20 characters are refused.
+    void gate_data()
+    {
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<QJsonValue>("valor");
+        QTest::addColumn<QByteArray>("repetido"); // the value's text in the file, with a member after it
+        QTest::addColumn<QString>("erro");        // empty: the sale passes
+        QTest::newRow("fornecida 1 e depois 25") << "itens/0/quantidade/fornecida" << QJsonValue("@")
+                                                 << QByteArray("1, \"fornecida\": 25") << MsgChaveRepetida("fornecida");
+        QTest::newRow("id repetido") << "id" << QJsonValue("@") << QByteArray("\"7\", \"id\": \"8\"")
+                                     << MsgChaveRepetida("id");
+        QTest::newRow("controle no nome")
+            << "prescritor/nome" << QJsonValue(QString("Dr.") + QChar(1) + "Ana") << QByteArray() << "";
+        QTest::newRow("nome longo") << "prescritor/nome" << QJsonValue(QString(201, 'a')) << QByteArray()
+                                    << "O nome do Prescritor tem mais de 200 caracteres.";
+        QTest::newRow("paciente longo") << "paciente/nome" << QJsonValue(QString(101, 'a')) << QByteArray()
+                                        << "O nome do paciente tem mais de 100 caracteres.";
+        QTest::newRow("lote longo") << "itens/0/numeroLote" << QJsonValue(QString(21, 'L')) << QByteArray()
+                                    << "-Item id 1, " + importgate::MsgLoteLongo.arg(QString(20, 'L') + "...");
+    }
+    void gate()
+    {
+        QFETCH(QString, caminho);
+        QFETCH(QJsonValue, valor);
+        QFETCH(QByteArray, repetido);
+        QFETCH(QString, erro);
+        QByteArray json = arquivo({poe(saida(7), caminho.split(u'/'), valor)});
+        if (!repetido.isEmpty())
+            json.replace("\"@\"", repetido);
+        const ArquivoJson a = leJson(json, "x.json", Estabelecimento.NumCpfCnpj);
+        const Tabelas t = leTabelas(fx->db());
+        Transaction tx(fx->db());
+        const Validacao v = validaSaida(a.saidas.at(0), t, datasEstabelecimento(), buscaBanco(fx->db(), t));
+        if (erro.isEmpty()) {
+            QCOMPARE(v.erros, QStringList());
+            QCOMPARE(fx->db().scalar("SELECT COUNT(*) FROM PESSOA WHERE NOM_PESSOA = 'DR. ANA'").toInt(), 1);
+        } else {
+            QVERIFY2(v.erros.contains(erro), qPrintable(v.erros.join('\n')));
+        }
+    }
+
+    // A member written twice outside the sales refuses the file.
+    void headerRepetidoRecusaOArquivo()
+    {
+        QByteArray json = arquivo({saida(1)});
+        json.replace("\"cnpj\":", "\"cnpj\": \"00.000.000/0000-00\", \"cnpj\":");
+        try {
+            leJson(json, "x.json", Estabelecimento.NumCpfCnpj);
+            QFAIL("read");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), MsgProblemasLeitura + MsgChaveRepetida("cnpj"));
+        }
+    }
+
+    // A sale inside a period sent and awaiting ANVISA's validation goes in, with one line in the log.
+    void periodoAguardandoValidacao()
+    {
+        fx->transmissao(QDate(2026, 3, 1), QDate(2026, 3, 7), "M",
+                        {{"SIT_ACEITO", "N"}, {"DAT_RECEBIMENTO", QDate(2026, 3, 8)}, {"DES_ERROS", ""}});
+        const Resultado r = importaArquivo(arquivo({saida(1)}));
+        QCOMPARE(r.importadas, 1);
+        QVERIFY2(
+            r.log.contains("SUCESSO - movimentação ID = 1\r\nAVISO. Caso ocorra o aceite da Anvisa da última "
+                           "transmissão, este lançamento não será enviado e nem contabilizado na ANVISA. MOTIVO: A "
+                           "data deste lançamento, 05/03/2026, está dentro do período, 01/03/2026 a 07/03/2026,que "
+                           "já foi transmitido e esta aguardando a validação da ANVISA.\r\n"),
+            qPrintable(r.log));
+        QCOMPARE(julgaLog(r.log), Situacao::Ok);
+    }
+
     void specialSales_data()
     {
-        QTest::addColumn<QJsonObject>("patch");   // keys of the sale replaced
+        QTest::addColumn<QJsonObject>("patch"); // keys of the sale replaced
         QTest::addColumn<QStringList>("erros");
         QTest::newRow("veterinary without buyer, CRM")
             << QJsonObject{{"tipoUso", 2}, {"tipoReceituario", 5}, {"comprador", QJsonValue()}}
             << QStringList{"Prescritor NÃO pertence ao CRMV.", "Nome do comprador deve ser informado!"};
-        QTest::newRow("type 5, 91 days") << QJsonObject{{"tipoReceituario", 5}, {"dataPrescricao", "2026-03-01"},
+        QTest::newRow("type 5, 91 days") << QJsonObject{{"tipoReceituario", 5},
+                                                        {"dataPrescricao", "2026-03-01"},
                                                         {"dataVenda", "2026-05-31"}}
-                                         << QStringList{"A data da venda ( 31/05/2026 ) de antimicrobianos não pode ser maior que 90 dias da data da prescrição.",
-                                                        "A data VENDA deve ser MENOR ou IGUAL a 16/03/2026"};
-        QTest::newRow("type 5, 90 days") << QJsonObject{{"tipoReceituario", 5}, {"dataPrescricao", "2025-12-15"},
+                                         << QStringList{"A data da venda ( 31/05/2026 ) de antimicrobianos não pode "
+                                                        "ser maior que 90 dias da data da prescrição.",
+                                                        "A data VENDA deve ser MENOR ou IGUAL a 15/03/2026"};
+        QTest::newRow("type 5, 90 days") << QJsonObject{{"tipoReceituario", 5},
+                                                        {"dataPrescricao", "2025-12-15"},
                                                         {"dataVenda", "2026-03-15"}}
                                          << QStringList{};
-        QTest::newRow("121 months") << QJsonObject{{"paciente", QJsonObject{{"nome", "Bia"}, {"idade", "121"}, {"anoMes", "M"}, {"sexo", "F"}}}}
-                                    << QStringList{};
+        QTest::newRow("121 months")
+            << QJsonObject{{"paciente", QJsonObject{{"nome", "Bia"}, {"idade", "121"}, {"anoMes", "M"}, {"sexo", "F"}}}}
+            << QStringList{};
         QTest::newRow("on the accepted transmission's end")
             << QJsonObject{{"dataPrescricao", "2026-02-28"}, {"dataVenda", "2026-02-28"}}
-            << QStringList{"A data da venda ( 28/02/2026 ) deve ser maior que a data da ultima transmissão aceita pela Anvisa, 28/02/2026"};
+            << QStringList{"A data da venda ( 28/02/2026 ) deve ser maior que a data da ultima transmissão aceita pela "
+                           "Anvisa, 28/02/2026"};
     }
     void specialSales()
     {
@@ -286,7 +389,7 @@ private slots:
         quebrada["dataVenda"] = "";
         quebrada["itens"] = QJsonArray{item(1, "L2", 1)};
         QJsonObject segunda = saida(3);
-        segunda["itens"] = QJsonArray{item(1, "L2", 5), item(2, "L2", 4)};   // item ids per sale
+        segunda["itens"] = QJsonArray{item(1, "L2", 5), item(2, "L2", 4)}; // item ids per sale
         const Resultado r1 = importaArquivo(arquivo({saida(1), quebrada, segunda}));
         QCOMPARE(r1.importadas, 2);
         QCOMPARE(r1.erros, 1);
@@ -297,14 +400,18 @@ private slots:
         QCOMPARE(conta("PESSOA WHERE COD_CATEGORIA_PESSOA IN ('MED', 'CLI')"), 2);
         QCOMPARE(fx->db().scalar("SELECT NOM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toString(),
                  QStringLiteral("JOÃO D'ÁVILA"));
-        const QString cabecalho = "Aquivo log gerado.......: " + r1.arquivoLog + "\rQuantidade erros........: 1 registro(s)"
-                                  "\rQuantidade sucessos.....: 2 registros(s)\rQuantidade já importados: 0 registros(s)"
-                                  "\r-------------------------";
-        QCOMPARE(r1.log.split(u'\r'), (cabecalho
-                             + "------------------------------------\r\nSUCESSO - movimentação ID = 1\r\n"
-                               "------------------------------------\r\nErro(s) movimentação ID = 2\r\n"
-                               "------------------------------------\r\nData da venda ( em branco ) inválida.\r\n"
-                               "------------------------------------\r\nSUCESSO - movimentação ID = 3\r\n").split(u'\r'));
+        const QString cabecalho =
+            "Aquivo log gerado.......: " + r1.arquivoLog
+            + "\rQuantidade erros........: 1 registro(s)"
+              "\rQuantidade sucessos.....: 2 registros(s)\rQuantidade já importados: 0 registros(s)"
+              "\r-------------------------";
+        QCOMPARE(r1.log.split(u'\r'),
+                 (cabecalho
+                  + "------------------------------------\r\nSUCESSO - movimentação ID = 1\r\n"
+                    "------------------------------------\r\nErro(s) movimentação ID = 2\r\n"
+                    "------------------------------------\r\nData da venda ( em branco ) inválida.\r\n"
+                    "------------------------------------\r\nSUCESSO - movimentação ID = 3\r\n")
+                     .split(u'\r'));
         QVERIFY(r1.arquivoLog.startsWith(fx->pasta().path() + "/vendas.json_2026-03-15-10-00-00"));
         QFile log(r1.arquivoLog);
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -370,9 +477,8 @@ private slots:
         importa();
         QCOMPARE(conta("NOTA_FISCAL"), 1);
         QCOMPARE(resultado(), QStringLiteral("Erro"));
-        QVERIFY(
-            w->memLog->toPlainText().contains("Erro(s) movimentação ID = 2\n------------------------------------\n"
-                                                    "Data da venda ( em branco ) inválida."));
+        QVERIFY(w->memLog->toPlainText().contains("Erro(s) movimentação ID = 2\n------------------------------------\n"
+                                                  "Data da venda ( em branco ) inválida."));
 
         auto digita = [](QLineEdit *e, const QString &texto) {
             e->setFocus();
@@ -418,9 +524,10 @@ private slots:
         QJsonObject s = saida(2);
         s["id"] = "123456789012345678901234567890";
         const Resultado r = importaArquivo(arquivo({saida(1), s, saida(3)}));
-        QCOMPARE(r.importadas, 1);   // sale 3 takes the same batch: 2 + 2 of 3
+        QCOMPARE(r.importadas, 1); // sale 3 takes the same batch: 2 + 2 of 3
         QCOMPARE(r.erros, 2);
-        QVERIFY(r.log.contains("Erro estrutura json do registro nº 2\r\nId da movimentação ( 123456789012345678901234567890 ) inválido.\r\n"));
+        QVERIFY(r.log.contains("Erro estrutura json do registro nº 2\r\nId da movimentação ( "
+                               "123456789012345678901234567890 ) inválido.\r\n"));
         QVERIFY(r.log.contains("-Item id 1, medicamento 1.0023.0081.002-0/lote L1 estoque insuficiente. (1)"));
         QCOMPARE(conta("NOTA_FISCAL"), 1);
         QCOMPARE(conta("PESSOA WHERE COD_CATEGORIA_PESSOA IN ('MED', 'CLI')"), 2);
@@ -452,8 +559,10 @@ private slots:
         QTest::addColumn<int>("situacao");
         QTest::newRow("empty") << QString() << int(Situacao::Novo);
         QTest::newRow("success") << MsgSucesso << int(Situacao::Ok);
-        QTest::newRow("errors") << "Aquivo log gerado.......: x\rQuantidade erros........: 2 registro(s)\r" << int(Situacao::Erro);
-        QTest::newRow("none") << "Aquivo log gerado.......: x\rQuantidade erros........: 0 registro(s)\r" << int(Situacao::Ok);
+        QTest::newRow("errors") << "Aquivo log gerado.......: x\rQuantidade erros........: 2 registro(s)\r"
+                                << int(Situacao::Erro);
+        QTest::newRow("none") << "Aquivo log gerado.......: x\rQuantidade erros........: 0 registro(s)\r"
+                              << int(Situacao::Ok);
     }
     void judge()
     {

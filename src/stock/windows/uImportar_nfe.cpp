@@ -501,6 +501,7 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
         Informa(MsgCodigosNaoCadastrados(leitura.naoCadastrados));
     }
     Informa(MsgAtencaoLotes);
+    lblMensagem->clear();   // the reading is over
     edtDataMovimentacao->setFocus();
     btnImportar->setEnabled(true);
     return true;
