@@ -8,6 +8,7 @@
 #include "reports/windows/uRel_001.h"
 #include "reports/windows/uRel_007.h"
 #include "stock/Estoque.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -365,6 +366,8 @@ private slots:
             ++previas;
             QVERIFY(doc.pagina());
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
         });
         Sistema.ModoAdministrador = true;
         TfRel_007_Lote lote;
