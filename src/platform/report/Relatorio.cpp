@@ -635,6 +635,7 @@ struct Medidor
     void banda(const Banda &b, const QColor &cor, const Colocacao &c)
     {
         nomeBanda = b.nome;
+        itens = 0;
         if (cor.isValid())
             tracados->push_back({Documento::Tracado::Tipo::Fundo, areaFundo(b, c, largura), {}, 0, b.nome, {}});
     }
@@ -643,16 +644,18 @@ struct Medidor
     {
         using T = Documento::Tracado::Tipo;
         const QRectF g = areaItem(item, c);
+        ++itens;
+        const QString nome = item.nome.isEmpty() ? QStringLiteral("#%1").arg(itens) : item.nome;
         switch (item.tipo) {
         case Item::Tipo::LinhaVertical:
-            tracados->push_back({T::Regua, QRectF(g.left(), c.y, 0, c.altura), {}, 0, nomeBanda, item.nome});
+            tracados->push_back({T::Regua, QRectF(g.left(), c.y, 0, c.altura), {}, 0, nomeBanda, nome});
             return;
         case Item::Tipo::Linha:
-            tracados->push_back({T::Regua, QRectF(g.topLeft(), g.bottomRight()).normalized(), {}, 0, nomeBanda, item.nome});
+            tracados->push_back({T::Regua, QRectF(g.topLeft(), g.bottomRight()).normalized(), {}, 0, nomeBanda, nome});
             return;
         case Item::Tipo::Retangulo:
             if (item.fundo.isValid())
-                tracados->push_back({T::Fundo, g, {}, 0, nomeBanda, item.nome});
+                tracados->push_back({T::Fundo, g, {}, 0, nomeBanda, nome});
             return;
         case Item::Tipo::Imagem:
             return;
@@ -660,13 +663,13 @@ struct Medidor
             break;
         }
         if (item.fundo.isValid())
-            tracados->push_back({T::Fundo, g, {}, 0, nomeBanda, item.nome});
+            tracados->push_back({T::Fundo, g, {}, 0, nomeBanda, nome});
         if (texto.trimmed().isEmpty())
             return;
         const QFontMetricsF fm(item.fonte.qfont());
         const double espaco = fm.horizontalAdvance(QLatin1Char(' '));
         if (!umaLinha(item, texto)) {
-            tracados->push_back({T::Texto, fm.boundingRect(g, flagsQuebra(item), texto), texto, espaco, nomeBanda, item.nome});
+            tracados->push_back({T::Texto, fm.boundingRect(g, flagsQuebra(item), texto), texto, espaco, nomeBanda, nome});
             return;
         }
         // Word by word: the blanks of a text may leave room for another one (a number written
@@ -678,11 +681,12 @@ struct Medidor
             const double inicio = x + fm.horizontalAdvance(linha.left(m.capturedStart()));
             const double fim = x + fm.horizontalAdvance(linha.left(m.capturedEnd()));
             tracados->push_back({T::Texto, QRectF(inicio, g.top(), fim - inicio, fm.height()), m.captured(), espaco,
-                                 nomeBanda, item.nome});
+                                 nomeBanda, nome});
         }
     }
 
     QString nomeBanda;
+    int itens = 0;
 };
 
 } // namespace

@@ -271,7 +271,7 @@ public:
         QString texto;
         double espaco = 0;                 // width of a blank in the text's font
         QString banda;                     // the band's name
-        QString item;                      // the item's name (empty for a band's background)
+        QString item;                      // the item's name, "#<n>" (n-th of its band) if unnamed; "" for a fill
     };
     std::vector<Tracado> tracadosPagina(int pagina) const;
 
