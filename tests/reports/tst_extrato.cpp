@@ -368,6 +368,9 @@ private slots:
             exportaPdf(doc, pdf);
             const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
             QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
+            // The rows' shading stays inside the table, and a rule closes it under the last row.
+            const QStringList tabela = Diagramacao::foraDaTabela(doc, QStringLiteral("bndDetalhe"));
+            QVERIFY2(tabela.isEmpty(), qPrintable(tabela.join(u'\n')));
         });
         Sistema.ModoAdministrador = true;
         TfRel_007_Lote lote;

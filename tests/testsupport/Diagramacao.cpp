@@ -4,6 +4,8 @@
 #include "testsupport/PdfTexto.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace Diagramacao {
 
@@ -32,6 +34,39 @@ QStringList textosColados(const report::Documento &doc)
                 if (folga < std::min(a.espaco, b.espaco) - 0.01)
                     achados << QStringLiteral("%1: %2 <-> %3").arg(p + 1).arg(a.texto, b.texto);
             }
+    }
+    return achados;
+}
+
+QStringList foraDaTabela(const report::Documento &doc, const QString &banda)
+{
+    using T = report::Documento::Tracado;
+    QStringList achados;
+    for (int p = 0; p < doc.contagem(); ++p) {
+        const std::vector<T> tracados = doc.tracadosPagina(p);
+        double direita = 0;
+        for (const T &t : tracados)
+            if (t.tipo == T::Tipo::Regua)
+                direita = std::max(direita, t.area.right());
+        std::optional<QRectF> ultima;
+        for (const T &t : tracados) {
+            if (t.banda != banda)
+                continue;
+            if (t.tipo == T::Tipo::Fundo && t.item.isEmpty()) {
+                ultima = t.area;
+                if (t.area.right() > direita + 0.5)
+                    achados << QStringLiteral("%1: the shading of a row ends at %2, the table at %3")
+                                   .arg(p + 1).arg(t.area.right()).arg(direita);
+            }
+        }
+        if (p + 1 < doc.contagem() || !ultima)
+            continue;
+        const bool fechada = std::any_of(tracados.begin(), tracados.end(), [&](const T &t) {
+            return t.tipo == T::Tipo::Regua && t.area.height() == 0 && std::abs(t.area.top() - ultima->bottom()) <= 1
+                   && t.area.left() <= ultima->left() + 1 && t.area.right() >= direita - 1;
+        });
+        if (!fechada)
+            achados << QStringLiteral("%1: no rule under the last row (bottom %2)").arg(p + 1).arg(ultima->bottom());
     }
     return achados;
 }
