@@ -8,6 +8,7 @@
 #include "reports/windows/uRel_001.h"
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/PdfTexto.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -370,6 +371,11 @@ private slots:
         TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
             QVERIFY(doc.pagina());
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
+            // The rows' shading stays inside the table, and a rule closes it under the last row.
+            const QStringList tabela = Diagramacao::foraDaTabela(doc, QStringLiteral("bndDetalhe"));
+            QVERIFY2(tabela.isEmpty(), qPrintable(tabela.join(u'\n')));
         });
         for (bool porLote : {false, true}) {
             pdf = fx.pasta().file(porLote ? QStringLiteral("lote.pdf") : QStringLiteral("produto.pdf"));

@@ -9,6 +9,7 @@
 #include "reports/windows/uRel_005.h"
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -389,6 +390,8 @@ private slots:
             for (const Pagina &p : doc.mapa())
                 relatorios.push_back(p.relatorio);
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
         });
         auto *janela = new TfRel_004;
         // What showing it under its title fills.

@@ -5,6 +5,7 @@
 #include "reports/Rel_021.h"
 #include "reports/windows/uRel_021.h"
 #include "stock/Estoque.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/PdfTexto.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -210,6 +211,8 @@ print(ws.max_row)
         TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
             QVERIFY(doc.pagina());
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
         });
         TfRel_021 janela;
         janela.show();
@@ -221,7 +224,6 @@ print(ws.max_row)
         QVERIFY2(texto.contains(QStringLiteral("DIAZEPAM 10 MG 7891234567890 1.0023.0081.002-0 11 L1 30/06/2025")),
                  qPrintable(texto));
         QVERIFY2(!texto.contains(QStringLiteral("CLONAZEPAM")), qPrintable(texto));
-        QVERIFY2(PdfTexto::sobreposicoes(pdf).isEmpty(), qPrintable(PdfTexto::sobreposicoes(pdf).join(u'\n')));
         QVERIFY(janela.isEnabled() && janela.btnExportarExcel->isEnabled() && janela.SpeedButton1->isEnabled());
         QVERIFY(janela.ProgressBar1->isHidden() && janela.lblMensagem->text().isEmpty());
 

@@ -8,6 +8,7 @@
 #include "reports/windows/uRel_001.h"
 #include "reports/windows/uRel_007.h"
 #include "stock/Estoque.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -365,6 +366,11 @@ private slots:
             ++previas;
             QVERIFY(doc.pagina());
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
+            // The rows' shading stays inside the table, and a rule closes it under the last row.
+            const QStringList tabela = Diagramacao::foraDaTabela(doc, QStringLiteral("bndDetalhe"));
+            QVERIFY2(tabela.isEmpty(), qPrintable(tabela.join(u'\n')));
         });
         Sistema.ModoAdministrador = true;
         TfRel_007_Lote lote;

@@ -10,6 +10,7 @@
 #include "reports/windows/uRel_009.h"
 #include "reports/windows/uRel_010.h"
 #include "stock/Estoque.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -102,6 +103,8 @@ class TestListas : public QObject
         TfForm_Rel_Modelo::setVisualizador([arquivo](QWidget *, Documento &doc) {
             QVERIFY(doc.pagina());
             exportaPdf(doc, arquivo);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, arquivo);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
         });
     }
     QString textoPdf() const { return PdfTexto::texto(m_pdf).simplified(); }

@@ -7,6 +7,7 @@
 #include "reports/windows/uRel_019.h"
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -410,6 +411,8 @@ private slots:
             paginas = doc.contagem();
             bandas3 = doc.bandasPagina(2);
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
         });
         auto *janela = new TfRel_019;
         janela->show();

@@ -9,6 +9,7 @@
 #include "reports/windows/uRel_006.h"
 #include "reports/windows/uRel_020.h"
 #include "registers/windows/uPesquisaPessoa.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -341,6 +342,8 @@ private slots:
         TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
             QVERIFY(doc.pagina());
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
         });
         Sistema.ModoAdministrador = true;
         for (int tipo : {1, 2}) {
@@ -436,6 +439,8 @@ private slots:
         TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
             QVERIFY(doc.pagina());
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
         });
         TfRel_020 janela;
         janela.show();
@@ -505,6 +510,8 @@ private slots:
         TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
             QVERIFY(doc.pagina());
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
         });
 
         pdf = fx.pasta().file(QStringLiteral("rmnrb2.pdf"));
@@ -513,7 +520,6 @@ private slots:
         rmnr.fldMes->setCurrentIndex(2);
         rmnr.actImprimir->trigger();
         QVERIFY2(PdfTexto::texto(pdf).contains(QStringLiteral("Fenobarbital Sodico")), qPrintable(PdfTexto::texto(pdf)));
-        QVERIFY2(PdfTexto::sobreposicoes(pdf).isEmpty(), qPrintable(PdfTexto::sobreposicoes(pdf).join(u'\n')));
 
         pdf = fx.pasta().file(QStringLiteral("rmv.pdf"));
         TfRel_020 rmvJanela;
@@ -524,7 +530,6 @@ private slots:
         digita(rmvJanela.fldLicencaFuncionamento, QStringLiteral("LF-2024/000457-SP"));
         digita(rmvJanela.fldAutorizacaoEspecial, QStringLiteral("AE-9.87654-3/2024"));
         rmvJanela.actImprimir->trigger();
-        QVERIFY2(PdfTexto::sobreposicoes(pdf).isEmpty(), qPrintable(PdfTexto::sobreposicoes(pdf).join(u'\n')));
         const QString texto = PdfTexto::texto(pdf).simplified();
         for (const QString &parte : {QStringLiteral("Filial Centro Historico"), QStringLiteral("Jardim Paulistano"),
                                      QStringLiteral("01452-000"), QStringLiteral("LF-2024/000457-SP")})

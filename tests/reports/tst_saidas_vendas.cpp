@@ -4,6 +4,7 @@
 #include "registers/windows/uPesquisaPessoa.h"
 #include "reports/Rel_002.h"
 #include "reports/windows/uRel_002.h"
+#include "testsupport/Diagramacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -477,6 +478,8 @@ private slots:
         TfForm_Rel_Modelo::setVisualizador([&](QWidget *, Documento &doc) {
             QVERIFY(doc.pagina());
             exportaPdf(doc, pdf);
+            const QStringList colados = Diagramacao::sobreposicoes(doc, pdf);
+            QVERIFY2(colados.isEmpty(), qPrintable(colados.join(u'\n')));
             ++previas;
         });
         Sistema.ModoAdministrador = true;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
 #ifdef __GLIBC__
@@ -493,6 +494,50 @@ template <typename F> void Documento::percorre(int p, F &&visita) const
 
 namespace {
 
+// Where an item is drawn on its band's placement; a growing text reaches the band's bottom.
+QRectF areaItem(const Item &item, const Colocacao &c)
+{
+    QRectF g = item.geometria.translated(0, c.y);
+    if (item.cresce && item.tipo != Item::Tipo::LinhaVertical && item.tipo != Item::Tipo::Linha
+        && item.tipo != Item::Tipo::Retangulo && item.tipo != Item::Tipo::Imagem)
+        g.setBottom(std::max(g.bottom(), c.y + c.altura));
+    return g;
+}
+
+QRectF areaFundo(const Banda &b, const Colocacao &c, double largura)
+{
+    return QRectF(0, c.y, b.larguraFundo > 0 ? b.larguraFundo : largura, c.altura);
+}
+
+// A text drawn on one line (no wrapping asked for, no line break): placed by hand, much cheaper
+// than laying out a formatted text.
+bool umaLinha(const Item &item, const QString &texto)
+{
+    return !item.quebraLinha && !texto.contains(QLatin1Char('\n'));
+}
+
+// The line a single-line text shows (cut to its width when it ends in "…") and its left edge.
+std::pair<QString, double> posicionaLinha(const Item &item, const QString &texto, const QRectF &g,
+                                          const QFontMetricsF &fm)
+{
+    const QString linha = item.reticencias ? fm.elidedText(texto, Qt::ElideRight, g.width()) : texto;
+    double x = g.left();
+    if (item.alinhamento != Alinhamento::Esquerda) {
+        const double sobra = g.width() - fm.horizontalAdvance(linha);
+        x += item.alinhamento == Alinhamento::Centro ? sobra / 2 : sobra;
+    }
+    return {linha, x};
+}
+
+int flagsQuebra(const Item &item)
+{
+    int flags = Qt::AlignTop | Qt::TextWordWrap;
+    flags |= item.alinhamento == Alinhamento::Centro    ? Qt::AlignHCenter
+             : item.alinhamento == Alinhamento::Direita ? Qt::AlignRight
+                                                        : Qt::AlignLeft;
+    return flags;
+}
+
 struct Pintor
 {
     QPainter &p;
@@ -501,12 +546,12 @@ struct Pintor
     void banda(const Banda &b, const QColor &cor, const Colocacao &c)
     {
         if (cor.isValid())
-            p.fillRect(QRectF(0, c.y, b.larguraFundo > 0 ? b.larguraFundo : largura, c.altura), cor);
+            p.fillRect(areaFundo(b, c, largura), cor);
     }
 
     void item(const Item &item, const QString &texto, const Colocacao &c)
     {
-        QRectF g = item.geometria.translated(0, c.y);
+        const QRectF g = areaItem(item, c);
         switch (item.tipo) {
         case Item::Tipo::LinhaVertical:
             p.setPen(QPen(item.cor, 1));
@@ -534,8 +579,6 @@ struct Pintor
         default:
             break;
         }
-        if (item.cresce)
-            g.setBottom(std::max(g.bottom(), c.y + c.altura));
         if (item.fundo.isValid())
             p.fillRect(g, item.fundo);
         if (item.moldura) {
@@ -544,22 +587,12 @@ struct Pintor
         }
         usaFonte(item.fonte);
         p.setPen(item.cor);
-        if (!item.quebraLinha && !texto.contains(QLatin1Char('\n'))) {
-            // A single line is placed by hand: much cheaper than laying out a formatted text.
-            const QString linha = item.reticencias ? metricas->elidedText(texto, Qt::ElideRight, g.width()) : texto;
-            double x = g.left();
-            if (item.alinhamento != Alinhamento::Esquerda) {
-                const double sobra = g.width() - metricas->horizontalAdvance(linha);
-                x += item.alinhamento == Alinhamento::Centro ? sobra / 2 : sobra;
-            }
+        if (umaLinha(item, texto)) {
+            const auto [linha, x] = posicionaLinha(item, texto, g, *metricas);
             p.drawText(QPointF(x, g.top() + metricas->ascent()), linha);
             return;
         }
-        int flags = Qt::AlignTop | Qt::TextWordWrap;
-        flags |= item.alinhamento == Alinhamento::Centro    ? Qt::AlignHCenter
-                 : item.alinhamento == Alinhamento::Direita ? Qt::AlignRight
-                                                            : Qt::AlignLeft;
-        p.drawText(g, flags, texto);
+        p.drawText(g, flagsQuebra(item), texto);
     }
 
     // The painter's font changes only when an item asks for another one.
@@ -594,6 +627,68 @@ struct Coletor
     }
 };
 
+struct Medidor
+{
+    double largura;
+    std::vector<Documento::Tracado> *tracados;
+
+    void banda(const Banda &b, const QColor &cor, const Colocacao &c)
+    {
+        nomeBanda = b.nome;
+        itens = 0;
+        if (cor.isValid())
+            tracados->push_back({Documento::Tracado::Tipo::Fundo, areaFundo(b, c, largura), {}, 0, b.nome, {}});
+    }
+
+    void item(const Item &item, const QString &texto, const Colocacao &c)
+    {
+        using T = Documento::Tracado::Tipo;
+        const QRectF g = areaItem(item, c);
+        ++itens;
+        const QString nome = item.nome.isEmpty() ? QStringLiteral("#%1").arg(itens) : item.nome;
+        switch (item.tipo) {
+        case Item::Tipo::LinhaVertical:
+            tracados->push_back({T::Regua, QRectF(g.left(), c.y, 0, c.altura), {}, 0, nomeBanda, nome});
+            return;
+        case Item::Tipo::Linha:
+            tracados->push_back({T::Regua, QRectF(g.topLeft(), g.bottomRight()).normalized(), {}, 0, nomeBanda, nome});
+            return;
+        case Item::Tipo::Retangulo:
+            if (item.fundo.isValid())
+                tracados->push_back({T::Fundo, g, {}, 0, nomeBanda, nome});
+            return;
+        case Item::Tipo::Imagem:
+            return;
+        default:
+            break;
+        }
+        if (item.fundo.isValid())
+            tracados->push_back({T::Fundo, g, {}, 0, nomeBanda, nome});
+        if (texto.trimmed().isEmpty())
+            return;
+        const QFontMetricsF fm(item.fonte.qfont());
+        const double espaco = fm.horizontalAdvance(QLatin1Char(' '));
+        if (!umaLinha(item, texto)) {
+            tracados->push_back({T::Texto, fm.boundingRect(g, flagsQuebra(item), texto), texto, espaco, nomeBanda, nome});
+            return;
+        }
+        // Word by word: the blanks of a text may leave room for another one (a number written
+        // into a sentence's gap).
+        const auto [linha, x] = posicionaLinha(item, texto, g, fm);
+        static const QRegularExpression palavra(QStringLiteral("\\S+"));
+        for (auto i = palavra.globalMatch(linha); i.hasNext();) {
+            const auto m = i.next();
+            const double inicio = x + fm.horizontalAdvance(linha.left(m.capturedStart()));
+            const double fim = x + fm.horizontalAdvance(linha.left(m.capturedEnd()));
+            tracados->push_back({T::Texto, QRectF(inicio, g.top(), fim - inicio, fm.height()), m.captured(), espaco,
+                                 nomeBanda, nome});
+        }
+    }
+
+    QString nomeBanda;
+    int itens = 0;
+};
+
 } // namespace
 
 void Documento::desenha(QPainter &painter, int p) const
@@ -623,6 +718,16 @@ QStringList Documento::bandasPagina(int p) const
     QStringList t;
     Coletor c{nullptr, &t};
     percorre(p, c);
+    return t;
+}
+
+std::vector<Documento::Tracado> Documento::tracadosPagina(int p) const
+{
+    std::vector<Tracado> t;
+    if (p < 0 || p >= contagem())
+        return t;
+    Medidor m{m_relatorios[m_paginas[p].relatorio]->areaUtil().width(), &t, {}};
+    percorre(p, m);
     return t;
 }
 

@@ -260,6 +260,21 @@ public:
     // Names of the bands placed on a page, with " (cont.)" after a reprinted group header.
     QStringList bandasPagina(int pagina) const;
 
+    // What a page shows where it is drawn (tests of the layout), in pixels of the printable area:
+    // every word of a one-line text, or a wrapped text whole, with the box its characters take,
+    // every rule, and every background fill.
+    struct Tracado
+    {
+        enum class Tipo { Texto, Regua, Fundo };
+        Tipo tipo = Tipo::Texto;
+        QRectF area;
+        QString texto;
+        double espaco = 0;                 // width of a blank in the text's font
+        QString banda;                     // the band's name
+        QString item;                      // the item's name, "#<n>" (n-th of its band) if unnamed; "" for a fill
+    };
+    std::vector<Tracado> tracadosPagina(int pagina) const;
+
 private:
     struct Desenho;
     template <typename F> void percorre(int pagina, F &&porItem) const;
