@@ -6,6 +6,7 @@
 //     bench_importar_inventario_atual [scratch folder] [--small: without the 250,000]
 
 #include "BenchDatabase.h"
+#include "BenchGoal.h"
 
 #include "frame/global.h"
 #include "platform/Clock.h"
@@ -90,7 +91,6 @@ int main(int argc, char **argv)
 
     const Medida dez = mede(db, 10000, 2);
     const bool ok = dez.inventario == 20000 && dez.produtos == 10000;
-    std::printf("## bench_importar_inventario_atual\n\n");
     std::printf("Data: a relay answer of 10000 medicines with two batches each, none registered yet, a database "
                 "without movements: %lld inventory rows and %lld products written, ledger rebuilt.\n\n",
                 dez.inventario, dez.produtos);
@@ -99,12 +99,16 @@ int main(int argc, char **argv)
     std::printf("| Read and staged | %.1f ms | | |\n", dez.encenacaoMs);
     std::printf("| Read, staged and written as the inventory (products, inventory, transmission, ledger) | %.1f ms "
                 "| under 1 s | %s |\n",
-                dez.totalMs, dez.totalMs < 1000 ? "met" : "not met");
+                dez.totalMs, qPrintable(bench::verdict(dez.totalMs < 1000)));
     if (!pequeno) {
         const Medida muitos = mede(db, 250000, 1);
         std::printf("| The same, 250000 medicines of one batch | %.1f ms (reading %.1f ms) | ends | %s |\n",
-                    muitos.totalMs, muitos.leituraMs, muitos.inventario == 250000 ? "met" : "not met");
+                    muitos.totalMs, muitos.leituraMs, qPrintable(bench::verdict(muitos.inventario == 250000)));
     }
-    std::printf("\n");
-    return ok ? 0 : 1;
+    if (!ok) {
+        std::printf("\nThe import wrote %lld inventory rows and %lld products, not 20000 and 10000.\n", dez.inventario,
+                    dez.produtos);
+        return bench::Failed;
+    }
+    return bench::exitCode();
 }
