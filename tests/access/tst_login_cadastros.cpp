@@ -401,6 +401,24 @@ private slots:
     // The base window's key preview filters the whole application through an object of its own, so
     // a register watching its own editor sees each of its events once: leaving the establishment's
     // CNPJ says "CNPJ inválido!!" once (the rule keeps the number, so a second pass would say it again).
+    // The technical responsible's Novo: the CPF typed at once goes to the CPF, not to the password.
+    void technicalResponsibleNewStartsOnTheCpf()
+    {
+        auto *w = TfCad_Responsavel_Tecnico::Abre(nullptr);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(w->btnNovo, Qt::LeftButton);
+        QTRY_VERIFY(w->fldCpf->hasFocus());
+        QTRY_COMPARE(w->fldCpf->cursorPosition(), 0);
+        QTest::keyClicks(QApplication::focusWidget(), "52998224725");
+        QCOMPARE(w->fldCpf->text().remove(QRegularExpression("\\D")), QString("52998224725"));
+        QVERIFY(w->fldSenha->text().isEmpty());
+        m_dialogs->answerConfirm(true);
+        w->actCancelarExecute();
+        w->close();
+    }
+
     void leavingAnEditorRunsItsRuleOnce()
     {
         auto *w = TfCad_Estabelecimento::Abre(nullptr);

@@ -40,7 +40,9 @@ TfCad_Responsavel_Tecnico *TfCad_Responsavel_Tecnico::Abre(QWidget *pai, bool fo
 void TfCad_Responsavel_Tecnico::actNovoExecute()
 {
     TfCad_PessoaLogin::actNovoExecute();
-    if (qryEdicao->state() == Dataset::State::Insert)
+    // The new record's focus goes to the password only when the opening named no control of its
+    // own: the register opens on the CPF, and the CPF typed at once must not land in the password.
+    if (qryEdicao->state() == Dataset::State::Insert && !ControleFoco)
         fldSenha->setFocus();
 }
 
