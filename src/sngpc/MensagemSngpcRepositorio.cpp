@@ -207,13 +207,6 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     m.fim = fim;
     m.entradas = leNotas(db, c[0], c[1], params, false);
     m.vendas = leNotas(db, c[2], c[3], params, true, &m.vendasDistribuidor);
-    QVector<MensagemSngpc::Nota> distribuidor;
-    leNotas(db, c[7], c[8], params, true, &distribuidor);
-    if (!distribuidor.isEmpty()) {
-        m.vendasDistribuidor += std::move(distribuidor);
-        std::sort(m.vendasDistribuidor.begin(), m.vendasDistribuidor.end(),
-                  [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
-    }
     m.transferencias = leNotas(db, c[4], c[5], params, false);
 
     QSqlQuery q = db.exec(c[6].sql, params);
@@ -231,6 +224,15 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
         p.unidade = texto(q.value(9));
         p.produto = texto(q.value(10));
         m.perdas << std::move(p);
+    }
+    // A distributor's sales by their exit, beside those the sales query found (without an exit
+    // date), in key order.
+    QVector<MensagemSngpc::Nota> distribuidor;
+    leNotas(db, c[7], c[8], params, true, &distribuidor);
+    if (!distribuidor.isEmpty()) {
+        m.vendasDistribuidor += std::move(distribuidor);
+        std::sort(m.vendasDistribuidor.begin(), m.vendasDistribuidor.end(),
+                  [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
     }
     return m;
 }
