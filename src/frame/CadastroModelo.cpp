@@ -254,6 +254,12 @@ QString CampoDataForaDoIntervalo(const Dataset &registro, const QDate &hoje)
 ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro,
                                      const DatasReferencia &datas, const QDate &hoje, bool administrador)
 {
+    return RegrasDatasMovimento(movement::kindOf(codigo), registro, datas, hoje, administrador);
+}
+
+ResultadoRegras RegrasDatasMovimento(const movement::Kind *tipo, const Dataset &registro,
+                                     const DatasReferencia &datas, const QDate &hoje, bool administrador)
+{
     ResultadoRegras r;
     const QDate amanha = hoje.addDays(1);
     auto falha = [&](const QString &mensagem) {
@@ -290,7 +296,6 @@ ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &regis
         return r;
     }
 
-    const movement::Kind *tipo = movement::kindOf(codigo);
     if (!tipo || tipo->rules == movement::DateRules::None || tipo->rules == movement::DateRules::Loss
         || !registro.hasField(QLatin1String(tipo->transmittedDate)))
         return r;
@@ -388,8 +393,12 @@ AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDat
 
 QDate DataDoRegistro(const QString &codigo, const Dataset &registro)
 {
+    return DataDoRegistro(movement::kindOf(codigo), registro);
+}
+
+QDate DataDoRegistro(const movement::Kind *tipo, const Dataset &registro)
+{
     // A code the kinds table does not hold (a plain register) is judged by DAT_NF, when it has one.
-    const movement::Kind *tipo = movement::kindOf(codigo);
     const QString coluna = tipo ? QLatin1String(tipo->transmittedDate) : QStringLiteral("DAT_NF");
     return coluna.isEmpty() ? QDate() : campoData(registro, coluna);
 }

@@ -9,6 +9,9 @@
 
 class Database;
 class Dataset;
+namespace movement {
+struct Kind;
+}
 
 // The rules of the register base window that need no window: the search conditions built from the
 // criteria controls, the search text and its ordering, the date window, the movement date rules,
@@ -82,6 +85,9 @@ struct ResultadoRegras
 // DAT_PERDA_PRODUTO column.
 ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro,
                                      const DatasReferencia &datas, const QDate &hoje, bool administrador);
+// The same for a kind that is not the plain kind of its code (a distributor's sale); null: no rules.
+ResultadoRegras RegrasDatasMovimento(const movement::Kind *tipo, const Dataset &registro,
+                                     const DatasReferencia &datas, const QDate &hoje, bool administrador);
 
 // A transmission period (a row of TRANSMISSAO) holding a date.
 struct Periodo
@@ -107,6 +113,7 @@ AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDat
 // frame/TiposMovimento.h; DAT_NF for a code it does not hold); null when the record has no such
 // column or no date.
 QDate DataDoRegistro(const QString &codigo, const Dataset &registro);
+QDate DataDoRegistro(const movement::Kind *tipo, const Dataset &registro);
 // A record of this kind may still be edited inside a period ANVISA accepted (validity dates only).
 bool PodeAlterarTransmitido(const QString &codigo);
 // The notice for a record already transmitted and accepted.

@@ -1,6 +1,7 @@
 #include "sngpc/MensagemSngpcRepositorio.h"
 
 #include "platform/db/Database.h"
+#include "stock/LedgerDates.h"
 
 #include <QHash>
 #include <QSet>
@@ -28,21 +29,15 @@ QString itens(const QString &condicao)
 
 const QString CondEntradas = QStringLiteral(
     "N.COD_TIPO_OPERACAO_NF IN ('EPC', 'EPT') AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ?");
-// A sale note whose destination is a branch or a supplier is a distributor's sale. The file dates
-// it by its exit (DAT_OPERACAO), so that is the date that puts it in a period. The save's period
-// checks judge the note date; an exit is never before it, so it never falls into a period already
-// sent. One without an exit date, or with one before its note date (a wrong one), stays with the
-// sales of its note date as before, where the file shows it, rather than in a closed period.
-const QString Distribuidor = QStringLiteral(
-    "EXISTS (SELECT 1 FROM PESSOA D WHERE D.NUM_PESSOA = N.NUM_PESSOA AND D.COD_CATEGORIA_PESSOA IN ('FIL', 'FOR'))");
-const QString CondVendas =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND (N.DAT_OPERACAO IS NULL "
-                   "OR date(N.DAT_OPERACAO) < date(N.DAT_NF) OR NOT ")
-    + Distribuidor + u')';
+// Sales in the period of their ledger date: a sale on prescription by its sale date, a distributor's
+// sale (to a branch or a supplier) by its exit, the date the file writes for it; one saved without an
+// exit date stays with its note date, where the file lists it. One query per column, so each runs
+// on that column's index.
+const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ")
+                           + ledger::noteBookedOn("DAT_NF", QStringLiteral("N"));
 const QString CondVendasDistribuidor =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? "
-                   "AND (N.DAT_NF IS NULL OR date(N.DAT_OPERACAO) >= date(N.DAT_NF)) AND ")
-    + Distribuidor;
+    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
+    + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
 const QString CondTransferencias = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
 
 QVector<Consulta> montaConsultas()

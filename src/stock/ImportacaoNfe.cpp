@@ -270,7 +270,7 @@ QString verificaData(const QDate &dataMovimentacao, const QDate &dataLivro, cons
 
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior)
 {
-    const movement::Kind *k = movement::kindOf(imp.codigo);
+    const movement::Kind *k = movement::kindOfNote(imp.codigo, imp.classificacao.categoria);
     const bool pelaNota = k && QLatin1String(k->ledgerDate) == QLatin1String("DAT_NF");
     if (anterior.seq > 0)
         return pelaNota ? anterior.datNf : anterior.datOperacao;
