@@ -178,14 +178,15 @@ private slots:
         QVERIFY(imp.classificacao.escolheOperacao);
         importa(m_fx->db(), imp);
         QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1234|2018-10|14").arg(m_produto)));
-        // The found note becomes a sale: its items move to the sale's date in the same unit.
+        // The found note becomes a sale to that company, which books on its exit as the return did:
+        // its items stay in the exit's month, and the ledger equals a rebuild.
         imp = le(xml, "06929383000163", QDate(2018, 10, 20), "SPV");
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 0);
         QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPV"));
-        QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1234|2018-09|14").arg(m_produto)));
+        QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1234|2018-10|14").arg(m_produto)));
         ledgerIgualAoRecalculo();
-        // The date a re-import books on is the found note's own.
-        QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave)), QDate(2018, 9, 25));
+        // The date a re-import books on is the found note's own exit.
+        QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave)), QDate(2018, 10, 20));
     }
 
     void datas_data()
