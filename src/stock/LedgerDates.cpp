@@ -72,11 +72,11 @@ QString noteCodesBookedOn(const char *column)
 
 namespace {
 // Whether a note of alias `a` is a distributor's sale with its exit date, as an SQL condition (never
-// null, so that it may be negated).
+// null, so that it may be negated). The destinations are read once per statement, not per row.
 QString distributorSaleWithExit(const QString &a)
 {
-    return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF = '%2' AND %1.DAT_OPERACAO IS NOT NULL AND EXISTS (SELECT 1 "
-                          "FROM PESSOA d WHERE d.NUM_PESSOA = %1.NUM_PESSOA AND d.COD_CATEGORIA_PESSOA IN (%3)))")
+    return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF = '%2' AND %1.DAT_OPERACAO IS NOT NULL AND %1.NUM_PESSOA IS NOT "
+                          "NULL AND %1.NUM_PESSOA IN (SELECT NUM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA IN (%3)))")
         .arg(a, QLatin1String(movement::kDistributorSale.code),
              QLatin1String(movement::kDistributorSaleDestinations));
 }
