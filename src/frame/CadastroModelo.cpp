@@ -254,19 +254,32 @@ QString CampoDataForaDoIntervalo(const Dataset &registro, const QDate &hoje)
 ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro,
                                      const DatasReferencia &datas, const QDate &hoje, bool administrador)
 {
+    return RegrasDatasMovimento(movement::kindOf(codigo), registro, datas, hoje, administrador);
+}
+
+ResultadoRegras RegrasDatasMovimento(const movement::Kind *tipo, const Dataset &registro,
+                                     const DatasReferencia &datas, const QDate &hoje, bool administrador)
+{
     // A loss is known by its loss date, whatever code the window gives.
     const bool perda = registro.hasField(QStringLiteral("DAT_PERDA_PRODUTO"));
-    const movement::Kind *tipo = movement::kindOf(perda ? QLatin1String(movement::kLossCode) : codigo);
+    if (perda)
+        tipo = movement::kindOf(QLatin1String(movement::kLossCode));
     if (!tipo || tipo->rules == movement::DateRules::None || (!perda && tipo->rules == movement::DateRules::Loss)
         || (!perda && !registro.hasField(QLatin1String(tipo->transmittedDate))))
         return {};
-    return RegrasDatas(QLatin1String(tipo->code), campoData(registro, QLatin1String(tipo->transmittedDate)),
+    return RegrasDatas(tipo, campoData(registro, QLatin1String(tipo->transmittedDate)),
                        campoData(registro, QStringLiteral("DAT_PERDA_PRODUTO")), datas, hoje.addDays(1),
                        administrador);
 }
 
 ResultadoRegras RegrasDatas(const QString &codigo, const QDate &d, const QDate &perda, const DatasReferencia &datas,
                             const QDate &ultimoDia, bool administrador)
+{
+    return RegrasDatas(movement::kindOf(codigo), d, perda, datas, ultimoDia, administrador);
+}
+
+ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QDate &perda,
+                            const DatasReferencia &datas, const QDate &ultimoDia, bool administrador)
 {
     ResultadoRegras r;
     auto falha = [&](const QString &mensagem) {
@@ -280,7 +293,6 @@ ResultadoRegras RegrasDatas(const QString &codigo, const QDate &d, const QDate &
         return r.parar;
     };
 
-    const movement::Kind *tipo = movement::kindOf(codigo);
     if (!tipo || tipo->rules == movement::DateRules::None)
         return r;
     r.colunaData = QLatin1String(tipo->transmittedDate);
@@ -392,8 +404,12 @@ AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDat
 
 QDate DataDoRegistro(const QString &codigo, const Dataset &registro)
 {
+    return DataDoRegistro(movement::kindOf(codigo), registro);
+}
+
+QDate DataDoRegistro(const movement::Kind *tipo, const Dataset &registro)
+{
     // A code the kinds table does not hold (a plain register) is judged by DAT_NF, when it has one.
-    const movement::Kind *tipo = movement::kindOf(codigo);
     const QString coluna = tipo ? QLatin1String(tipo->transmittedDate) : QStringLiteral("DAT_NF");
     return coluna.isEmpty() ? QDate() : campoData(registro, coluna);
 }

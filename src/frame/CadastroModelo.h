@@ -9,6 +9,9 @@
 
 class Database;
 class Dataset;
+namespace movement {
+struct Kind;
+}
 
 // The rules of the register base window that need no window: the search conditions built from the
 // criteria controls, the search text and its ordering, the date window, the movement date rules,
@@ -82,11 +85,16 @@ struct ResultadoRegras
 // DAT_PERDA_PRODUTO column.
 ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro,
                                      const DatasReferencia &datas, const QDate &hoje, bool administrador);
+// The same for a kind that is not the plain kind of its code (a distributor's sale); null: no rules.
+ResultadoRegras RegrasDatasMovimento(const movement::Kind *tipo, const Dataset &registro,
+                                     const DatasReferencia &datas, const QDate &hoje, bool administrador);
 // The same rules on dates given directly, for movement kind `codigo` ("SPP" a loss, whose
 // `dataPerda` is its DAT_PERDA_PRODUTO): `data` is the value of the kind's date column, and
 // `ultimoDia` the latest date a movement may carry (the windows accept tomorrow; data that come
 // from outside the program, today at most). A kind without rules gives an empty result.
 ResultadoRegras RegrasDatas(const QString &codigo, const QDate &data, const QDate &dataPerda,
+                            const DatasReferencia &datas, const QDate &ultimoDia, bool administrador);
+ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &data, const QDate &dataPerda,
                             const DatasReferencia &datas, const QDate &ultimoDia, bool administrador);
 
 // A transmission period (a row of TRANSMISSAO) holding a date.
@@ -113,6 +121,7 @@ AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDat
 // frame/TiposMovimento.h; DAT_NF for a code it does not hold); null when the record has no such
 // column or no date.
 QDate DataDoRegistro(const QString &codigo, const Dataset &registro);
+QDate DataDoRegistro(const movement::Kind *tipo, const Dataset &registro);
 // A record of this kind may still be edited inside a period ANVISA accepted (validity dates only).
 bool PodeAlterarTransmitido(const QString &codigo);
 // The notice for a record already transmitted and accepted.

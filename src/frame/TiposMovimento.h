@@ -36,7 +36,8 @@ struct Kind
 };
 
 // Returns book on the exit date (DAT_OPERACAO), as the return window does, and the exits' date rules
-// and the transmitted notice judge them on that same date.
+// and the transmitted notice judge them on that same date. The "SPV" row is the sale on prescription:
+// its DAT_NF is the sale, its DAT_OPERACAO the prescription (a distributor's sale: kDistributorSale).
 inline constexpr Kind kKinds[] = {
     {"EPC", "Entrada por Compra", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
      "DATA DO RECEBIMENTO", true},
@@ -72,6 +73,26 @@ inline Direction directionOf(const QString &code)
     if (const Kind *k = kindOf(code))
         return k->direction;
     return code.startsWith(u'E', Qt::CaseInsensitive) ? Direction::In : Direction::Out;
+}
+
+// A distributor's sale: an "SPV" note whose destination (NUM_PESSOA) is a branch or a supplier, as its
+// exit window and the NF-e import write it, where a sale on prescription names its prescriber. It
+// leaves on its exit date (DAT_OPERACAO), the date the movement file writes for it: the ledger books
+// it, and its date rules and transmitted notice judge it, on that date. One saved without an exit
+// date counts on DAT_NF (stock/LedgerDates.h).
+inline constexpr Kind kDistributorSale = {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO",
+                                          "DAT_OPERACAO", DateRules::Sale, "", false};
+// The categories of PESSOA (COD_CATEGORIA_PESSOA) that make an "SPV" note a distributor's sale,
+// quoted for an IN list.
+inline constexpr const char *kDistributorSaleDestinations = "'FIL', 'FOR'";
+
+// The kind of a note of `code` whose destination is of category `destinationCategory`.
+inline const Kind *kindOfNote(const QString &code, const QString &destinationCategory)
+{
+    if (code.compare(QLatin1String(kDistributorSale.code), Qt::CaseInsensitive) == 0
+        && (destinationCategory == u"FIL" || destinationCategory == u"FOR"))
+        return &kDistributorSale;
+    return kindOf(code);
 }
 
 } // namespace movement

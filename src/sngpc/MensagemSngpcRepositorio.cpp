@@ -1,6 +1,7 @@
 #include "sngpc/MensagemSngpcRepositorio.h"
 
 #include "platform/db/Database.h"
+#include "stock/LedgerDates.h"
 
 #include <QHash>
 #include <QSet>
@@ -28,21 +29,15 @@ QString itens(const QString &condicao)
 
 const QString CondEntradas = QStringLiteral(
     "N.COD_TIPO_OPERACAO_NF IN ('EPC', 'EPT') AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ?");
-// A sale note whose destination is a branch or a supplier is a distributor's sale. The file dates
-// it by its exit (DAT_OPERACAO), so that is the date that puts it in a period. The save's period
-// checks judge the note date; an exit is never before it, so it never falls into a period already
-// sent. One without an exit date, or with one before its note date (a wrong one), stays with the
-// sales of its note date as before, where the file shows it, rather than in a closed period.
-const QString Distribuidor = QStringLiteral(
-    "EXISTS (SELECT 1 FROM PESSOA D WHERE D.NUM_PESSOA = N.NUM_PESSOA AND D.COD_CATEGORIA_PESSOA IN ('FIL', 'FOR'))");
-const QString CondVendas =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND (N.DAT_OPERACAO IS NULL "
-                   "OR date(N.DAT_OPERACAO) < date(N.DAT_NF) OR NOT ")
-    + Distribuidor + u')';
+// Sales in the period of their ledger date: a sale on prescription by its sale date, a distributor's
+// sale (to a branch or a supplier) by its exit, the date the file writes for it; one saved without an
+// exit date stays with its note date, where the file lists it. One query per column, so each runs
+// on that column's index.
+const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ")
+                           + ledger::noteBookedOn("DAT_NF", QStringLiteral("N"));
 const QString CondVendasDistribuidor =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? "
-                   "AND (N.DAT_NF IS NULL OR date(N.DAT_OPERACAO) >= date(N.DAT_NF)) AND ")
-    + Distribuidor;
+    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
+    + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
 const QString CondTransferencias = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
 
 QVector<Consulta> montaConsultas()
@@ -207,13 +202,6 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     m.fim = fim;
     m.entradas = leNotas(db, c[0], c[1], params, false);
     m.vendas = leNotas(db, c[2], c[3], params, true, &m.vendasDistribuidor);
-    QVector<MensagemSngpc::Nota> distribuidor;
-    leNotas(db, c[7], c[8], params, true, &distribuidor);
-    if (!distribuidor.isEmpty()) {
-        m.vendasDistribuidor += std::move(distribuidor);
-        std::sort(m.vendasDistribuidor.begin(), m.vendasDistribuidor.end(),
-                  [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
-    }
     m.transferencias = leNotas(db, c[4], c[5], params, false);
 
     QSqlQuery q = db.exec(c[6].sql, params);
@@ -231,6 +219,15 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
         p.unidade = texto(q.value(9));
         p.produto = texto(q.value(10));
         m.perdas << std::move(p);
+    }
+    // A distributor's sales by their exit, beside those the sales query found (without an exit
+    // date), in key order.
+    QVector<MensagemSngpc::Nota> distribuidor;
+    leNotas(db, c[7], c[8], params, true, &distribuidor);
+    if (!distribuidor.isEmpty()) {
+        m.vendasDistribuidor += std::move(distribuidor);
+        std::sort(m.vendasDistribuidor.begin(), m.vendasDistribuidor.end(),
+                  [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
     }
     return m;
 }

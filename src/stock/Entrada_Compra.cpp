@@ -6,7 +6,6 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "stock/LedgerDates.h"
-#include "frame/TiposMovimento.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -35,18 +34,6 @@ const Coluna ColUnidade{QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Un
 const Coluna ColLote{QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("Nº Lote"), 100};
 const Coluna ColRegistro{QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Reg MS"), 110};
 const Coluna ColValidade{QStringLiteral("DAT_VALIDADE"), QStringLiteral("Validade"), 80};
-
-// The note codes the transmission rules judge by DAT_OPERACAO (the others by DAT_NF), quoted for
-// an IN list; our own constants, never data.
-QString codigosJulgadosPelaOperacao()
-{
-    QStringList codigos;
-    for (const movement::Kind &k : movement::kKinds)
-        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable)
-            && QLatin1String(k.transmittedDate) == QLatin1String("DAT_OPERACAO"))
-            codigos << u'\'' + QLatin1String(k.code) + u'\'';
-    return codigos.join(u',');
-}
 
 } // namespace
 
@@ -185,9 +172,8 @@ ContagemTrocaLote ContaTrocaLote(Database &db, int produto, const QString &loteA
     const QDate fim = FimUltimoPeriodoEnviado(db);
     // Without a period sent, every movement lies after it.
     const QString limite = fim.isValid() ? fim.toString(Qt::ISODate) : QStringLiteral("0000-00-00");
-    const QString julgada = QStringLiteral("(CASE WHEN x.COD_TIPO_OPERACAO_NF IN (%1) THEN x.DAT_OPERACAO "
-                                           "ELSE x.DAT_NF END)")
-                                .arg(codigosJulgadosPelaOperacao());
+    // A note is in the file of the period holding its ledger date, the date its period checks judge.
+    const QString julgada = ledger::noteDateExpression(QStringLiteral("x"));
     auto conta = [&](const QString &arquivo, bool transmitidas) {
         const Consulta c{QStringLiteral("SELECT count(*) FROM NOTA_FISCAL_ITEM nfi WHERE nfi.SEQ_PRODUTO = ? "
                                         "AND nfi.NUM_LOTE_PRODUTO = ? AND nfi.SEQ_NOTA_FISCAL %1 IN ("

@@ -68,8 +68,8 @@ QString serialOf(const QString &column)
 // exactly the ledger lines after it. Returns go too, as the rebuild counts them.
 QString notesBookedOnUpTo(const char *column)
 {
-    return QStringLiteral("COD_TIPO_OPERACAO_NF IN (%1) AND %2 <= ?")
-        .arg(ledger::noteCodesBookedOn(column), serialOf(QLatin1String(column)));
+    return QStringLiteral("%1 AND %2 <= ?")
+        .arg(ledger::noteBookedOn(column, QStringLiteral("NOTA_FISCAL")), serialOf(QLatin1String(column)));
 }
 QString lossesUpTo() { return serialOf(ledger::lossDateColumn()) + QStringLiteral(" <= ?"); }
 

@@ -279,22 +279,22 @@ Leitura leLinhas(Database &db, const Nota &nota, qint64 notaAnterior, bool distr
 
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior)
 {
-    const movement::Kind *k = movement::kindOf(imp.codigo);
+    const movement::Kind *k = movement::kindOfNote(imp.codigo, imp.classificacao.categoria);
     const bool pelaNota = k && QLatin1String(k->ledgerDate) == QLatin1String("DAT_NF");
     if (anterior.seq > 0)
         return pelaNota ? anterior.datNf : anterior.datOperacao;
     return pelaNota ? imp.nota.emissao : imp.dataMovimentacao;
 }
 
-bool enviaDataEmissao(const QString &codigo)
+bool enviaDataEmissao(const QString &codigo, const QString &categoria)
 {
-    const movement::Kind *k = movement::kindOf(codigo);
+    const movement::Kind *k = movement::kindOfNote(codigo, categoria);
     return k && QLatin1String(k->transmittedDate) == QLatin1String("DAT_NF");
 }
 
-QString hintDataMovimentacao(const QString &codigo)
+QString hintDataMovimentacao(const QString &codigo, const QString &categoria)
 {
-    return enviaDataEmissao(codigo) ? HintDataEmissao : HintDataMovimentacao;
+    return enviaDataEmissao(codigo, categoria) ? HintDataEmissao : HintDataMovimentacao;
 }
 
 importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, const NotaExistente &anterior,
@@ -327,7 +327,7 @@ importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, con
         if (anterior.seq > 0)
             qual = QStringLiteral("Nota Fiscal já importada em ") + livro.toString(QStringLiteral("dd/MM/yyyy"))
                    + QStringLiteral(" (data enviada à Anvisa).\n\r");
-        else if (enviaDataEmissao(imp.codigo))
+        else if (enviaDataEmissao(imp.codigo, imp.classificacao.categoria))
             qual = QStringLiteral("Data Emissão ") + livro.toString(QStringLiteral("dd/MM/yyyy"))
                    + QStringLiteral(" (nesta operação, a data enviada à Anvisa).\n\r");
         a.recusa = qual + a.recusa;

@@ -167,10 +167,12 @@ struct ResultadoImportacao
 
 // The date the ledger books the note on: its kind's column, taken from the earlier note when there is one.
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior);
-// Whether the operation sends the invoice's issue date to ANVISA (the exits booked on DAT_NF).
-bool enviaDataEmissao(const QString &codigo);
+// Whether the operation, towards a destination of `categoria` ("FOR" a supplier, "FIL" a branch),
+// sends the invoice's issue date to ANVISA (the exits booked on DAT_NF; a sale to a supplier is a
+// distributor's sale, booked and sent on its exit date).
+bool enviaDataEmissao(const QString &codigo, const QString &categoria);
 // The hint of "Data da Movimentação" for the operation.
-QString hintDataMovimentacao(const QString &codigo);
+QString hintDataMovimentacao(const QString &codigo, const QString &categoria);
 
 // The import gate's date checks of "Importar", before anything is written (the file named in the
 // refusal): the typed date is a date and not after today; the issue date is a date; an entry is not

@@ -70,11 +70,32 @@ QString noteCodesBookedOn(const char *column)
     return codes.join(u',');
 }
 
+namespace {
+// Whether a note of alias `a` is a distributor's sale with its exit date, as an SQL condition (never
+// null, so that it may be negated). The destinations are read once per statement, not per row.
+QString distributorSaleWithExit(const QString &a)
+{
+    return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF = '%2' AND %1.DAT_OPERACAO IS NOT NULL AND %1.NUM_PESSOA IS NOT "
+                          "NULL AND %1.NUM_PESSOA IN (SELECT NUM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA IN (%3)))")
+        .arg(a, QLatin1String(movement::kDistributorSale.code),
+             QLatin1String(movement::kDistributorSaleDestinations));
+}
+} // namespace
+
+QString noteBookedOn(const char *column, const QString &alias)
+{
+    const QString codes = QStringLiteral("%1.COD_TIPO_OPERACAO_NF IN (%2)").arg(alias, noteCodesBookedOn(column));
+    const bool distributorsColumn = QLatin1String(column) == QLatin1String(movement::kDistributorSale.ledgerDate);
+    return QStringLiteral("(%1 %2 %3)")
+        .arg(codes, distributorsColumn ? QStringLiteral("OR") : QStringLiteral("AND NOT"),
+             distributorSaleWithExit(alias));
+}
+
 QString noteDateExpression(const QString &alias)
 {
-    // Codes not in the kinds table count on DAT_NF, so only the DAT_OPERACAO codes need naming.
-    return QStringLiteral("(CASE WHEN %2.COD_TIPO_OPERACAO_NF IN (%1) THEN %2.DAT_OPERACAO ELSE %2.DAT_NF END)")
-        .arg(noteCodesBookedOn("DAT_OPERACAO"), alias);
+    // Codes not in the kinds table count on DAT_NF, so only what books on DAT_OPERACAO needs naming.
+    return QStringLiteral("(CASE WHEN %1 THEN %2.DAT_OPERACAO ELSE %2.DAT_NF END)")
+        .arg(noteBookedOn("DAT_OPERACAO", alias), alias);
 }
 
 // The kinds table gives the direction of its codes; another code enters when it begins with "E".

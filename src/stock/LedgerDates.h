@@ -13,14 +13,20 @@ class Database;
 namespace ledger {
 
 // Column of NOTA_FISCAL that dates a note of the given operation code in the ledger (what a movement
-// window remembers to tell a re-dating). A code the kinds table does not hold counts on DAT_NF.
+// window remembers to tell a re-dating). A code the kinds table does not hold counts on DAT_NF; "SPV"
+// is the sale on prescription (a distributor's sale: movement::kDistributorSale).
 QString noteDateColumn(const QString &codTipoOperacao);
 // The note codes booked on `column`, quoted for an IN list ("'EPC','EPT'"); the codes are our own
 // constants, never data.
 QString noteCodesBookedOn(const char *column);
+// Whether a note of NOTA_FISCAL alias `alias` is booked on `column` (DAT_OPERACAO or DAT_NF), as an
+// SQL condition: the codes booked on it, and a distributor's sale (an "SPV" note to a branch or a
+// supplier, frame/TiposMovimento.h) on DAT_OPERACAO, or on DAT_NF while it has no exit date. A code
+// the kinds table does not hold is on neither.
+QString noteBookedOn(const char *column, const QString &alias);
 // The ledger date of a note of NOTA_FISCAL alias `alias`, as an SQL expression: what the ledger and
-// the books and reports that sit beside it (the register book, the balances, the statements) date a
-// note's items by.
+// the books and reports that sit beside it (the register book, the balances, the statements) and the
+// movement file's selection date a note's items by.
 QString noteDateExpression(const QString &alias = QStringLiteral("n"));
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
 QString lossDateColumn();

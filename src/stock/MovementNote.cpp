@@ -27,7 +27,18 @@ const MovementWindowKind *movementWindowKind(const QString &code)
 }
 
 MovementNoteController::MovementNoteController(const QString &code, Dataset &header, Dataset *item)
-    : m_kind(movement::kindOf(code)), m_windowKind(movementWindowKind(code)), m_header(header), m_item(item)
+    : MovementNoteController(movement::kindOf(code), code, header, item)
+{
+}
+
+MovementNoteController::MovementNoteController(const movement::Kind &kind, Dataset &header, Dataset *item)
+    : MovementNoteController(&kind, QLatin1String(kind.code), header, item)
+{
+}
+
+MovementNoteController::MovementNoteController(const movement::Kind *kind, const QString &code, Dataset &header,
+                                               Dataset *item)
+    : m_kind(kind), m_windowKind(movementWindowKind(code)), m_header(header), m_item(item)
 {
     if (!m_kind || !m_windowKind)
         throw Error(QStringLiteral("Tipo de movimentação desconhecido: ") + code);
@@ -35,7 +46,7 @@ MovementNoteController::MovementNoteController(const QString &code, Dataset &hea
 
 QString MovementNoteController::ledgerDateColumn() const
 {
-    return isLoss(*m_kind) ? ledger::lossDateColumn() : ledger::noteDateColumn(QLatin1String(m_kind->code));
+    return isLoss(*m_kind) ? ledger::lossDateColumn() : QString::fromLatin1(m_kind->ledgerDate);
 }
 
 StockUnitOfWork::Document MovementNoteController::document() const

@@ -74,10 +74,13 @@ public:
     };
 
     MovementNoteController(const QString &code, Dataset &header, Dataset *item = nullptr);
+    // A window whose kind is not the plain kind of its code (a distributor's sale).
+    MovementNoteController(const movement::Kind &kind, Dataset &header, Dataset *item = nullptr);
 
     const movement::Kind &kind() const { return *m_kind; }
     const MovementWindowKind &windowKind() const { return *m_windowKind; }
-    // The header's column the ledger books on (DAT_NF for a sale, DAT_OPERACAO for an entry).
+    // The header's column the ledger books on (DAT_NF for a sale on prescription, DAT_OPERACAO for an
+    // entry or a distributor's sale).
     QString ledgerDateColumn() const;
     StockUnitOfWork::Document document() const;
     QString keyColumn() const;
@@ -134,6 +137,7 @@ public:
     static void restore(Dataset &ds, const Snapshot &s);
 
 private:
+    MovementNoteController(const movement::Kind *kind, const QString &code, Dataset &header, Dataset *item);
     void refuseOutsideTheBooks(const QDate &date) const;
     // The header's transmitted date, as saved (`saved`) or as it stands in the Dataset.
     QDate transmittedDate(bool saved) const;

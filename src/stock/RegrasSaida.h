@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/TiposMovimento.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -47,6 +49,8 @@ struct JanelaSaida
     bool copiaCliente;             // NUM_PESSOA_CLIENTE takes NUM_PESSOA before each post
     bool ultimos;                  // the "Últimos" criterion
     bool ultimosPesquisa;          // choosing an "Últimos" item runs the search at once
+    // The kind its notes are booked and judged as, when not the plain kind of its code.
+    const movement::Kind *tipo = nullptr;
 };
 inline constexpr JanelaSaida kJanelasSaida[] = {
     {"SPT", "fCad_Saida_Transferencia", "Saída por Transferência", "Consulta Filial",
@@ -54,7 +58,7 @@ inline constexpr JanelaSaida kJanelasSaida[] = {
     {"SPD", "fCad_Saida_Devolucao", "Saída por Devolução", "Consulta Filial", "Filial Destino da Nota Fiscal",
      true, false, false, false},
     {"SPV", "fCad_Saida_Venda_Distribuidor", "Saída por Venda", "Consulta FILIAL/FORNECEDOR",
-     "Destino da Nota Fiscal", false, true, true, false},
+     "Destino da Nota Fiscal", false, true, true, false, &movement::kDistributorSale},
 };
 const JanelaSaida &janelaSaida(const QString &codigo);
 

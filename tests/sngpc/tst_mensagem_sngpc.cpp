@@ -484,8 +484,9 @@ void TstMensagemSngpc::vendasDeDistribuidorSaoVendasEntreEstabelecimentos()
     confereValido(g.xml);
 }
 
-// A distributor's sale goes into the period of its exit, the date its block writes; one without an
-// exit date, or with one before its invoice, stays in the period of its invoice.
+// A distributor's sale goes into the period of its exit, the date its block writes and the ledger
+// books it on, even when it left before its invoice; one without an exit date stays in the period of
+// its invoice, where it is listed.
 void TstMensagemSngpc::vendaDeDistribuidorNoPeriodoDaSaida_data()
 {
     QTest::addColumn<QDate>("nota");
@@ -494,7 +495,7 @@ void TstMensagemSngpc::vendaDeDistribuidorNoPeriodoDaSaida_data()
     QTest::newRow("faturada antes, saiu no período") << QDate(2026, 2, 28) << QVariant(QDate(2026, 3, 1)) << Inicio;
     QTest::newRow("faturada no fim, saiu depois") << QDate(2026, 3, 7) << QVariant(QDate(2026, 3, 8)) << Fim.addDays(1);
     QTest::newRow("sem data de saída") << QDate(2026, 3, 7) << QVariant() << Inicio;
-    QTest::newRow("saída anterior à nota") << QDate(2026, 3, 8) << QVariant(QDate(2026, 3, 6)) << Fim.addDays(1);
+    QTest::newRow("saída anterior à nota") << QDate(2026, 3, 8) << QVariant(QDate(2026, 3, 6)) << Inicio;
 }
 
 void TstMensagemSngpc::vendaDeDistribuidorNoPeriodoDaSaida()
@@ -515,7 +516,7 @@ void TstMensagemSngpc::vendaDeDistribuidorNoPeriodoDaSaida()
         const bool escrita = g.xml.contains(QStringLiteral("<numeroNotaFiscal>6001</numeroNotaFiscal>"));
         const bool listada = g.inconsistencias.join(u'\n').contains(QStringLiteral("Nota Fiscal:6001 "));
         QCOMPARE(escrita || listada, inicio == periodo);
-        if (!escrita || !saida.toDate().isValid() || saida.toDate() < nota)
+        if (!escrita)
             continue;
         // The date it writes lies inside the file's own period, and the file passes the gate.
         const QDate escrito = saida.toDate();

@@ -52,11 +52,12 @@ class TestEstoque : public QObject
         return ledger();
     }
     // A note of one kind with its items, written and booked in one unit of work.
+    // An exit goes to the prescriber (a sale on prescription), unless `toSupplier`.
     int note(const QString &kind, const QDate &datNf, const QDate &datOperacao,
-             const QList<std::tuple<int, QString, int>> &items)
+             const QList<std::tuple<int, QString, int>> &items, bool toSupplier = false)
     {
         StockUnitOfWork unit(db());
-        const int person = kind.startsWith(u'E') ? m_fornecedor : m_medico;
+        const int person = kind.startsWith(u'E') || toSupplier ? m_fornecedor : m_medico;
         const int seq = m_fx->nota(kind, person, datNf, datOperacao);
         unit.track(StockUnitOfWork::Document::Note, seq);
         for (const auto &[p, b, q] : items)
@@ -234,21 +235,26 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("month"); // DAT_NF in March, DAT_OPERACAO in April
         QTest::addColumn<int>("sign");
-        QTest::newRow("compra") << "EPC" << 4 << 1;
-        QTest::newRow("transferencia entrada") << "EPT" << 4 << 1;
-        QTest::newRow("venda") << "SPV" << 3 << -1;
-        QTest::newRow("transferencia saida") << "SPT" << 3 << -1;
-        QTest::newRow("devolucao") << "SPD" << 4 << -1;
-        QTest::newRow("codigo desconhecido") << "SPX" << 3 << -1;
+        QTest::addColumn<bool>("toSupplier");
+        QTest::newRow("compra") << "EPC" << 4 << 1 << false;
+        QTest::newRow("transferencia entrada") << "EPT" << 4 << 1 << false;
+        QTest::newRow("venda com receita") << "SPV" << 3 << -1 << false;
+        QTest::newRow("venda de distribuidor") << "SPV" << 4 << -1 << true;
+        QTest::newRow("transferencia saida") << "SPT" << 3 << -1 << false;
+        QTest::newRow("devolucao") << "SPD" << 4 << -1 << false;
+        QTest::newRow("codigo desconhecido") << "SPX" << 3 << -1 << false;
     }
     void ledgerDatePerKind()
     {
         QFETCH(QString, kind);
         QFETCH(int, month);
         QFETCH(int, sign);
-        QCOMPARE(ledger::noteDateColumn(kind), month == 4 ? QStringLiteral("DAT_OPERACAO") : QStringLiteral("DAT_NF"));
+        QFETCH(bool, toSupplier);
+        const movement::Kind *k = movement::kindOfNote(kind, toSupplier ? QStringLiteral("FOR") : QStringLiteral("MED"));
+        QCOMPARE(k ? QString::fromLatin1(k->ledgerDate) : ledger::noteDateColumn(kind),
+                 month == 4 ? QStringLiteral("DAT_OPERACAO") : QStringLiteral("DAT_NF"));
         m_fx->estoque(m_prodA, QStringLiteral("L1"), 2024, 1, 50);
-        note(kind, QDate(2024, 3, 28), QDate(2024, 4, 2), {{m_prodA, QStringLiteral("L1"), 5}});
+        note(kind, QDate(2024, 3, 28), QDate(2024, 4, 2), {{m_prodA, QStringLiteral("L1"), 5}}, toSupplier);
         const QStringList expected{row(m_prodA, "L1", 2024, 1, 50), row(m_prodA, "L1", 2024, month, 50 + sign * 5)};
         QCOMPARE(ledger(), expected);
         m_fx->inventario(m_prodA, QStringLiteral("L1"), 50);
@@ -391,13 +397,15 @@ private slots:
         // Every kind of note twice: one booked on the day (its other date after it), one booked the
         // day after (its other date on the day). Only the first goes, with its items.
         const QDate dia(2024, 1, 10);
-        for (const movement::Kind &kind : movement::kKinds) {
-            if (QLatin1String(kind.table) != QLatin1String(movement::kNoteTable))
-                continue;
-            const bool byNf = QLatin1String(kind.ledgerDate) == QLatin1String("DAT_NF");
+        QList<std::pair<const movement::Kind *, int>> kinds{{&movement::kDistributorSale, m_fornecedor}};
+        for (const movement::Kind &kind : movement::kKinds)
+            if (QLatin1String(kind.table) == QLatin1String(movement::kNoteTable))
+                kinds.append({&kind, QLatin1String(kind.code) == u"SPV" ? m_medico : m_fornecedor});
+        for (const auto &[kind, person] : kinds) {
+            const bool byNf = QLatin1String(kind->ledgerDate) == QLatin1String("DAT_NF");
             for (const bool old : {true, false}) {
                 const QDate booked = old ? dia : dia.addDays(1), other = old ? dia.addDays(1) : dia;
-                const int seq = m_fx->nota(QLatin1String(kind.code), m_fornecedor, byNf ? booked : other,
+                const int seq = m_fx->nota(QLatin1String(kind->code), person, byNf ? booked : other,
                                            byNf ? other : booked, {{"NUM_NF", old ? "antiga" : "recente"}});
                 m_fx->item(seq, m_prodA, QStringLiteral("L1"), 1);
             }
@@ -410,8 +418,8 @@ private slots:
         ExcluiMovimentacoesAnteriores(false, dia.startOfDay());
         QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(DISTINCT NUM_NF) FROM NOTA_FISCAL")).toString(),
                  QStringLiteral("recente"));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL")).toInt(), 5);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL_ITEM")).toInt(), 5);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL")).toInt(), 6);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL_ITEM")).toInt(), 6);
         QCOMPARE(db().scalar(QStringLiteral("SELECT DAT_OPERACAO FROM SAIDA_PRODUTO_PERDA")).toDate(), dia.addDays(1));
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO")).toInt(), 2);
         ExcluiMovimentacoesAnteriores(true, dia.startOfDay());

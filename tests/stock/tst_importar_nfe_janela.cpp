@@ -164,10 +164,10 @@ private slots:
         QCOMPARE(w->lblOperacao->text(), QStringLiteral("Saída por Devolução"));
         QVERIFY(!w->gbOperacao->isHidden());
         QCOMPARE(w->gbInformacoes->height(), 186);
-        // A return goes to ANVISA on the date typed, a sale on the invoice's issue date.
+        // A return and a sale to the supplier (a distributor's sale) go to ANVISA on the date typed.
         QCOMPARE(w->edtDataMovimentacao->toolTip(), HintDataMovimentacao);
         QTest::mouseClick(w->rbVenda, Qt::LeftButton);
-        QCOMPARE(w->edtDataMovimentacao->toolTip(), HintDataEmissao);
+        QCOMPARE(w->edtDataMovimentacao->toolTip(), HintDataMovimentacao);
         QTest::mouseClick(w->rbDevolucao, Qt::LeftButton);
         QCOMPARE(w->edtDataMovimentacao->toolTip(), HintDataMovimentacao);
         w->rbDevolucao->setAutoExclusive(false);

@@ -204,14 +204,15 @@ private slots:
         QVERIFY(imp.classificacao.escolheOperacao);
         importa(m_fx->db(), imp);
         QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1234|2018-10|14").arg(m_produto)));
-        // The found note becomes a sale: its items move to the sale's date in the same unit.
+        // The found note becomes a sale to that company, which books on its exit as the return did:
+        // its items stay in the exit's month, and the ledger equals a rebuild.
         imp = le(xml, "06929383000163", QDate(2018, 10, 20), "SPV");
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 0);
         QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPV"));
-        QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1234|2018-09|14").arg(m_produto)));
+        QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1234|2018-10|14").arg(m_produto)));
         ledgerIgualAoRecalculo();
-        // The date a re-import books on is the found note's own.
-        QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave)), QDate(2018, 9, 25));
+        // The date a re-import books on is the found note's own exit.
+        QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave)), QDate(2018, 10, 20));
     }
 
     // Each case: an invoice (and the date typed) -> the refusal, with every table as it was, or the
@@ -294,11 +295,11 @@ private slots:
             << "Data Emissão 05/01/2018 (nesta operação, a data enviada à Anvisa).\n\rA data da NOTA FISCAL"
                    + inventario
             << QStringList{};
-        QTest::newRow("venda emitida no periodo aceito")
-            << montaNfe(proprio, "11444777000161", "2018-09-25", {det({{"AB1", "5"}})}) << "SPV" << recebida
+        // A sale to a supplier is a distributor's sale: its exit, the date typed, goes to ANVISA.
+        QTest::newRow("venda com saida no periodo aceito")
+            << montaNfe(proprio, "11444777000161", "2018-09-25", {det({{"AB1", "5"}})}) << "SPV" << QDate(2018, 9, 29)
             << QDate(2018, 9, 30)
-            << "Data Emissão 25/09/2018 (nesta operação, a data enviada à Anvisa).\n\rA data da VENDA deve ser maior "
-               "que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
+            << "A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
             << QStringList{};
     }
     void casos()
@@ -350,10 +351,11 @@ private slots:
     // The hint says which date goes to ANVISA.
     void hintDaData()
     {
-        QCOMPARE(hintDataMovimentacao("EPC"), HintDataMovimentacao);
-        QCOMPARE(hintDataMovimentacao("SPD"), HintDataMovimentacao);
-        QCOMPARE(hintDataMovimentacao("SPT"), HintDataEmissao);
-        QCOMPARE(hintDataMovimentacao("SPV"), HintDataEmissao);
+        QCOMPARE(hintDataMovimentacao("EPC", "FOR"), HintDataMovimentacao);
+        QCOMPARE(hintDataMovimentacao("SPD", "FOR"), HintDataMovimentacao);
+        QCOMPARE(hintDataMovimentacao("SPT", "FIL"), HintDataEmissao);
+        // A sale to a supplier is a distributor's sale: booked and sent on its exit date.
+        QCOMPARE(hintDataMovimentacao("SPV", "FOR"), HintDataMovimentacao);
     }
 
     void arquivoVaiParaProcessadas()

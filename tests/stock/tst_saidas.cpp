@@ -6,6 +6,7 @@
 #include "stock/Estoque.h"
 #include "stock/RegrasSaida.h"
 #include "stock/windows/uCad_Saida.h"
+#include "sngpc/Transmissao2.h"
 #include "testsupport/FechaJanelas.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
@@ -109,6 +110,7 @@ private slots:
         m_fx.reset();
         Clock::reset();
         Estabelecimento.SitDistribuidor = false;
+        Estabelecimento.DatUltimaTransmissaoAceita = {};
     }
 
     void semDestinoNaoGrava()
@@ -248,7 +250,8 @@ private slots:
         QTest::newRow("transferência, só a saída") << "SPT" << "DAT_OPERACAO" << false;
         QTest::newRow("devolução, data da saída") << "SPD" << "DAT_OPERACAO" << true;
         QTest::newRow("devolução, só a NF") << "SPD" << "DAT_NF" << false;
-        QTest::newRow("venda, data da NF") << "SPV" << "DAT_NF" << true;
+        QTest::newRow("venda, data da saída") << "SPV" << "DAT_OPERACAO" << true;
+        QTest::newRow("venda, só a NF") << "SPV" << "DAT_NF" << false;
     }
     void redatacao()
     {
@@ -266,6 +269,86 @@ private slots:
         QCOMPARE(ledgerLines(db()), rebuilt());
         QCOMPARE(saldo("L1", 2026, 2), muda ? 15 : 9);
         QCOMPARE(saldo("L1", 2026, 3), 9);
+    }
+
+    // A distributor's sale counts on the day it leaves: invoiced 30/11 and leaving 01/12 it is
+    // December's in the ledger and in the file of the week holding 01/12, never in November's file
+    // with a date after that file's end; its date rules judge that same exit.
+    void vendaDeDistribuidorPelaSaida()
+    {
+        Clock::set(QDateTime(QDate(2026, 12, 10), QTime(10, 0)));
+        Estabelecimento.SitDistribuidor = true;
+        TfCad_Saida *w = abre("SPV");
+        {
+            ModalDriver modais;
+            modais.on("fPesquisaPessoa", ModalDriver::reject());
+            modais.on("fLocalizarProduto", ModalDriver::reject());
+            w->actNovoExecute();
+            FixtureDb::preenche(w, {{"NUM_PESSOA", m_fornecedor}}); // as the destination search picks it
+            digita(w->fldNumNf, "7001");
+            digita(w->fldDataNf, "30112026");
+            digita(w->fldDataSaida, "01122026");
+            QVERIFY(w->actGravarExecute());
+        }
+        QVERIFY(item(w, "L1", 6));
+        QCOMPARE(saldo("L1", 2026, 11), 15);
+        QCOMPARE(saldo("L1", 2026, 12), 9);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+
+        auto arquivo = [&](const QDate &inicio) {
+            const Transmissao2::Geracao g =
+                Transmissao2::geraXml(db(), inicio, inicio.addDays(6), Estabelecimento.NumCpfCnpj,
+                                      m_fx->pasta().path(), false);
+            return g.xml + g.inconsistencias.join(u'\n');
+        };
+        QVERIFY(!arquivo(QDate(2026, 11, 24)).contains("7001"));
+        const QString dezembro = arquivo(QDate(2026, 12, 1));
+        QVERIFY(dezembro.contains("<numeroNotaFiscal>7001</numeroNotaFiscal>"));
+        QVERIFY(dezembro.contains("<dataNotaFiscal>2026-11-30</dataNotaFiscal>"));
+        QVERIFY(dezembro.contains("<dataTransferenciaMedicamento>2026-12-01</dataTransferenciaMedicamento>"));
+    }
+
+    // With the week of 01/12 accepted by ANVISA, the exit date decides: one inside it is refused
+    // whatever the invoice's date, one after it goes even when invoiced inside.
+    void vendaDeDistribuidorJulgadaPelaSaida_data()
+    {
+        QTest::addColumn<QDate>("datNf");
+        QTest::addColumn<QDate>("saida");
+        QTest::addColumn<bool>("grava");
+        QTest::newRow("saída no período aceito") << QDate(2026, 12, 8) << QDate(2026, 12, 7) << false;
+        QTest::newRow("faturada no período, saída depois") << QDate(2026, 12, 7) << QDate(2026, 12, 8) << true;
+    }
+    void vendaDeDistribuidorJulgadaPelaSaida()
+    {
+        QFETCH(QDate, datNf);
+        QFETCH(QDate, saida);
+        QFETCH(bool, grava);
+        Clock::set(QDateTime(QDate(2026, 12, 10), QTime(10, 0)));
+        Estabelecimento.SitDistribuidor = true;
+        Estabelecimento.DatUltimaTransmissaoAceita = QDateTime(QDate(2026, 12, 7), QTime());
+        m_fx->transmissao(QDate(2026, 12, 1), QDate(2026, 12, 7), "M", {{"SIT_ACEITO", "S"}});
+        const QStringList antes = booksDump(db());
+        TfCad_Saida *w = abre("SPV");
+        ModalDriver modais;
+        modais.on("fPesquisaPessoa", ModalDriver::reject());
+        modais.on("fLocalizarProduto", ModalDriver::reject());
+        w->actNovoExecute();
+        FixtureDb::preenche(w, {{"NUM_PESSOA", m_fornecedor}});
+        digita(w->fldNumNf, "7002");
+        digita(w->fldDataNf, datNf.toString("ddMMyyyy"));
+        digita(w->fldDataSaida, saida.toString("ddMMyyyy"));
+        m_dialogs->clear();
+        QCOMPARE(w->actGravarExecute(), grava);
+        if (grava) {
+            QVERIFY(item(w, "L1", 2));
+            QCOMPARE(saldo("L1", 2026, 12), 13);
+            QCOMPARE(ledgerLines(db()), rebuilt());
+            return;
+        }
+        QCOMPARE(m_dialogs->texts().value(0), QString("A data da VENDA deve ser maior que a data da ultima "
+                                                      "transmissão aceita pela Anvisa, 07/12/2026"));
+        QVERIFY(w->qryEdicao->isEditing());
+        QCOMPARE(booksDump(db()), antes);
     }
 
     void exclusoes()

@@ -592,7 +592,8 @@ bool TfCad_Modelo::RegistroTransmitido()
 {
     bool resultado = false;
     const QDate d = qryEdicao->isOpen() && (!qryEdicao->isEmpty() || qryEdicao->isEditing())
-                        ? DataDoRegistro(CodigoMovimento, *qryEdicao)
+                        ? (TipoMovimento ? DataDoRegistro(TipoMovimento, *qryEdicao)
+                                         : DataDoRegistro(CodigoMovimento, *qryEdicao))
                         : QDate();
     const QDate aceita = dataDe(Estabelecimento.DatUltimaTransmissaoAceita);
     resultado = d.isValid() && aceita.isValid() && d <= aceita;
@@ -694,7 +695,9 @@ bool TfCad_Modelo::actGravarExecute()
     const DatasReferencia datas{dataDe(Estabelecimento.DatInventario), dataDe(Estabelecimento.DatUltimaTransmissao),
                                 dataDe(Estabelecimento.DatUltimaTransmissaoAceita)};
     const ResultadoRegras regras =
-        RegrasDatasMovimento(CodigoMovimento, *qryEdicao, datas, Clock::today(), Sistema.ModoAdministrador);
+        TipoMovimento
+            ? RegrasDatasMovimento(TipoMovimento, *qryEdicao, datas, Clock::today(), Sistema.ModoAdministrador)
+            : RegrasDatasMovimento(CodigoMovimento, *qryEdicao, datas, Clock::today(), Sistema.ModoAdministrador);
     for (const QString &mensagem : regras.mensagens)
         Informa(mensagem, CaptionInformacao);
     if (regras.falhou)

@@ -9,6 +9,10 @@
 #include <QVector>
 #include <memory>
 
+namespace movement {
+struct Kind;
+}
+
 class QComboBox;
 class QGridLayout;
 class QLayout;
@@ -164,6 +168,9 @@ public:
     QString ListaPesquisa;
     bool Modal = false;
     QString CodigoMovimento;
+    // The kind whose date rules and transmitted date the save and the edit judge, when it is not the
+    // plain kind of CodigoMovimento (a distributor's sale); null: that plain kind.
+    const movement::Kind *TipoMovimento = nullptr;
     QString OrdemPesquisa;
     QString FiltroPesquisa;
     QString ModoEdicao;

@@ -78,6 +78,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     : TfCad_Modelo(parent, QLatin1String(saida::janelaSaida(codigo).nomeObjeto)), Tipo(saida::janelaSaida(codigo))
 {
     CodigoMovimento = QLatin1String(Tipo.codigo);
+    TipoMovimento = Tipo.tipo;
     FiltroPesquisa = QStringLiteral("COD_TIPO_OPERACAO_NF = '%1'").arg(CodigoMovimento);   // our own constant
     OrdemPesquisa = QLatin1String(movementWindowKind(CodigoMovimento)->searchOrder);
 
@@ -86,7 +87,8 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     qryProdutoNf = new Dataset(this);
     qryProdutoNf->setSql(QStringLiteral("SELECT * FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL_ITEM = :SEQ_NOTA_FISCAL_ITEM"));
     qryProdutoNf->setUpdateTable(QStringLiteral("NOTA_FISCAL_ITEM"), ChaveItem);
-    m_nota = std::make_unique<MovementNoteController>(CodigoMovimento, *qryEdicao, qryProdutoNf);
+    m_nota = Tipo.tipo ? std::make_unique<MovementNoteController>(*Tipo.tipo, *qryEdicao, qryProdutoNf)
+                       : std::make_unique<MovementNoteController>(CodigoMovimento, *qryEdicao, qryProdutoNf);
 
     // Header.
     gbDestino = new QGroupBox(QString::fromUtf8(Tipo.grupoDestino), abaEdicao);

@@ -629,7 +629,7 @@ void TfImportar_nfe::mostraHint()
     QString codigo = m_classificacao.codigo;
     if (gbOperacao->isVisible() && rbVenda->isChecked())
         codigo = QStringLiteral("SPV");
-    edtDataMovimentacao->setToolTip(hintDataMovimentacao(codigo));
+    edtDataMovimentacao->setToolTip(hintDataMovimentacao(codigo, m_classificacao.categoria));
 }
 
 void TfImportar_nfe::btnImportarClick()
