@@ -213,11 +213,13 @@ int pacienteVeterinario(Database &db)
 }
 
 // Only persons that nothing refers to: the relations refuse the others, and a laboratory's products
-// would lose it.
+// would lose it. A supplier or branch may be registered by its trade name alone (its legal name is
+// not required there): it is a record the user made, not a leftover, and stays.
 int pessoasSemNome(Database &db)
 {
     altera(db, QStringLiteral(
                     "DELETE FROM PESSOA WHERE trim(ifnull(NOM_PESSOA, '')) = '' "
+                    "AND trim(ifnull(NOM_FANTASIA, '')) = '' "
                     "AND NOT EXISTS (SELECT 1 FROM NOTA_FISCAL N WHERE N.NUM_PESSOA = PESSOA.NUM_PESSOA "
                     "OR N.NUM_PESSOA_CLIENTE = PESSOA.NUM_PESSOA OR N.NUM_PESSOA_OPERADOR = PESSOA.NUM_PESSOA) "
                     "AND NOT EXISTS (SELECT 1 FROM SAIDA_PRODUTO_PERDA S WHERE S.NUM_PESSOA = PESSOA.NUM_PESSOA) "

@@ -139,12 +139,15 @@ private slots:
         QTest::newRow("pessoas sem nome que nada cita")
             << "INSERT INTO PESSOA (NUM_PESSOA, COD_CATEGORIA_PESSOA, NOM_PESSOA) VALUES (211, 'CLI', NULL), "
                "(212, 'CLI', ''), (213, 'FOR', ' '), (214, 'LAB', NULL);"
+               // a supplier registered by its trade name alone, as its register allows
+               "INSERT INTO PESSOA (NUM_PESSOA, COD_CATEGORIA_PESSOA, NOM_PESSOA, NOM_FANTASIA, NUM_CPF_CNPJ) VALUES "
+               "(215, 'FOR', NULL, 'Distribuidora X', '11444777000161'), (216, 'FOR', NULL, ' ', NULL);"
                "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
                "(301, 'EPC', 213, '2024-02-01');"
                "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) VALUES "
                "(301, 101, 'A', 1);"
                "UPDATE PRODUTO SET NUM_PESSOA_LABORATORIO = 214 WHERE SEQ_PRODUTO = 102"
-            << "SELECT NUM_PESSOA FROM PESSOA WHERE NUM_PESSOA > 210 ORDER BY 1" << QStringList{"213", "214"};
+            << "SELECT NUM_PESSOA FROM PESSOA WHERE NUM_PESSOA > 210 ORDER BY 1" << QStringList{"213", "214", "215"};
         QTest::newRow("resultado das transmissões aceitas")
             << "INSERT INTO TRANSMISSAO (SEQ_TRANSMISSAO, DAT_INICIO_PERIODO, SIT_ACEITO, DAT_RECEBIMENTO, DES_HASH, "
                "DES_RESULTADO_TRANSMISSAO) VALUES (1, '2024-01-01', 'S', '2024-02-05 14:03:09', 'ABC', NULL), "

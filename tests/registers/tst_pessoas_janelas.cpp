@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/EditMask.h"
+#include "platform/widgets/QtDialogs.h"
 #include "registers/Pessoas.h"
 #include "registers/windows/uCad_Cliente.h"
 #include "registers/windows/uCad_Laboratorio.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -65,14 +67,18 @@ class TestPessoasJanelas : public QObject
         QVERIFY(alvo);
         QTest::keyClick(alvo, k);
     }
+    // The main window: a side-bar button (first in the keyboard's order, as the side bar is) and
+    // the work area beside it.
     struct AreaDeTrabalho
     {
         QWidget principal;
+        QPushButton *lateral = new QPushButton(QStringLiteral("Cliente"), &principal);
         QMdiArea *area = new QMdiArea(&principal);
         AreaDeTrabalho()
         {
-            principal.resize(1200, 760);
-            area->resize(1100, 740);
+            principal.resize(1320, 760);
+            lateral->setGeometry(0, 0, 200, 25);
+            area->setGeometry(210, 0, 1100, 740);
             Tform_modelo::janelaPrincipal().janela = &principal;
             Tform_modelo::janelaPrincipal().areaMdi = area;
             principal.show();
@@ -429,6 +435,72 @@ private slots:
         tecla(Qt::Key_F9);
         QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
         QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Carla Nova'"), 1);
+        w->close();
+    }
+
+    void tecladoComCaixaReal_data()
+    {
+        QTest::addColumn<QString>("janela");
+        QTest::addColumn<QString>("foco");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<bool>("grava");   // Gravar clicked and the notice's OK; else Esc and "Sim"
+        QTest::newRow("Clientes, gravar") << "Clientes" << "fldNumDocumento" << "555" << true;
+        QTest::newRow("Clientes, Esc") << "Clientes" << "fldNumDocumento" << "555" << false;
+        QTest::newRow("Fornecedor, gravar") << "Fornecedor" << "fldCnpj" << "11444777000161" << true;
+        QTest::newRow("Fornecedor, Esc") << "Fornecedor" << "fldCnpj" << "11444777000161" << false;
+        QTest::newRow("Filial, Esc") << "Filial" << "fldCnpj" << "000262" << false;
+    }
+    // The program's real boxes, answered with the mouse: the register opened from the side bar
+    // takes F9 at once, and after its own box (the save's notice, Esc's question) closed and the
+    // desktop gave the main window back, the next F9 still starts a record, with no click in it.
+    void tecladoComCaixaReal()
+    {
+        QFETCH(QString, janela);
+        QFETCH(QString, foco);
+        QFETCH(QString, digitado);
+        QFETCH(bool, grava);
+        QtDialogs reais;
+        Dialogs::setInstance(&reais);
+        const auto volta = qScopeGuard([this] { Dialogs::setInstance(m_dialogs.get()); });
+        AreaDeTrabalho trabalho;
+        QPointer<TfCad_PessoaCadastro> w;
+        connect(trabalho.lateral, &QPushButton::clicked, this, [&] { w = abreNaArea(janela); });
+        QVERIFY(QTest::qWaitForWindowActive(&trabalho.principal));
+
+        QTest::mouseClick(trabalho.lateral, Qt::LeftButton);
+        QVERIFY(w && w->isMdiChild());
+        QCoreApplication::processEvents();
+        tecla(Qt::Key_F9);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+
+        ModalDriver caixas;
+        const QString resposta = grava ? QStringLiteral("OK") : QStringLiteral("Sim");
+        caixas.on<QMessageBox>(QString(), [resposta](QMessageBox *caixa) {
+            for (QAbstractButton *b : caixa->buttons())
+                if (b->text() == resposta)
+                    return QTest::mouseClick(b, Qt::LeftButton);
+            QFAIL("no such button");
+        });
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), foco);
+        QCoreApplication::processEvents();   // what the window does before the user's first key
+        QTest::keyClicks(QApplication::focusWidget(), digitado);
+        if (grava) {
+            FixtureDb::preenche(w, {{"NOM_PESSOA", "Carla Nova"}, {"NOM_FANTASIA", "Carla"}, {"DES_LOGRADOURO", "Rua"},
+                                    {"DES_NUMERO", "1"}, {"NUM_FONE", "1133334444"}});
+            QTest::mouseClick(w->btnGravar, Qt::LeftButton);
+        } else {
+            tecla(Qt::Key_Escape);
+        }
+        QCOMPARE(caixas.seen(), QStringList{QString()});
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Browse);
+        // The box is gone: the window manager activates the main window again.
+        trabalho.principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&trabalho.principal));
+        tecla(Qt::Key_F9);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+        QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Carla Nova'"), grava ? 1 : 0);
+        caixas.stop();
+        w->qryEdicao->cancel();
         w->close();
     }
 

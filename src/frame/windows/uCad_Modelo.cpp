@@ -266,6 +266,13 @@ void TfCad_Modelo::Abrir(const QString &titulo, const QString &tabela, const QSt
     if (QMdiArea *area = janelaPrincipal().areaMdi) {
         QMdiSubWindow *frame = area->addSubWindow(this);
         frame->setAttribute(Qt::WA_DeleteOnClose);
+        // Activated (opened from the side bar, picked among the open windows, the main window
+        // coming back), the frame hands the focus to this window before giving it elsewhere.
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates antes, Qt::WindowStates agora) {
+                    if ((agora & Qt::WindowActive) && !(antes & Qt::WindowActive) && !m_fechando)
+                        recebeTeclado(window()->focusWidget());
+                });
         frame->showMaximized();
     } else {
         show();
@@ -350,8 +357,13 @@ void TfCad_Modelo::FormShow()
 
 bool TfCad_Modelo::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
         guarded([this] { FormActivate(); })();
+        // The window coming back (a box over it closed, the program was switched back to) gives
+        // the focus to the control it remembers: not to a disabled one, nor to the side bar.
+        if (emUso())
+            recebeTeclado(window()->focusWidget());
+    }
     if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
         sttExcluido->move(std::max(0, abaEdicao->width() - sttExcluido->sizeHint().width() - 8), 4);
     const bool tratado = Tform_modelo::event(e);
@@ -372,6 +384,40 @@ void TfCad_Modelo::cabeInteira()
         altura = std::min(altura, screen()->availableGeometry().height() - 40);
     if (altura > height())
         resize(width(), altura);
+}
+
+bool TfCad_Modelo::emUso() const
+{
+    if (!isVisible() || m_fechando)
+        return false;
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        return frame->mdiArea() && frame->mdiArea()->currentSubWindow() == frame;
+    return true;
+}
+
+QWidget *TfCad_Modelo::controleDoTeclado()
+{
+    const auto aceita = [this](QWidget *w) {
+        return w && w != this && isAncestorOf(w) && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
+    };
+    if (QWidget *lembrado = focusWidget(); aceita(lembrado))
+        return lembrado;
+    if (pgControl->currentWidget() == abaPesquisa) {
+        if (aceita(gridePesquisa))
+            return gridePesquisa;
+    } else if (aceita(ControleFoco)) {
+        return ControleFoco;
+    }
+    // Nothing here takes keys now (the edit tab is disabled between records): the window itself,
+    // where its keys (F9, F11, F12, Esc) are answered.
+    return this;
+}
+
+void TfCad_Modelo::recebeTeclado(QWidget *destino)
+{
+    if (destino && destino->isEnabled() && destino->isVisible() && (destino == this || isAncestorOf(destino)))
+        return;
+    controleDoTeclado()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TfCad_Modelo::FormActivate()
@@ -424,14 +470,8 @@ void TfCad_Modelo::AtualizaBotoes()
     QWidget *const focoAntes = QApplication::focusWidget();
     const bool focoAqui = focoAntes && (focoAntes == this || isAncestorOf(focoAntes));
     const auto mantemFoco = qScopeGuard([this, focoAqui] {
-        QWidget *agora = QApplication::focusWidget();
-        if (agora && (agora == this || isAncestorOf(agora)))
-            return;
-        // Qt moved it out of this window, or no window has it (a box over this one is closing)
-        // and the control this window would give it back to can no longer take it.
-        QWidget *proprio = focusWidget();
-        if (focoAqui || (!agora && (!proprio || !proprio->isEnabled())))
-            setFocus(Qt::OtherFocusReason);
+        if (focoAqui)
+            recebeTeclado(QApplication::focusWidget());
     });
     const bool editando = qryEdicao->isEditing();
     if (pgControl->currentWidget() == abaPesquisa) {

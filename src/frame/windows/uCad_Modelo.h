@@ -240,6 +240,14 @@ private:
     QString textoCriterio(QWidget *controle) const;
     void aplicaLargurasColunas();
     IniFile &configuracao();
+    // The keyboard belongs to the register the user works in. `emUso`: this window is that one
+    // (shown, and the current child of the work area when it lives there). `recebeTeclado`: when
+    // `destino`, where the focus is or is about to go back to, is not an enabled control of this
+    // window (nothing, a disabled editor, the side bar), the control that takes the keys here
+    // gets it: the one last focused, else the list or the first editor, else the window itself.
+    bool emUso() const;
+    QWidget *controleDoTeclado();
+    void recebeTeclado(QWidget *destino);
 
     FieldBinder *m_binder = nullptr;
     QGridLayout *m_grade = nullptr;
