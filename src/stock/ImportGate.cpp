@@ -21,14 +21,17 @@ bool controle(QChar c)
     return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
 }
 
-QString visivel(const QString &texto)
+// `texto` with every control character replaced by `por`.
+QString trocaControles(const QString &texto, QChar por)
 {
     QString out = texto;
     for (QChar &c : out)
         if (controle(c))
-            c = u'?';
+            c = por;
     return out;
 }
+
+QString visivel(const QString &texto) { return trocaControles(texto, u'?'); }
 
 QString milhares(qint64 n)
 {
@@ -148,14 +151,7 @@ Lote verificaLote(const QString &lote)
 
 // ---- Texts ------------------------------------------------------------------------------------------
 
-QString semControles(const QString &texto)
-{
-    QString out = texto;
-    for (QChar &c : out)
-        if (controle(c))
-            c = u' ';
-    return out;
-}
+QString semControles(const QString &texto) { return trocaControles(texto, u' '); }
 
 Texto textoColuna(const QString &texto, int tamanho, Excesso excesso, const QString &campo)
 {

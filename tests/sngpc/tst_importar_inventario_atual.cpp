@@ -16,6 +16,7 @@
 #include "stock/Estoque.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
+#include "testsupport/Mutacao.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
@@ -615,15 +616,7 @@ void TstImportarInventarioAtual::fuzz()
     int encenadas = 0;
     int gravadas = 0;
     for (int i = 0; i < iteracoes; ++i) {
-        QByteArray m = base;
-        for (int n = 1 + int(gerador.bounded(4)); n > 0; --n) {
-            const int pos = int(gerador.bounded(m.size()));
-            switch (gerador.bounded(3)) {
-            case 0: m.remove(pos, 1 + int(gerador.bounded(20))); break;
-            case 1: m.insert(pos, trechos.at(int(gerador.bounded(trechos.size())))); break;
-            default: m[pos] = char(gerador.bounded(256));
-            }
-        }
+        const QByteArray m = mutacao(base, trechos, gerador);
         const I::Resposta r = I::lerInventarioJson(m);
         if (!r.valida)
             continue;

@@ -8,6 +8,7 @@
 #include "stock/windows/uImportarJsonSaida.h"
 #include "testsupport/FechaJanelas.h"
 #include "testsupport/FixtureDb.h"
+#include "testsupport/Mutacao.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QJsonArray>
@@ -588,15 +589,7 @@ private slots:
                                            "\"\\u0000\"", QByteArray(5000, 'a'), QByteArray(600, '['), "\"id\": 1, \"id\": 2",
                                            "true", "{\"a\":{\"b\":{\"c\":[]}}}"};
         while (rodadas < mutacoes || relogio.elapsed() < segundos * 1000LL) {
-            QByteArray m = base;
-            for (int n = 1 + int(gerador.bounded(4)); n > 0; --n) {
-                const int pos = int(gerador.bounded(m.size()));
-                switch (gerador.bounded(3)) {
-                case 0: m.remove(pos, 1 + int(gerador.bounded(20))); break;
-                case 1: m.insert(pos, trechos.at(int(gerador.bounded(trechos.size())))); break;
-                default: m[pos] = char(gerador.bounded(256)); break;
-                }
-            }
+            const QByteArray m = mutacao(base, trechos, gerador);
             ++rodadas;
             ArquivoJson a;
             try {
