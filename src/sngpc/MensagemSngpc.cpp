@@ -148,7 +148,8 @@ public:
     {
         if (!d.isValid())
             falha(QStringLiteral("está sem ") + nome);
-        elemento(tag, d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        // yyyy-MM-dd without a format to parse for every date (the dates read are of years 1 to 9999).
+        elemento(tag, d.isValid() ? d.toString(Qt::ISODate) : QString());
     }
     void exige(bool condicao, const QString &problema)
     {
