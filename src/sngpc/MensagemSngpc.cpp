@@ -72,7 +72,36 @@ bool entre(const QString &v, int minimo, int maximo)
     return ok && n >= minimo && n <= maximo;
 }
 
-QString dma(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+// A date of years 1 to 9999 written digit by digit, as QDate::toString would with "dd/MM/yyyy" (dma)
+// or "yyyy-MM-dd" (iso): toString parses its format again for every date, and every note and item
+// of the month writes some. Other years and invalid dates take toString's own way.
+QString digitos(const QDate &d, bool diaPrimeiro)
+{
+    int ano = 0, mes = 0, dia = 0;
+    d.getDate(&ano, &mes, &dia);
+    if (!d.isValid() || ano < 1 || ano > 9999)
+        return d.toString(diaPrimeiro ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("yyyy-MM-dd"));
+    const auto dois = [](char16_t *p, int n) { p[0] = char16_t(u'0' + n / 10); p[1] = char16_t(u'0' + n % 10); };
+    char16_t t[10];
+    if (diaPrimeiro) {
+        dois(t, dia);
+        t[2] = u'/';
+        dois(t + 3, mes);
+        t[5] = u'/';
+        dois(t + 6, ano / 100);
+        dois(t + 8, ano % 100);
+    } else {
+        dois(t, ano / 100);
+        dois(t + 2, ano % 100);
+        t[4] = u'-';
+        dois(t + 5, mes);
+        t[7] = u'-';
+        dois(t + 8, dia);
+    }
+    return QString(reinterpret_cast<const QChar *>(t), 10);
+}
+QString dma(const QDate &d) { return d.isValid() ? digitos(d, true) : QString(); }
+QString iso(const QDate &d) { return d.isValid() ? digitos(d, false) : QString(); }
 
 // The value rules of the file.
 QString trim(const QString &s) { return trimBlanks(s); }
@@ -189,7 +218,7 @@ public:
     {
         if (!d.isValid())
             falha(QStringLiteral("está sem ") + nome);
-        elemento(tag, d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        elemento(tag, iso(d));
     }
     void exige(bool condicao, const QString &problema)
     {

@@ -110,6 +110,23 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
     const int cSeq = col("SEQ_NOTA_FISCAL"), cNum = col("NUM_NF"), cDatNf = col("DAT_NF"), cDatOp = col("DAT_OPERACAO"),
               cExiste = col("NUM_PESSOA_EXISTE"), cCpf = col("NUM_CPF_CNPJ"), cNom = col("NOM_PESSOA"),
               cDes = col("DES_TIPO_OPERACAO_NF"), cAnvisa = col("COD_ANVISA");
+    // A sale's own columns, looked up once: a lookup by name walks the record's fields, and there
+    // are seventeen of them for every sale of the month.
+    enum Venda {
+        CategoriaPessoa, TipoReceituario, TipoUso, NomPaciente, IdadePaciente, UnidadeIdade, SexoPaciente,
+        CidPaciente, DocumentoPrescritor, ConselhoPrescritor, UfConselho, CpfCnpjCliente, NomCliente,
+        DocumentoCliente, OrgaoCliente, TipoDocumentoCliente, UfCliente, ColunasVenda
+    };
+    static constexpr const char *NomesVenda[ColunasVenda] = {
+        "COD_CATEGORIA_PESSOA", "SEQ_TIPO_RECEITUARIO", "SEQ_TIPO_USO_PRODUTO", "NOM_PACIENTE", "NUM_IDADE_PACIENTE",
+        "COD_UNIDADE_IDADE_PACIENTE", "COD_SEXO_PACIENTE", "NUM_CID_PACIENTE", "NUM_DOCUMENTO",
+        "DES_SIGLA_ORGAO_EMISSOR", "SIG_UF_ORGAO_EMISSOR", "NUM_CPF_CNPJ_CLIENTE", "NOM_PESSOA_CLIENTE",
+        "NUM_DOCUMENTO_CLIENTE", "DES_SIGLA_ORGAO_EMISSOR_CLIENTE", "SEQ_TIPO_DOCUMENTO_CLIENTE",
+        "SIG_UF_ORGAO_EMISSOR_CLIENTE"};
+    int cVenda[ColunasVenda] = {};
+    if (venda)
+        for (int c = 0; c < ColunasVenda; ++c)
+            cVenda[c] = col(NomesVenda[c]);
     while (q.next()) {
         MensagemSngpc::Nota n;
         n.seq = q.value(cSeq).toLongLong();
@@ -122,25 +139,25 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
         n.desTipoOperacao = texto(q.value(cDes));
         n.codAnvisa = texto(q.value(cAnvisa));
         if (venda) {
-            auto v = [&](const char *nome) { return texto(q.value(r.indexOf(QLatin1String(nome)))); };
-            if (vendaADistribuidor(v("COD_CATEGORIA_PESSOA")))
+            auto v = [&](Venda coluna) { return texto(q.value(cVenda[coluna])); };
+            if (vendaADistribuidor(v(CategoriaPessoa)))
                 deDistribuidor.insert(n.seq);
-            n.tipoReceituario = v("SEQ_TIPO_RECEITUARIO");
-            n.tipoUso = v("SEQ_TIPO_USO_PRODUTO");
-            n.nomPaciente = v("NOM_PACIENTE");
-            n.idadePaciente = v("NUM_IDADE_PACIENTE");
-            n.unidadeIdadePaciente = v("COD_UNIDADE_IDADE_PACIENTE");
-            n.sexoPaciente = v("COD_SEXO_PACIENTE");
-            n.cidPaciente = v("NUM_CID_PACIENTE");
-            n.documentoPrescritor = v("NUM_DOCUMENTO");
-            n.conselhoPrescritor = v("DES_SIGLA_ORGAO_EMISSOR");
-            n.ufConselho = v("SIG_UF_ORGAO_EMISSOR");
-            n.cpfCnpjCliente = v("NUM_CPF_CNPJ_CLIENTE");
-            n.nomCliente = v("NOM_PESSOA_CLIENTE");
-            n.documentoCliente = v("NUM_DOCUMENTO_CLIENTE");
-            n.orgaoCliente = v("DES_SIGLA_ORGAO_EMISSOR_CLIENTE");
-            n.tipoDocumentoCliente = v("SEQ_TIPO_DOCUMENTO_CLIENTE");
-            n.ufCliente = v("SIG_UF_ORGAO_EMISSOR_CLIENTE");
+            n.tipoReceituario = v(TipoReceituario);
+            n.tipoUso = v(TipoUso);
+            n.nomPaciente = v(NomPaciente);
+            n.idadePaciente = v(IdadePaciente);
+            n.unidadeIdadePaciente = v(UnidadeIdade);
+            n.sexoPaciente = v(SexoPaciente);
+            n.cidPaciente = v(CidPaciente);
+            n.documentoPrescritor = v(DocumentoPrescritor);
+            n.conselhoPrescritor = v(ConselhoPrescritor);
+            n.ufConselho = v(UfConselho);
+            n.cpfCnpjCliente = v(CpfCnpjCliente);
+            n.nomCliente = v(NomCliente);
+            n.documentoCliente = v(DocumentoCliente);
+            n.orgaoCliente = v(OrgaoCliente);
+            n.tipoDocumentoCliente = v(TipoDocumentoCliente);
+            n.ufCliente = v(UfCliente);
         }
         posicao.insert(n.seq, int(notas.size()));
         notas << std::move(n);

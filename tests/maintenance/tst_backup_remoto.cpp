@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,6 +63,7 @@ private slots:
     void senhasSeladas();
     void envioFtp();
     void ftpSemTlsSoComPermissao();
+    void envioGuardadoIncompleto();
     void envioEBuscaPorFtps();
     void senhaBackupRemoto();
     void recuperacaoRemota_data();
@@ -209,6 +211,41 @@ void TstBackupRemoto::ftpSemTlsSoComPermissao()
     envia();
     QCOMPARE(dialogs.texts(), QStringList{"Cópia de segurança enviada com SUCESSO!!!"});
     QCOMPARE(QDir(raiz.filePath("127.0.0.1/backup/12345678000190")).entryList(QDir::Files).size(), 1);
+}
+
+// A server that keeps less than it was sent and answers "226 Transfer complete" all the same: the
+// user is told the transmission failed, the maker is not told of a backup and DATA_ENVIO stays.
+void TstBackupRemoto::envioGuardadoIncompleto()
+{
+    if (!m_certificado->ok())
+        QSKIP("openssl is not available");
+    FixtureDb fx;
+    ScriptedDialogs dialogs;
+    QTemporaryDir raiz;
+    LoopbackFtpServer ftp;
+    ftp.dropTail(1);
+    if (!ftp.start(raiz.path(), "quivarel", "primeira"))
+        QSKIP(qPrintable(ftp.error()));
+    FakeHttpServer servicos;
+    IniFile ini = Configuracao::abre();
+    ini.writeBool("SERVICOS", "EXIGE_TLS", false);
+    apontaServicos(servicos);
+    servicos.setDefaultReply(FakeHttpServer::fixture("servicos/setBackup.xml"));
+    ini.writeString("SERVICOS", "FTP_HOST", QString("127.0.0.1:%1").arg(ftp.port()));
+    ini.writeString("SERVICOS", "FTP_SENHA", "primeira");
+    Estabelecimento.NumCpfCnpj = "12345678000190";
+    const QString arquivo = fx.pasta().file("envio.bkp");
+    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), arquivo));
+    TfEnviarBkp janela;
+    janela.setArquivo(arquivo);
+    janela.Timer1Timer();
+
+    const qint64 tamanho = QFileInfo(arquivo).size();
+    QCOMPARE(dialogs.texts(), QStringList{QString("Erro durante a transmissão dos dados.\n\rMotivo:O envio do arquivo "
+                                                  "envio.bkp para 127.0.0.1 não se completou: o servidor guardou "
+                                                  "%1 de %2 bytes.").arg(tamanho - 1).arg(tamanho)});
+    QCOMPARE(servicos.requestCount(), 0);
+    QVERIFY(!Configuracao::abre().readDateTime("ULTIMO_BKP", "DATA_ENVIO").isValid());
 }
 
 // With the settings as they come (TLS required), a backup goes to a server that speaks only FTP

@@ -118,6 +118,29 @@ private slots:
         net::TlsPolicy::configure({}, false);
     }
 
+    // A server that keeps less than it was sent yet answers "226 Transfer complete": the upload
+    // fails and says so, whatever the server answered.
+    void ftpUploadStoredShortIsAnError()
+    {
+        QTemporaryDir root;
+        QTemporaryDir local;
+        LoopbackFtpServer server;
+        server.dropTail(1);
+        if (!server.start(root.path(), "quivarel", "segredo"))
+            QFAIL(qPrintable("FTP server did not start: " + server.error()));
+        writeFile(local.filePath("bkp.zip"), QByteArray(5000, 'x'));
+
+        net::FtpClient ftp({"127.0.0.1", server.port(), "quivarel", "segredo"});
+        try {
+            ftp.upload(local.filePath("bkp.zip"), "bkp.zip");
+            QFAIL("a file stored short must not be taken for sent");
+        } catch (const NetError &e) {
+            QCOMPARE(e.kind(), NetError::Kind::Connect);
+            QCOMPARE(e.message(), QString("O envio do arquivo bkp.zip para 127.0.0.1 não se completou: "
+                                          "o servidor guardou 4999 de 5000 bytes."));
+        }
+    }
+
     void smtpAuthenticatesAndSendsAnAttachment()
     {
         QTemporaryDir mail;
@@ -140,7 +163,8 @@ private slots:
         message.attachments = {{local.filePath("BD12345678000190.zip"), {}, "application/zip"}};
         net::SmtpClient({"127.0.0.1", server.port(), "quivarel", "senhamail"}).send(message);
 
-        QTRY_VERIFY(QFile::exists(mail.filePath("0000.eml")));
+        // The server writes the message before it answers "250", which send() waits for.
+        QVERIFY(QFile::exists(mail.filePath("0000.eml")));
         const QByteArray envelope = readFile(mail.filePath("0000.env"));
         QVERIFY(envelope.contains("from=suporte@quivarel.test"));
         QVERIFY(envelope.contains("to=suporte@quivarel.test"));

@@ -128,6 +128,8 @@ private slots:
     void regrasDeValor_data();
     void regrasDeValor();
     void periodoSemMovimento();
+    void datasComoOsDias_data();
+    void datasComoOsDias();
     void falhasListadasEDeixadasDeFora_data();
     void falhasListadasEDeixadasDeFora();
     void rastrosDoModoSuporte();
@@ -218,6 +220,38 @@ void TstMensagemSngpc::periodoSemMovimento()
                                    "</cabecalho>\r\n<corpo>\r\n<medicamentos>\r\n</medicamentos>\r\n"
                                    "<insumos></insumos>\r\n</corpo>\r\n</mensagemSNGPC>\r\n"));
     QVERIFY(validaEsquemaSngpc(comoEnviado(g.xml)).isEmpty());
+}
+
+// Dates are written as QDate writes "yyyy-MM-dd" in the file and "dd/MM/yyyy" in the list of
+// inconsistencies: padded, and for any year.
+void TstMensagemSngpc::datasComoOsDias_data()
+{
+    QTest::addColumn<QDate>("dia");
+    QTest::newRow("do mes") << QDate(2026, 3, 1);
+    QTest::newRow("fim de ano") << QDate(2026, 12, 31);
+    QTest::newRow("ano de tres algarismos") << QDate(987, 6, 5);
+    QTest::newRow("ano 1") << QDate(1, 1, 9);
+    QTest::newRow("ano 9999") << QDate(9999, 10, 10);
+    QTest::newRow("ano 10000") << QDate(10000, 2, 3);
+    QTest::newRow("antes de Cristo") << QDate(-44, 3, 15);
+}
+
+void TstMensagemSngpc::datasComoOsDias()
+{
+    QFETCH(QDate, dia);
+    MensagemSngpc::Movimento m;
+    m.cnpjEmissor = QStringLiteral("11222333000181");
+    m.inicio = dia;
+    m.fim = dia;
+    MensagemSngpc::Perda perda;
+    perda.motivo = QStringLiteral("99"); // refused, so the loss is listed with its date
+    perda.datPerda = dia;
+    m.perdas << perda;
+    const MensagemSngpc::Resultado r = MensagemSngpc::monta(m);
+    QVERIFY(r.linhas.contains("<dataInicio>" + dia.toString("yyyy-MM-dd") + "</dataInicio>"));
+    QVERIFY(!r.inconsistencias.isEmpty());
+    QVERIFY2(r.inconsistencias.first().startsWith("Perda  Data:" + dia.toString("dd/MM/yyyy") + ". "),
+             qPrintable(r.inconsistencias.first()));
 }
 
 using Falha = std::function<void(FixtureDb &, const Mes &)>;

@@ -406,7 +406,8 @@ private slots:
         QVERIFY(lerArquivo(zip).startsWith("PK"));
         QVERIFY(TempPastaSistema::soDoUsuario(zip));
 
-        QTRY_VERIFY(QFile::exists(caixa.filePath("0000.eml")));
+        // The server writes the message before it answers "250", which came before "enviado com sucesso".
+        QVERIFY(QFile::exists(caixa.filePath("0000.eml")));
         const QByteArray env = lerArquivo(caixa.filePath("0000.env"));
         QVERIFY(env.contains("from=suporte@quivarel.test"));
         QVERIFY(env.contains("to=suporte@quivarel.test"));

@@ -46,6 +46,8 @@ bool LoopbackFtpServer::start(const QString &rootFolder, const QString &user, co
     QStringList arguments{rootFolder, user, password};
     if (!certificatePath.isEmpty())
         arguments << certificatePath << keyPath;
+    if (m_droppedTail > 0)
+        arguments << QStringLiteral("--drops-tail") << QString::number(m_droppedTail);
     return LoopbackServer::start(QStringLiteral("ftp_server.py"), arguments);
 }
 

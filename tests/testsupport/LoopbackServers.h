@@ -32,6 +32,12 @@ public:
     // only (AUTH TLS, and every data connection encrypted).
     bool start(const QString &rootFolder, const QString &user, const QString &password,
                const QString &certificatePath = {}, const QString &keyPath = {});
+    // Before start(): keep all but the last `bytes` of every file received, and answer
+    // "226 Transfer complete" all the same (a server that loses the end of an upload).
+    void dropTail(int bytes) { m_droppedTail = bytes; }
+
+private:
+    int m_droppedTail = 0;
 };
 
 class LoopbackSmtpServer : public LoopbackServer

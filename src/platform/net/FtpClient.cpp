@@ -5,8 +5,11 @@
 #include "platform/net/TlsPolicy.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QUrl>
+#include <utility>
 
 namespace net {
 
@@ -39,7 +42,8 @@ QByteArray FtpClient::address(const QString &remotePath) const
     return url.toEncoded();
 }
 
-void FtpClient::run(const QString &remotePath, const std::function<void(CurlEasy &)> &setup)
+void FtpClient::run(const QString &remotePath, const std::function<void(CurlEasy &)> &setup,
+                    const std::function<void(CurlEasy &)> &done)
 {
     const QString server = QStringLiteral("ftp://%1:%2").arg(m_account.host).arg(m_account.port);
     TlsPolicy::run(server, [&](long useSsl) {
@@ -47,7 +51,20 @@ void FtpClient::run(const QString &remotePath, const std::function<void(CurlEasy
         prepare(curl, m_account, address(remotePath), useSsl);
         setup(curl);
         curl.perform(m_account.host);
+        if (done)
+            done(curl);
     });
+}
+
+qint64 FtpClient::remoteSize(const QString &remotePath)
+{
+    // Measuring moves no bytes of a file: the progress of the transfer just made stays shown.
+    const TransferProgress progress = std::exchange(m_control.progress, {});
+    const auto restore = qScopeGuard([&] { m_control.progress = progress; });
+    curl_off_t size = -1;
+    run(remotePath, [](CurlEasy &curl) { curl.set(CURLOPT_NOBODY, 1L); },
+        [&](CurlEasy &curl) { curl_easy_getinfo(curl.handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size); });
+    return qint64(size);
 }
 
 void FtpClient::connectToHost()
@@ -83,6 +100,19 @@ void FtpClient::upload(const QString &localPath, const QString &remotePath, bool
             return size_t(read);
         });
     });
+    if (append)
+        return;
+    // The server's "226 Transfer complete" only says that the data connection ended, not how: a
+    // connection reset by the network (or by the client's own system, when a message from the server
+    // meets a socket already closed) throws away what was still on its way, and a server may call
+    // that complete. The stored size tells; a server that does not give it is taken at its word.
+    const qint64 stored = remoteSize(remotePath);
+    if (stored >= 0 && stored != file.size())
+        throw NetError(NetError::Kind::Connect,
+                       QStringLiteral("O envio do arquivo %1 para %2 não se completou: o servidor guardou %3 de %4 bytes.")
+                           .arg(QFileInfo(localPath).fileName(), m_account.host)
+                           .arg(stored)
+                           .arg(file.size()));
 }
 
 void FtpClient::download(const QString &remotePath, const QString &localPath)

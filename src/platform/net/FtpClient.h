@@ -35,7 +35,8 @@ public:
     void connectToHost();
     // MKD; throws when the server refuses (an existing folder included).
     void makeDirectory(const QString &remotePath);
-    // STOR, or APPE when `append` is set.
+    // STOR, or APPE when `append` is set. A stored file is then measured (SIZE): one of another
+    // size than the local file is an error, whatever the server answered to the transfer.
     void upload(const QString &localPath, const QString &remotePath, bool append = false);
     // RETR into a temporary file beside `localPath`, renamed only when complete.
     void download(const QString &remotePath, const QString &localPath);
@@ -46,7 +47,11 @@ private:
     QByteArray address(const QString &remotePath) const;
     // One command on `remotePath`, under the TLS policy (a server that offers no TLS may be asked
     // again in clear text): `setup` adds the command's options to a fresh transfer.
-    void run(const QString &remotePath, const std::function<void(CurlEasy &)> &setup);
+    // `done` reads what it needs from the finished transfer.
+    void run(const QString &remotePath, const std::function<void(CurlEasy &)> &setup,
+             const std::function<void(CurlEasy &)> &done = {});
+    // The size the server gives for a file (SIZE); -1 when it gives none.
+    qint64 remoteSize(const QString &remotePath);
 
     FtpAccount m_account;
     TransferControl m_control;
