@@ -163,6 +163,15 @@ TfPesquisaPessoa::TfPesquisaPessoa(QWidget *parent) : Tform_modelo(parent, QStri
 
 TfPesquisaPessoa::~TfPesquisaPessoa() = default;
 
+void TfPesquisaPessoa::Prepara(const QString &categoria, const QString &titulo, const QString &rotuloNome)
+{
+    Categoria = categoria;
+    setTitulo(titulo);
+    setWindowTitle(titulo);
+    lblNome->setText(rotuloNome);
+    edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+}
+
 void TfPesquisaPessoa::DefineMascaraCpfCnpj(const QString &mascara)
 {
     m_mascara = mascara;

@@ -43,6 +43,8 @@ public:
     QFrame *pnlAviso = nullptr;
     QLabel *lblAviso = nullptr;
 
+    // Sets the category searched, the window's title and the name box's label.
+    void Prepara(const QString &categoria, const QString &titulo, const QString &rotuloNome);
     // The CPF/CNPJ box's mask (classic notation; empty: none).
     void DefineMascaraCpfCnpj(const QString &mascara);
     // Hides the identity box and its label.

@@ -85,12 +85,7 @@ void mostraErroExecucao(const std::exception &erro)
 std::optional<relatorios::ResponsavelTecnico> pesquisaResponsavelTecnico(QWidget *pai)
 {
     TfPesquisaPessoa pesquisa(pai);
-    pesquisa.Categoria = QStringLiteral("RET");
-    const QString titulo = QStringLiteral("Consulta Responsável Técnico");
-    pesquisa.setTitulo(titulo);
-    pesquisa.setWindowTitle(titulo);
-    pesquisa.lblNome->setText(QStringLiteral("Nome"));
-    pesquisa.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    pesquisa.Prepara(QStringLiteral("RET"), QStringLiteral("Consulta Responsável Técnico"), QStringLiteral("Nome"));
     pesquisa.lblCpfCnpj->setText(QStringLiteral("CPF"));
     pesquisa.exec();
     Database *db = Database::current();

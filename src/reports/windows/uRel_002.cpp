@@ -340,12 +340,7 @@ void TfRel_002::PesquisaComprador()
 {
     fechaSugestoes();
     TfPesquisaPessoa p(this);
-    p.Categoria = QStringLiteral("CLI");
-    const QString titulo = QStringLiteral("Consulta Cliente");
-    p.setTitulo(titulo);
-    p.setWindowTitle(titulo);
-    p.lblNome->setText(QStringLiteral("Nome"));
-    p.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    p.Prepara(QStringLiteral("CLI"), QStringLiteral("Consulta Cliente"), QStringLiteral("Nome"));
     p.edtNome->setText(edtNOM_COMPRADOR->text().trimmed());
     p.DefineMascaraCpfCnpj(QString());
     p.exec();

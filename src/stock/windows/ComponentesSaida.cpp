@@ -92,11 +92,7 @@ bool exigeUnidade(QComboBox *lista)
 qint64 pesquisaPessoaJuridica(QWidget *pai, const QString &categoria, const QString &titulo)
 {
     TfPesquisaPessoa pesquisa(pai);
-    pesquisa.Categoria = categoria;
-    pesquisa.setTitulo(titulo);
-    pesquisa.setWindowTitle(titulo);
-    pesquisa.lblNome->setText(QStringLiteral("Razão Social"));
-    pesquisa.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    pesquisa.Prepara(categoria, titulo, QStringLiteral("Razão Social"));
     pesquisa.lblCpfCnpj->setText(QStringLiteral("CNPJ"));
     pesquisa.DefineMascaraCpfCnpj(QStringLiteral("99.999.999/9999-99;0; "));
     pesquisa.EscondeIdentidade();
