@@ -12,11 +12,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QStorageInfo>
 #include <QThread>
 #include <QtTest>
 
 #include <cerrno>
+#include <limits>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,9 +249,11 @@ void TstCopiaSeguranca::restauracaoRecusadaSemEspaco()
     FixtureDb fx;
     const QString zip = fx.pasta().file(QStringLiteral("boa.bkp"));
     QVERIFY(CompactarArquivo(fx.arquivoBanco(), zip));
-    const qint64 livre = QStorageInfo(fx.pasta().path()).bytesAvailable();
+    // A margin larger than any disk: the refusal must not depend on what the tests running beside
+    // this one free or fill between two readings of the free space.
+    const qint64 margemSemFim = std::numeric_limits<qint64>::max() / 2;
     try {
-        extraiCopiaVerificada(zip, QStringLiteral("quivarel.dat"), fx.arquivoBanco(), livre);
+        extraiCopiaVerificada(zip, QStringLiteral("quivarel.dat"), fx.arquivoBanco(), margemSemFim);
         QFAIL("the restore went on without room");
     } catch (const Error &e) {
         QVERIFY2(e.message().startsWith(MsgSemEspacoRestauracao.left(40)), qPrintable(e.message()));
