@@ -217,6 +217,7 @@ private slots:
         QFETCH(QStringList, depois);
         // The same repairs whether the whole books are read or only what the program's writes leave.
         for (const Alcance alcance : {Alcance::Completo, Alcance::SoEscritoPeloPrograma}) {
+            m_fx.reset(); // the old folder goes first: its end restores the environment the new one sets
             m_fx = std::make_unique<FixtureDb>();
             preparaBanco();
             db().execScript(antes);
