@@ -16,8 +16,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <limits>
 #include <csignal>
+#include <limits>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
