@@ -646,17 +646,17 @@ Validacao validaSaida(const SaidaJson &s, const Tabelas &t, const Datas &datas, 
             erros << QStringLiteral("A data da venda ( ") + vendaTexto
                          + QStringLiteral(
                              " ) de antimicrobianos não pode ser maior que 90 dias da data da prescrição.");
-        if (datas.ultimaTransmissaoAceita.isValid() && v.datNf <= datas.ultimaTransmissaoAceita) {
+        // The gate holds this rule too; the file's log words it for the sale as written.
+        const QDate aceita = datas.referencia.ultimaTransmissaoAceita;
+        if (aceita.isValid() && v.datNf <= aceita) {
             erros << QStringLiteral("A data da venda ( ") + vendaTexto
                          + QStringLiteral(" ) deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
-                         + dma(datas.ultimaTransmissaoAceita);
+                         + dma(aceita);
         } else {
             // The import gate: the sale window's rules (nothing after today, nothing on or before the
             // inventory date) and the period look-up.
-            const importgate::AvaliacaoData a = importgate::verificaDataMovimento(
-                QStringLiteral("SPV"), v.datNf,
-                {datas.hoje, {datas.inventario, datas.ultimaTransmissao, datas.ultimaTransmissaoAceita}},
-                busca.periodo);
+            const importgate::AvaliacaoData a =
+                importgate::verificaDataMovimento(QStringLiteral("SPV"), v.datNf, datas, busca.periodo);
             if (!a.aceita())
                 erros << a.recusa;
             // The question the windows ask, as one line: the sale goes in and the log says so.
@@ -801,13 +801,7 @@ Busca buscaBanco(Database &db, const Tabelas &tabelas)
 Datas datasEstabelecimento()
 {
     // The transmissions are read again: a validation answered since the window opened counts.
-    const importgate::Datas g = importgate::datasAtuais();
-    Datas d;
-    d.hoje = g.hoje;
-    d.inventario = g.referencia.inventario;
-    d.ultimaTransmissaoAceita = g.referencia.ultimaTransmissaoAceita;
-    d.ultimaTransmissao = g.referencia.ultimaTransmissao;
-    return d;
+    return importgate::datasAtuais();
 }
 
 // ---- The run -----------------------------------------------------------------------------------

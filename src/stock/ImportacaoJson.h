@@ -110,14 +110,8 @@ struct Tabelas
 };
 Tabelas leTabelas(Database &db);
 
-// The establishment's dates a sale is checked against (null: none).
-struct Datas
-{
-    QDate hoje;
-    QDate inventario;
-    QDate ultimaTransmissaoAceita;
-    QDate ultimaTransmissao; // the period look-up runs up to it
-};
+// The establishment's dates a sale is checked against (null: none): the import gate's.
+using Datas = importgate::Datas;
 
 // A person as validated: what is written to PESSOA.
 struct Pessoa
@@ -212,7 +206,7 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
 // The run's Busca over the database, with its caches for the run.
 Busca buscaBanco(Database &db, const Tabelas &tabelas);
 
-// The establishment's dates from `Estabelecimento`, with today's date.
+// The establishment's dates (importgate::datasAtuais: the transmissions read again), with today's date.
 Datas datasEstabelecimento();
 
 // ---- The history -------------------------------------------------------------------------------
