@@ -604,9 +604,7 @@ void TstImportarInventarioAtual::encenacaoRecusadaNaConclusao()
 // a rebuild. QUIVAREL_FUZZ_ITERACOES sets the count for long runs by hand.
 void TstImportarInventarioAtual::fuzz()
 {
-    const int iteracoes = qEnvironmentVariableIsSet("QUIVAREL_FUZZ_ITERACOES")
-                              ? qEnvironmentVariableIntValue("QUIVAREL_FUZZ_ITERACOES")
-                              : 600;
+    const int iteracoes = iteracoesFuzz(600);
     QRandomGenerator gerador(44);
     const QByteArray base = completa();
     const QList<QByteArray> trechos = {"{", "}", "[", "]", ",", ":", "\"", "null", "-1e400", "99999999999999999999",

@@ -17,6 +17,7 @@
 #include "testsupport/FakeAnvisa.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/LoopbackServers.h"
+#include "testsupport/Mutacao.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -386,9 +387,7 @@ void TstImportarInventarioSite::paginaPelaCodificacao()
 // and nothing saved. QUIVAREL_FUZZ_ITERACOES sets the count for long runs by hand.
 void TstImportarInventarioSite::fuzzPaginas()
 {
-    const int iteracoes = qEnvironmentVariableIsSet("QUIVAREL_FUZZ_ITERACOES")
-                              ? qEnvironmentVariableIntValue("QUIVAREL_FUZZ_ITERACOES")
-                              : 400;
+    const int iteracoes = iteracoesFuzz(400);
     QRandomGenerator rng(45);
     const QByteArray base = inventarioAnvisa();
     const QStringList codificacoes{"ISO-8859-1", "UTF-8", "windows-1252", "UTF-16", "x-nenhuma", ""};

@@ -2,6 +2,7 @@
 #include "frame/Funcoes.h"
 #include "stock/ImportacaoNfe.h"
 #include "stock/LeituraNfe.h"
+#include "testsupport/Mutacao.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -250,9 +251,7 @@ private slots:
     // of the reader. QUIVAREL_FUZZ_ITERACOES sets the count for long runs by hand.
     void fuzz()
     {
-        const int iteracoes = qEnvironmentVariableIsSet("QUIVAREL_FUZZ_ITERACOES")
-                                  ? qEnvironmentVariableIntValue("QUIVAREL_FUZZ_ITERACOES")
-                                  : 1500;
+        const int iteracoes = iteracoesFuzz(1500);
         QRandomGenerator rng(36);
         const QList<QByteArray> bases = {amostraNfe(Nfe2Lotes), amostraNfe(Nfe310), amostraNfe(NfeIsento),
                                          amostraNfe(NfeAlfanumerico)};

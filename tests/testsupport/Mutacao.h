@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QRandomGenerator>
+#include <QtGlobal>
 
 // One seeded mutation of a file for the fuzz tests: one to four edits, each removing up to 20
 // bytes, inserting one of `trechos` or replacing a byte with any value, at random places.
@@ -18,4 +19,11 @@ inline QByteArray mutacao(const QByteArray &base, const QList<QByteArray> &trech
         }
     }
     return m;
+}
+
+// A fuzz test's count of iterations: `padrao`, or QUIVAREL_FUZZ_ITERACOES for long runs by hand.
+inline int iteracoesFuzz(int padrao)
+{
+    return qEnvironmentVariableIsSet("QUIVAREL_FUZZ_ITERACOES") ? qEnvironmentVariableIntValue("QUIVAREL_FUZZ_ITERACOES")
+                                                                 : padrao;
 }
