@@ -440,10 +440,11 @@ int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const
                               "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {medicamentos, registro, m.nome, m.apresentacao, m.forma, m.tipVisualizacao, m.tipMp,
                 inteiro(m.codApresentacao), inteiro(m.codInventario), agora});
-        for (const auto &[lote, quantidade] : m.lotes) {
+        // The batches in the order they were checked: `todos` holds their quantities as read.
+        for (const auto &lote : m.lotes) {
             db.run(QStringLiteral("INSERT INTO IMP_INV_MED_LOTE (ID, NUM_REG_MIN_SAUDE, NUM_LOTE, QTD_ATUAL, "
                                   "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?)"),
-                   {lotes, registro, lote, G::leQuantidade(quantidade, G::Faixa::Inventario).valor, agora});
+                   {lotes, registro, lote.first, todos.at(lotes).quantidade, agora});
             ++lotes;
         }
         ++medicamentos;

@@ -3,19 +3,19 @@
 #include "frame/Criptografia.h"
 #include "frame/Funcoes.h"
 #include "frame/global.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/Inventario.h"
-#include "platform/Clock.h"
 #include "stock/ImportGate.h"
 #include "stock/LedgerDates.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlQuery>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -110,6 +110,7 @@ struct Linha
 {
     int produto = 0;
     QString lote;         // as in the file (the first spelling met)
+    QString texto;        // that batch as the ledger keeps it (the gate's text)
     qint64 quantidade = 0;
 };
 
@@ -255,7 +256,8 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
             r.erros << linhaErro(i, {});
             continue;
         }
-        if (const G::Lote lote = G::verificaLote(i.lote); !lote.aceito()) {
+        const G::Lote lote = G::verificaLote(i.lote);
+        if (!lote.aceito()) {
             r.erros << linhaErro(i, lote.recusa);
             continue;
         }
@@ -269,7 +271,7 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
         const auto j = indice.constFind(chave);
         if (j == indice.constEnd()) {
             indice.insert(chave, int(linhas.size()));
-            linhas << Linha{p.value(), i.lote, qtd};
+            linhas << Linha{p.value(), i.lote, lote.texto, qtd};
         } else {
             Linha &l = linhas[j.value()];
             l.quantidade += qtd;
@@ -305,11 +307,11 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
             if (e != existentes.constEnd())
                 db.run(QStringLiteral("UPDATE INVENTARIO SET NUM_LOTE = ?, QTD_PRODUTO = ?, SIT_IMPORTADO = 'S' "
                                       "WHERE SEQ_INVENTARIO = ?"),
-                       {G::verificaLote(l.lote).texto, l.quantidade, e.value()});
+                       {l.texto, l.quantidade, e.value()});
             else
                 db.run(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO) "
                                       "VALUES (?, ?, ?, 'S')"),
-                       {l.produto, G::verificaLote(l.lote).texto, l.quantidade});
+                       {l.produto, l.texto, l.quantidade});
         }
         db.exec(QStringLiteral("DELETE FROM INVENTARIO WHERE SIT_IMPORTADO = 'N'"));
 
