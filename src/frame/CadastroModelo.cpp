@@ -228,6 +228,8 @@ int SentidoNaOrdem(const QString &ordem, const QString &campo)
     return i < 0 ? 0 : (itens[i].desc ? 2 : 1);
 }
 
+QDate LimiteInferiorDatas() { return QDate(2000, 1, 1); }
+
 QDate LimiteSuperiorDatas(const QDate &hoje) { return QDate(hoje.year() + 1, 12, 31); }
 
 QString MensagemIntervaloDatas(const QDate &hoje)
@@ -237,7 +239,7 @@ QString MensagemIntervaloDatas(const QDate &hoje)
 
 QString CampoDataForaDoIntervalo(const Dataset &registro, const QDate &hoje)
 {
-    const QDate inicio(2000, 1, 1);
+    const QDate inicio = LimiteInferiorDatas();
     const QDate fim = LimiteSuperiorDatas(hoje);
     for (const Dataset::Field &f : registro.fields()) {
         if (f.type != Dataset::FieldType::Date && f.type != Dataset::FieldType::DateTime)

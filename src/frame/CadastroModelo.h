@@ -57,6 +57,7 @@ int SentidoNaOrdem(const QString &ordem, const QString &campo);
 // ---- Save rules -----------------------------------------------------------------------------------
 
 // Dates of registers lie from 01/01/2000 to 31/12 of the year after `hoje`.
+QDate LimiteInferiorDatas();
 QDate LimiteSuperiorDatas(const QDate &hoje);
 QString MensagemIntervaloDatas(const QDate &hoje);
 // The first date field (other than DAT_VALIDADE) of the record outside the window; empty when all

@@ -71,7 +71,7 @@ AvaliacaoData verificaDataMovimento(const QString &codigo, const QDate &data, co
                                     const BuscaPeriodo &periodo)
 {
     AvaliacaoData a;
-    if (!data.isValid() || data < QDate(2000, 1, 1)) {
+    if (!data.isValid() || data < CadastroModelo::LimiteInferiorDatas()) {
         const MovementWindowKind *k = movementWindowKind(codigo);
         a.recusa = data.isValid() ? CadastroModelo::MensagemIntervaloDatas(datas.hoje)
                                   : QString::fromUtf8(k ? k->dateSubject : "A data") + MsgDataMovimentoInvalida;
@@ -196,7 +196,7 @@ int TamanhoColunas::operator()(const QString &tabela, const QString &coluna)
 
 QString verificaDataInventario(const QDate &data, const QDate &hoje)
 {
-    if (!data.isValid() || data < QDate(2000, 1, 1))
+    if (!data.isValid() || data < CadastroModelo::LimiteInferiorDatas())
         return MsgDataInventarioInvalida;
     if (data > hoje)
         return MsgDataInventarioFutura;
