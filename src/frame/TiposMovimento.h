@@ -83,14 +83,15 @@ inline Direction directionOf(const QString &code)
 inline constexpr Kind kDistributorSale = {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO",
                                           "DAT_OPERACAO", DateRules::Sale, "", false};
 // The categories of PESSOA (COD_CATEGORIA_PESSOA) that make an "SPV" note a distributor's sale,
-// quoted for an IN list.
+// quoted for an IN list; isDistributorSaleDestination tells the same of one category.
 inline constexpr const char *kDistributorSaleDestinations = "'FIL', 'FOR'";
+inline bool isDistributorSaleDestination(const QString &category) { return category == u"FIL" || category == u"FOR"; }
 
 // The kind of a note of `code` whose destination is of category `destinationCategory`.
 inline const Kind *kindOfNote(const QString &code, const QString &destinationCategory)
 {
     if (code.compare(QLatin1String(kDistributorSale.code), Qt::CaseInsensitive) == 0
-        && (destinationCategory == u"FIL" || destinationCategory == u"FOR"))
+        && isDistributorSaleDestination(destinationCategory))
         return &kDistributorSale;
     return kindOf(code);
 }

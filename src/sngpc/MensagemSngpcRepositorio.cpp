@@ -1,5 +1,6 @@
 #include "sngpc/MensagemSngpcRepositorio.h"
 
+#include "frame/TiposMovimento.h"
 #include "platform/db/Database.h"
 #include "stock/LedgerDates.h"
 
@@ -92,9 +93,6 @@ QDate data(const QVariant &v)
 
 QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
-// The categories of a sale's destination that make it a distributor's sale to another establishment.
-bool vendaADistribuidor(const QString &categoria) { return categoria == u"FIL" || categoria == u"FOR"; }
-
 // Reads the headers of one block, then hands each item row to its header (both ordered by key).
 QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, const Consulta &itens,
                                      const QVariantList &params, bool venda,
@@ -140,7 +138,7 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
         n.codAnvisa = texto(q.value(cAnvisa));
         if (venda) {
             auto v = [&](Venda coluna) { return texto(q.value(cVenda[coluna])); };
-            if (vendaADistribuidor(v(CategoriaPessoa)))
+            if (movement::isDistributorSaleDestination(v(CategoriaPessoa)))
                 deDistribuidor.insert(n.seq);
             n.tipoReceituario = v(TipoReceituario);
             n.tipoUso = v(TipoUso);

@@ -398,9 +398,6 @@ private slots:
         w->close();
     }
 
-    // The base window's key preview filters the whole application through an object of its own, so
-    // a register watching its own editor sees each of its events once: leaving the establishment's
-    // CNPJ says "CNPJ inválido!!" once (the rule keeps the number, so a second pass would say it again).
     // The technical responsible's Novo: the CPF typed at once goes to the CPF, not to the password.
     void technicalResponsibleNewStartsOnTheCpf()
     {
@@ -419,6 +416,9 @@ private slots:
         w->close();
     }
 
+    // The base window's key preview filters the whole application through an object of its own, so
+    // a register watching its own editor sees each of its events once: leaving the establishment's
+    // CNPJ says "CNPJ inválido!!" once (the rule keeps the number, so a second pass would say it again).
     void leavingAnEditorRunsItsRuleOnce()
     {
         auto *w = TfCad_Estabelecimento::Abre(nullptr);

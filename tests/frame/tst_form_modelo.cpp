@@ -21,7 +21,6 @@
 #include <QTextBrowser>
 #include <QTextLayout>
 #include <QTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QToolButton>
 #include <QTreeView>

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/EditMask.h"
+#include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/QtDialogs.h"
 #include "registers/Pessoas.h"
 #include "registers/windows/uCad_Cliente.h"
@@ -66,6 +67,17 @@ class TestPessoasJanelas : public QObject
         QWidget *alvo = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
         QVERIFY(alvo);
         QTest::keyClick(alvo, k);
+    }
+    // Types each value into the editor bound to its field, as the user does (ASCII text).
+    static void digita(TfCad_Modelo *w, const QList<std::pair<QString, QString>> &valores)
+    {
+        for (const auto &[campo, texto] : valores) {
+            auto *caixa = qobject_cast<QLineEdit *>(w->binder()->widgetOf(campo));
+            QVERIFY2(caixa, qPrintable(campo));
+            caixa->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();   // what the window does before the user's first key
+            QTest::keyClicks(caixa, texto);
+        }
     }
     // The main window: a side-bar button (first in the keyboard's order, as the side bar is) and
     // the work area beside it.
@@ -420,11 +432,10 @@ private slots:
         QTest::mouseClick(w->btnNovo, Qt::LeftButton);
         QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
         if (janela == "Clientes")
-            FixtureDb::preenche(w, {{"NOM_PESSOA", "Carla Nova"}, {"NUM_DOCUMENTO", "555"}});
+            digita(w, {{"NOM_PESSOA", "Carla Nova"}, {"NUM_DOCUMENTO", "555"}});
         else
-            FixtureDb::preenche(w, {{"NUM_CPF_CNPJ", "11444777000161"}, {"NOM_PESSOA", "Carla Nova"},
-                                    {"NOM_FANTASIA", "Carla"}, {"DES_LOGRADOURO", "Rua"}, {"DES_NUMERO", "1"},
-                                    {"NUM_FONE", "1133334444"}});
+            digita(w, {{"NUM_CPF_CNPJ", "11444777000161"}, {"NOM_PESSOA", "Carla Nova"}, {"NOM_FANTASIA", "Carla"},
+                       {"DES_LOGRADOURO", "Rua"}, {"DES_NUMERO", "1"}, {"NUM_FONE", "1133334444"}});
         tecla(Qt::Key_F10);
         QCOMPARE(m_dialogs->lastText(), CadastroModelo::MsgDadosGravados);
         QCOMPARE(w->qryEdicao->state(), Dataset::State::Browse);
@@ -485,8 +496,13 @@ private slots:
         QCoreApplication::processEvents();   // what the window does before the user's first key
         QTest::keyClicks(QApplication::focusWidget(), digitado);
         if (grava) {
-            FixtureDb::preenche(w, {{"NOM_PESSOA", "Carla Nova"}, {"NOM_FANTASIA", "Carla"}, {"DES_LOGRADOURO", "Rua"},
-                                    {"DES_NUMERO", "1"}, {"NUM_FONE", "1133334444"}});
+            // The rest of the record, typed (a client has no trade name).
+            if (janela == "Clientes")
+                digita(w, {{"NOM_PESSOA", "Carla Nova"}, {"DES_LOGRADOURO", "Rua"}, {"DES_NUMERO", "1"},
+                           {"NUM_FONE", "1133334444"}});
+            else
+                digita(w, {{"NOM_PESSOA", "Carla Nova"}, {"NOM_FANTASIA", "Carla"}, {"DES_LOGRADOURO", "Rua"},
+                           {"DES_NUMERO", "1"}, {"NUM_FONE", "1133334444"}});
             QTest::mouseClick(w->btnGravar, Qt::LeftButton);
         } else {
             tecla(Qt::Key_Escape);

@@ -90,6 +90,22 @@ Mes montaMes(FixtureDb &f, DadosEstabelecimento est = {})
     return m;
 }
 
+// A buyer whose document is its CPF or CNPJ (issuer SRF).
+int compradorSrf(FixtureDb &f, const QString &nome, const QString &cpfCnpj)
+{
+    return f.pessoa(QStringLiteral("CLI"), nome, cpfCnpj,
+                    {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2}, {"COD_UF_ORGAO_EMISSOR", 35}});
+}
+
+// A sale on prescription of 02/03/2026, note `numNf`, to buyer `comprador`: one clonazepam of batch "C2".
+void vendaAoComprador(FixtureDb &f, const Mes &m, const char *numNf, int comprador)
+{
+    const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                         {{"NUM_NF", numNf}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                          {"NUM_PESSOA_CLIENTE", comprador}});
+    f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+}
+
 QString cnpj() { return Estabelecimento.NumCpfCnpj; }
 
 Transmissao2::Geracao gera(FixtureDb &f, const QDate &inicio = Inicio, const QDate &fim = Fim)
@@ -331,13 +347,7 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
           "está com a quantidade 0 fora do intervalo", "<numeroLoteMedicamento>P0<");
     linha("comprador SRF com CPF curto",
           [](FixtureDb &f, const Mes &m) {
-              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Pedro"), QStringLiteral("1234567890"),
-                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
-                                      {"COD_UF_ORGAO_EMISSOR", 35}});
-              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
-                                   {{"NUM_NF", "37"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
-                                    {"NUM_PESSOA_CLIENTE", c}});
-              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+              vendaAoComprador(f, m, "37", compradorSrf(f, QStringLiteral("Pedro"), QStringLiteral("1234567890")));
           },
           "está com o CPF/CNPJ do comprador inválido!", "<nomeComprador>Pedro<");
     linha("lote de 21 caracteres",
@@ -362,39 +372,22 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
           "<numeroNotaFiscal>42<");
     linha("comprador SRF com CNPJ alfanumérico",
           [](FixtureDb &f, const Mes &m) {
-              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Clinica Nova"), CnpjAlfanumerico,
-                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
-                                      {"COD_UF_ORGAO_EMISSOR", 35}});
-              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
-                                   {{"NUM_NF", "43"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
-                                    {"NUM_PESSOA_CLIENTE", c}});
-              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+              vendaAoComprador(f, m, "43", compradorSrf(f, QStringLiteral("Clinica Nova"), CnpjAlfanumerico));
           },
           "Saída por Venda Nota Fiscal:43 Data:02/03/2026 Prescritor:Dr. José & Filhos, o CNPJ 12.ABC.345/01DE-35 é "
           "alfanumérico: o formato",
           "<nomeComprador>Clinica Nova<");
     linha("caractere fora do ISO-8859-1",
           [](FixtureDb &f, const Mes &m) {
-              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Ωmega"), QStringLiteral("52998224725"),
-                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
-                                      {"COD_UF_ORGAO_EMISSOR", 35}});
-              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
-                                   {{"NUM_NF", "38"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
-                                    {"NUM_PESSOA_CLIENTE", c}});
-              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+              vendaAoComprador(f, m, "38", compradorSrf(f, QStringLiteral("Ωmega"), QStringLiteral("52998224725")));
           },
           "o campo nomeComprador do comprador Ωmega tem caracteres não aceitos pela Anvisa (Ω)!", "mega</nomeComprador>");
     // An invisible character is named by its code, with the person whose name holds it (the sale's
     // description names the prescriber).
     linha("caractere invisível no nome do comprador",
           [](FixtureDb &f, const Mes &m) {
-              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Maria\u0085Lima"), QStringLiteral("52998224725"),
-                                     {{"DES_SIGLA_ORGAO_EMISSOR", "SRF"}, {"SEQ_TIPO_DOCUMENTO", 2},
-                                      {"COD_UF_ORGAO_EMISSOR", 35}});
-              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
-                                   {{"NUM_NF", "44"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
-                                    {"NUM_PESSOA_CLIENTE", c}});
-              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+              vendaAoComprador(f, m, "44",
+                               compradorSrf(f, QStringLiteral("Maria\u0085Lima"), QStringLiteral("52998224725")));
           },
           "Saída por Venda Nota Fiscal:44 Data:02/03/2026 Prescritor:Dr. José & Filhos, o campo nomeComprador do "
           "comprador Maria Lima tem caracteres não aceitos pela Anvisa (U+0085)!",
@@ -412,10 +405,7 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
                                      {{"NUM_DOCUMENTO", QString(29, u'7') + QChar(0x2026)},
                                       {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}, {"SEQ_TIPO_DOCUMENTO", 2},
                                       {"COD_UF_ORGAO_EMISSOR", 35}});
-              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
-                                   {{"NUM_NF", "46"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
-                                    {"NUM_PESSOA_CLIENTE", c}});
-              f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+              vendaAoComprador(f, m, "46", c);
           },
           "está com o documento do comprador inválido!", "<nomeComprador>Pedro<");
 }

@@ -193,7 +193,9 @@ private slots:
             QTest::mouseClick(w->btnNovo, Qt::LeftButton);
             QCOMPARE(janelas.seen(), QStringList{"fPesquisaPessoa"});
         }
-        FixtureDb::preenche(w, {{"NUM_NF", "777"}, {"DAT_NF", QDate(2024, 6, 3)}, {"DAT_OPERACAO", QDate(2024, 6, 4)}});
+        digita(w->fldNUM_NF, "777");
+        digita(w->fldDAT_NF, "03062024");
+        digita(w->fldDAT_OPERACAO, "04062024");
         {
             ModalDriver janelas;
             janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada", [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });

@@ -168,7 +168,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         QVERIFY(w->qryProdutoNf->isEditing());
         w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_produto);   // as the picker leaves it
-        w->qryProdutoNf->setFieldValue("NUM_LOTE_PRODUTO", "L1");
+        digita(w->fldLote, "L1");
         if (w->cbxUnidade->isEnabled())
             w->cbxUnidade->setCurrentIndex(w->cbxUnidade->findData(1));
         QTest::mouseClick(w->fldQuantidade, Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "frame/Configuracao.h"
 #include "frame/Funcoes.h"
 #include "frame/global.h"
+#include "frame/TiposMovimento.h"
 #include "frame/windows/EditoresCadastro.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -628,12 +629,16 @@ bool TfCad_Modelo::ValidaDatas(Dataset &query)
     return false;
 }
 
+const movement::Kind *TfCad_Modelo::tipoMovimento() const
+{
+    return TipoMovimento ? TipoMovimento : movement::kindOf(CodigoMovimento);
+}
+
 bool TfCad_Modelo::RegistroTransmitido()
 {
     bool resultado = false;
     const QDate d = qryEdicao->isOpen() && (!qryEdicao->isEmpty() || qryEdicao->isEditing())
-                        ? (TipoMovimento ? DataDoRegistro(TipoMovimento, *qryEdicao)
-                                         : DataDoRegistro(CodigoMovimento, *qryEdicao))
+                        ? DataDoRegistro(tipoMovimento(), *qryEdicao)
                         : QDate();
     const QDate aceita = dataDe(Estabelecimento.DatUltimaTransmissaoAceita);
     resultado = d.isValid() && aceita.isValid() && d <= aceita;
@@ -735,9 +740,7 @@ bool TfCad_Modelo::actGravarExecute()
     const DatasReferencia datas{dataDe(Estabelecimento.DatInventario), dataDe(Estabelecimento.DatUltimaTransmissao),
                                 dataDe(Estabelecimento.DatUltimaTransmissaoAceita)};
     const ResultadoRegras regras =
-        TipoMovimento
-            ? RegrasDatasMovimento(TipoMovimento, *qryEdicao, datas, Clock::today(), Sistema.ModoAdministrador)
-            : RegrasDatasMovimento(CodigoMovimento, *qryEdicao, datas, Clock::today(), Sistema.ModoAdministrador);
+        RegrasDatasMovimento(tipoMovimento(), *qryEdicao, datas, Clock::today(), Sistema.ModoAdministrador);
     for (const QString &mensagem : regras.mensagens)
         Informa(mensagem, CaptionInformacao);
     if (regras.falhou)

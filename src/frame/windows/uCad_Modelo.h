@@ -246,6 +246,9 @@ private:
     // window (nothing, a disabled editor, the side bar), the control that takes the keys here
     // gets it: the one last focused, else the list or the first editor, else the window itself.
     bool emUso() const;
+    // The kind the save's date rules and the transmitted date judge: TipoMovimento, else the plain
+    // kind of CodigoMovimento (null for a register of no movement).
+    const movement::Kind *tipoMovimento() const;
     QWidget *controleDoTeclado();
     void recebeTeclado(QWidget *destino);
 

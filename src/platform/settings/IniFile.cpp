@@ -205,14 +205,14 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     QString clean = value;
     clean.replace(u'\n', u' ').replace(u'\r', u' ');
-    Trava trava(m_path);
-    load();
-    const qsizetype i = findKey(section, key);
-    if (i >= 0) {
-        Line &l = m_lines[i];   // that line only, its key spelt as it was
-        l.value = clean.trimmed();
-        l.raw = (l.key + u'=' + clean).toUtf8();
-    } else {
+    altera([&] {
+        const qsizetype i = findKey(section, key);
+        if (i >= 0) {
+            Line &l = m_lines[i];   // that line only, its key spelt as it was
+            l.value = clean.trimmed();
+            l.raw = (l.key + u'=' + clean).toUtf8();
+            return true;
+        }
         qsizetype fim = sectionEnd(section);
         if (fim < 0) {
             if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
@@ -221,8 +221,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             fim = m_lines.size();
         }
         insere(fim, (key + u'=' + clean).toUtf8());
-    }
-    save();
+        return true;
+    });
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -280,20 +280,27 @@ QStringList IniFile::keys(const QString &section) const
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
-    Trava trava(m_path);
-    load();
-    const qsizetype i = findKey(section, key);
-    if (i < 0)
-        return;
-    m_lines.remove(i);
-    save();
+    altera([&] {
+        const qsizetype i = findKey(section, key);
+        if (i < 0)
+            return false;
+        m_lines.remove(i);
+        return true;
+    });
 }
 
 void IniFile::eraseSection(const QString &section)
 {
+    altera([&] {
+        return m_lines.removeIf([&](const Line &l) { return !l.section.isNull() && sameName(l.section, section); })
+               > 0;
+    });
+}
+
+void IniFile::altera(const std::function<bool()> &mudanca)
+{
     Trava trava(m_path);
-    if (!sectionExists(section))   // reads the file as it is now
-        return;
-    m_lines.removeIf([&](const Line &l) { return !l.section.isNull() && sameName(l.section, section); });
-    save();
+    load();
+    if (mudanca())
+        save();
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // An INI settings file with the semantics of the Windows profile functions: sections and keys are
 // found without regard to case, values are plain text (no quoting or escaping), booleans are
 // "0"/"1", and a missing file, section or key yields the caller's default. Any number of holders,
@@ -62,6 +64,9 @@ private:
     // Reads the file as it is on disk now into m_lines (the lines of the last read).
     void load() const;
     void save() const;
+    // The one read-modify-write of the file: holds its lock, reads it as it is now, lets `mudanca`
+    // change m_lines and saves them when it says it changed something.
+    void altera(const std::function<bool()> &mudanca);
     static Line parse(const QByteArray &raw, const QString &section);
     // The ending a new line takes after line i: that line's own, else the file's first, else LF.
     QByteArray fimApos(qsizetype i) const;

@@ -482,11 +482,7 @@ void TfCad_Entrada_Compra::qryEdicaoBeforePost(Dataset &ds)
 void TfCad_Entrada_Compra::btnPesquisarEmitenteClick()
 {
     TfPesquisaPessoa pesquisa(this);
-    pesquisa.Categoria = m_tipo.categoriaEmitente;
-    pesquisa.setTitulo(m_tipo.tituloPesquisaEmitente);
-    pesquisa.setWindowTitle(m_tipo.tituloPesquisaEmitente);
-    pesquisa.lblNome->setText(QStringLiteral("Razão Social"));
-    pesquisa.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    pesquisa.Prepara(m_tipo.categoriaEmitente, m_tipo.tituloPesquisaEmitente, QStringLiteral("Razão Social"));
     pesquisa.lblCpfCnpj->setText(QStringLiteral("CNPJ"));
     pesquisa.DefineMascaraCpfCnpj(MascaraCnpjPesquisa);
     pesquisa.exec();
