@@ -329,7 +329,8 @@ void TstBackupRemoto::senhaBackupRemoto()
     janela->btnSalvarClick();
     QCOMPARE(dialogs.lastText(), QString("Senha do backup alterada com SUCESSO!"));
     QVERIFY(servicos.requests().last().body.contains(MD5Texto("nova" + cnpj).toUtf8()));
-    QTRY_VERIFY(!janela);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window closed itself
+    QVERIFY(!janela);
 
     // No password yet: the current one is not asked.
     servicos.enqueue(FakeHttpServer::fixture("servicos/setSenhaBackup.xml"));
@@ -342,7 +343,8 @@ void TstBackupRemoto::senhaBackupRemoto()
     janela->fldSenha2->setText("primeira");
     janela->btnSalvarClick();
     QCOMPARE(dialogs.lastText(), QString("Senha do backup alterada com SUCESSO!"));
-    QTRY_VERIFY(!janela);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window closed itself
+    QVERIFY(!janela);
 }
 
 void TstBackupRemoto::recuperacaoRemota_data()
@@ -418,7 +420,8 @@ void TstBackupRemoto::recuperacaoRemota()
         QVERIFY(dialogs.lastText().startsWith("Recuperação da cópia de segurança FALHOU!!!"));
     }
     QVERIFY(!QFile::exists(destino));
-    QTRY_VERIFY(!janela);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window closed itself
+    QVERIFY(!janela);
 }
 
 QTEST_MAIN(TstBackupRemoto)
