@@ -49,7 +49,8 @@ int main(int argc, char **argv)
     const int ledgerRows = db->scalar(QStringLiteral("SELECT count(*) FROM ESTOQUE")).toInt();
 
     // The first run settles what the generator's writes left to look at (the list of new notes).
-    bool rebuilt = false, failed = false, changed = false;
+    bool rebuilt = false, changed = false;
+    QList<AtualizacaoBanco::Falha> falhas; // of the first run where a step failed
     AtualizacaoBanco::executa(*db);
     const auto mede = [&](AtualizacaoBanco::Alcance alcance) {
         QVector<double> runs;
@@ -59,7 +60,8 @@ int main(int argc, char **argv)
             const AtualizacaoBanco::Resultado r = AtualizacaoBanco::executa(*db, {}, alcance);
             runs << double(t.nsecsElapsed()) / 1e6;
             rebuilt = rebuilt || r.recalculo != AtualizacaoBanco::Recalculo::EmDia;
-            failed = failed || !r.falhas.isEmpty();
+            if (falhas.isEmpty())
+                falhas = r.falhas;
             changed = changed || r.livroAlterado;
         }
         std::sort(runs.begin(), runs.end());
@@ -84,15 +86,22 @@ int main(int argc, char **argv)
                         "(best of 3; worst) | %1 ms; %2 ms | under 1 s | %3 |")
              .arg(runs.first(), 0, 'f', 0)
              .arg(runs.last(), 0, 'f', 0)
-             .arg(bench::verdict(runs.last() < 1000 && !failed)));
+             .arg(bench::verdict(runs.last() < 1000)));
     line(QStringLiteral("| The same after a clean end: only what the program's own writes can leave looked up "
                         "(best of 3; worst) | %1 ms; %2 ms | under 1 s | %3 |")
              .arg(curtos.first(), 0, 'f', 0)
              .arg(curtos.last(), 0, 'f', 0)
-             .arg(bench::verdict(curtos.last() < 1000 && !failed)));
+             .arg(bench::verdict(curtos.last() < 1000)));
     line(QStringLiteral("| The ledger is not rebuilt and no step changed the books | %1 | no rebuild | %2 |")
              .arg(rebuilt || changed || !ledgerKept ? QStringLiteral("rebuilt") : QStringLiteral("not rebuilt"))
              .arg(bench::verdict(!(rebuilt || changed || !ledgerKept))));
     Database::setCurrent(nullptr);
+    // A run where a step failed measured something else.
+    if (!falhas.isEmpty()) {
+        line(QString());
+        for (const AtualizacaoBanco::Falha &f : falhas)
+            line(QStringLiteral("Step %1 (%2) failed: %3").arg(f.passo).arg(f.descricao, f.erro));
+        return bench::Failed;
+    }
     return bench::exitCode();
 }

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -93,8 +94,10 @@ int main(int argc, char **argv)
         const IndicePrefixo indice(nomes);
         // Every key of the typed prefix positions the list.
         for (int n = 1; n <= prefixo.size(); ++n)
-            if (indice.procura(prefixo.left(n)) < 0 && n == prefixo.size())
-                std::abort();
+            if (indice.procura(prefixo.left(n)) < 0 && n == prefixo.size()) {
+                line(QStringLiteral("The typed prefix \"%1\" positioned on no product.").arg(prefixo));
+                std::exit(bench::Failed);
+            }
     };
     const QString prefixo = QStringLiteral("medicamento %1").arg(size.products - 1);
 

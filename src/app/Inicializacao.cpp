@@ -278,6 +278,17 @@ bool Sequencia::restauraDaConfiguracao()
     }
 }
 
+Desfecho Sequencia::verificaBanco(const QString &caminho)
+{
+    const QString problema = m_portas.verificaBancoDados(*m_banco);
+    m_bancoConfiavel = problema.isEmpty();
+    if (m_bancoConfiavel)
+        return Desfecho::Pronto;
+    fechaBanco();
+    m_portas.reparaBancoDados(caminho, problema);
+    return Desfecho::BancoNaoReconhecido;
+}
+
 Desfecho Sequencia::abreBanco(const QString &caminho)
 {
     fechaBanco();
@@ -297,14 +308,10 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
     }
     if (m_banco) {
         // A file that opens may still have lost or zeroed pages: found now, not in the books.
-        const QString problema = m_verificaAntesDoLogin ? m_portas.verificaBancoDados(*m_banco) : QString();
-        if (problema.isEmpty()) {
-            m_bancoConfiavel = true;
-            return Desfecho::Pronto;
-        }
-        fechaBanco();
-        m_portas.reparaBancoDados(caminho, problema);
-        return Desfecho::BancoNaoReconhecido;
+        if (m_verificaAntesDoLogin)
+            return verificaBanco(caminho);
+        m_bancoConfiavel = true;
+        return Desfecho::Pronto;
     }
     // The file is not a database. An interrupted repair leaves the good file as "_" + name: when
     // that one opens, it takes the place of the broken file, which is set aside.
@@ -417,13 +424,8 @@ Desfecho Sequencia::timerLogin()
     // end, and a damaged file goes to the repair instead of into the books.
     if (danificado && !m_verificaAntesDoLogin) {
         m_verificaAntesDoLogin = true;
-        const QString problema = m_portas.verificaBancoDados(*m_banco);
-        if (!problema.isEmpty()) {
-            m_bancoConfiavel = false;
-            fechaBanco();
-            m_portas.reparaBancoDados(caminho, problema);
-            return Desfecho::BancoNaoReconhecido;
-        }
+        if (const Desfecho d = verificaBanco(caminho); d != Desfecho::Pronto)
+            return d;
     }
 
     m_portas.iniciaConectividade();

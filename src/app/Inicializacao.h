@@ -146,6 +146,9 @@ public:
 
 private:
     Desfecho abreBanco(const QString &caminho);
+    // Reads the open file whole before the login: a sound one is trusted, a damaged one is closed
+    // and goes to the repair.
+    Desfecho verificaBanco(const QString &caminho);
     bool restauraDaConfiguracao();
     void trataCopiaAnterior(const QString &caminho);
     int conta(const QString &sql);

@@ -79,6 +79,23 @@ private:
         ReiniciaServicos();
         Sistema.Online = true;
     }
+    // The backup's FTP account in the settings: the loopback server `ftp`, its password `senha`.
+    // Returns the host as the settings give it.
+    static QString apontaFtp(const LoopbackFtpServer &ftp, const QString &senha)
+    {
+        const QString servidor = QString("127.0.0.1:%1").arg(ftp.port());
+        IniFile ini = Configuracao::abre();
+        ini.writeString("SERVICOS", "FTP_HOST", servidor);
+        ini.writeString("SERVICOS", "FTP_SENHA", senha);
+        return servidor;
+    }
+    // Sends `arquivo` as the window does when its timer fires.
+    static void enviaPelaJanela(const QString &arquivo)
+    {
+        TfEnviarBkp janela;
+        janela.setArquivo(arquivo);
+        janela.Timer1Timer();
+    }
     std::unique_ptr<TestCertificate> m_certificado;
 };
 
@@ -140,9 +157,8 @@ void TstBackupRemoto::envioFtp()
     ini.writeBool("SERVICOS", "EXIGE_TLS", false);
     apontaServicos(servicos);
     servicos.enqueue(FakeHttpServer::fixture("servicos/setBackup.xml"));
-    ini.writeString("SERVICOS", "FTP_HOST", QString("127.0.0.1:%1").arg(ftp.port()));
     // Both passwords refused: the second attempt's reason is shown and nothing is sent.
-    ini.writeString("SERVICOS", "FTP_SENHA", "primeira");
+    apontaFtp(ftp, "primeira");
     ini.writeString("SERVICOS", "FTP_SENHA2", "terceira");
     {
         TfEnviarBkp recusada;
@@ -188,27 +204,20 @@ void TstBackupRemoto::ftpSemTlsSoComPermissao()
     FakeHttpServer servicos;
     apontaServicos(servicos);
     servicos.setDefaultReply(FakeHttpServer::fixture("servicos/setBackup.xml"));
-    IniFile ini = Configuracao::abre();
-    ini.writeString("SERVICOS", "FTP_HOST", QString("127.0.0.1:%1").arg(ftp.port()));
-    ini.writeString("SERVICOS", "FTP_SENHA", "primeira");
+    apontaFtp(ftp, "primeira");
     Estabelecimento.NumCpfCnpj = "12345678000190";
     const QString arquivo = fx.pasta().file("envio.bkp");
     QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), arquivo));
-    const auto envia = [&] {
-        TfEnviarBkp janela;
-        janela.setArquivo(arquivo);
-        janela.Timer1Timer();
-    };
-    envia();
+    enviaPelaJanela(arquivo);
     QVERIFY2(dialogs.lastText().contains("EXIGE_TLS=0") && dialogs.lastText().contains("[SERVICOS]"),
              qPrintable(dialogs.lastText()));
     QVERIFY(QDir(raiz.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     QCOMPARE(servicos.requestCount(), 0);
 
-    ini.writeBool("SERVICOS", "EXIGE_TLS", false);
+    Configuracao::abre().writeBool("SERVICOS", "EXIGE_TLS", false);
     Configuracao::carregaServicos();
     dialogs.clear();
-    envia();
+    enviaPelaJanela(arquivo);
     QCOMPARE(dialogs.texts(), QStringList{"Cópia de segurança enviada com SUCESSO!!!"});
     QCOMPARE(QDir(raiz.filePath("127.0.0.1/backup/12345678000190")).entryList(QDir::Files).size(), 1);
 }
@@ -227,18 +236,14 @@ void TstBackupRemoto::envioGuardadoIncompleto()
     if (!ftp.start(raiz.path(), "quivarel", "primeira"))
         QSKIP(qPrintable(ftp.error()));
     FakeHttpServer servicos;
-    IniFile ini = Configuracao::abre();
-    ini.writeBool("SERVICOS", "EXIGE_TLS", false);
+    Configuracao::abre().writeBool("SERVICOS", "EXIGE_TLS", false);
     apontaServicos(servicos);
     servicos.setDefaultReply(FakeHttpServer::fixture("servicos/setBackup.xml"));
-    ini.writeString("SERVICOS", "FTP_HOST", QString("127.0.0.1:%1").arg(ftp.port()));
-    ini.writeString("SERVICOS", "FTP_SENHA", "primeira");
+    apontaFtp(ftp, "primeira");
     Estabelecimento.NumCpfCnpj = "12345678000190";
     const QString arquivo = fx.pasta().file("envio.bkp");
     QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), arquivo));
-    TfEnviarBkp janela;
-    janela.setArquivo(arquivo);
-    janela.Timer1Timer();
+    enviaPelaJanela(arquivo);
 
     const qint64 tamanho = QFileInfo(arquivo).size();
     QCOMPARE(dialogs.texts(), QStringList{QString("Erro durante a transmissão dos dados.\n\rMotivo:O envio do arquivo "
@@ -266,17 +271,13 @@ void TstBackupRemoto::envioEBuscaPorFtps()
     IniFile ini = Configuracao::abre();
     QVERIFY(!ini.valueExists("SERVICOS", "EXIGE_TLS")); // the default: TLS required
     Configuracao::carregaServicos();
-    const QString servidor = QString("127.0.0.1:%1").arg(ftp.port());
-    ini.writeString("SERVICOS", "FTP_HOST", servidor);
-    ini.writeString("SERVICOS", "FTP_SENHA", "segunda");
+    const QString servidor = apontaFtp(ftp, "segunda");
     Estabelecimento.NumCpfCnpj = "12345678000190";
     Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30)));
 
     const QString arquivo = fx.pasta().file("envio.bkp");
     QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), arquivo));
-    TfEnviarBkp janela;
-    janela.setArquivo(arquivo);
-    janela.Timer1Timer();
+    enviaPelaJanela(arquivo);
     QCOMPARE(dialogs.texts(), QStringList{"Cópia de segurança enviada com SUCESSO!!!"});
     const QString remoto = "127.0.0.1/backup/12345678000190/bkp12122026101530.zip";
     QCOMPARE(conteudo(raiz.filePath(remoto)), conteudo(arquivo));
@@ -328,7 +329,8 @@ void TstBackupRemoto::senhaBackupRemoto()
     janela->btnSalvarClick();
     QCOMPARE(dialogs.lastText(), QString("Senha do backup alterada com SUCESSO!"));
     QVERIFY(servicos.requests().last().body.contains(MD5Texto("nova" + cnpj).toUtf8()));
-    QTRY_VERIFY(!janela);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window closed itself
+    QVERIFY(!janela);
 
     // No password yet: the current one is not asked.
     servicos.enqueue(FakeHttpServer::fixture("servicos/setSenhaBackup.xml"));
@@ -341,7 +343,8 @@ void TstBackupRemoto::senhaBackupRemoto()
     janela->fldSenha2->setText("primeira");
     janela->btnSalvarClick();
     QCOMPARE(dialogs.lastText(), QString("Senha do backup alterada com SUCESSO!"));
-    QTRY_VERIFY(!janela);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window closed itself
+    QVERIFY(!janela);
 }
 
 void TstBackupRemoto::recuperacaoRemota_data()
@@ -417,7 +420,8 @@ void TstBackupRemoto::recuperacaoRemota()
         QVERIFY(dialogs.lastText().startsWith("Recuperação da cópia de segurança FALHOU!!!"));
     }
     QVERIFY(!QFile::exists(destino));
-    QTRY_VERIFY(!janela);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window closed itself
+    QVERIFY(!janela);
 }
 
 QTEST_MAIN(TstBackupRemoto)

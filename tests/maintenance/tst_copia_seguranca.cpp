@@ -354,7 +354,8 @@ void TstCopiaSeguranca::verificacaoEmSegundoPlano()
     EstadoBanco::VerificacaoFundo verificacao;
     QSignalSpy resultados(&verificacao, &EstadoBanco::VerificacaoFundo::concluida);
     verificacao.inicia(banco);
-    QTRY_COMPARE(resultados.count(), 1);
+    resultados.wait(); // until the check's result is delivered
+    QCOMPARE(resultados.count(), 1);
     QCOMPARE(resultados.takeFirst().at(0).toString(), QString());
 
     QFile arquivo(banco);
@@ -363,7 +364,8 @@ void TstCopiaSeguranca::verificacaoEmSegundoPlano()
     arquivo.write(QByteArray(4096, '\0'));
     arquivo.close();
     verificacao.inicia(banco);
-    QTRY_COMPARE(resultados.count(), 1);
+    resultados.wait(); // until the check's result is delivered
+    QCOMPARE(resultados.count(), 1);
     QVERIFY(!resultados.takeFirst().at(0).toString().isEmpty());
 
     verificacao.inicia(banco);

@@ -56,23 +56,23 @@ private slots:
 
     void failuresAreTyped_data()
     {
-        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("silent");
         QTest::addColumn<bool>("drop");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("expected");
-        QTest::newRow("silent server") << -1 << false << 200 << int(NetError::Kind::Timeout);
-        QTest::newRow("dropped connection") << 0 << true << 200 << int(NetError::Kind::Connect);
-        QTest::newRow("error status") << 0 << false << 404 << int(NetError::Kind::Http);
+        QTest::newRow("silent server") << true << false << 200 << int(NetError::Kind::Timeout);
+        QTest::newRow("dropped connection") << false << true << 200 << int(NetError::Kind::Connect);
+        QTest::newRow("error status") << false << false << 404 << int(NetError::Kind::Http);
     }
     void failuresAreTyped()
     {
-        QFETCH(int, delayMs);
+        QFETCH(bool, silent);
         QFETCH(bool, drop);
         QFETCH(int, status);
         QFETCH(int, expected);
         FakeHttpServer server;
         FakeHttpServer::Reply reply = FakeHttpServer::ok("x");
-        reply.silent = delayMs < 0;
+        reply.silent = silent;
         reply.drop = drop;
         reply.status = status;
         server.setDefaultReply(reply);

@@ -397,7 +397,8 @@ private slots:
         dialogs.answerConfirm(true);
         janela->actEnviarExecute();
         QCOMPARE(dialogs.texts(), QStringList({"Confirma Envio ?", "Email enviado com sucesso!!"}));
-        QTRY_VERIFY(!vivo);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window closed itself
+        QVERIFY(!vivo);
         QCOMPARE(compactados, QStringList(2, fx.pasta().path() + "quivarel.dat")); // rebuilt for every try
         EnviarBancoDados::defineCompactador({});
         // The real attachment: a zip of the open database, readable by the user only.

@@ -147,8 +147,6 @@ FakeHttpServer::Reply FakeAnvisa::atende(const FakeHttpServer::Request &pedido)
             reply = resposta(200, envelopeResposta(c.operacao, texto));
         }
     }
-    if (m_atrasoMs > 0 && reply.delayMs == 0)
-        reply.delayMs = m_atrasoMs;
     m_chamadas.append(c);
     return reply;
 }

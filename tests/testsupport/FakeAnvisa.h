@@ -22,7 +22,7 @@
 //                              defineConsulta) the fragment <ARQUIVOS><ARQUIVO><CODIGOHASH>…
 //                              with DATATRANSMISSAO, INICIOREFERENCIA, FIMREFERENCIA, DATAVALIDACAO,
 //                              MENSAGEMVALIDACAO; else MsgHashNaoEncontrado.
-// Every call is recorded; faults, delays and drops are scripted per call.
+// Every call is recorded; faults, silences and drops are scripted per call.
 class FakeAnvisa
 {
 public:
@@ -67,12 +67,10 @@ public:
     // The query's answer for a hash (replaces what a send recorded).
     void defineConsulta(const QString &hash, const QList<Arquivo> &arquivos);
 
-    // The next call gets this reply instead of being handled (a drop, a delay, an HTTP error...).
+    // The next call gets this reply instead of being handled (a drop, silence, an HTTP error...).
     void enfileiraFalha(const FakeHttpServer::Reply &resposta) { m_falhas.enqueue(resposta); }
     // The next call is handled (recorded, checked) but answers this result text.
     void enfileiraResposta(const QString &texto) { m_respostas.enqueue(texto); }
-    // Every answer waits this long.
-    void defineAtraso(int ms) { m_atrasoMs = ms; }
 
     const QList<Chamada> &chamadas() const { return m_chamadas; }
     QList<Chamada> chamadas(const QString &operacao) const;
@@ -99,6 +97,5 @@ private:
     QMap<QString, QByteArray> m_recebidos;
     QQueue<FakeHttpServer::Reply> m_falhas;
     QQueue<QString> m_respostas;
-    int m_atrasoMs = 0;
     QList<Chamada> m_chamadas;
 };

@@ -142,10 +142,7 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
     Reply reply = m_handler ? m_handler(request) : (m_queue.isEmpty() ? m_default : m_queue.dequeue());
     if (reply.silent)
         return;
-    if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] { answer(socket, reply); });
-    else
-        answer(socket, reply);
+    answer(socket, reply);
 }
 
 void FakeHttpServer::answer(QTcpSocket *socket, const Reply &reply)

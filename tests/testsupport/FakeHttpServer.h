@@ -9,9 +9,9 @@
 #include <functional>
 
 // A scripted HTTP/SOAP server on 127.0.0.1 for tests: records every request and answers from a
-// queue of scripted replies (then from a default reply), optionally after a delay, or drops the
-// connection. Given a certificate, it also speaks TLS on the same port (a connection that starts
-// with a TLS handshake is answered over TLS), so http and https addresses can share one server.
+// queue of scripted replies (then from a default reply), stays silent, or drops the connection.
+// Given a certificate, it also speaks TLS on the same port (a connection that starts with a TLS
+// handshake is answered over TLS), so http and https addresses can share one server.
 class FakeHttpServer : public QTcpServer
 {
     Q_OBJECT
@@ -31,7 +31,6 @@ public:
         QByteArray contentType = "text/xml; charset=ISO-8859-1";
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
-        int delayMs = 0;
         bool drop = false;            // close the connection without answering
         bool silent = false;          // never answer, keeping the connection open
         int dripMs = 0;               // send the body one byte every dripMs (a server that dribbles)
