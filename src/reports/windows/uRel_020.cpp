@@ -6,7 +6,6 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/widgets/CursorEspera.h"
-#include "registers/windows/uPesquisaPessoa.h"
 #include "reports/Rel_006.h"
 #include "reports/Rel_020.h"
 #include "reports/ItensRelatorio.h"
