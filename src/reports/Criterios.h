@@ -29,6 +29,8 @@ inline const QString MsgDataInicialInvalida = QStringLiteral("Data Inicial Invá
 inline const QString MsgDataFinalInvalida = QStringLiteral("Data Final Inválida");
 inline const QString MsgExercicioInvalido = QStringLiteral("Exercício Inválido");
 inline const QString MsgExercicioMinimo = QStringLiteral("Exercício deve ser Maior ou Igual a 2007");
+// Between the error's class and its message in the box of a run that failed.
+inline const QString MsgErroExecucao = QStringLiteral(" Ocorreu um erro. Mensagem : ");
 
 // The checks of a period typed in `fldDataInicial` and `fldDataFinal`, in order (each an information
 // box): the start date, the end date, the exercise when the report has one (a number, at least 2007,

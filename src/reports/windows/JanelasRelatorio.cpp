@@ -74,7 +74,7 @@ QString textoErroExecucao(const std::exception &erro)
         classe = QStringLiteral("RelatorioErro");
         mensagem = r->mensagem();
     }
-    return classe + QStringLiteral(" Ocorreu um erro. Mensagem : ") + mensagem;
+    return classe + relatorios::MsgErroExecucao + mensagem;
 }
 
 void mostraErroExecucao(const std::exception &erro)
