@@ -39,6 +39,10 @@ inline const QString MsgErroExecucao = QStringLiteral(" Ocorreu um erro. Mensage
 std::optional<FalhaCriterio> verificaPeriodo(const QString &dataInicial, const QString &dataFinal,
                                              const std::optional<QString> &exercicio = std::nullopt);
 
+// The message of an exercise that is no number (MsgExercicioInvalido) or before 2007
+// (MsgExercicioMinimo); none when it is a good one.
+std::optional<QString> erroExercicio(const QString &exercicio);
+
 // The date a masked "99/99/9999" edit holds: day, month and year, the year of four digits or of two
 // read as the year nearest today, as every date typed in the program; null when it is no date.
 QDate dataDoTexto(const QString &texto);
