@@ -20,22 +20,10 @@
 #include <QToolButton>
 
 using namespace report;
+using relatorios::caixa;
 using relatorios::campo;
 using relatorios::linha;
 using relatorios::rotulo;
-
-namespace {
-
-Item caixa(const QString &nome, const QRectF &g)
-{
-    Item i;
-    i.nome = nome;
-    i.tipo = Item::Tipo::Retangulo;
-    i.geometria = g;
-    return i;
-}
-
-} // namespace
 
 TfRel_020::TfRel_020(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral("fRel_020"))
 {
