@@ -20,6 +20,17 @@ QDate dataDoTexto(const QString &texto)
     return d.isValid() ? d.date() : QDate();
 }
 
+std::optional<QString> erroExercicio(const QString &exercicio)
+{
+    bool inteiro = false;
+    const int ano = exercicio.trimmed().toInt(&inteiro);
+    if (!inteiro)
+        return MsgExercicioInvalido;
+    if (ano < 2007)
+        return MsgExercicioMinimo;
+    return std::nullopt;
+}
+
 std::optional<FalhaCriterio> verificaPeriodo(const QString &dataInicial, const QString &dataFinal,
                                              const std::optional<QString> &exercicio)
 {
@@ -30,14 +41,9 @@ std::optional<FalhaCriterio> verificaPeriodo(const QString &dataInicial, const Q
     const QDate fim = dataDoTexto(dataFinal);
     if (!fim.isValid())
         return FalhaCriterio{MsgDataFinalInvalida, C::Informacao, QStringLiteral("fldDataFinal")};
-    if (exercicio) {
-        bool inteiro = false;
-        const int ano = exercicio->trimmed().toInt(&inteiro);
-        if (!inteiro)
-            return FalhaCriterio{MsgExercicioInvalido, C::Informacao, QStringLiteral("fldDataFinal")};
-        if (ano < 2007)
-            return FalhaCriterio{MsgExercicioMinimo, C::Informacao, QStringLiteral("fldDataFinal")};
-    }
+    if (exercicio)
+        if (const auto erro = erroExercicio(*exercicio))
+            return FalhaCriterio{*erro, C::Informacao, QStringLiteral("fldDataFinal")};
     if (inicio > fim)
         return FalhaCriterio{MsgDataFinalMenor, C::Informacao, QStringLiteral("fldDataFinal")};
     return std::nullopt;

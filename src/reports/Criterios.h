@@ -29,6 +29,8 @@ inline const QString MsgDataInicialInvalida = QStringLiteral("Data Inicial Invá
 inline const QString MsgDataFinalInvalida = QStringLiteral("Data Final Inválida");
 inline const QString MsgExercicioInvalido = QStringLiteral("Exercício Inválido");
 inline const QString MsgExercicioMinimo = QStringLiteral("Exercício deve ser Maior ou Igual a 2007");
+// Between the error's class and its message in the box of a run that failed.
+inline const QString MsgErroExecucao = QStringLiteral(" Ocorreu um erro. Mensagem : ");
 
 // The checks of a period typed in `fldDataInicial` and `fldDataFinal`, in order (each an information
 // box): the start date, the end date, the exercise when the report has one (a number, at least 2007,
@@ -36,6 +38,10 @@ inline const QString MsgExercicioMinimo = QStringLiteral("Exercício deve ser Ma
 // failure, or none.
 std::optional<FalhaCriterio> verificaPeriodo(const QString &dataInicial, const QString &dataFinal,
                                              const std::optional<QString> &exercicio = std::nullopt);
+
+// The message of an exercise that is no number (MsgExercicioInvalido) or before 2007
+// (MsgExercicioMinimo); none when it is a good one.
+std::optional<QString> erroExercicio(const QString &exercicio);
 
 // The date a masked "99/99/9999" edit holds: day, month and year, the year of four digits or of two
 // read as the year nearest today, as every date typed in the program; null when it is no date.

@@ -60,6 +60,15 @@ Item linha(const QString &nome, double x, double y, double largura)
     return i;
 }
 
+Item caixa(const QString &nome, const QRectF &geometria)
+{
+    Item i;
+    i.nome = nome;
+    i.tipo = Item::Tipo::Retangulo;
+    i.geometria = geometria;
+    return i;
+}
+
 void adicionaLinhaClasse(Relatorio &qr)
 {
     Banda *cab = qr.banda(QStringLiteral("bndCabecalho"));

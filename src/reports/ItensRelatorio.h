@@ -36,6 +36,8 @@ struct Coluna
 report::Item regua(double x);
 // A horizontal line from `x` over `largura` at height `y`.
 report::Item linha(const QString &nome, double x, double y, double largura);
+// A box drawn around `geometria`.
+report::Item caixa(const QString &nome, const QRectF &geometria);
 
 // The page header's "Classe Terapêutica:" line below the house style's lines; its value item is
 // `qrlClasse`.

@@ -84,8 +84,8 @@ QString sqlMovimento(const Movimento &m, bool porLote, const QString &desde, con
     return sql;
 }
 
-// The opening stock: per product and batch the ledger row of the latest month before (Y, M), summed
-// per product in the statement by product.
+// The opening stock: per product and batch the ledger row of the latest month before the counting
+// month, summed per product in the statement by product.
 QString sqlEstoque(bool porLote, bool comClasse)
 {
     const QString ultimo = relatorios::sqlUltimoEstoqueAntes();

@@ -20,7 +20,7 @@ class Database;
 // are one batch whatever their letter case, so a saldo is the ledger's balance.
 namespace balancete {
 
-inline const QString MsgErro = QStringLiteral(" Ocorreu um erro. Mensagem : ");
+inline const QString &MsgErro = relatorios::MsgErroExecucao;
 
 struct Criterios
 {

@@ -10,19 +10,12 @@
 #include <QSqlQuery>
 
 using namespace report;
+using relatorios::caixa;
 using relatorios::rotulo;
 
 namespace bmpo {
 
 namespace {
-
-Item caixa(double x, double y, double largura, double altura)
-{
-    Item i;
-    i.tipo = Item::Tipo::Retangulo;
-    i.geometria = QRectF(x, y, largura, altura);
-    return i;
-}
 
 // Columns of the complete balance (landscape): field, x, width.
 struct Coluna
@@ -201,7 +194,7 @@ void montaCapa(Relatorio &r)
         b.itens.push_back(rotulo(nome, t, x, y, largura, px, negrito, a));
     };
     // Authority boxes and the title.
-    b.itens.push_back(caixa(0, 0, w, 90));
+    b.itens.push_back(caixa(QString(), QRectF(0, 0, w, 90)));
     Item logo;
     logo.nome = QStringLiteral("imgLogo");
     logo.tipo = Item::Tipo::Imagem;
@@ -211,7 +204,7 @@ void montaCapa(Relatorio &r)
     texto(QStringLiteral("QRLabelVigilancia"), QStringLiteral("Vigilância Sanitária:"), 100, 34, 400, 14, true);
     texto(QStringLiteral("qrlTituloCapa"), TituloCapa, 100, 62, w - 110, 14, true);
     // The establishment.
-    b.itens.push_back(caixa(0, 100, w, 130));
+    b.itens.push_back(caixa(QString(), QRectF(0, 100, w, 130)));
     const QStringList rotulos = {QStringLiteral("Razão Social"), QStringLiteral("Endereço"), QStringLiteral("C.N.P.J."),
                                  QStringLiteral("Nº da Licença de Funcionamento"), QStringLiteral("Telefone"),
                                  QStringLiteral("FAX")};
@@ -226,7 +219,7 @@ void montaCapa(Relatorio &r)
         texto(valores[i], QString(), x + lr, y, i < 4 ? w - lr - 20 : 220, 13, true);
     }
     // The form.
-    b.itens.push_back(caixa(0, 240, w, 110));
+    b.itens.push_back(caixa(QString(), QRectF(0, 240, w, 110)));
     texto(QStringLiteral("QRLabelFormulario"), QStringLiteral("IDENTIFICAÇÃO DO FORMULÁRIO"), 0, 246, w, 14, true,
           Alinhamento::Centro);
     texto(QStringLiteral("QRLabelBalanco"), QStringLiteral("Balanço: Exercício "), 8, 276, 140, 13);
@@ -236,7 +229,7 @@ void montaCapa(Relatorio &r)
     texto(QStringLiteral("QRLabelPeriodo"), QStringLiteral("Período:"), 8, 310, 70, 13);
     texto(QStringLiteral("qrlPeriodo"), QString(), 80, 310, 400, 13, true);
     // Who filled it in.
-    b.itens.push_back(caixa(0, 360, w, 130));
+    b.itens.push_back(caixa(QString(), QRectF(0, 360, w, 130)));
     texto(QStringLiteral("QRLabelResponsavel"), QStringLiteral("IDENTIFICAÇÃO DO RESPONSÁVEL PELA INFORMAÇÃO"), 0, 366,
           w, 14, true, Alinhamento::Centro);
     const QStringList rt = {QStringLiteral("Preenchido por:"), QStringLiteral("C.R.F.:"), QStringLiteral("Região:"),
@@ -251,7 +244,7 @@ void montaCapa(Relatorio &r)
             texto(rtValores[i], QString(), x + 112, y, 420, 13, true);
     }
     // The authority's receipt.
-    b.itens.push_back(caixa(0, 500, w, 180));
+    b.itens.push_back(caixa(QString(), QRectF(0, 500, w, 180)));
     texto(QStringLiteral("QRLabelRecebimento"),
           QStringLiteral("IDENTIFICAÇÃO DO RESPONSÁVEL PELO RECEBIMENTO ( Uso exclusivo da autoridade sanitária local)"),
           0, 506, w, 14, true, Alinhamento::Centro);

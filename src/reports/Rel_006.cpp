@@ -38,12 +38,11 @@ std::vector<Farmaceutico> farmaceuticos(Database &db)
 
 std::optional<Falha> verifica(const QString &exercicio, int mesIndice)
 {
-    bool ok = false;
-    const int ano = exercicio.trimmed().toInt(&ok);
-    if (!ok)
-        return Falha{{MsgExercicioInvalido, Informacao, QStringLiteral("fldExercicio")}, false};
-    if (ano < 2007)
-        return Falha{{MsgExercicioMinimo, Informacao, QStringLiteral("fldMes")}, true};
+    if (const auto erro = relatorios::erroExercicio(exercicio)) {
+        // One before 2007 goes back to the current year, the focus then on the month.
+        const bool minimo = *erro == MsgExercicioMinimo;
+        return Falha{{*erro, Informacao, minimo ? QStringLiteral("fldMes") : QStringLiteral("fldExercicio")}, minimo};
+    }
     if (mesIndice < 0 || mesIndice > 11)
         return Falha{{MsgMesInvalido, Informacao, QStringLiteral("fldMes")}, false};
     return std::nullopt;

@@ -93,6 +93,16 @@ QStringList resumo(const QVector<livro::Linha> &linhas)
     return r;
 }
 
+// Types `texto` into an edit from its first position, as a user who cleared it would.
+void digita(QLineEdit *campo, const QString &texto)
+{
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Delete);
+    campo->setCursorPosition(0);
+    QTest::keyClicks(campo, texto);
+}
+
 // The sheets the book states, in both terms and in every footer, against the pages of its PDF:
 // empty when they agree, else the first disagreement.
 QString confereFolhas(const QString &pdf)
@@ -367,8 +377,8 @@ private slots:
         auto *janela = new TfRel_019;
         janela->show();
         janela->fldTipoLista->setCurrentIndex(2);
-        janela->fldDataInicial->setText(QStringLiteral("01/03/2024"));
-        janela->fldDataFinal->setText(QStringLiteral("31/03/2024"));
+        digita(janela->fldDataInicial, QStringLiteral("01032024"));
+        digita(janela->fldDataFinal, QStringLiteral("31032024"));
         janela->actImprimirExecute();
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("DbError Ocorreu um erro. Mensagem : Sem conexão com o "
                                                              "banco de dados.")});
@@ -514,13 +524,8 @@ private slots:
         janela->fldTipoLista->setCurrentIndex(1);
         for (const auto &[campo, texto] : {std::pair{janela->fldDataInicial, QStringLiteral("01032024")},
                                            std::pair{janela->fldDataFinal, QStringLiteral("31032024")},
-                                           std::pair{janela->fldCnpj, QStringLiteral("ab1cd2ef3gh421")}}) {
-            campo->setFocus();
-            campo->selectAll();
-            QTest::keyClick(campo, Qt::Key_Delete);
-            campo->setCursorPosition(0);
-            QTest::keyClicks(campo, texto);
-        }
+                                           std::pair{janela->fldCnpj, QStringLiteral("ab1cd2ef3gh421")}})
+            digita(campo, texto);
         QCOMPARE(janela->fldCnpj->text(), QStringLiteral("AB.1CD.2EF/3GH4-21"));
         int maisAlta = 0;
         connect(janela->ProgressBar1, &QProgressBar::valueChanged, janela,

@@ -25,6 +25,16 @@ using namespace report;
 
 namespace {
 
+// Types `texto` into a masked edit from its first position, as a user who cleared it would.
+void digita(QLineEdit *campo, const QString &texto)
+{
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Delete);
+    campo->home(false);
+    QTest::keyClicks(campo, texto);
+}
+
 QVariantMap campos(std::initializer_list<std::pair<const char *, QVariant>> valores)
 {
     QVariantMap m;
@@ -117,8 +127,8 @@ class TestSaidasVendas : public QObject
             TfRel_002 &j;
             ~Fecha() { j.Sair(); }
         } fecha{janela};
-        janela.fldDataInicial->setText(QStringLiteral("1/3/2024"));
-        janela.fldDataFinal->setText(QStringLiteral("31/03/2024"));
+        digita(janela.fldDataInicial, QStringLiteral("1/3/2024"));
+        digita(janela.fldDataFinal, QStringLiteral("31032024"));
         auto radios = janela.rgOrdem->findChildren<QRadioButton *>();
         radios[4]->setChecked(true);
         janela.actImprimir->trigger();
@@ -151,7 +161,7 @@ class TestSaidasVendas : public QObject
                  qPrintable(texto));
 
         // A refused period queries nothing.
-        janela.fldDataFinal->setText(QStringLiteral("29/02/2024"));
+        digita(janela.fldDataFinal, QStringLiteral("29022024"));
         janela.actImprimir->trigger();
         QCOMPARE(previas, 2);
         QCOMPARE(dialogs.texts(), QStringList{relatorios::MsgDataFinalMenor});

@@ -74,7 +74,7 @@ QString textoErroExecucao(const std::exception &erro)
         classe = QStringLiteral("RelatorioErro");
         mensagem = r->mensagem();
     }
-    return classe + QStringLiteral(" Ocorreu um erro. Mensagem : ") + mensagem;
+    return classe + relatorios::MsgErroExecucao + mensagem;
 }
 
 void mostraErroExecucao(const std::exception &erro)
@@ -134,6 +134,19 @@ void padroesPeriodo(QLineEdit *dataInicial, QLineEdit *dataFinal)
         dataInicial->setText(Estabelecimento.DatInventario.date().toString(QStringLiteral("dd/MM/yyyy")));
 }
 
+std::optional<Periodo> aceitaPeriodo(QWidget *janela, const std::optional<relatorios::FalhaCriterio> &falha,
+                                     QLineEdit *dataInicial, QLineEdit *dataFinal)
+{
+    if (falha) {
+        mostraFalha(janela, *falha);
+        return std::nullopt;
+    }
+    const Periodo periodo{relatorios::dataDoTexto(dataInicial->text()), relatorios::dataDoTexto(dataFinal->text())};
+    dataInicial->setText(periodo.inicio.toString(QStringLiteral("dd/MM/yyyy")));
+    dataFinal->setText(periodo.fim.toString(QStringLiteral("dd/MM/yyyy")));
+    return periodo;
+}
+
 void ControlesBalanco::padroes() const
 {
     if (exercicio->text().trimmed().isEmpty())
@@ -146,28 +159,24 @@ bool ControlesBalanco::verifica(QWidget *janela, bool algumaParte, bool composto
     const auto falha = composto ? bmpo::verificaCriterios(dataInicial->text(), dataFinal->text(), exercicio->text(),
                                                       algumaParte)
                             : relatorios::verificaPeriodo(dataInicial->text(), dataFinal->text(), exercicio->text());
-    if (falha) {
-        if (falha->mensagem == balanco::MsgExercicioMinimo)
-            exercicio->setText(AnoTexto(Clock::now()));
-        mostraFalha(janela, *falha);
-        return false;
-    }
-    dataInicial->setText(inicio().toString(QStringLiteral("dd/MM/yyyy")));
-    dataFinal->setText(fim().toString(QStringLiteral("dd/MM/yyyy")));
-    return true;
+    if (falha && falha->mensagem == balanco::MsgExercicioMinimo)
+        exercicio->setText(AnoTexto(Clock::now()));
+    return aceitaPeriodo(janela, falha, dataInicial, dataFinal).has_value();
 }
 
 QDate ControlesBalanco::inicio() const { return relatorios::dataDoTexto(dataInicial->text()); }
 QDate ControlesBalanco::fim() const { return relatorios::dataDoTexto(dataFinal->text()); }
 
-int ControlesBalanco::indicePeriodicidade() const
+int indiceMarcado(const QGroupBox *grupo)
 {
-    const auto botoes = periodicidade->findChildren<QRadioButton *>(QString(), Qt::FindDirectChildrenOnly);
+    const auto botoes = grupo->findChildren<QRadioButton *>(QString(), Qt::FindDirectChildrenOnly);
     for (int i = 0; i < botoes.size(); ++i)
         if (botoes[i]->isChecked())
             return i;
     return -1;
 }
+
+int ControlesBalanco::indicePeriodicidade() const { return indiceMarcado(periodicidade); }
 
 void ControlesBalanco::definePeriodicidade(int indice) const
 {

@@ -41,6 +41,20 @@ std::optional<relatorios::ResponsavelTecnico> pesquisaResponsavelTecnico(QWidget
 // digits the inventory date; dates kept from an earlier run stay.
 void padroesPeriodo(QLineEdit *dataInicial, QLineEdit *dataFinal);
 
+// The period typed in two masked date edits, once the window's criteria were checked (`falha`, the
+// first failure or none): a failure is shown and focused and gives none; else the dates, written
+// back into the edits as dd/mm/yyyy (a two-digit year in full).
+struct Periodo
+{
+    QDate inicio;
+    QDate fim;
+};
+std::optional<Periodo> aceitaPeriodo(QWidget *janela, const std::optional<relatorios::FalhaCriterio> &falha,
+                                     QLineEdit *dataInicial, QLineEdit *dataFinal);
+
+// The position of the checked one among a group box's own radio buttons; -1 when none is.
+int indiceMarcado(const QGroupBox *grupo);
+
 // The criteria the balances and the BMPO share: period, exercise (the current year when created),
 // periodicity (a radio group of three columns, placed by the caller) and licence, laid on `grade`
 // from row `linha` on.

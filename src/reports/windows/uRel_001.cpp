@@ -2,8 +2,6 @@
 
 #include "frame/Funcoes.h"
 #include "frame/global.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "reports/Rel_001.h"
@@ -20,8 +18,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <algorithm>
-#include <cxxabi.h>
-#include <memory>
 #include <utility>
 
 using namespace report;
@@ -33,31 +29,6 @@ using relatorios::rotulo;
 namespace {
 
 const QString MascaraData = QStringLiteral("99/99/9999; ");
-const QString FormatoData = QStringLiteral("dd/MM/yyyy");
-
-bool temDigito(const QString &texto)
-{
-    for (QChar c : texto)
-        if (c.isDigit())
-            return true;
-    return false;
-}
-
-// The class name of an error, as the error box shows it.
-QString nomeClasse(const std::exception &e)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> nome(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                                 std::free);
-    return QString::fromLatin1(status == 0 && nome ? nome.get() : typeid(e).name());
-}
-
-QString mensagemErro(const std::exception &e)
-{
-    if (const auto *erro = dynamic_cast<const Error *>(&e))
-        return erro->message();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -180,11 +151,7 @@ void TfRel_001::montaRelatorio()
 void TfRel_001::FormShow()
 {
     TfForm_Rel_Modelo::FormShow();
-    const QDate hoje = Clock::today();
-    if (!temDigito(fldDataFinal->text()))
-        fldDataFinal->setText(hoje.addDays(1).toString(FormatoData));
-    if (!temDigito(fldDataInicial->text()))
-        fldDataInicial->setText(Estabelecimento.DatInventario.date().toString(FormatoData));
+    relatoriosJanelas::padroesPeriodo(fldDataInicial, fldDataFinal);
     relatoriosJanelas::preencheClasses(fldTip_classe_terapeutica);
     if (Estabelecimento.SitDistribuidor) {
         relatoriosJanelas::escolheClasse(fldTip_classe_terapeutica, 2);
@@ -220,17 +187,12 @@ void TfRel_001::actImprimirExecute()
 {
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
-    if (const auto falha = relatorios::verificaPeriodo(fldDataInicial->text(), fldDataFinal->text())) {
-        relatoriosJanelas::mostraFalha(this, *falha);
+    const auto periodo = relatoriosJanelas::aceitaPeriodo(
+        this, relatorios::verificaPeriodo(fldDataInicial->text(), fldDataFinal->text()), fldDataInicial, fldDataFinal);
+    if (!periodo)
         return;
-    }
-    const QDate inicio = relatorios::dataDoTexto(fldDataInicial->text());
-    const QDate fim = relatorios::dataDoTexto(fldDataFinal->text());
-    const QString textoInicio = inicio.toString(FormatoData), textoFim = fim.toString(FormatoData);
-    fldDataInicial->setText(textoInicio);
-    fldDataFinal->setText(textoFim);
     qr.banda(QStringLiteral("bndInfo"))->item(QStringLiteral("qrlPeriodo"))->texto =
-        QStringLiteral("Período: ") + textoInicio + QStringLiteral(" a ") + textoFim;
+        QStringLiteral("Período: ") + fldDataInicial->text() + QStringLiteral(" a ") + fldDataFinal->text();
     GravaCriterios();
 
     setEnabled(false);
@@ -266,8 +228,8 @@ void TfRel_001::actImprimirExecute()
         lblTotalRecords->show();
         memDados.limpa();
         balancete::Criterios c;
-        c.inicio = inicio;
-        c.fim = fim;
+        c.inicio = periodo->inicio;
+        c.fim = periodo->fim;
         c.classe = fldTip_classe_terapeutica->currentData().toInt();
         c.comSaldo = chkComSaldo->isChecked();
         c.porLote = m_porLote;
@@ -280,8 +242,7 @@ void TfRel_001::actImprimirExecute()
         return;
     } catch (const std::exception &e) {
         restaura.normal();
-        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
-                                    nomeClasse(e) + balancete::MsgErro + mensagemErro(e));
+        relatoriosJanelas::mostraErroExecucao(e);
         return;
     }
     for (const balancete::Linha &l : linhas)

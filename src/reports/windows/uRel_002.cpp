@@ -27,12 +27,6 @@
 
 using namespace report;
 
-namespace {
-
-const QString FormatoData = QStringLiteral("dd/MM/yyyy");
-
-} // namespace
-
 TfRel_002::TfRel_002(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral("fRel_002"))
 {
     auto *grade = new QGridLayout(gbCriterio);
@@ -203,32 +197,21 @@ void TfRel_002::FormShow()
     resize(620, height());
 }
 
-int TfRel_002::indiceOrdem() const
-{
-    const auto botoes = rgOrdem->findChildren<QRadioButton *>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < botoes.size(); ++i)
-        if (botoes[i]->isChecked())
-            return i;
-    return -1;
-}
-
 void TfRel_002::actImprimirExecute()
 {
-    if (const auto falha = relatorios::verificaPeriodo(fldDataInicial->text(), fldDataFinal->text())) {
-        relatoriosJanelas::mostraFalha(this, *falha);
+    const auto periodo = relatoriosJanelas::aceitaPeriodo(
+        this, relatorios::verificaPeriodo(fldDataInicial->text(), fldDataFinal->text()), fldDataInicial, fldDataFinal);
+    if (!periodo)
         return;
-    }
     saidasVendas::Criterios c;
-    c.inicio = relatorios::dataDoTexto(fldDataInicial->text());
-    c.fim = relatorios::dataDoTexto(fldDataFinal->text());
-    fldDataInicial->setText(c.inicio.toString(FormatoData));
-    fldDataFinal->setText(c.fim.toString(FormatoData));
+    c.inicio = periodo->inicio;
+    c.fim = periodo->fim;
     Banda *info = qr.banda(QStringLiteral("bndInfo"));
     info->item(QStringLiteral("qrlDataInicial"))->texto = fldDataInicial->text();
     info->item(QStringLiteral("qrlDataFinal"))->texto = fldDataFinal->text();
     // No order chosen keeps the order of the last run.
-    if (indiceOrdem() >= 0)
-        m_ordem = indiceOrdem();
+    if (const int ordem = relatoriosJanelas::indiceMarcado(rgOrdem); ordem >= 0)
+        m_ordem = ordem;
     c.ordem = m_ordem;
     c.classe = fldTip_classe_terapeutica->currentData().toInt();
     c.comprador = NumPessoaComprador;

@@ -56,7 +56,6 @@ private:
     void mostraSugestoes();
     void escolheSugestao();
     void fechaSugestoes();
-    int indiceOrdem() const;
 
     QStandardItemModel *m_modeloSugestoes = nullptr;
     std::vector<saidasVendas::Cliente> m_sugestoes; // the open suggestion query; empty when closed

@@ -18,6 +18,7 @@
 #include <QPainter>
 
 using namespace report;
+using relatorios::caixa;
 using relatorios::campo;
 using relatorios::linha;
 using relatorios::regua;
@@ -145,11 +146,7 @@ void TfRel_006::montaRelatorio()
         i->fonte.pixels = 12;
         i->fonte.negrito = true;
     };
-    Item carimbo;
-    carimbo.nome = QStringLiteral("shpCarimbo");
-    carimbo.tipo = Item::Tipo::Retangulo;
-    carimbo.geometria = QRectF(0, 0, 230, 110);
-    cab->itens.push_back(carimbo);
+    cab->itens.push_back(caixa(QStringLiteral("shpCarimbo"), QRectF(0, 0, 230, 110)));
     cab->itens.push_back(rotulo(QString(), QStringLiteral("Carimbo do C.N.P.J."), QRectF(0, 112, 230, 15), false,
                                 Alinhamento::Centro, 11));
     Item figura;

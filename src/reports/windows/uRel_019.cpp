@@ -9,7 +9,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/CursorEspera.h"
-#include "registers/windows/uPesquisaPessoa.h"
 #include "reports/windows/JanelasRelatorio.h"
 
 #include <QApplication>
@@ -259,17 +258,13 @@ void TfRel_019::progresso(int posicao, int total, const QString &etapa)
 
 void TfRel_019::actImprimirExecute()
 {
-    if (const auto falha = livro::verificaCriterios(fldTipoLista->currentIndex(), fldDataInicial->text(),
-                                                    fldDataFinal->text())) {
-        relatoriosJanelas::mostraFalha(this, *falha);
+    const auto periodo = relatoriosJanelas::aceitaPeriodo(
+        this, livro::verificaCriterios(fldTipoLista->currentIndex(), fldDataInicial->text(), fldDataFinal->text()),
+        fldDataInicial, fldDataFinal);
+    if (!periodo)
         return;
-    }
     livro::defineAssinatura(qr, m_assinatura);
-    const livro::Criterios criterios{relatorios::dataDoTexto(fldDataInicial->text()),
-                                     relatorios::dataDoTexto(fldDataFinal->text()), fldTipoLista->currentIndex()};
-    // The dates as they were read, a two-digit year in full.
-    fldDataInicial->setText(criterios.inicio.toString(QStringLiteral("dd/MM/yyyy")));
-    fldDataFinal->setText(criterios.fim.toString(QStringLiteral("dd/MM/yyyy")));
+    const livro::Criterios criterios{periodo->inicio, periodo->fim, fldTipoLista->currentIndex()};
     setEnabled(false);
     GravaCriterios();
     const auto restaura = [this] {

@@ -6,7 +6,6 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/widgets/CursorEspera.h"
-#include "registers/windows/uPesquisaPessoa.h"
 #include "reports/Rel_006.h"
 #include "reports/Rel_020.h"
 #include "reports/ItensRelatorio.h"
@@ -21,22 +20,10 @@
 #include <QToolButton>
 
 using namespace report;
+using relatorios::caixa;
 using relatorios::campo;
 using relatorios::linha;
 using relatorios::rotulo;
-
-namespace {
-
-Item caixa(const QString &nome, const QRectF &g)
-{
-    Item i;
-    i.nome = nome;
-    i.tipo = Item::Tipo::Retangulo;
-    i.geometria = g;
-    return i;
-}
-
-} // namespace
 
 TfRel_020::TfRel_020(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral("fRel_020"))
 {
