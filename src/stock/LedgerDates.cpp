@@ -52,14 +52,6 @@ void itemConditions(const QString &productCol, const QString &batchCol, const Li
 
 } // namespace
 
-QString noteDateColumn(const QString &codTipoOperacao)
-{
-    const movement::Kind *kind = movement::kindOf(codTipoOperacao);
-    if (!kind || QLatin1String(kind->table) != QLatin1String(movement::kNoteTable))
-        return QStringLiteral("DAT_NF");
-    return QLatin1String(kind->ledgerDate);
-}
-
 QString noteCodesBookedOn(const char *column)
 {
     QStringList codes;

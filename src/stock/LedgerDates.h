@@ -12,10 +12,6 @@ class Database;
 // movements count, in which month and with which sign.
 namespace ledger {
 
-// Column of NOTA_FISCAL that dates a note of the given operation code in the ledger (what a movement
-// window remembers to tell a re-dating). A code the kinds table does not hold counts on DAT_NF; "SPV"
-// is the sale on prescription (a distributor's sale: movement::kDistributorSale).
-QString noteDateColumn(const QString &codTipoOperacao);
 // The note codes booked on `column`, quoted for an IN list ("'EPC','EPT'"); the codes are our own
 // constants, never data.
 QString noteCodesBookedOn(const char *column);

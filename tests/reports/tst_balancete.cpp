@@ -1,4 +1,5 @@
 #include "frame/RastroSql.h"
+#include "frame/TiposMovimento.h"
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
@@ -90,7 +91,7 @@ class TestBalancete : public QObject
             fx.item(nota, m.produto, m.lote, m.quantidade);
             e.Tipo = entrada ? QStringLiteral("E") : QStringLiteral("S");
             e.Data =
-                QDate::fromString(ledger::noteDateColumn(m.tipo) == u"DAT_NF" ? m.dataNf.toString(Qt::ISODate)
+                QDate::fromString(QLatin1String(movement::kindOf(m.tipo)->ledgerDate) == u"DAT_NF" ? m.dataNf.toString(Qt::ISODate)
                                                                               : m.dataOperacao.toString(Qt::ISODate),
                                   Qt::ISODate)
                     .startOfDay();
