@@ -11,6 +11,7 @@
 #include "reports/windows/uRel_010.h"
 #include "stock/Estoque.h"
 #include "testsupport/Diagramacao.h"
+#include "testsupport/Digitacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -31,16 +32,6 @@ namespace {
 QDate d(int dia, int mes, int ano = 2024) { return QDate(ano, mes, dia); }
 
 QVariantMap validade(const QDate &data) { return {{QStringLiteral("DAT_VALIDADE"), data.toString(Qt::ISODate)}}; }
-
-// Clears a masked field and types into it as a user does.
-void digita(QLineEdit *campo, const QString &texto)
-{
-    campo->setFocus();
-    campo->selectAll();
-    QTest::keyClick(campo, Qt::Key_Delete);
-    campo->home(false);
-    QTest::keyClicks(campo, texto);
-}
 
 // Clicks a check box on its box.
 void marca(QCheckBox *caixa) { QTest::mouseClick(caixa, Qt::LeftButton, {}, QPoint(6, caixa->height() / 2)); }
@@ -234,9 +225,9 @@ private slots:
         TfRel_009 janela;
         janela.show();
         QVERIFY(QTest::qWaitForWindowExposed(&janela));
-        digita(janela.Criterios.exercicio, exercicio);
-        digita(janela.Criterios.dataInicial, inicio);
-        digita(janela.Criterios.dataFinal, fim);
+        digitaNoInicio(janela.Criterios.exercicio, exercicio);
+        digitaNoInicio(janela.Criterios.dataInicial, inicio);
+        digitaNoInicio(janela.Criterios.dataFinal, fim);
         janela.actImprimir->trigger();
         QCOMPARE(dialogs.texts(), QStringList{mensagem});
         QCOMPARE(QApplication::focusWidget()->objectName(), foco);
@@ -258,8 +249,8 @@ private slots:
         QCOMPARE(janela.Criterios.exercicio->text(), QStringLiteral("2024"));
         QCOMPARE(janela.Criterios.dataInicial->text(), QStringLiteral("01/03/2024"));
         QCOMPARE(janela.Criterios.dataFinal->text(), QStringLiteral("03/04/2024"));
-        digita(janela.Criterios.dataFinal, QStringLiteral("31032024"));
-        digita(janela.Criterios.licenca, QStringLiteral("LF-123/2024"));
+        digitaNoInicio(janela.Criterios.dataFinal, QStringLiteral("31032024"));
+        digitaNoInicio(janela.Criterios.licenca, QStringLiteral("LF-123/2024"));
         janela.fldTip_classe_terapeutica->setCurrentIndex(janela.fldTip_classe_terapeutica->findData(2));
         janela.actImprimir->trigger();
         QVERIFY(dialogs.shown().isEmpty());
@@ -336,9 +327,9 @@ private slots:
         janela.show();
         QVERIFY(QTest::qWaitForWindowExposed(&janela));
         QCOMPARE(janela.lblDAT_VALIDADE->text(), QStringLiteral("02/04/2024"));
-        digita(janela.fldNUM_DIAS, QStringLiteral("14"));
+        digitaNoInicio(janela.fldNUM_DIAS, QStringLiteral("14"));
         QCOMPARE(janela.lblDAT_VALIDADE->text(), QStringLiteral(" ( 16/04/2024 )"));
-        digita(janela.fldNUM_DIAS, QStringLiteral("-"));
+        digitaNoInicio(janela.fldNUM_DIAS, QStringLiteral("-"));
         QCOMPARE(janela.fldNUM_DIAS->text(), QStringLiteral("-"));
         QCOMPARE(janela.lblDAT_VALIDADE->text(), QStringLiteral("02/04/2024"));
         janela.actImprimir->trigger();
@@ -358,7 +349,7 @@ private slots:
 
         dialogs.clear();
         Sistema.ModoAdministrador = true;
-        digita(janela.fldNUM_DIAS, QStringLiteral("14"));
+        digitaNoInicio(janela.fldNUM_DIAS, QStringLiteral("14"));
         janela.actImprimir->trigger();
         QVERIFY(dialogs.shown().isEmpty());
         QString texto = textoPdf();
@@ -381,7 +372,7 @@ private slots:
 
         QFile::remove(m_pdf);
         marca(janela.chkImprimirSomenteVencidos);
-        digita(janela.fldNUM_DIAS, QStringLiteral("-9"));
+        digitaNoInicio(janela.fldNUM_DIAS, QStringLiteral("-9"));
         janela.actImprimir->trigger();
         QCOMPARE(dialogs.texts(), QStringList{relValidade::MsgNenhum});
         QVERIFY(!QFile::exists(m_pdf));

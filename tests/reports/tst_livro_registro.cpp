@@ -8,6 +8,7 @@
 #include "stock/Estoque.h"
 #include "stock/LedgerDates.h"
 #include "testsupport/Diagramacao.h"
+#include "testsupport/Digitacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -91,16 +92,6 @@ QStringList resumo(const QVector<livro::Linha> &linhas)
                  .arg(l.perda)
                  .arg(l.saldo);
     return r;
-}
-
-// Types `texto` into an edit from its first position, as a user who cleared it would.
-void digita(QLineEdit *campo, const QString &texto)
-{
-    campo->setFocus();
-    campo->selectAll();
-    QTest::keyClick(campo, Qt::Key_Delete);
-    campo->setCursorPosition(0);
-    QTest::keyClicks(campo, texto);
 }
 
 // The sheets the book states, in both terms and in every footer, against the pages of its PDF:
@@ -377,8 +368,8 @@ private slots:
         auto *janela = new TfRel_019;
         janela->show();
         janela->fldTipoLista->setCurrentIndex(2);
-        digita(janela->fldDataInicial, QStringLiteral("01032024"));
-        digita(janela->fldDataFinal, QStringLiteral("31032024"));
+        digitaNoInicio(janela->fldDataInicial, QStringLiteral("01032024"));
+        digitaNoInicio(janela->fldDataFinal, QStringLiteral("31032024"));
         janela->actImprimirExecute();
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("DbError Ocorreu um erro. Mensagem : Sem conexão com o "
                                                              "banco de dados.")});
@@ -525,7 +516,7 @@ private slots:
         for (const auto &[campo, texto] : {std::pair{janela->fldDataInicial, QStringLiteral("01032024")},
                                            std::pair{janela->fldDataFinal, QStringLiteral("31032024")},
                                            std::pair{janela->fldCnpj, QStringLiteral("ab1cd2ef3gh421")}})
-            digita(campo, texto);
+            digitaNoInicio(campo, texto);
         QCOMPARE(janela->fldCnpj->text(), QStringLiteral("AB.1CD.2EF/3GH4-21"));
         int maisAlta = 0;
         connect(janela->ProgressBar1, &QProgressBar::valueChanged, janela,

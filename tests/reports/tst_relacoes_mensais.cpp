@@ -10,6 +10,7 @@
 #include "reports/windows/uRel_020.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "testsupport/Diagramacao.h"
+#include "testsupport/Digitacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -43,15 +44,6 @@ QStringList resumo(const std::vector<rmnr::Linha> &linhas)
                            numero(l.qtd_receita), numero(l.qtd_produto)}
                    .join(u'|');
     return out;
-}
-
-void digita(QLineEdit *campo, const QString &texto)
-{
-    campo->setFocus();
-    campo->selectAll();
-    QTest::keyClick(campo, Qt::Key_Delete);
-    campo->setCursorPosition(0);
-    QTest::keyClicks(campo, texto);
 }
 
 } // namespace
@@ -315,16 +307,16 @@ private slots:
         TfRel_006 janela(nullptr, 1);
         janela.show();
         QApplication::setActiveWindow(&janela);
-        digita(janela.fldExercicio, QString());
+        digitaNoInicio(janela.fldExercicio, QString());
         janela.actImprimir->trigger();
         QTRY_COMPARE(QApplication::focusWidget(), janela.fldExercicio);
-        digita(janela.fldExercicio, QStringLiteral("2006"));
+        digitaNoInicio(janela.fldExercicio, QStringLiteral("2006"));
         janela.actImprimir->trigger();
         QCOMPARE(janela.fldExercicio->text(), QStringLiteral("2024"));
         QTRY_COMPARE(QApplication::focusWidget(), janela.fldMes);
         QCOMPARE(dialogs.texts(), (QStringList{rmnr::MsgExercicioInvalido, rmnr::MsgExercicioMinimo}));
         QCOMPARE(previas, 0);
-        digita(janela.fldExercicio, QStringLiteral("2007"));
+        digitaNoInicio(janela.fldExercicio, QStringLiteral("2007"));
         janela.actImprimir->trigger();
         QCOMPARE(previas, 1);
     }
@@ -350,7 +342,7 @@ private slots:
             pdf = fx.pasta().file(QStringLiteral("rmnr%1.pdf").arg(tipo));
             TfRel_006 janela(nullptr, tipo);
             janela.show();
-            digita(janela.fldLicenca, QStringLiteral("LIC-42"));
+            digitaNoInicio(janela.fldLicenca, QStringLiteral("LIC-42"));
             janela.fldMes->setCurrentIndex(2);
             janela.actImprimir->trigger();
             const QString texto = PdfTexto::texto(pdf).simplified();
@@ -447,7 +439,7 @@ private slots:
         QApplication::setActiveWindow(&janela);
         janela.actImprimir->trigger();
         QCOMPARE(dialogs.texts(), QStringList{rmv::MsgInformeExercicio});
-        digita(janela.fldExercicio, QStringLiteral("2024"));
+        digitaNoInicio(janela.fldExercicio, QStringLiteral("2024"));
         janela.actImprimir->trigger();
         QCOMPARE(dialogs.lastText(), rmv::MsgPeriodoInvalido);
         QTRY_COMPARE(QApplication::focusWidget(), janela.fldExercicio);
@@ -463,7 +455,7 @@ private slots:
         janela.btnPesquisarComprador->click();
         QCOMPARE(janela.fldRT_NOME->text(), QStringLiteral("Márcia"));
         QCOMPARE(janela.fldRT_CRF->text(), QStringLiteral("CRF-77"));
-        digita(janela.fldRL_NOME, QStringLiteral("JOSE REPRESENTANTE"));
+        digitaNoInicio(janela.fldRL_NOME, QStringLiteral("JOSE REPRESENTANTE"));
         janela.fldMes->setCurrentIndex(2);
         janela.actImprimir->trigger();
         const QStringList paginas = PdfTexto::paginas(pdf);
@@ -524,11 +516,11 @@ private slots:
         pdf = fx.pasta().file(QStringLiteral("rmv.pdf"));
         TfRel_020 rmvJanela;
         rmvJanela.show();
-        digita(rmvJanela.fldExercicio, QStringLiteral("2024"));
+        digitaNoInicio(rmvJanela.fldExercicio, QStringLiteral("2024"));
         rmvJanela.fldMes->setCurrentIndex(2);
-        digita(rmvJanela.fldAutorizacaoFuncionamento, QStringLiteral("AFE-1.23456-7/2024"));
-        digita(rmvJanela.fldLicencaFuncionamento, QStringLiteral("LF-2024/000457-SP"));
-        digita(rmvJanela.fldAutorizacaoEspecial, QStringLiteral("AE-9.87654-3/2024"));
+        digitaNoInicio(rmvJanela.fldAutorizacaoFuncionamento, QStringLiteral("AFE-1.23456-7/2024"));
+        digitaNoInicio(rmvJanela.fldLicencaFuncionamento, QStringLiteral("LF-2024/000457-SP"));
+        digitaNoInicio(rmvJanela.fldAutorizacaoEspecial, QStringLiteral("AE-9.87654-3/2024"));
         rmvJanela.actImprimir->trigger();
         const QString texto = PdfTexto::texto(pdf).simplified();
         for (const QString &parte : {QStringLiteral("Filial Centro Historico"), QStringLiteral("Jardim Paulistano"),

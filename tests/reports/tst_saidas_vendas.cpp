@@ -5,6 +5,7 @@
 #include "reports/Rel_002.h"
 #include "reports/windows/uRel_002.h"
 #include "testsupport/Diagramacao.h"
+#include "testsupport/Digitacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/PdfTexto.h"
@@ -24,16 +25,6 @@
 using namespace report;
 
 namespace {
-
-// Types `texto` into a masked edit from its first position, as a user who cleared it would.
-void digita(QLineEdit *campo, const QString &texto)
-{
-    campo->setFocus();
-    campo->selectAll();
-    QTest::keyClick(campo, Qt::Key_Delete);
-    campo->home(false);
-    QTest::keyClicks(campo, texto);
-}
 
 QVariantMap campos(std::initializer_list<std::pair<const char *, QVariant>> valores)
 {
@@ -127,8 +118,8 @@ class TestSaidasVendas : public QObject
             TfRel_002 &j;
             ~Fecha() { j.Sair(); }
         } fecha{janela};
-        digita(janela.fldDataInicial, QStringLiteral("1/3/2024"));
-        digita(janela.fldDataFinal, QStringLiteral("31032024"));
+        digitaNoInicio(janela.fldDataInicial, QStringLiteral("1/3/2024"));
+        digitaNoInicio(janela.fldDataFinal, QStringLiteral("31032024"));
         auto radios = janela.rgOrdem->findChildren<QRadioButton *>();
         radios[4]->setChecked(true);
         janela.actImprimir->trigger();
@@ -161,7 +152,7 @@ class TestSaidasVendas : public QObject
                  qPrintable(texto));
 
         // A refused period queries nothing.
-        digita(janela.fldDataFinal, QStringLiteral("29022024"));
+        digitaNoInicio(janela.fldDataFinal, QStringLiteral("29022024"));
         janela.actImprimir->trigger();
         QCOMPARE(previas, 2);
         QCOMPARE(dialogs.texts(), QStringList{relatorios::MsgDataFinalMenor});

@@ -64,16 +64,6 @@ QStringList itens(Database &db)
     return l;
 }
 
-// Types into an editor as the user does (the field takes the text through its edits).
-void digita(QLineEdit *e, const QString &texto)
-{
-    e->setFocus();
-    e->selectAll();
-    e->del();
-    e->home(false);
-    QTest::keyClicks(e, texto);
-}
-
 } // namespace
 
 class TstInventario : public QObject
@@ -484,7 +474,7 @@ void TstInventario::janelaConfirmaEReabre()
     w->grideLancamentoDblClick();
     QVERIFY(w->SomenteLeitura);
     QVERIFY(w->fldQTD_PRODUTO->isReadOnly());
-    digita(w->fldDAT_VALIDADE, QStringLiteral("31122027"));
+    digitaNoInicio(w->fldDAT_VALIDADE, QStringLiteral("31122027"));
     QVERIFY(w->actGravarExecute());
     QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT DAT_VALIDADE FROM INVENTARIO")).toDate(), d("31/12/2027"));
 
@@ -514,9 +504,9 @@ void TstInventario::janelaQuantidadeDigitada()
     w->fldPesquisaNome->setText(QStringLiteral("AMOXI"));
     w->btnLocalizarProdutoClick();
     w->fldQTD_PRODUTOEnter();
-    digita(w->fldQTD_PRODUTO, digitado);
+    digitaNoInicio(w->fldQTD_PRODUTO, digitado);
     QCOMPARE(w->fldQTD_PRODUTO->text(), mostrado);
-    digita(w->fldNUM_LOTE, QStringLiteral("lote001"));
+    digitaNoInicio(w->fldNUM_LOTE, QStringLiteral("lote001"));
     QCOMPARE(w->actGravarExecute(), guardada > 0);
     QCOMPARE(itens(m_fx->db()),
              guardada ? QStringList{QStringLiteral("%1|LOTE001|%2").arg(m_amoxicilina).arg(guardada)} : QStringList());
@@ -539,8 +529,8 @@ void TstInventario::janelaItemGravaUnidadeNoProduto()
     QCOMPARE(w->qryProdutos->recordCount(), 1);
     w->fldQTD_PRODUTOEnter();
     QVERIFY(w->fldUnidadeMedida->isEnabled());
-    digita(w->fldQTD_PRODUTO, QStringLiteral("12"));
-    digita(w->fldNUM_LOTE, QStringLiteral("F1"));
+    digitaNoInicio(w->fldQTD_PRODUTO, QStringLiteral("12"));
+    digitaNoInicio(w->fldNUM_LOTE, QStringLiteral("F1"));
     w->actGravarExecute();
     QCOMPARE(dialogos.lastText(), MsgInformeUnidade);
     w->fldUnidadeMedida->setCurrentIndex(w->fldUnidadeMedida->findData(2));
@@ -554,8 +544,8 @@ void TstInventario::janelaItemGravaUnidadeNoProduto()
     w->fldPesquisaNome->setText(QStringLiteral("FENO"));
     w->btnLocalizarProdutoClick();
     w->fldQTD_PRODUTOEnter();
-    digita(w->fldQTD_PRODUTO, QStringLiteral("1"));
-    digita(w->fldNUM_LOTE, QStringLiteral("f1"));
+    digitaNoInicio(w->fldQTD_PRODUTO, QStringLiteral("1"));
+    digitaNoInicio(w->fldNUM_LOTE, QStringLiteral("f1"));
     QVERIFY(!w->actGravarExecute());
     QCOMPARE(dialogos.lastText(), MsgJaCadastrado);
     w->actCancelarExecute();

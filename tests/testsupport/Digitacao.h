@@ -1,6 +1,18 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QTest>
+
+// Clears an editor and types `texto` into it from its first position, as a user who cleared it
+// would: a masked editor takes the digits through its mask.
+inline void digitaNoInicio(QLineEdit *campo, const QString &texto)
+{
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Delete);
+    campo->home(false);
+    QTest::keyClicks(campo, texto);
+}
 
 // What a user may type into a movement window's quantity editor, what the editor keeps of it (digits
 // only, at most six) and the quantity saved (0: the save is refused). The rows of every movement
