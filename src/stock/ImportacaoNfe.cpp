@@ -119,13 +119,46 @@ QString situacaoTexto(const Linha &l)
 }
 
 namespace {
-// The writer's key of an item: the invoice's product code, its batch as the ledger compares batches
-// and its expiry (an expiry that is not a date is stored as none).
-QString chaveItem(const QString &codProduto, const QString &lote, const QString &validade)
+QString chaveValidade(const QString &validade)
 {
     const QDate d = dataNfe(validade);
-    return codProduto + u'\x1f' + ledger::batchKey(lote.trimmed()) + u'\x1f'
-           + (d.isValid() ? d.toString(Qt::ISODate) : QString());
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+// The key of an item: the invoice's product code whole, the bar code of its row, its batch as the
+// ledger compares batches and its expiry (an expiry that is not a date is stored as none). The screen
+// rows merge on it, the writer stores it, and a re-read knows the imported items by it.
+QString chaveItem(const QString &codigo, const QString &codBarra, const QString &lote, const QString &validade)
+{
+    return codigo + u'\x1f' + codBarra + u'\x1f' + ledger::batchKey(lote.trimmed()) + u'\x1f' + chaveValidade(validade);
+}
+// The key items were stored with before the whole code and the bar code were kept: the digits of the
+// code, the batch and the expiry.
+QString chaveAntiga(const QString &codProduto, const QString &lote, const QString &validade)
+{
+    return codProduto + u'\x1f' + ledger::batchKey(lote.trimmed()) + u'\x1f' + chaveValidade(validade);
+}
+QString chaveDaLinha(const Linha &l) { return chaveItem(l.codigoNfe, l.codBarra, l.loteNfe, l.validadeTexto); }
+
+// The bar code each item is booked by: its own; for an item without one (no GTIN) the one bar code
+// the items of the same whole code carry in the invoice (a bonus line listed apart from the sold
+// one); none when they carry none, or several: which medicine it is cannot be told then.
+QVector<QString> codigosDeBarra(const Nota &nota)
+{
+    QHash<QString, QString> unico; // code -> its one bar code; empty when it has several
+    for (const Item &it : nota.itens)
+        if (!it.codBarra.isEmpty()) {
+            const auto c = unico.constFind(it.codigo);
+            if (c == unico.cend())
+                unico.insert(it.codigo, it.codBarra);
+            else if (c.value() != it.codBarra)
+                unico[it.codigo].clear();
+        }
+    QVector<QString> r;
+    r.reserve(nota.itens.size());
+    for (const Item &it : nota.itens)
+        r.append(it.codBarra.isEmpty() ? unico.value(it.codigo) : it.codBarra);
+    return r;
 }
 } // namespace
 
@@ -133,10 +166,15 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
                     const std::function<bool(const Linha &)> &importado, bool distribuidor)
 {
     Leitura r;
-    QHash<QString, qsizetype> porChave; // writer's key -> row
+    QHash<QString, qsizetype> porChave; // item key -> row
+    QSet<qsizetype> textosEmprestados;  // rows whose texts came from an item without its own bar code
     QSet<QString> descartadas;          // keys of the antimicrobials a distributor drops
     QHash<QString, Medicamento> medicamentos;
-    for (const Item &it : nota.itens) {
+    const QVector<QString> barras = codigosDeBarra(nota);
+    for (qsizetype i = 0; i < nota.itens.size(); ++i) {
+        const Item &it = nota.itens[i];
+        const QString &codBarra = barras[i];
+        const bool barraPropria = !it.codBarra.isEmpty();
         QString digitos;
         for (const QChar ch : it.codigo)
             if (ch.isDigit())
@@ -145,7 +183,7 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
         const qlonglong cod = digitos.toLongLong(&ok);
         const QString codProduto = ok ? QString::number(cod) : QString();
         for (const Lote &lote : it.lotes) {
-            const QString chave = chaveItem(codProduto, lote.numero, lote.validade);
+            const QString chave = chaveItem(it.codigo, codBarra, lote.numero, lote.validade);
             if (descartadas.contains(chave))
                 continue;
             // Zero is read here and told apart from a refusal: such a row shows "Qtde. 0".
@@ -159,13 +197,20 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
                     l.qtd += q.valor;
                     l.recusaQuantidade = importgate::verificaQuantidade(l.qtd, importgate::Faixa::Inventario);
                 }
+                // The row shows the item that carries the bar code, not a bonus line without one.
+                if (barraPropria && textosEmprestados.remove(achada.value())) {
+                    l.desProduto = it.descricao;
+                    l.unidade = it.unidade;
+                    l.registroMs = it.registroMs;
+                }
                 continue;
             }
             Linha l;
             l.codProduto = codProduto;
+            l.codigoNfe = it.codigo;
             l.numLote = lote.numero;
             l.loteNfe = lote.numero;
-            l.codBarra = it.codBarra;
+            l.codBarra = codBarra;
             l.numFatura = nota.numero;
             l.desProduto = it.descricao;
             l.unidade = it.unidade;
@@ -175,10 +220,10 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
             l.validade = dataNfe(lote.validade);
             l.registroMs = it.registroMs;
             Medicamento m;
-            if (!it.codBarra.isEmpty()) {
-                auto cache = medicamentos.constFind(it.codBarra);
+            if (!codBarra.isEmpty()) {
+                auto cache = medicamentos.constFind(codBarra);
                 if (cache == medicamentos.cend())
-                    cache = medicamentos.insert(it.codBarra, medicamento(it.codBarra));
+                    cache = medicamentos.insert(codBarra, medicamento(codBarra));
                 m = cache.value();
             }
             if (m.seq <= 0) {
@@ -196,6 +241,8 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
                     ++r.jaImportados;
                 }
             }
+            if (!barraPropria && !codBarra.isEmpty())
+                textosEmprestados.insert(r.linhas.size());
             porChave.insert(chave, r.linhas.size());
             r.linhas.append(l);
         }
@@ -208,26 +255,40 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
 namespace {
 QVariant dataOuNulo(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
 
-// The writer's keys of the items of note `seq`. The writer keeps the batch and expiry as the
-// invoice gave them beside the booked ones, which the user may have corrected; an item without them
-// (written before, or by another window) is known by the booked ones. Read once per reading or
-// import, so a large invoice is not searched item by item.
-QSet<QString> chavesDaNota(Database &db, qint64 seq)
+// The keys of the items of note `seq`, to tell which rows it holds already. The writer keeps the
+// batch and expiry as the invoice gave them beside the booked ones, which the user may have
+// corrected; an item without them (written before, or by another window) is known by the booked
+// ones. An item written before the whole code and the bar code were kept is known by its earlier
+// key: every row it may stand for is taken as imported, so a re-import never books it twice. Read
+// once per reading or import, so a large invoice is not searched item by item.
+struct ChavesDaNota
 {
-    QSet<QString> chaves;
+    QSet<QString> chaves, antigas;
+    bool contem(const Linha &l) const
+    {
+        return chaves.contains(chaveDaLinha(l))
+               || antigas.contains(chaveAntiga(l.codProduto, l.loteNfe, l.validadeTexto));
+    }
+};
+ChavesDaNota chavesDaNota(Database &db, qint64 seq)
+{
+    ChavesDaNota r;
     if (seq <= 0)
-        return chaves;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(COD_PRODUTO_NFE, ''), "
+        return r;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(COD_PRODUTO_NFE, ''), COD_ITEM_NFE, COD_BARRA_NFE, "
                                          "CASE WHEN NUM_LOTE_NFE IS NULL THEN NUM_LOTE_PRODUTO ELSE NUM_LOTE_NFE END, "
                                          "CASE WHEN NUM_LOTE_NFE IS NULL THEN DAT_VALIDADE ELSE DAT_VALIDADE_NFE END "
                                          "FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL = ?"),
                           {seq});
-    while (q.next())
-        chaves.insert(chaveItem(q.value(0).toString(), q.value(1).toString(), q.value(2).toString().left(10)));
-    return chaves;
+    while (q.next()) {
+        const QString lote = q.value(3).toString(), validade = q.value(4).toString().left(10);
+        if (q.value(2).isNull())
+            r.antigas.insert(chaveAntiga(q.value(0).toString(), lote, validade));
+        else
+            r.chaves.insert(chaveItem(q.value(1).toString(), q.value(2).toString(), lote, validade));
+    }
+    return r;
 }
-
-QString chaveDaLinha(const Linha &l) { return chaveItem(l.codProduto, l.loteNfe, l.validadeTexto); }
 } // namespace
 
 Medicamento medicamentoPorCodigo(Database &db, const QString &codBarra)
@@ -270,9 +331,9 @@ bool podeCadastrarParte(const Parte &p)
 Leitura leLinhas(Database &db, const Nota &nota, qint64 notaAnterior, bool distribuidor)
 {
     std::function<bool(const Linha &)> importado;
-    const QSet<QString> chaves = chavesDaNota(db, notaAnterior);
+    const ChavesDaNota chaves = chavesDaNota(db, notaAnterior);
     if (notaAnterior > 0)
-        importado = [&](const Linha &l) { return chaves.contains(chaveDaLinha(l)); };
+        importado = [&](const Linha &l) { return chaves.contem(l); };
     return montaLinhas(
         nota, [&](const QString &cod) { return medicamentoPorCodigo(db, cod); }, importado, distribuidor);
 }
@@ -363,6 +424,20 @@ QString resumoNaoImportados(const QVector<Linha> &linhas)
            + motivos.join(QStringLiteral("; ")) + u'.';
 }
 
+QString MsgResultadoImportacao(const ResultadoImportacao &r, const QString &movimento, const QVector<Linha> &linhas)
+{
+    QString texto = movimento;
+    if (r.itensGravados == 0) {
+        texto = MsgNadaAcrescentado;
+        if (movimento == MsgSucessoMovido)
+            texto += QStringLiteral("\n\r\n\r") + MsgArquivoMovido;
+    }
+    const QString resumo = resumoNaoImportados(linhas);
+    if (!resumo.isEmpty())
+        texto += QStringLiteral("\n\r\n\r") + resumo;
+    return texto;
+}
+
 ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &arquivo)
 {
     if (tipoMovimento(imp.codigo).isEmpty())
@@ -442,22 +517,22 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
         unit.trackNew(StockUnitOfWork::Document::Note, r.seqNota);
     }
 
-    const QSet<QString> existentes = chavesDaNota(db, r.seqNota);
+    const ChavesDaNota existentes = chavesDaNota(db, r.seqNota);
     int jaNaNota = 0;
     for (qsizetype i = 0; i < imp.linhas.size(); ++i) {
         const Linha &l = imp.linhas[i];
         if (!l.importavel())
             continue;
-        if (existentes.contains(chaveDaLinha(l))) {
+        if (existentes.contem(l)) {
             ++jaNaNota;
             continue;
         }
         db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, COD_PRODUTO_NFE, SEQ_PRODUTO, "
                                "NUM_LOTE_PRODUTO, QTD_PRODUTO, DAT_VALIDADE, NUM_LOTE_NFE, DAT_VALIDADE_NFE, "
-                               "DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "COD_ITEM_NFE, COD_BARRA_NFE, DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {r.seqNota, l.codProduto, l.seqProduto, lotes[i], l.quantidade(), dataOuNulo(l.validade),
                  l.loteNfe.left(tamanho(QStringLiteral("NOTA_FISCAL_ITEM"), QStringLiteral("NUM_LOTE_NFE"))),
-                 dataOuNulo(dataNfe(l.validadeTexto)), agora});
+                 dataOuNulo(dataNfe(l.validadeTexto)), l.codigoNfe, l.codBarra, agora});
         ++r.itensGravados;
         // A box fills the unit of a medicine that has none, as the movement windows do.
         if (l.unidade.toUpper() == QLatin1String("CX"))

@@ -34,9 +34,13 @@ inline const QString MsgDataFutura = QStringLiteral("Data de recebimento deve se
 inline const QString MsgDataInvalida = QStringLiteral("Data da transação está inválida");
 inline const QString MsgInformarOperacao = QStringLiteral("Necessário informar o tipo da operação!");
 inline const QString MsgNfeInvalida = QStringLiteral("NFe Inválida.");
-inline const QString MsgSucessoMovido =
-    QStringLiteral("Nota Fiscal importada com SUCESSO!\n\r\n\rO arquivo XML foi movido para a pasta processadas/");
 inline const QString MsgSucesso = QStringLiteral("Nota Fiscal importada com SUCESSO!");
+inline const QString MsgArquivoMovido = QStringLiteral("O arquivo XML foi movido para a pasta processadas/");
+inline const QString MsgSucessoMovido = MsgSucesso + QStringLiteral("\n\r\n\r") + MsgArquivoMovido;
+// An import that added no item (the invoice had been imported whole before).
+inline const QString MsgNadaAcrescentado = QStringLiteral(
+    "Nenhum produto foi acrescentado: os produtos desta Nota Fiscal que podem ser importados já haviam sido "
+    "importados.");
 inline const QString MsgSemDocumento = QStringLiteral(" da Nota Fiscal não tem CNPJ nem CPF.");
 inline const QString MsgLoteSemQuantidade = QStringLiteral("Qtde. 0");
 // Shown in the message line while the items are read and while they are imported.
@@ -84,9 +88,10 @@ inline const QString SitMig = QStringLiteral("Mig");
 struct Linha
 {
     QString codProduto; // the digits of cProd as an integer; empty when they do not convert
+    QString codigoNfe;  // cProd whole (the item's key)
     QString numLote;    // the batch booked: the user may correct the invoice's
     QString loteNfe;    // nLote as the invoice gave it (the earlier import's items are found by it)
-    QString codBarra;
+    QString codBarra;   // cEAN; a line without one takes its code's one bar code (see montaLinhas)
     QString numFatura;
     QString desProduto;
     int seqProduto = 0;
@@ -122,10 +127,13 @@ struct Leitura
     int jaImportados = 0;
 };
 
-// The screen rows of an invoice: one per batch, merged on the writer's key (the invoice's product
-// code, the batch compared as the ledger compares it, the expiry) with their quantities added up;
-// the first batch of a key gives the row's texts. Quantities pass the import gate: a text that is
-// not a whole number marks the row with its reason.
+// The screen rows of an invoice: a row is one medicine's batch. Batches merge, their quantities
+// added up, only when they are surely one medicine: on the item's key, which the writer stores (the
+// invoice's whole product code, the bar code, the batch compared as the ledger compares it, the
+// expiry). An item without a bar code takes the one bar code the items of its code carry in the
+// invoice (a bonus line listed apart), and none when they carry several; two bar codes never merge.
+// The first batch of a key gives the row's texts, preferring an item with its own bar code. Quantities
+// pass the import gate: a text that is not a whole number marks the row with its reason.
 // `medicamento` finds a medicine by bar code; `importado` tells whether a row is already an item
 // of the earlier import (nullptr: none); a distributor drops antimicrobials.
 Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QString &)> &medicamento,
@@ -185,6 +193,10 @@ importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, con
 // The rows left out of an import and why, as a paragraph for the success message; empty when every
 // row was imported or had been before.
 QString resumoNaoImportados(const QVector<Linha> &linhas);
+
+// The box shown after an import: `movimento` is moveParaProcessadas' text; an import that added no
+// item says so instead of the success (the move told after it); the rows left out follow.
+QString MsgResultadoImportacao(const ResultadoImportacao &r, const QString &movimento, const QVector<Linha> &linhas);
 
 // Writes the other party when missing, the header (new or found), the missing items and the
 // units, and books them, in one StockUnitOfWork: InsufficientStock or DbError leave nothing written.

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -17,20 +19,58 @@ namespace {
 
 const QString MsgDoctype = QStringLiteral("declaração DOCTYPE não é aceita em uma Nota Fiscal Eletrônica");
 
-// The parser stops at the first DOCTYPE: nothing it declares is ever read or expanded.
-void recusaDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
-{
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    ctxt->_private = ctxt; // marks the refusal for the caller
-    xmlStopParser(ctxt);
-}
-
 QString texto(const xmlChar *s) { return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString(); }
 
 bool eh(const xmlNode *n, const char *nome)
 {
     return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome) && n->ns
            && Namespace == texto(n->ns->href);
+}
+
+// What stops the parse before the document is whole, watched while the parser builds it: a DOCTYPE
+// (nothing it declares is ever read or expanded) and an invoice with more items than the layout
+// allows (refused at the first item too many, however long the file). The items are counted as the
+// reading below takes them: the det children of the first infNFe of the first NFe under the
+// document element, before its total.
+struct Vigia
+{
+    enum Parada { Nenhuma, Doctype, ItensDemais } parada = Nenhuma; // why the parse was stopped
+    const xmlNode *nfe = nullptr;
+    const xmlNode *inf = nullptr;
+    bool total = false;
+    int itens = 0;
+};
+
+void para(xmlParserCtxtPtr ctxt, Vigia::Parada parada)
+{
+    static_cast<Vigia *>(ctxt->_private)->parada = parada;
+    xmlStopParser(ctxt);
+}
+
+void recusaDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    para(static_cast<xmlParserCtxtPtr>(ctx), Vigia::Doctype);
+}
+
+void elemento(void *ctx, const xmlChar *nome, const xmlChar *prefixo, const xmlChar *uri, int nNamespaces,
+              const xmlChar **namespaces, int nAtributos, int nPadrao, const xmlChar **atributos)
+{
+    xmlSAX2StartElementNs(ctx, nome, prefixo, uri, nNamespaces, namespaces, nAtributos, nPadrao, atributos);
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *v = static_cast<Vigia *>(ctxt->_private);
+    const xmlNode *n = ctxt->node; // the element just built
+    if (!n || n->type != XML_ELEMENT_NODE || !n->parent || v->parada != Vigia::Nenhuma)
+        return;
+    if (!v->nfe && eh(n, "NFe") && n->parent->parent && n->parent->parent->type == XML_DOCUMENT_NODE)
+        v->nfe = n;
+    else if (!v->inf && n->parent == v->nfe && eh(n, "infNFe"))
+        v->inf = n;
+    else if (n->parent == v->inf && !v->total) {
+        if (eh(n, "total"))
+            v->total = true;
+        else if (eh(n, "det") && ++v->itens > kMaxItens)
+            para(ctxt, Vigia::ItensDemais);
+    }
 }
 
 const xmlNode *filho(const xmlNode *pai, const char *nome)
@@ -93,6 +133,32 @@ Item item(const xmlNode *det)
             it.lotes.append(l);
     }
     return it;
+}
+
+// Why an invoice has no fiscal value (empty when it has): issued in the test environment, or an
+// authorisation protocol beside it whose status is not an authorised use (100, or 150 when authorised
+// late). A file without the protocol (the bare invoice inside another wrapper) is taken as it is.
+QString semValorFiscal(const QString &ambiente, const xmlNode *protocolo)
+{
+    if (ambiente == QLatin1String("2"))
+        return QStringLiteral("foi emitida em ambiente de homologação (tpAmb 2), SEM VALOR FISCAL");
+    if (!ambiente.isEmpty() && ambiente != QLatin1String("1"))
+        return QStringLiteral("o ambiente de emissão (tpAmb %1) não é o de produção").arg(ambiente.left(10));
+    if (!protocolo)
+        return {};
+    const QString situacao = valor(filho(protocolo, "infProt"), "cStat");
+    if (situacao == QLatin1String("100") || situacao == QLatin1String("150"))
+        return {};
+    if (situacao.isEmpty())
+        return QStringLiteral("o protocolo de autorização (protNFe) não informa a situação (cStat)");
+    QString qual;
+    if (QStringList{"101", "151", "155"}.contains(situacao))
+        qual = QStringLiteral(" (cancelada)");
+    else if (QStringList{"110", "301", "302", "303"}.contains(situacao))
+        qual = QStringLiteral(" (uso denegado)");
+    return QStringLiteral("o protocolo de autorização (protNFe) tem a situação %1%2, e só as situações 100 e 150 "
+                          "autorizam o uso da NF-e")
+        .arg(situacao.left(10), qual);
 }
 
 struct Documento
@@ -160,11 +226,16 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     Contexto c;
     if (!c.ctxt)
         throw LeituraInvalida(MsgProblemasLeitura + nome + QStringLiteral(": memória insuficiente"));
+    Vigia vigia;
+    c.ctxt->_private = &vigia;
     c.ctxt->sax->internalSubset = recusaDoctype;
+    c.ctxt->sax->startElementNs = elemento;
     Documento d;
     d.doc = xmlCtxtReadMemory(c.ctxt, conteudo.constData(), int(qMin<qsizetype>(conteudo.size(), INT_MAX)), nullptr,
                               nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (c.ctxt->_private) {
+    if (vigia.parada == Vigia::ItensDemais)
+        throw falha(MsgItensDemais);
+    if (vigia.parada == Vigia::Doctype) {
         const int linha = c.ctxt->input ? c.ctxt->input->line : 0;
         const int coluna = c.ctxt->input ? c.ctxt->input->col : 0;
         throw LeituraInvalida(MsgProblemasLeitura + nome
@@ -188,6 +259,10 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     if (!ide || !emi || !dest)
         throw falha(MsgFormatoIncorreto);
 
+    const QString motivo = semValorFiscal(valor(ide, "tpAmb"), filho(raiz, "protNFe"));
+    if (!motivo.isEmpty())
+        throw falha(MsgSemValorFiscal.arg(motivo));
+
     Nota nota;
     nota.numero = valor(ide, "nNF");
     QString emissao = valor(ide, "dEmi");
@@ -206,12 +281,10 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
 
     nota.emitente = parte(emi, "enderEmit");
     nota.destinatario = parte(dest, "enderDest");
+    // At most kMaxItens: the parse stopped at one more.
     for (const xmlNode *n = inf->children; n && !eh(n, "total"); n = n->next)
-        if (eh(n, "det")) {
-            if (nota.itens.size() >= kMaxItens)
-                throw falha(MsgItensDemais);
+        if (eh(n, "det"))
             nota.itens.append(item(n));
-        }
     return nota;
 }
 

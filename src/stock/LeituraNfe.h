@@ -24,6 +24,11 @@ inline constexpr int kMaxItens = 990;
 inline const QString MsgItensDemais =
     QStringLiteral("A Nota Fiscal tem mais de 990 itens (det), o máximo que o leiaute da NF-e permite.");
 
+// %1 the reason ("foi emitida em ambiente de homologação (tpAmb 2), SEM VALOR FISCAL", a protocol's
+// status that is not an authorisation).
+inline const QString MsgSemValorFiscal =
+    QStringLiteral("A Nota Fiscal não tem valor fiscal e não pode ser importada: %1.");
+
 // A file that is not an invoice this program can read; message() is the whole text shown.
 class LeituraInvalida : public Error
 {
@@ -79,8 +84,9 @@ struct Nota
 
 // Reads an invoice held in memory; `nomeArquivo` names it in the messages. Throws LeituraInvalida
 // with the message to show (a file that is not well-formed: the reason in Portuguese, with its line
-// and column; more than kMaxItens items: refused). No network, no DTD, no entity is ever loaded or expanded: a document
-// with a DOCTYPE is refused.
+// and column; an invoice without fiscal value: MsgSemValorFiscal). More than kMaxItens items are
+// refused while the file is parsed, at the first one too many. No network, no DTD, no entity is ever
+// loaded or expanded: a document with a DOCTYPE is refused.
 Nota le(const QByteArray &conteudo, const QString &nomeArquivo);
 // Reads a file; one that cannot be opened is refused the same way.
 Nota leArquivo(const QString &caminho);

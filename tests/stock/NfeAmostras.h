@@ -7,9 +7,15 @@
 #include <QString>
 
 // The NF-e samples (copies of the shared formats folder's, with their licence), and small edits of them (one per case).
-inline QByteArray amostraNfe(const QString &nome)
+// The samples were issued in the test environment (tpAmb 2, no fiscal value), which the import refuses.
+inline QByteArray amostraNfeHomologacao(const QString &nome)
 {
     return readFile(QStringLiteral(QUIVAREL_TEST_DATA "/nfe/") + nome);
+}
+// A sample as an invoice of the production environment.
+inline QByteArray amostraNfe(const QString &nome)
+{
+    return amostraNfeHomologacao(nome).replace("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>");
 }
 inline const QString Nfe2Lotes = QStringLiteral("sample-procNFe-med-rastro-2lotes.xml");
 inline const QString NfeIsento = QStringLiteral("sample-procNFe-med-isento.xml");

@@ -20,16 +20,22 @@
 
 using namespace nfe;
 
-// Dialogs that look at the window when a question is asked.
+// Dialogs that look at the window when a question is asked or a box is shown.
 class DialogosComEspiao : public ScriptedDialogs
 {
 public:
-    std::function<void()> aoPerguntar;
+    std::function<void()> aoPerguntar, aoMostrar;
     bool confirm(const QString &caption, const QString &text) override
     {
         if (aoPerguntar)
             aoPerguntar();
         return ScriptedDialogs::confirm(caption, text);
+    }
+    void message(Icon icon, const QString &caption, const QString &text) override
+    {
+        if (aoMostrar)
+            aoMostrar();
+        ScriptedDialogs::message(icon, caption, text);
     }
 };
 
@@ -83,6 +89,9 @@ private slots:
 
     void compraPelaPasta()
     {
+        auto *espiao = new DialogosComEspiao;
+        m_dialogs.reset();
+        m_dialogs.reset(espiao);
         TfImportar_nfe *w = abre(editaNfe(amostraNfe(Nfe2Lotes), {{"<cEAN>SEM GTIN", "<cEAN>7891"}}));
         QCOMPARE(w->pgArquivos->currentIndex(), 0);
         QCOMPARE(w->grdPasta->rowCount(), 1);
@@ -131,8 +140,13 @@ private slots:
         QCOMPARE(itens(), 0);
         w->edtDataMovimentacao->selectAll();
         QTest::keyClicks(w->edtDataMovimentacao, "20102018");
+        // When the box appears the line no longer says the import is going on.
+        QString linhaNaCaixa;
+        espiao->aoMostrar = [&] { linhaNaCaixa = w->lblMensagem->text(); };
         QTest::mouseClick(w->btnImportar, Qt::LeftButton);
         QCOMPARE(m_dialogs->lastText(), MsgSucessoMovido);
+        QCOMPARE(linhaNaCaixa, QString());
+        espiao->aoMostrar = {};
         QCOMPARE(itens(), 2);
         QCOMPARE(m_fx->db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_PRODUTO = 'XY77'").toInt(), 1);
         QVERIFY(QFile::exists(Sistema.PastaNfe + "processadas/nota.xml"));
@@ -147,6 +161,15 @@ private slots:
         QCOMPARE(w->edtDataMovimentacao->text(), QStringLiteral("20/10/2018"));
         QCOMPARE(w->grdItens->item(0, 0)->text(), QStringLiteral("Importado"));
         QCOMPARE(w->grdItens->item(1, 0)->text(), QStringLiteral("Importado")); // its batch corrected to XY77
+
+        // Imported again, it adds nothing and says so.
+        linhaNaCaixa = QStringLiteral("?");
+        espiao->aoMostrar = [&] { linhaNaCaixa = w->lblMensagem->text(); };
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), MsgNadaAcrescentado);
+        QCOMPARE(linhaNaCaixa, QString());
+        QCOMPARE(itens(), 2);
+        espiao->aoMostrar = {};
 
         // Esc does not close it.
         QTest::keyClick(w->grdItens, Qt::Key_Escape);

@@ -22,6 +22,7 @@ class TestNfeImportacao : public QObject
 
     std::unique_ptr<FixtureDb> m_fx;
     int m_produto = 0;
+    QHash<int, QString> m_outros; // the other registered medicines, by key: their names in the ledger lines
 
     // The 2-batch sample with a registered bar code, sold in boxes.
     static QByteArray amostra(std::initializer_list<std::pair<const char *, const char *>> trocas = {})
@@ -72,6 +73,9 @@ private slots:
         m_fx->estabelecimento({.cnpj = "58716523000119", .datInventario = QDate(2018, 1, 10)});
         m_produto =
             m_fx->produto("Clonazepam 2mg", {}, "2", {{"COD_BARRA", "7891"}, {"COD_UNIDADE_MEDIDA", QVariant()}});
+        m_outros.clear();
+        for (const auto &[nome, barra] : {std::pair{"ALPRAZOLAM", "7897345002294"}, {"CLONAZEPAM", "7896543210012"}})
+            m_outros.insert(m_fx->produto(nome, {}, "2", {{"COD_BARRA", barra}}), nome);
     }
     void cleanup() { m_fx.reset(); }
 
@@ -122,16 +126,24 @@ private slots:
         QTest::addColumn<int>("linha");
         QTest::addColumn<QString>("lote");
         QTest::addColumn<QString>("validade");
-        QTest::addColumn<bool>("gravadoAntes");
+        QTest::addColumn<QString>("gravadoAntes"); // what items written by earlier versions lack
         QTest::newRow("lote") << amostra() << 0 << "AB1235"
-                              << "" << false;
+                              << ""
+                              << "";
         QTest::newRow("validade") << amostra() << 1 << ""
-                                  << "30/04/2026" << false;
+                                  << "30/04/2026"
+                                  << "";
         QTest::newRow("validade ilegivel na nota") << amostra({{"<dVal>2026-03-31", "<dVal>31/03/2026"}}) << 1 << ""
-                                                   << "31/03/2026" << false;
-        // Items written before the invoice's batch and expiry were kept are known by the booked ones.
+                                                   << "31/03/2026"
+                                                   << "";
+        // Items written before the invoice's code, batch and expiry were kept are known by the booked
+        // ones and the digits of the code.
+        const QString semCodigo = "COD_ITEM_NFE = NULL, COD_BARRA_NFE = NULL";
         QTest::newRow("item gravado antes") << amostra() << 0 << ""
-                                            << "" << true;
+                                            << ""
+                                            << "NUM_LOTE_NFE = NULL, DAT_VALIDADE_NFE = NULL, " + semCodigo;
+        QTest::newRow("item gravado antes do codigo inteiro") << amostra() << 0 << "AB1235"
+                                                              << "" << semCodigo;
     }
     void correcaoAntesDeImportar()
     {
@@ -139,7 +151,7 @@ private slots:
         QFETCH(int, linha);
         QFETCH(QString, lote);
         QFETCH(QString, validade);
-        QFETCH(bool, gravadoAntes);
+        QFETCH(QString, gravadoAntes);
         Importacao imp = le(xml, "58716523000119", QDate(2018, 10, 2));
         QCOMPARE(imp.linhas.size(), 2);
         Linha &l = imp.linhas[linha];
@@ -148,8 +160,8 @@ private slots:
         if (!validade.isEmpty())
             l.validade = QDate::fromString(validade, "dd/MM/yyyy");
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 2);
-        if (gravadoAntes)
-            m_fx->db().exec("UPDATE NOTA_FISCAL_ITEM SET NUM_LOTE_NFE = NULL, DAT_VALIDADE_NFE = NULL");
+        if (!gravadoAntes.isEmpty())
+            m_fx->db().exec("UPDATE NOTA_FISCAL_ITEM SET " + gravadoAntes);
         QCOMPARE(m_fx->db()
                      .scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_PRODUTO = ? AND DAT_VALIDADE = ?",
                              {l.numLote, l.validade})
@@ -164,6 +176,29 @@ private slots:
         QCOMPARE(conta("NOTA_FISCAL_ITEM"), 2);
         QCOMPARE(ledgerLines(m_fx->db()), livro);
         ledgerIgualAoRecalculo();
+    }
+
+    // An earlier version merged the batches of two medicines whose codes have the same digits (here
+    // none) into one item of the first: read again, both rows are known as imported, so a re-import
+    // books nothing twice.
+    void duasLinhasNumItemAntigo()
+    {
+        const QByteArray xml = montaNfe("06929383000163", "58716523000119", "2018-09-25",
+                                        {DetNfe{"ALPZ-SA", "7897345002294", "ALPRAZOLAM", {{"L2611A", "5"}}},
+                                         DetNfe{"CLNZ-AV", "7896543210012", "CLONAZEPAM", {{"L2611A", "3"}}}});
+        Importacao imp = le(xml, "58716523000119", QDate(2018, 10, 2));
+        QCOMPARE(imp.linhas.size(), 2);
+        QCOMPARE(importa(m_fx->db(), imp).itensGravados, 2);
+        m_fx->db().exec("DELETE FROM NOTA_FISCAL_ITEM WHERE COD_BARRA_NFE = '7896543210012'");
+        m_fx->db().exec("UPDATE NOTA_FISCAL_ITEM SET QTD_PRODUTO = 8, COD_ITEM_NFE = NULL, COD_BARRA_NFE = NULL");
+        RecalculaEstoque(0);
+        const QStringList antes = tudo();
+        imp = le(xml, "58716523000119", QDate(2018, 10, 2));
+        QCOMPARE(imp.linhas.size(), 2);
+        for (const Linha &l : imp.linhas)
+            QCOMPARE(situacaoTexto(l), QStringLiteral("Importado"));
+        QCOMPARE(importa(m_fx->db(), imp).itensGravados, 0);
+        QCOMPARE(tudo(), antes);
     }
 
     void saidaSemEstoqueNaoGravaNada()
@@ -243,6 +278,11 @@ private slots:
         const auto transferencia = [&](QList<DetNfe> itens, const QByteArray &emissao = "2018-09-25") {
             return montaNfe(proprio, filial, emissao, itens);
         };
+        const auto item = [](const QByteArray &codigo, const QByteArray &codBarra, const QByteArray &descricao,
+                             QList<LoteNfe> lotes) {
+            return DetNfe{codigo, codBarra, descricao, lotes};
+        };
+        const QByteArray alprazolam = "7897345002294", clonazepam = "7896543210012";
         const QString nada = "Arquivo nota.xml: " + MsgNadaAImportar;
         const QString inventario = " deve ser maior que a data de fechamento do inventário :10/01/2018";
 
@@ -252,6 +292,77 @@ private slots:
         QTest::newRow("bonificacao descrita a parte")
             << compra({det({{"AB2", "10"}}), det({{"AB2", "2"}}, "CLONAZEPAM 2MG - BONIFICACAO")}) << "" << recebida
             << QDate() << "" << QStringList{"AB2|2018-10|12"};
+        // A row is one medicine: items of different medicines never merge, whatever their codes.
+        QTest::newRow("codigos sem digitos")
+            << compra({item("ALPZ-SA", alprazolam, "ALPRAZOLAM", {{"L2611A", "5"}}),
+                       item("CLNZ-AV", clonazepam, "CLONAZEPAM", {{"L2611A", "3"}})})
+            << "" << recebida << QDate() << ""
+            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"};
+        QTest::newRow("codigos de mesmos digitos")
+            << compra({item("A100", alprazolam, "ALPRAZOLAM", {{"L2611A", "5"}}),
+                       item("B100", clonazepam, "CLONAZEPAM", {{"L2611A", "3"}})})
+            << "" << recebida << QDate() << ""
+            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"};
+        QTest::newRow("dois codigos de barras sob um codigo")
+            << compra({item("11", alprazolam, "ALPRAZOLAM", {{"L2611A", "5"}}),
+                       item("11", clonazepam, "CLONAZEPAM", {{"L2611A", "3"}})})
+            << "" << recebida << QDate() << ""
+            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"};
+        // The same medicine under two codes: two rows, each booked.
+        QTest::newRow("um medicamento sob dois codigos")
+            << compra({item("A100", "7891", "CLONAZEPAM 2MG", {{"AB2", "5"}}),
+                       item("B100", "7891", "CLONAZEPAM 2MG", {{"AB2", "3"}})})
+            << "" << recebida << QDate() << "" << QStringList{"AB2|2018-10|8"};
+        // A bonus line without GTIN is the medicine of the line of its code that has one, listed before or after.
+        QTest::newRow("bonificacao sem GTIN antes")
+            << compra({item("ZP08", "SEM GTIN", "CLONAZEPAM 2MG BONIFICACAO", {{"ZP0800", "2"}}),
+                       item("ZP08", "7891", "CLONAZEPAM 2MG", {{"ZP0800", "10"}})})
+            << "" << recebida << QDate() << "" << QStringList{"ZP0800|2018-10|12"};
+        QTest::newRow("bonificacao sem GTIN depois")
+            << compra({item("ZP08", "7891", "CLONAZEPAM 2MG", {{"ZP0800", "10"}}),
+                       item("ZP08", "", "CLONAZEPAM 2MG BONIFICACAO", {{"ZP0800", "2"}})})
+            << "" << recebida << QDate() << "" << QStringList{"ZP0800|2018-10|12"};
+        // ... but not when its code carries two bar codes: which medicine it is cannot be told.
+        QTest::newRow("sem GTIN num codigo de dois medicamentos")
+            << compra({item("11", "SEM GTIN", "BONIFICACAO", {{"L2611A", "2"}}),
+                       item("11", alprazolam, "ALPRAZOLAM", {{"L2611A", "5"}}),
+                       item("11", clonazepam, "CLONAZEPAM", {{"L2611A", "3"}})})
+            << "" << recebida << QDate() << ""
+            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"};
+        // An invoice without fiscal value is refused when read.
+        const QByteArray emProducao = compra({det({{"AB2", "5"}})});
+        const auto semValor = [](const QString &motivo) { return MsgSemValorFiscal.arg(motivo) + "\n\r\n\rnota.xml"; };
+        const auto protocolo = [&](const QByteArray &situacao) {
+            return editaNfe(emProducao, {{"</NFe>", "</NFe><protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><cStat>"
+                                                        + situacao + "</cStat></infProt></protNFe>"}});
+        };
+        QTest::newRow("homologacao") << editaNfe(emProducao, {{"</nNF>", "</nNF><tpAmb>2</tpAmb>"}}) << "" << recebida
+                                     << QDate()
+                                     << semValor("foi emitida em ambiente de homologação (tpAmb 2), SEM VALOR FISCAL")
+                                     << QStringList{};
+        QTest::newRow("cancelada") << protocolo("101") << "" << recebida << QDate()
+                                   << semValor("o protocolo de autorização (protNFe) tem a situação 101 (cancelada), e "
+                                               "só as situações 100 e 150 autorizam o uso da NF-e")
+                                   << QStringList{};
+        QTest::newRow("denegada") << protocolo("302") << "" << recebida << QDate()
+                                  << semValor(
+                                         "o protocolo de autorização (protNFe) tem a situação 302 (uso denegado), e "
+                                         "só as situações 100 e 150 autorizam o uso da NF-e")
+                                  << QStringList{};
+        QTest::newRow("protocolo sem situacao")
+            << protocolo("") << "" << recebida << QDate()
+            << semValor("o protocolo de autorização (protNFe) não informa a situação "
+                        "(cStat)")
+            << QStringList{};
+        QTest::newRow("autorizada") << protocolo("100") << "" << recebida << QDate() << ""
+                                    << QStringList{"AB2|2018-10|5"};
+        QTest::newRow("autorizada fora de prazo")
+            << protocolo("150") << "" << recebida << QDate() << "" << QStringList{"AB2|2018-10|5"};
+        // More than 990 items are refused while the file is parsed: what follows the item too many is
+        // never read (here it is not even well-formed).
+        QTest::newRow("991 itens")
+            << compra(QList<DetNfe>(991, det({{"AB2", "1"}}))).replace("<total/></infNFe></NFe></nfeProc>", "<total")
+            << "" << recebida << QDate() << MsgItensDemais + "\n\r\n\rnota.xml" << QStringList{};
         QTest::newRow("lote em caixas diferentes") << compra({det({{"ab2", "5"}, {"AB2", "7"}})}) << "" << recebida
                                                    << QDate() << "" << QStringList{"AB2|2018-10|12"};
         QTest::newRow("sem cadastro") << compra({det({{"AB2", "5"}}, "X", "7899")}) << "" << recebida << QDate() << nada
@@ -318,21 +429,40 @@ private slots:
         RecalculaEstoque(0);
         const QStringList antes = tudo();
         const QStringList linhasAntes = ledgerLines(m_fx->db());
-        Importacao imp = le(xml, "58716523000119", digitada, codigo);
+        Importacao imp;
         try {
+            imp = le(xml, "58716523000119", digitada, codigo);
             importa(m_fx->db(), imp, "/pasta/nota.xml");
             QVERIFY2(recusa.isEmpty(), "imported");
-        } catch (const importgate::ImportacaoRecusada &e) {
+        } catch (const Error &e) { // refused when read (LeituraInvalida) or by the gate (ImportacaoRecusada)
             QVERIFY2(!recusa.isEmpty() && e.message().startsWith(recusa), qPrintable(e.message()));
             QCOMPARE(tudo(), antes);
             return;
         }
+        // The lines of the medicine of bar code 7891 without its name, the others' with it.
         QStringList novas;
         for (const QString &l : ledgerLines(m_fx->db()))
-            if (!linhasAntes.contains(l))
-                novas << l.section(u'|', 1);
+            if (!linhasAntes.contains(l)) {
+                const QString nome = m_outros.value(l.section(u'|', 0, 0).toInt());
+                novas << (nome.isEmpty() ? QString() : nome + u'|') + l.section(u'|', 1);
+            }
         QCOMPARE(novas, livro);
         ledgerIgualAoRecalculo();
+
+        // Read again: every row it imported shows "Importado", each on its own row; imported again, it
+        // adds nothing and says so.
+        const QVector<Linha> primeira = imp.linhas;
+        imp = le(xml, "58716523000119", digitada, codigo);
+        QCOMPARE(imp.linhas.size(), primeira.size());
+        for (qsizetype i = 0; i < imp.linhas.size(); ++i)
+            QCOMPARE(imp.linhas[i].situacao, primeira[i].importavel() ? SitMig : primeira[i].situacao);
+        const QStringList depois = tudo();
+        const ResultadoImportacao r = importa(m_fx->db(), imp, "/pasta/nota.xml");
+        QCOMPARE(r.itensGravados, 0);
+        QCOMPARE(tudo(), depois);
+        QVERIFY2(MsgResultadoImportacao(r, MsgSucessoMovido, imp.linhas)
+                     .startsWith(MsgNadaAcrescentado + "\n\r\n\r" + MsgArquivoMovido),
+                 qPrintable(MsgResultadoImportacao(r, MsgSucessoMovido, imp.linhas)));
     }
 
     // The success message tells what was left out, and why.

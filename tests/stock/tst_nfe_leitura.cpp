@@ -208,6 +208,18 @@ private slots:
         QTest::newRow("sem dest") << editaNfe(base, {{"<dest>", "<dst>"}, {"</dest>", "</dst>"}})
                                   << MsgFormatoIncorreto + nome;
         QTest::newRow("sem Id") << editaNfe(base, {{"Id=\"NFe4318", "Ix=\"NFe4318"}}) << MsgSemId + nome;
+        QTest::newRow("homologacao") << amostraNfeHomologacao(Nfe2Lotes)
+                                     << MsgSemValorFiscal.arg("foi emitida em ambiente de homologação (tpAmb 2), "
+                                                              "SEM VALOR FISCAL")
+                                            + nome;
+        QTest::newRow("ambiente desconhecido")
+            << editaNfe(base, {{"<tpAmb>1", "<tpAmb>9"}})
+            << MsgSemValorFiscal.arg("o ambiente de emissão (tpAmb 9) não é o de produção") + nome;
+        QTest::newRow("uso denegado") << editaNfe(base, {{"<cStat>100", "<cStat>110"}})
+                                      << MsgSemValorFiscal.arg("o protocolo de autorização (protNFe) tem a situação "
+                                                               "110 (uso denegado), e só as situações 100 e 150 "
+                                                               "autorizam o uso da NF-e")
+                                             + nome;
         QTest::newRow("991 itens") << editaNfe(
             base,
             {{"</det>",
@@ -255,7 +267,9 @@ private slots:
         QRandomGenerator rng(36);
         const QList<QByteArray> bases = {amostraNfe(Nfe2Lotes), amostraNfe(Nfe310), amostraNfe(NfeIsento),
                                          amostraNfe(NfeAlfanumerico)};
-        const QStringList conhecidas = {MsgProblemasLeitura, MsgNaoENfe, MsgFormatoIncorreto, MsgSemId, MsgItensDemais};
+        const QStringList conhecidas = {MsgProblemasLeitura, MsgNaoENfe,
+                                        MsgFormatoIncorreto, MsgSemId,
+                                        MsgItensDemais,      MsgSemValorFiscal.left(MsgSemValorFiscal.indexOf(u'%'))};
         int lidas = 0;
         for (int i = 0; i < iteracoes; ++i) {
             QByteArray x = bases[rng.bounded(bases.size())];

@@ -673,22 +673,23 @@ void TfImportar_nfe::btnImportarClick()
         return;
     }
     ResultadoImportacao r;
+    QString erro;
     try {
         CursorEspera cursor;
         r = importa(db, imp, m_arquivo);
     } catch (const InsufficientStock &e) {
-        MostraErro(MsgEstoqueNfe(e, m_linhas));
-        return;
+        erro = MsgEstoqueNfe(e, m_linhas);
     } catch (const importgate::ImportacaoRecusada &e) {
-        MostraErro(e.message());
+        erro = e.message();
+    }
+    lblMensagem->clear(); // the import is over when its box appears
+    if (!erro.isEmpty()) {
+        MostraErro(erro);
         return;
     }
-    QString texto = moveParaProcessadas(m_arquivo, pastaNfe());
-    const bool movido = texto == MsgSucessoMovido;
-    const QString resumo = resumoNaoImportados(m_linhas);
-    if (!resumo.isEmpty())
-        texto += QStringLiteral("\n\r\n\r") + resumo;
-    Informa(texto);
+    const QString movimento = moveParaProcessadas(m_arquivo, pastaNfe());
+    const bool movido = movimento == MsgSucessoMovido;
+    Informa(MsgResultadoImportacao(r, movimento, m_linhas));
     if (movido && pgArquivos->currentIndex() == 0)
         listaPasta();
     limpa();

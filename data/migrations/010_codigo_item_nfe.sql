@@ -1,0 +1,7 @@
+-- The product code (cProd) an NF-e gave each item it imported, whole, and the bar code of its row:
+-- with the batch and expiry kept beside them (008) they are the item's key, so two medicines of one
+-- invoice are told apart even when their codes have the same digits, or none (all that
+-- COD_PRODUTO_NFE keeps). Written by the NF-e import only; empty on items written before, which are
+-- known by their earlier key, and on items of the other windows.
+-- coluna: NOTA_FISCAL_ITEM COD_ITEM_NFE VARCHAR(60) COLLATE PTBR
+-- coluna: NOTA_FISCAL_ITEM COD_BARRA_NFE VARCHAR(30) COLLATE PTBR
