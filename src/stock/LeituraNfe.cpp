@@ -27,18 +27,44 @@ bool eh(const xmlNode *n, const char *nome)
            && Namespace == texto(n->ns->href);
 }
 
+const xmlNode *filho(const xmlNode *pai, const char *nome)
+{
+    if (!pai)
+        return nullptr;
+    for (const xmlNode *n = pai->children; n; n = n->next)
+        if (eh(n, nome))
+            return n;
+    return nullptr;
+}
+
+QString valor(const xmlNode *pai, const char *nome)
+{
+    const xmlNode *n = filho(pai, nome);
+    if (!n)
+        return {};
+    xmlChar *c = xmlNodeGetContent(n);
+    const QString s = texto(c).trimmed();
+    xmlFree(c);
+    return s;
+}
+
 // What stops the parse before the document is whole, watched while the parser builds it: a DOCTYPE
-// (nothing it declares is ever read or expanded) and an invoice with more items than the layout
-// allows (refused at the first item too many, however long the file). The items are counted as the
-// reading below takes them: the det children of the first infNFe of the first NFe under the
-// document element, before its total.
+// (nothing it declares is ever read or expanded), an invoice with more items than the layout allows
+// and an item with more batches (each refused at the first one too many, however long the file).
+// They are counted as the reading below takes them: the items are the det children of the first
+// infNFe of the first NFe under the document element, before its total; the batches of an item are
+// the children of its first prod, from its first rastro or med on, that have both nLote and dVal.
 struct Vigia
 {
-    enum Parada { Nenhuma, Doctype, ItensDemais } parada = Nenhuma; // why the parse was stopped
+    enum Parada { Nenhuma, Doctype, ItensDemais, LotesDemais } parada = Nenhuma; // why the parse was stopped
     const xmlNode *nfe = nullptr;
     const xmlNode *inf = nullptr;
     bool total = false;
     int itens = 0;
+    const xmlNode *det = nullptr;  // the item being read
+    const xmlNode *prod = nullptr; // its first prod
+    bool emLotes = false;          // a rastro or med of that prod began
+    int lotes = 0;
 };
 
 void para(xmlParserCtxtPtr ctxt, Vigia::Parada parada)
@@ -68,30 +94,29 @@ void elemento(void *ctx, const xmlChar *nome, const xmlChar *prefixo, const xmlC
     else if (n->parent == v->inf && !v->total) {
         if (eh(n, "total"))
             v->total = true;
-        else if (eh(n, "det") && ++v->itens > kMaxItens)
-            para(ctxt, Vigia::ItensDemais);
-    }
+        else if (eh(n, "det")) {
+            if (++v->itens > kMaxItens)
+                para(ctxt, Vigia::ItensDemais);
+            v->det = n;
+            v->prod = nullptr;
+        }
+    } else if (v->det && n->parent == v->det && !v->prod && eh(n, "prod")) {
+        v->prod = n;
+        v->emLotes = false;
+        v->lotes = 0;
+    } else if (v->prod && n->parent == v->prod && (eh(n, "rastro") || eh(n, "med")))
+        v->emLotes = true;
 }
 
-const xmlNode *filho(const xmlNode *pai, const char *nome)
+void fimElemento(void *ctx, const xmlChar *nome, const xmlChar *prefixo, const xmlChar *uri)
 {
-    if (!pai)
-        return nullptr;
-    for (const xmlNode *n = pai->children; n; n = n->next)
-        if (eh(n, nome))
-            return n;
-    return nullptr;
-}
-
-QString valor(const xmlNode *pai, const char *nome)
-{
-    const xmlNode *n = filho(pai, nome);
-    if (!n)
-        return {};
-    xmlChar *c = xmlNodeGetContent(n);
-    const QString s = texto(c).trimmed();
-    xmlFree(c);
-    return s;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *v = static_cast<Vigia *>(ctxt->_private);
+    const xmlNode *n = ctxt->node; // the element now whole
+    xmlSAX2EndElementNs(ctx, nome, prefixo, uri);
+    if (n && v->prod && n->parent == v->prod && v->emLotes && v->parada == Vigia::Nenhuma
+        && !valor(n, "nLote").isEmpty() && !valor(n, "dVal").isEmpty() && ++v->lotes > kMaxLotes)
+        para(ctxt, Vigia::LotesDemais);
 }
 
 Parte parte(const xmlNode *no, const char *endereco)
@@ -230,11 +255,14 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     c.ctxt->_private = &vigia;
     c.ctxt->sax->internalSubset = recusaDoctype;
     c.ctxt->sax->startElementNs = elemento;
+    c.ctxt->sax->endElementNs = fimElemento;
     Documento d;
     d.doc = xmlCtxtReadMemory(c.ctxt, conteudo.constData(), int(qMin<qsizetype>(conteudo.size(), INT_MAX)), nullptr,
                               nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (vigia.parada == Vigia::ItensDemais)
         throw falha(MsgItensDemais);
+    if (vigia.parada == Vigia::LotesDemais)
+        throw falha(MsgLotesDemais.arg(vigia.itens));
     if (vigia.parada == Vigia::Doctype) {
         const int linha = c.ctxt->input ? c.ctxt->input->line : 0;
         const int coluna = c.ctxt->input ? c.ctxt->input->col : 0;
@@ -281,7 +309,7 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
 
     nota.emitente = parte(emi, "enderEmit");
     nota.destinatario = parte(dest, "enderDest");
-    // At most kMaxItens: the parse stopped at one more.
+    // At most kMaxItens of at most kMaxLotes batches: the parse stopped at one more.
     for (const xmlNode *n = inf->children; n && !eh(n, "total"); n = n->next)
         if (eh(n, "det"))
             nota.itens.append(item(n));

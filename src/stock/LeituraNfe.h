@@ -23,6 +23,10 @@ inline const QString MsgSemId =
 inline constexpr int kMaxItens = 990;
 inline const QString MsgItensDemais =
     QStringLiteral("A Nota Fiscal tem mais de 990 itens (det), o máximo que o leiaute da NF-e permite.");
+// ... and at most 500 batches (rastro) in one item. %1 the item's position.
+inline constexpr int kMaxLotes = 500;
+inline const QString MsgLotesDemais =
+    QStringLiteral("O item %1 da Nota Fiscal tem mais de 500 lotes (rastro), o máximo que o leiaute da NF-e permite.");
 
 // %1 the reason ("foi emitida em ambiente de homologação (tpAmb 2), SEM VALOR FISCAL", a protocol's
 // status that is not an authorisation).
@@ -84,9 +88,9 @@ struct Nota
 
 // Reads an invoice held in memory; `nomeArquivo` names it in the messages. Throws LeituraInvalida
 // with the message to show (a file that is not well-formed: the reason in Portuguese, with its line
-// and column; an invoice without fiscal value: MsgSemValorFiscal). More than kMaxItens items are
-// refused while the file is parsed, at the first one too many. No network, no DTD, no entity is ever
-// loaded or expanded: a document with a DOCTYPE is refused.
+// and column; an invoice without fiscal value: MsgSemValorFiscal). More than kMaxItens items, or
+// than kMaxLotes batches in one item, are refused while the file is parsed, at the first one too
+// many. No network, no DTD, no entity is ever loaded or expanded: a document with a DOCTYPE is refused.
 Nota le(const QByteArray &conteudo, const QString &nomeArquivo);
 // Reads a file; one that cannot be opened is refused the same way.
 Nota leArquivo(const QString &caminho);

@@ -363,6 +363,13 @@ private slots:
         QTest::newRow("991 itens")
             << compra(QList<DetNfe>(991, det({{"AB2", "1"}}))).replace("<total/></infNFe></NFe></nfeProc>", "<total")
             << "" << recebida << QDate() << MsgItensDemais + "\n\r\n\rnota.xml" << QStringList{};
+        // ... and so are more than 500 batches in one item.
+        QList<LoteNfe> lotes;
+        for (int i = 0; i < 501; ++i)
+            lotes << LoteNfe{"L" + QByteArray::number(i), "1"};
+        QTest::newRow("501 lotes num item")
+            << compra({det({{"AB2", "1"}}), det(lotes)}).replace("<total/></infNFe></NFe></nfeProc>", "<total") << ""
+            << recebida << QDate() << MsgLotesDemais.arg(2) + "\n\r\n\rnota.xml" << QStringList{};
         QTest::newRow("lote em caixas diferentes") << compra({det({{"ab2", "5"}, {"AB2", "7"}})}) << "" << recebida
                                                    << QDate() << "" << QStringList{"AB2|2018-10|12"};
         QTest::newRow("sem cadastro") << compra({det({{"AB2", "5"}}, "X", "7899")}) << "" << recebida << QDate() << nada

@@ -267,9 +267,13 @@ private slots:
         QRandomGenerator rng(36);
         const QList<QByteArray> bases = {amostraNfe(Nfe2Lotes), amostraNfe(Nfe310), amostraNfe(NfeIsento),
                                          amostraNfe(NfeAlfanumerico)};
-        const QStringList conhecidas = {MsgProblemasLeitura, MsgNaoENfe,
-                                        MsgFormatoIncorreto, MsgSemId,
-                                        MsgItensDemais,      MsgSemValorFiscal.left(MsgSemValorFiscal.indexOf(u'%'))};
+        const QStringList conhecidas = {MsgProblemasLeitura,
+                                        MsgNaoENfe,
+                                        MsgFormatoIncorreto,
+                                        MsgSemId,
+                                        MsgItensDemais,
+                                        MsgLotesDemais.left(MsgLotesDemais.indexOf(u'%')),
+                                        MsgSemValorFiscal.left(MsgSemValorFiscal.indexOf(u'%'))};
         int lidas = 0;
         for (int i = 0; i < iteracoes; ++i) {
             QByteArray x = bases[rng.bounded(bases.size())];
