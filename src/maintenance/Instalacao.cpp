@@ -1,7 +1,6 @@
 #include "maintenance/Instalacao.h"
 
 #include "access/TermoUso.h"
-
 #include "maintenance/Esquema.h"
 #include "frame/global.h"
 #include "platform/Errors.h"

@@ -1,15 +1,15 @@
+#include "access/windows/uLogin.h"
 #include "app/Inicializacao.h"
 #include "app/windows/Programa.h"
 #include "app/windows/uMenu.h"
-#include "access/windows/uLogin.h"
 #include "frame/Configuracao.h"
 #include "frame/Segredos.h"
 #include "frame/global.h"
 #include "frame/uThreadPing.h"
 #include "maintenance/AtualizacaoBanco.h"
 #include "maintenance/CopiaSeguranca.h"
-#include "maintenance/EstadoBanco.h"
 #include "maintenance/Esquema.h"
+#include "maintenance/EstadoBanco.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "testsupport/FixtureDb.h"
@@ -289,7 +289,7 @@ private slots:
         janelas.stop();
 
         if (primeiroInicio) {
-            QVERIFY2(janelas.seen() == QStringList{"fTermo_Uso"}, qPrintable(dialogs.texts().join("\n---\n") + QString::number(int(programa.menu->desfecho()))));
+            QCOMPARE(janelas.seen(), QStringList{"fTermo_Uso"});
             QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join("\n")));
             QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::TermoRecusado);
             QCOMPARE(Database::open(banco)->scalar("PRAGMA user_version").toInt(), Esquema::versaoMaisRecente());
