@@ -289,6 +289,19 @@ Desfecho Sequencia::verificaBanco(const QString &caminho)
     return Desfecho::BancoNaoReconhecido;
 }
 
+Desfecho Sequencia::danoEncontrado(const QString &caminho, const QString &erro)
+{
+    m_bancoConfiavel = false;
+    QString problema = m_banco ? m_portas.verificaBancoDados(*m_banco) : QString();
+    // The quick check does not compare indexes with their tables; what SQLite refused is reason
+    // enough, and the repair rebuilds them.
+    if (problema.isEmpty())
+        problema = erro;
+    fechaBanco();
+    m_portas.reparaBancoDados(caminho, problema);
+    return Desfecho::BancoNaoReconhecido;
+}
+
 Desfecho Sequencia::abreBanco(const QString &caminho)
 {
     fechaBanco();
@@ -305,6 +318,9 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
             MostraErro(msgBancoInacessivel(caminho, e.message()));
             return Desfecho::BancoInacessivel;
         }
+        // It opened as a database but is damaged inside.
+        if (m_banco)
+            return danoEncontrado(caminho, e.message());
     }
     if (m_banco) {
         // A file that opens may still have lost or zeroed pages: found now, not in the books.
@@ -350,7 +366,28 @@ bool Sequencia::forcaCadastro(const QString &sqlConta, bool fechaMenu, void (Por
 Desfecho Sequencia::timerLogin()
 {
     const QString caminho = arquivoNaPasta(Sistema.ArquivoBanco);
+    try {
+        const Desfecho d = passosDoTimer(caminho);
+        // A start that ended on a fault of the database leaves no record of a clean end behind.
+        if (d == Desfecho::BancoNaoReconhecido || d == Desfecho::BancoInacessivel
+            || d == Desfecho::EstruturaNaoAtualizada)
+            m_bancoConfiavel = false;
+        return d;
+    } catch (const std::exception &e) {
+        m_bancoConfiavel = false;
+        // Damage met anywhere on the way (the upgrade, the reads before the login): the file is read
+        // whole and goes to the repair, instead of ending the program with the bare error.
+        if (DbError::damaged(e) && m_banco)
+            return danoEncontrado(caminho, static_cast<const DbError &>(e).message());
+        throw;
+    } catch (...) {
+        m_bancoConfiavel = false;
+        throw;
+    }
+}
 
+Desfecho Sequencia::passosDoTimer(const QString &caminho)
+{
     // A database of an older installation under the old extension takes the current name.
     const QString antigo = arquivoNaPasta(QFileInfo(Sistema.ArquivoBanco).completeBaseName() + QStringLiteral(".mdb"));
     if (QFile::exists(antigo) && !QFile::exists(caminho))
@@ -404,29 +441,26 @@ Desfecho Sequencia::timerLogin()
         }
     }
 
-    bool danificado = false;
+    AtualizacaoBanco::Resultado atualizacao;
     try {
         // Only a file as the program left it at a clean end, and not replaced by a restore since.
-        danificado = m_portas
-                         .atualizaBancoDados(*m_banco, m_verificaAntesDoLogin || m_restaurou
-                                                           ? AtualizacaoBanco::Alcance::Completo
-                                                           : AtualizacaoBanco::Alcance::SoEscritoPeloPrograma)
-                         .danificado;
+        atualizacao = m_portas.atualizaBancoDados(*m_banco, m_verificaAntesDoLogin || m_restaurou
+                                                                ? AtualizacaoBanco::Alcance::Completo
+                                                                : AtualizacaoBanco::Alcance::SoEscritoPeloPrograma);
     } catch (const Abort &) {
         return Desfecho::EstruturaNaoAtualizada;
     } catch (const std::exception &e) {
+        if (DbError::damaged(e))
+            throw;
         const auto *erro = dynamic_cast<const Error *>(&e);
         MostraErro(msgEstruturaNaoAtualizada(erro ? erro->message() : QString::fromLocal8Bit(e.what())));
         return Desfecho::EstruturaNaoAtualizada;
     }
-    // A step found the file damaged although the last run ended cleanly (pages lost in place leave
-    // its size and time as they were): it is read whole now, before the login, as after an unclean
-    // end, and a damaged file goes to the repair instead of into the books.
-    if (danificado && !m_verificaAntesDoLogin) {
-        m_verificaAntesDoLogin = true;
-        if (const Desfecho d = verificaBanco(caminho); d != Desfecho::Pronto)
-            return d;
-    }
+    // A step found the file damaged, even after a clean end (pages lost in place leave its size and
+    // time as they were): it is read whole now, before the login, and goes to the repair instead
+    // of into the books.
+    if (atualizacao.danificado)
+        return danoEncontrado(caminho, atualizacao.falhas.isEmpty() ? QString() : atualizacao.falhas.last().erro);
 
     m_portas.iniciaConectividade();
 

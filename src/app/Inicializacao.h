@@ -145,10 +145,14 @@ public:
     void marcaBancoSuspeito() { m_bancoConfiavel = false; }
 
 private:
+    Desfecho passosDoTimer(const QString &caminho);
     Desfecho abreBanco(const QString &caminho);
     // Reads the open file whole before the login: a sound one is trusted, a damaged one is closed
     // and goes to the repair.
     Desfecho verificaBanco(const QString &caminho);
+    // Damage met on the way (`erro`: what SQLite refused, when it raised): the file is read whole
+    // and goes to the repair, whatever the check finds; the program ends.
+    Desfecho danoEncontrado(const QString &caminho, const QString &erro);
     bool restauraDaConfiguracao();
     void trataCopiaAnterior(const QString &caminho);
     int conta(const QString &sql);

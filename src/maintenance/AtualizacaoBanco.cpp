@@ -340,6 +340,9 @@ struct Passo
     std::function<int(Database &)> executa; // rows of the books changed
 };
 
+// The step number of the ledger rebuild that ends the upgrade.
+constexpr int PassoRecalculo = 60;
+
 int referencia(Database &db, void (*f)(Database &))
 {
     f(db);
@@ -478,6 +481,9 @@ Recalculo recalculaEstoqueSeNecessario(Database &db, bool forcar, const Progress
         Database::setCurrent(anterior);
     } catch (const std::exception &e) {
         Database::setCurrent(anterior);
+        // A damaged file is not a failed rebuild that the next start retries: the caller repairs it.
+        if (DbError::damaged(e))
+            throw;
         const auto *erro = dynamic_cast<const Error *>(&e);
         Dialogs::instance().message(Dialogs::Icon::Error, QStringLiteral("QUIVAREL"),
                                     MsgErroRecalculo + (erro ? erro->message() : QString::fromLocal8Bit(e.what())));
@@ -543,6 +549,11 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
         {59, "data da nota anterior a 2000", dataNotaAntiga},
     };
 
+    const auto falhou = [&r](int passo, const QString &descricao, const std::exception &e) {
+        const auto *erro = dynamic_cast<const Error *>(&e);
+        r.danificado = r.danificado || DbError::damaged(e);
+        r.falhas.append({passo, descricao, erro ? erro->message() : QString::fromLocal8Bit(e.what())});
+    };
     for (const Passo &passo : passos) {
         try {
             Transaction tx(db);
@@ -551,32 +562,41 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
             if (alterados > 0)
                 r.livroAlterado = true;
         } catch (const std::exception &e) {
-            const auto *erro = dynamic_cast<const Error *>(&e);
-            if (const auto *erroBanco = dynamic_cast<const DbError *>(&e))
-                r.danificado = r.danificado || erroBanco->kind() == DbError::Kind::NotADatabase;
-            r.falhas.append({passo.numero, QString::fromUtf8(passo.descricao),
-                             erro ? erro->message() : QString::fromLocal8Bit(e.what())});
+            falhou(passo.numero, QString::fromUtf8(passo.descricao), e);
         }
         informa(mensagem, ++posicao, TotalProgresso);
+        // Nothing more is written into a damaged file, nor the ledger rebuilt from it.
+        if (r.danificado)
+            break;
     }
 
-    if (!r.falhas.isEmpty()) {
-        QString texto = MsgPassosComFalha;
-        for (const Falha &f : r.falhas)
-            texto += QStringLiteral("Passo %1 (%2): %3\n\r").arg(f.passo).arg(f.descricao, f.erro);
-        MostraErro(texto);
-    }
-
-    bool forcar = false;
-    if (r.livroAlterado) {
-        // Written first, so that a rebuild that cannot run now still happens at the next start.
-        try {
-            marcaRecalculo();
-        } catch (const std::exception &) {
+    if (!r.danificado) {
+        // The failed steps are said here; a damaged file is the caller's to check and repair.
+        if (!r.falhas.isEmpty()) {
+            QString texto = MsgPassosComFalha;
+            for (const Falha &f : r.falhas)
+                texto += QStringLiteral("Passo %1 (%2): %3\n\r").arg(f.passo).arg(f.descricao, f.erro);
+            MostraErro(texto);
         }
-        forcar = true;
+
+        bool forcar = false;
+        if (r.livroAlterado) {
+            // Written first, so that a rebuild that cannot run now still happens at the next start.
+            try {
+                marcaRecalculo();
+            } catch (const std::exception &) {
+            }
+            forcar = true;
+        }
+        try {
+            r.recalculo = recalculaEstoqueSeNecessario(db, forcar, progresso);
+        } catch (const std::exception &e) {
+            if (!DbError::damaged(e))
+                throw;
+            falhou(PassoRecalculo, QStringLiteral("recálculo do estoque"), e);
+            r.recalculo = Recalculo::Falhou;
+        }
     }
-    r.recalculo = recalculaEstoqueSeNecessario(db, forcar, progresso);
     informa(MsgValidando, 0, 0);
     return r;
 }

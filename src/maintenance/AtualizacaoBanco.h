@@ -17,7 +17,8 @@ class Database;
 // products that share a registration, then the stock rebuild when one is due.
 //
 // Every clean-up, reference step and the merge runs in its own transaction: a failing step is rolled
-// back whole, the others go on, and one message at the end names the steps that failed. A step that
+// back whole, the others go on, and one message at the end names the steps that failed (a step
+// that finds the file damaged ends the upgrade instead, see executa). A step that
 // changed movement, loss or inventory rows writes the recalculation marker "x", so the same run
 // rebuilds the ledger. The connection stays open.
 namespace AtualizacaoBanco {
@@ -78,7 +79,10 @@ enum class Alcance { Completo, SoEscritoPeloPrograma };
 
 // The whole upgrade on `db`, reporting to `progresso` ("Verificando o banco de dados...", one
 // position per step out of TotalProgresso; "Validando Banco de Dados" with total 0 at the end).
-// Raises only when a migration fails or the file belongs to a newer program.
+// A step or the ledger rebuild that finds the file damaged ends the upgrade there: nothing more is
+// written, no failure is shown, and `danificado` leaves the check and the repair to the caller.
+// Raises when a migration fails or the file belongs to a newer program (or, damaged, cannot be
+// brought to the current structure).
 Resultado executa(Database &db, const ProgressCallback &progresso = {}, Alcance alcance = Alcance::Completo);
 
 // The merge of products that share a registration, in one transaction; what it did, line by line,
@@ -91,7 +95,8 @@ struct Unificacao
 Unificacao unificaProdutosDuplicados(Database &db);
 
 // The rebuild of the ledger when due: with an inventory date, when ESTOQUE is empty or the marker
-// is not the current value (or `forcar`). Loads the inventory date into Estabelecimento.
+// is not the current value (or `forcar`). Loads the inventory date into Estabelecimento. A failed
+// rebuild is told and returns Falhou; a damaged file raises its DbError instead.
 Recalculo recalculaEstoqueSeNecessario(Database &db, bool forcar, const ProgressCallback &progresso = {});
 
 // Opening the database for the upgrade that follows a restore. A file that does not open as a

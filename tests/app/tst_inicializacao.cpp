@@ -384,7 +384,8 @@ private slots:
         QCOMPARE(portas.chamadas, (QStringList{"estrutura", "repara"}));
         QVERIFY(!portas.motivoReparo.isEmpty());
         QVERIFY(portas.segundoPlano.isEmpty());
-        QVERIFY(dialogs.texts().join('\n').contains(AtualizacaoBanco::MsgPassosComFalha.left(40)));
+        // A step that met damage does not promise to try again: the file goes to the repair.
+        QVERIFY(!dialogs.texts().join('\n').contains(AtualizacaoBanco::MsgPassosComFalha.left(40)));
         // Nothing recorded as a clean end: the next start reads the file whole too.
         seq.registraFimLimpo();
         QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(banco)));

@@ -19,7 +19,8 @@ struct Programa
 };
 
 // The program's start after the application object: a fresh installation when there is no data
-// folder yet (raises Error when it cannot be made), the global records and the settings that stand
-// for built-in values, the data module, then the main window shown maximised (its showing starts
-// the start-up sequence). The entry point and the smoke test share it.
+// folder yet, or one without any of the program's files (raises Error when it cannot be made), the
+// global records and the settings that stand for built-in values, the data module, then the main
+// window shown maximised (its showing starts the start-up sequence). The entry point and the smoke
+// test share it.
 Programa IniciaPrograma();

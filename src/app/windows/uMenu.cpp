@@ -595,8 +595,12 @@ bool TfMenu::AbrirConexao()
 
 void TfMenu::AtualizarBancoDados()
 {
-    if (AbrirConexao())
-        atualizaBancoDados(*m_sequencia.banco(), AtualizacaoBanco::Alcance::Completo);
+    if (!AbrirConexao())
+        return;
+    const AtualizacaoBanco::Resultado r = atualizaBancoDados(*m_sequencia.banco(), AtualizacaoBanco::Alcance::Completo);
+    // Damage the upgrade met is said and offers the repair, as the check after the login does.
+    if (r.danificado && !r.falhas.isEmpty())
+        bancoVerificado(r.falhas.last().erro);
 }
 
 void TfMenu::iniciaConectividade() { m_conectividade->inicia(); }

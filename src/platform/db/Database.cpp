@@ -237,6 +237,12 @@ DbError::Kind DbError::classify(int code, const QString &text)
     return Kind::Other;
 }
 
+bool DbError::damaged(const std::exception &e)
+{
+    const auto *erro = dynamic_cast<const DbError *>(&e);
+    return erro && erro->kind() == Kind::NotADatabase;
+}
+
 DbError DbError::fromDriver(int sqliteCode, const QString &text, const QString &sql)
 {
     const Kind kind = classify(sqliteCode, text);

@@ -34,6 +34,8 @@ public:
     // Portuguese text that says what failed and what to do (SQLite's code after it).
     static DbError fromDriver(int sqliteCode, const QString &text, const QString &sql = {});
     static Kind classify(int sqliteCode, const QString &text);
+    // Whether `e` is a DbError saying the file is damaged (NotADatabase).
+    static bool damaged(const std::exception &e);
 
     static inline const QString MsgDiscoCheio = QStringLiteral(
         "Não foi possível gravar no banco de dados: não há espaço livre suficiente no disco. A operação foi "

@@ -1,0 +1,306 @@
+#include "access/windows/uLogin.h"
+#include "app/Inicializacao.h"
+#include "app/windows/Programa.h"
+#include "app/windows/uMenu.h"
+#include "frame/Configuracao.h"
+#include "frame/Segredos.h"
+#include "frame/global.h"
+#include "frame/uThreadPing.h"
+#include "maintenance/AtualizacaoBanco.h"
+#include "maintenance/CopiaSeguranca.h"
+#include "maintenance/Esquema.h"
+#include "maintenance/EstadoBanco.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+#include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TempPastaSistema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// The program started as its entry point starts it, on data folders in trouble: a database damaged
+// in place after a clean end, and folders that do or do not hold an installation.
+namespace {
+
+const QString CpfResponsavel = QStringLiteral("52998224725");
+
+// The page `pagina` (counted from 1) of the file at `caminho`.
+QByteArray lePagina(const QString &caminho, qint64 pagina, qint64 tamanho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek((pagina - 1) * tamanho))
+        return {};
+    return f.read(tamanho);
+}
+
+// The right-most leaf under the b-tree page `raiz`: the rows or keys written last.
+qint64 ultimaFolha(const QString &caminho, qint64 raiz, qint64 tamanho)
+{
+    for (qint64 pagina = raiz;;) {
+        const QByteArray p = lePagina(caminho, pagina, tamanho);
+        const int cabecalho = pagina == 1 ? 100 : 0;
+        const auto tipo = quint8(p.at(cabecalho));
+        if (tipo != 0x02 && tipo != 0x05) // not an interior page
+            return pagina;
+        const auto *direita = reinterpret_cast<const uchar *>(p.constData() + cabecalho + 8);
+        pagina = qFromBigEndian<quint32>(direita);
+    }
+}
+
+// Zeroes pages in place, as a failing disk does: the file keeps its size and modification time, so
+// the record of the last clean end still matches it.
+void zeraPaginas(const QString &caminho, const QList<qint64> &paginas, qint64 tamanho)
+{
+    struct stat antes{};
+    QCOMPARE(::stat(QFile::encodeName(caminho).constData(), &antes), 0);
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    for (const qint64 pagina : paginas) {
+        QVERIFY(f.seek((pagina - 1) * tamanho));
+        QCOMPARE(f.write(QByteArray(tamanho, '\0')), tamanho);
+    }
+    f.close();
+    const timespec tempos[2] = {antes.st_atim, antes.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(caminho).constData(), tempos, 0), 0);
+    QCOMPARE(QFileInfo(caminho).size(), qint64(antes.st_size));
+}
+
+// The login window, filled in as the technical responsible does.
+void entraComoResponsavel(ModalDriver &janelas)
+{
+    janelas.on<TfLogin>("fLogin", [](TfLogin *login) {
+        login->edtCpf->setText(CpfResponsavel);
+        login->edtSenha->setText("rt");
+        login->btnEntrar->click();
+    });
+}
+
+} // namespace
+
+class TestInicioComProblemas : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureDb> m_fx;
+    QString m_banco;
+    qint64 m_tamanhoPagina = 0;
+
+    // An installation in use, as a clean end leaves it: a distributor (no inventory question after
+    // the login) with an inventory date, its technical responsible (password "rt"), enough clients
+    // for PESSOA to span many pages, a product in stock and the terms accepted; the connection
+    // closed and the clean end recorded.
+    void instalacaoEmUso()
+    {
+        m_fx = std::make_unique<FixtureDb>();
+        DadosEstabelecimento dados;
+        dados.distribuidor = true;
+        dados.datInventario = QDate(2026, 1, 31);
+        m_fx->estabelecimento(dados);
+        m_fx->pessoa("RET", "Farmacêutica", CpfResponsavel, {{"DES_SENHA_OPERADOR", PasswordHash::hash("rt")}});
+        for (int i = 0; i < 300; ++i)
+            m_fx->pessoa("CLI", QStringLiteral("Cliente %1 ").arg(i, 4, 10, QChar(u'0')) + QString(80, u'x'));
+        const int produto = m_fx->produto("Clonazepam 2mg");
+        m_fx->inventario(produto, "L1", 10);
+        m_fx->estoque(produto, "L1", 2026, 1, 10);
+        QFile termo(m_fx->pasta().file(Inicializacao::ArquivoTermoUso));
+        QVERIFY(termo.open(QIODevice::WriteOnly));
+        termo.close();
+        Configuracao::gravaEstoqueRecalculado();
+        m_banco = m_fx->arquivoBanco();
+        m_tamanhoPagina = m_fx->db().scalar("PRAGMA page_size").toLongLong();
+        Database::setCurrent(nullptr);
+        m_fx->db().close();
+        EstadoBanco::registraFimLimpo(m_banco);
+    }
+
+    qint64 raiz(const QString &nome)
+    {
+        auto db = Database::open(m_banco);
+        const qint64 pagina = db->scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {nome}).toLongLong();
+        db->close();
+        // Opening and closing left the file as it was: the clean end still holds.
+        EstadoBanco::registraFimLimpo(m_banco);
+        return pagina;
+    }
+
+    // The pages a row's damage names: a table's or an index's root, its last leaf, the file's last.
+    QList<qint64> paginasDanificadas(const QString &dano)
+    {
+        if (dano == "ultima pagina")
+            return {QFileInfo(m_banco).size() / m_tamanhoPagina};
+        const QStringList partes = dano.split(u' ');
+        const qint64 pagina = raiz(partes.at(1));
+        return {partes.at(0) == "raiz" ? pagina : ultimaFolha(m_banco, pagina, m_tamanhoPagina)};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The connectivity thread never leaves this machine in tests.
+        TThreadPing::setFuncaoPing([](const net::Cancellation &) { return false; });
+    }
+
+    void cleanup()
+    {
+        m_fx.reset();
+        // A start that ends the program calls QCoreApplication::exit(), after which every event loop
+        // (a modal window's included) returns at once until the application's own loop runs again.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
+    // After a clean end, pages met during the start (by the upgrade, by the ledger's rebuild, by the
+    // reads before the login) were zeroed in place. Every such start reads the file whole and goes to
+    // the repair, before the login; none says a failed step will be tried again, none records a
+    // clean end, and the next start does the same.
+    void danoNoInicioLevaAoReparo_data()
+    {
+        QTest::addColumn<QString>("dano");
+        QTest::addColumn<bool>("recalculoPendente");
+        QTest::newRow("raiz de PESSOA") << "raiz PESSOA" << false;
+        QTest::newRow("raiz de ESTOQUE, recálculo pendente") << "raiz ESTOQUE" << true;
+        QTest::newRow("raiz do índice por categoria") << "raiz IX_PESSOA_CATEGORIA" << false;
+    }
+
+    void danoNoInicioLevaAoReparo()
+    {
+        QFETCH(QString, dano);
+        QFETCH(bool, recalculoPendente);
+        instalacaoEmUso();
+        if (recalculoPendente)
+            AtualizacaoBanco::marcaRecalculo();
+        zeraPaginas(m_banco, paginasDanificadas(dano), m_tamanhoPagina);
+        const qint64 tamanho = QFileInfo(m_banco).size();
+
+        for (int inicio = 1; inicio <= 2; ++inicio) {
+            ScriptedDialogs dialogs;
+            ModalDriver janelas; // no window is expected: the login above all
+            Programa programa = IniciaPrograma();
+            QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+            QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 60000);
+            janelas.stop();
+
+            QVERIFY2(janelas.seen().isEmpty(), qPrintable(janelas.seen().join(", ")));
+            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::BancoNaoReconhecido);
+            const QString textos = dialogs.texts().join("\n---\n");
+            QVERIFY2(!textos.contains("tentará novamente"), qPrintable(textos));
+            QVERIFY2(!textos.contains("Não foi possível atualizar a estrutura"), qPrintable(textos));
+            QVERIFY2(!textos.contains("Erro ao recalcuar"), qPrintable(textos));
+            // The repair read the file and said it is damaged; the file stays under its name.
+            QVERIFY2(dialogs.lastText().contains(CopiaSeguranca::MsgBancoEmUsoDanificado.left(40)), qPrintable(textos));
+            QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(m_banco)));
+            QCOMPARE(QFileInfo(m_banco).size(), tamanho);
+        }
+    }
+
+    // Damage only the whole-file check finds (the start itself never reads those pages) lets the
+    // user log in; the check after the login then says what it found and, on "Sim", runs the
+    // repair, which says why it could not copy the file; the program goes on.
+    void danoAchadoDepoisDoLogin_data()
+    {
+        QTest::addColumn<QString>("dano");
+        QTest::newRow("folha de PESSOA") << "folha PESSOA";
+        QTest::newRow("folha do índice por nome") << "folha IX_PESSOA_NOM_PESSOA";
+        QTest::newRow("última página") << "ultima pagina";
+    }
+
+    void danoAchadoDepoisDoLogin()
+    {
+        QFETCH(QString, dano);
+        instalacaoEmUso();
+        zeraPaginas(m_banco, paginasDanificadas(dano), m_tamanhoPagina);
+
+        ScriptedDialogs dialogs;
+        dialogs.answerConfirm(true); // "Deseja fazer a reparação do banco de dados agora?"
+        ModalDriver janelas;
+        entraComoResponsavel(janelas);
+        Programa programa = IniciaPrograma();
+        TfMenu *menu = programa.menu.get();
+        auto *verificacao = menu->findChild<EstadoBanco::VerificacaoFundo *>();
+        QVERIFY(verificacao);
+        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
+        QSignalSpy verificada(verificacao, &EstadoBanco::VerificacaoFundo::concluida);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 60000);
+        QVERIFY2(menu->desfecho() == Inicializacao::Desfecho::Pronto, qPrintable(dialogs.texts().join("\n---\n")));
+        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        QTRY_COMPARE_WITH_TIMEOUT(verificada.size(), 1, 60000);
+        janelas.stop();
+
+        const QStringList textos = dialogs.texts();
+        QCOMPARE(textos.size(), 3);
+        QVERIFY2(textos.at(0).startsWith("A verificação do banco de dados encontrou problemas:\n\r*** in database main "
+                                         "***\nPage ")
+                     && textos.at(0).endsWith("Deseja fazer a reparação do banco de dados agora?"),
+                 qPrintable(textos.at(0)));
+        QVERIFY2(textos.at(1).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
+                                         + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(QString())),
+                 qPrintable(textos.at(1)));
+        QCOMPARE(textos.at(2), QString("Fim do procedimento de reparo"));
+        // The file stays under its name, open again for the user (a backup can be restored now).
+        QVERIFY(Database::current());
+        QCOMPARE(Database::current()->path(), m_banco);
+    }
+
+    // A data folder that exists but holds none of the program's files is a first start: a new
+    // database, and the terms of use come first. A folder with the program's files but no database
+    // asks whether to restore a backup; "Não" ends the program and nothing is made.
+    void pastaSemBanco_data()
+    {
+        QTest::addColumn<QString>("conteudo");
+        QTest::addColumn<bool>("primeiroInicio");
+        QTest::newRow("vazia") << "" << true;
+        QTest::newRow("só um arquivo alheio") << "leia-me.txt" << true;
+        QTest::newRow("configurações") << "quivarel.ini" << false;
+        QTest::newRow("pasta de cópias") << "bkp/" << false;
+        QTest::newRow("termo aceito") << "sngpc_termo_uso.dat" << false;
+    }
+
+    void pastaSemBanco()
+    {
+        QFETCH(QString, conteudo);
+        QFETCH(bool, primeiroInicio);
+        TempPastaSistema pasta;
+        const QString banco = Paths::join(Paths::pastaSistema(), "quivarel.dat");
+        QVERIFY(QDir(Paths::pastaSistema()).isEmpty());
+        if (conteudo.endsWith('/')) {
+            QVERIFY(QDir().mkpath(pasta.file(conteudo)));
+        } else if (!conteudo.isEmpty()) {
+            QFile f(pasta.file(conteudo));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        ScriptedDialogs dialogs;
+        dialogs.answerConfirm(false); // "Deseja restaurar alguma cópia de segurança ?": Não
+        ModalDriver janelas;
+        janelas.on("fTermo_Uso", ModalDriver::reject());
+
+        Programa programa = IniciaPrograma();
+        QCOMPARE(QFile::exists(banco), primeiroInicio);
+        QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 60000);
+        janelas.stop();
+
+        if (primeiroInicio) {
+            QCOMPARE(janelas.seen(), QStringList{"fTermo_Uso"});
+            QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join("\n")));
+            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::TermoRecusado);
+            QCOMPARE(Database::open(banco)->scalar("PRAGMA user_version").toInt(), Esquema::versaoMaisRecente());
+        } else {
+            QVERIFY(janelas.seen().isEmpty());
+            QCOMPARE(dialogs.texts(), QStringList{Inicializacao::msgBancoNaoEncontradoPergunta(banco)});
+            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::BancoAusenteRestauracaoRecusada);
+            QVERIFY(!QFile::exists(banco));
+        }
+    }
+};
+
+QTEST_MAIN(TestInicioComProblemas)
+#include "tst_inicio_com_problemas.moc"
