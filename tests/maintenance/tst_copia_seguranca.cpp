@@ -7,6 +7,7 @@
 #include "platform/zip/Zip.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -352,9 +353,9 @@ void TstCopiaSeguranca::verificacaoEmSegundoPlano()
             db->exec(QStringLiteral("INSERT INTO DADOS (TEXTO) VALUES (?)"), {QString(120, QChar(u'a' + i % 26))});
     }
     EstadoBanco::VerificacaoFundo verificacao;
-    QSignalSpy resultados(&verificacao, &EstadoBanco::VerificacaoFundo::concluida);
+    SignalWaiter resultados(&verificacao, &EstadoBanco::VerificacaoFundo::concluida);
     verificacao.inicia(banco);
-    resultados.wait(); // until the check's result is delivered
+    resultados.waitUntil(1); // the check's result delivered
     QCOMPARE(resultados.count(), 1);
     QCOMPARE(resultados.takeFirst().at(0).toString(), QString());
 
@@ -364,7 +365,7 @@ void TstCopiaSeguranca::verificacaoEmSegundoPlano()
     arquivo.write(QByteArray(4096, '\0'));
     arquivo.close();
     verificacao.inicia(banco);
-    resultados.wait(); // until the check's result is delivered
+    resultados.waitUntil(1);
     QCOMPARE(resultados.count(), 1);
     QVERIFY(!resultados.takeFirst().at(0).toString().isEmpty());
 
