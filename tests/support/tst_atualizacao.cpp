@@ -334,6 +334,7 @@ private slots:
         fx.estabelecimento();
         FakeHttpServer servidor; // no certificate: plain http only
         servidor.setDefaultReply(FakeHttpServer::fixture("servicos/getDadosIniciais.xml"));
+        ReiniciaServicos(); // before the settings are read: their wait for an answer holds
         IniFile ini = Configuracao::abre();
         const QString host = QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort());
         ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
@@ -341,7 +342,6 @@ private slots:
         ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
         ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 1000);
         Configuracao::carregaServicos();
-        ReiniciaServicos();
         Sistema.Online = true;
         QVERIFY(Sistema.UrlSite.startsWith("https://"));
         QVERIFY_THROWS_EXCEPTION(NetError, ObtemDadosIniciais());
