@@ -71,7 +71,7 @@ bool makeSelfSignedCertificate(const QString &certificatePath, const QString &ke
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
                    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", certificatePath});
-    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit
+    return openssl.waitForFinished(-1) && openssl.exitStatus() == QProcess::NormalExit
         && openssl.exitCode() == 0 && QFile::exists(certificatePath);
 }
 
