@@ -308,25 +308,31 @@ void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
             ::_exit(0);
         }
         int estado = 0;
+        bool vivo = true;
         const auto espera = [&] {
             pid_t r;
             do
                 r = ::waitpid(filho, &estado, 0);
             while (r < 0 && errno == EINTR);
+            if (r == filho && (WIFEXITED(estado) || WIFSIGNALED(estado)))
+                vivo = false;
             return r == filho;
         };
         const auto mata = [&] {
-            ::kill(filho, SIGKILL);
-            espera();
+            if (vivo) {
+                ::kill(filho, SIGKILL);
+                espera();
+            }
         };
-        auto seFalhar = qScopeGuard(mata); // no child is left stopped
+        const auto semFilhoParado = qScopeGuard(mata); // whatever check fails
         const auto parado = [&](int sinal) { return espera() && WIFSTOPPED(estado) && WSTOPSIG(estado) == sinal; };
         QVERIFY2(parado(SIGSTOP),
                  qPrintable(onde + QStringLiteral(": the child is not traced, status %1").arg(estado)));
         QVERIFY(::ptrace(PTRACE_SETOPTIONS, filho, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0);
         QVERIFY(::ptrace(PTRACE_CONT, filho, nullptr, nullptr) == 0);
         QVERIFY2(parado(SIGSTOP), qPrintable(onde + QStringLiteral(": the swap did not begin, status %1").arg(estado)));
-        // From call to call (the stop itself is not passed on) up to the round's call.
+        // Resumed from stop to stop (the SIGSTOP is not passed on) until it is about to make the
+        // round's call.
         for (int chamadas = 0; chamadas < rodada;) {
             QVERIFY(::ptrace(PTRACE_SYSCALL, filho, nullptr, nullptr) == 0);
             QVERIFY(espera());
@@ -341,9 +347,7 @@ void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY)
                 ++chamadas;
         }
-        seFalhar.dismiss();
-        if (!inteira)
-            mata(); // before the round's call
+        mata(); // before the round's call, unless the swap ended
         const QByteArray agora = conteudo(banco);
         QVERIFY2(agora == bytes[0] || agora == bytes[1], qPrintable(onde + QStringLiteral(": no whole database")));
         atual = agora == bytes[1] ? 1 : 0;
