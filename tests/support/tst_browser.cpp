@@ -41,8 +41,11 @@ int abreManualNoFilho(const QString &site)
     menu.show();
     menu.executaComando(QStringLiteral("gpManualSistema"));
     if (auto *web = menu.findChild<QWebEngineView *>(QStringLiteral("wbMenuWeb"))) {
-        waitUntil(web, &QWebEngineView::loadFinished, [web] { return WBDocumentoPronto(web); });
-        std::printf("pagina:%s\n", qPrintable(web->url().path()));
+        // Until the page has loaded or failed to (the load needs this loop, so it is still under way).
+        SignalWaiter carregou(web, &QWebEngineView::loadFinished);
+        carregou.waitUntil(1);
+        if (WBDocumentoPronto(web))
+            std::printf("pagina:%s\n", qPrintable(web->url().path()));
     }
     for (const QString &texto : dialogs.texts())
         std::printf("mensagem:%s\n", qPrintable(QString(texto).replace(u'\n', u' ')));
