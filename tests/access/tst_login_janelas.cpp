@@ -23,6 +23,7 @@
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -219,8 +220,8 @@ private slots:
         });
         Programa programa = IniciaPrograma();
         TfMenu *menu = programa.menu.get();
-        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
-        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
+        SignalWaiter fim(menu, &TfMenu::inicializacaoConcluida);
+        fim.waitUntil(1);
         janelas.stop();
 
         QCOMPARE(janelas.seen(), QStringList{"fLogin"});
@@ -255,13 +256,13 @@ private slots:
         });
         janelas.on("fCad_Permissao", [](QWidget *w) { w->close(); });
         Programa programa = IniciaPrograma();
-        QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
-        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
+        SignalWaiter fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+        fim.waitUntil(1);
         janelas.stop();
 
         QCOMPARE(janelas.seen(), QStringList({"fLogin", "fCad_Permissao"}));
         QVERIFY(dialogs.texts().contains(MsgPermissoesRedefinidas));
-        QTRY_VERIFY(!TabelaModulos::carrega(Sistema.ArquivoPermissao).redefinida);
+        QVERIFY(!TabelaModulos::carrega(Sistema.ArquivoPermissao).redefinida);
     }
 
     void freshStartLeadsToTheLogin()
@@ -301,8 +302,8 @@ private slots:
         });
         Programa programa = IniciaPrograma();
         TfMenu *menu = programa.menu.get();
-        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
-        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 15000);
+        SignalWaiter fim(menu, &TfMenu::inicializacaoConcluida);
+        fim.waitUntil(1);
         janelas.stop();
 
         QCOMPARE(janelas.seen().mid(0, 4), QStringList({"fTermo_Uso", "fCad_Estabelecimento", "fCad_Responsavel_Tecnico", "fLogin"}));

@@ -11,6 +11,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -49,17 +50,22 @@ private slots:
         TfMenu menu;
         Usuario.NomPessoa = "Farmacêutica";
         m_online = false;
+        SignalWaiter status(menu.conectividade(), &ConnectivityMonitor::statusAlterado);
+        SignalWaiter tarefas(menu.conectividade(), &ConnectivityMonitor::tarefasAposConexao);
         menu.conectividade()->inicia();
-        QTRY_COMPARE(menu.pnlConexao->text(), QString("Off-line"));
+        status.waitUntil(1);
+        QCOMPARE(menu.pnlConexao->text(), QString("Off-line"));
         QVERIFY(menu.pnlConexao->styleSheet().contains("red"));
         QVERIFY(!Configuracao::abre().valueExists("ULTIMA_VEZ", "VERSAO"));
         m_online = true;
-        QTRY_COMPARE(menu.pnlConexao->text(), QString("On-line"));
+        tarefas.waitUntil(1); // they follow the news of the connection
+        QCOMPARE(menu.pnlConexao->text(), QString("On-line"));
         QVERIFY(menu.pnlConexao->styleSheet().contains("green"));
         QVERIFY(Sistema.Online);
         // The post-connection tasks ran once: the news of this version are marked as shown and the
         // status check becomes visible.
-        QTRY_COMPARE(Configuracao::abre().readString("ULTIMA_VEZ", "VERSAO"), QString("5.58"));
+        QCOMPARE(tarefas.count(), 1);
+        QCOMPARE(Configuracao::abre().readString("ULTIMA_VEZ", "VERSAO"), QString("5.58"));
         QVERIFY(!menu.findChild<QWidget *>("btnVerificarStatusTransmissao")->isHidden());
         menu.conectividade()->encerra();
     }
@@ -368,7 +374,8 @@ private slots:
         QCOMPARE(menu.mdiArea->activeSubWindow()->widget()->objectName(), QString("fCad_DCB"));
         for (QMdiSubWindow *sub : menu.mdiArea->subWindowList())
             sub->close();
-        QTRY_VERIFY(menu.mdiArea->subWindowList().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // closed windows go
+        QVERIFY(menu.mdiArea->subWindowList().isEmpty());
     }
 
     void permissoesDoOperador()
@@ -418,7 +425,8 @@ private slots:
 
         // "Não": stays, the transmission-status timer runs again.
         sub->close();
-        QTRY_VERIFY(menu.mdiArea->subWindowList().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // closed windows go
+        QVERIFY(menu.mdiArea->subWindowList().isEmpty());
         dialogs.clear();
         dialogs.answerChoose(2);
         menu.timerStatusTransmissao->stop();

@@ -8,6 +8,7 @@
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,8 +41,8 @@ private slots:
         Programa programa = IniciaPrograma();
         TfMenu *menu = programa.menu.get();
         QVERIFY(QFile::exists(Paths::join(Paths::pastaSistema(), "quivarel.dat")));
-        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
-        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 10000);
+        SignalWaiter fim(menu, &TfMenu::inicializacaoConcluida);
+        fim.waitUntil(1);
         janelas.stop();
 
         QCOMPARE(janelas.seen().value(0), QString("fTermo_Uso"));

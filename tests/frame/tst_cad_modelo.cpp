@@ -10,6 +10,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -236,7 +237,7 @@ private slots:
         w->gridePesquisa->setColumnWidth(0, 321);
         Configuracao::abre().writeString("ULTIMO_BKP", "ARQUIVO", "/tmp/bkp/BD1.bkp");
         QTest::keyClick(w, Qt::Key_Escape);
-        QTRY_VERIFY(w.isNull());
+        waitForDeletion(w);
         QCOMPARE(Configuracao::abre().readString("ULTIMO_BKP", "ARQUIVO"), QString("/tmp/bkp/BD1.bkp"));
         QCOMPARE(Configuracao::abre().readInteger("fCad_Teste", "NOM_PESSOA_LARGURA"), 321);
         QCOMPARE(Configuracao::abre().readInteger("fCad_Teste", "NUM_CPF_CNPJ_LARGURA"), 120);
@@ -289,7 +290,7 @@ private slots:
 
         dialogs.answerConfirm(true);
         fecha();
-        QTRY_VERIFY(w.isNull());
+        waitForDeletion(w);
         QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA LIKE '%Carla'").toInt(), 0);
         QCOMPARE(dialogs.texts().count(MsgDescartaAlteracoes), 2);
     }
@@ -356,7 +357,7 @@ private slots:
         });
         w->Abrir("Cadastro de Clientes", "PESSOA", "NUM_PESSOA", "", true, "fldNome");
         QCOMPARE(estado, Dataset::State::Insert);
-        QTRY_VERIFY(w.isNull());
+        waitForDeletion(w);
         QCOMPARE(janelas.seen(), QStringList{"fCad_Teste"});
         QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toInt(), 0);
     }
@@ -462,8 +463,8 @@ private slots:
         QVERIFY(w->isMdiChild());
         QCOMPARE(area->subWindowList().size(), 1);
         QTest::keyClick(w, Qt::Key_Escape);
-        QTRY_VERIFY(w.isNull());
-        QTRY_COMPARE(area->subWindowList().size(), 0);
+        waitForDeletion(w);
+        QCOMPARE(area->subWindowList().size(), 0);
         Tform_modelo::janelaPrincipal() = {};
     }
 

@@ -6,6 +6,7 @@
 #include "platform/widgets/QtDialogs.h"
 #include "platform/widgets/TColorEdit.h"
 #include "testsupport/ModalDriver.h"
+#include "testsupport/Waits.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(cad->height(), 540);
         QVERIFY(ocultou);
         cad->close();
-        QTRY_VERIFY(cad.isNull());   // closing destroys the window
+        waitForDeletion(cad); // closing destroys the window
 
         Tform_modelo::setLarguraTela(1280);
         Tform_modelo outra(nullptr, "fCad_Produto");
@@ -163,7 +164,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!w.isNull() && w->isVisible());
         QTest::keyClick(edit, Qt::Key_Escape);
-        QTRY_VERIFY(w.isNull());
+        waitForDeletion(w);
     }
 
     void messageBoxAnswers_data()

@@ -1,7 +1,9 @@
 #include "frame/global.h"
 #include "frame/uThreadPing.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/Waits.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
@@ -48,8 +50,8 @@ private slots:
     {
         script({false, false, true});
         ConnectivityMonitor monitor;
-        QSignalSpy status(&monitor, &ConnectivityMonitor::statusAlterado);
-        QSignalSpy tarefas(&monitor, &ConnectivityMonitor::tarefasAposConexao);
+        SignalWaiter status(&monitor, &ConnectivityMonitor::statusAlterado);
+        SignalWaiter tarefas(&monitor, &ConnectivityMonitor::tarefasAposConexao);
         monitor.suspende(true); // the login window is open
         monitor.inicia();
         QCoreApplication::processEvents();
@@ -58,8 +60,8 @@ private slots:
 
         Usuario.NomPessoa = "Maria";
         monitor.suspende(false);
-        QTRY_COMPARE(status.count(), 3);
-        QTRY_VERIFY(monitor.atual() == nullptr); // on-line: the thread ended and freed itself
+        status.waitUntil(3);
+        waitForDeletion(monitor.atual()); // on-line: the thread ended and freed itself
         QCOMPARE(status.at(0).at(0).toString(), QString("Off-line"));
         QCOMPARE(status.at(1).at(0).toString(), QString("Off-line"));
         QCOMPARE(status.at(2).at(0).toString(), QString("On-line"));
@@ -73,11 +75,12 @@ private slots:
     {
         script({true});
         ConnectivityMonitor monitor;
-        QSignalSpy status(&monitor, &ConnectivityMonitor::statusAlterado);
-        QSignalSpy tarefas(&monitor, &ConnectivityMonitor::tarefasAposConexao);
+        SignalWaiter status(&monitor, &ConnectivityMonitor::statusAlterado);
+        SignalWaiter tarefas(&monitor, &ConnectivityMonitor::tarefasAposConexao);
         monitor.inicia();
-        QTRY_COMPARE(status.count(), 1);
-        QTRY_VERIFY(monitor.atual() == nullptr);
+        status.waitUntil(1);
+        waitForDeletion(monitor.atual());
+        QCOMPARE(status.count(), 1);
         QVERIFY(Sistema.Online);
         QCOMPARE(tarefas.count(), 0);
     }
@@ -87,14 +90,15 @@ private slots:
         script({true});
         Usuario.NomPessoa = "Maria";
         ConnectivityMonitor monitor;
-        QSignalSpy tarefas(&monitor, &ConnectivityMonitor::tarefasAposConexao);
+        SignalWaiter tarefas(&monitor, &ConnectivityMonitor::tarefasAposConexao);
         monitor.inicia();
-        QTRY_COMPARE(tarefas.count(), 1);
-        QTRY_VERIFY(monitor.atual() == nullptr);
+        tarefas.waitUntil(1);
+        waitForDeletion(monitor.atual());
 
         monitor.verificarInternet();
         QVERIFY(monitor.atual() && monitor.atual()->verificacaoUnica());
-        QTRY_COMPARE(tarefas.count(), 2);
+        tarefas.waitUntil(2);
+        QCOMPARE(tarefas.count(), 2);
         QCOMPARE(m_pings.load(), 2);
     }
 
@@ -103,10 +107,10 @@ private slots:
         script({false});
         Sistema.Online = false;
         ConnectivityMonitor monitor;
-        QSignalSpy status(&monitor, &ConnectivityMonitor::statusAlterado);
+        SignalWaiter status(&monitor, &ConnectivityMonitor::statusAlterado);
         monitor.verificarInternet();
         QVERIFY(monitor.atual() && !monitor.atual()->verificacaoUnica());
-        QTRY_VERIFY(status.count() >= 3);
+        status.waitUntil(3);
         QVERIFY(monitor.atual());
         for (const auto &s : status)
             QCOMPARE(s.at(0).toString(), QString("Off-line"));
@@ -118,7 +122,7 @@ private slots:
         QSignalSpy spyUnica(unica, &TThreadPing::statusAlterado);
         unica->setVerificacaoUnica(true);
         unica->Resume();
-        QTRY_VERIFY(guarda.isNull());
+        waitForDeletion(guarda);
         QCOMPARE(spyUnica.count(), 1);
     }
 
@@ -128,18 +132,18 @@ private slots:
         script({false});
         TThreadPing::setIntervaloMs(60000);
         auto monitor = std::make_unique<ConnectivityMonitor>();
-        QSignalSpy status(monitor.get(), &ConnectivityMonitor::statusAlterado);
+        SignalWaiter status(monitor.get(), &ConnectivityMonitor::statusAlterado);
         monitor->inicia();
-        QTRY_COMPARE(status.count(), 1);
+        status.waitUntil(1);
         QPointer<TThreadPing> thread = monitor->atual();
         monitor->encerra();
-        QTRY_VERIFY(thread.isNull());
+        waitForDeletion(thread);
         QCOMPARE(status.count(), 1);
 
         // A result that arrives after the stop request (the ping was under way) is ignored.
-        std::atomic_bool pingando{false};
+        QSemaphore pingando;
         TThreadPing::setFuncaoPing([&](const net::Cancellation &cancelamento) {
-            pingando = true;
+            pingando.release();
             while (!cancelamento.isCancelled())
                 QThread::yieldCurrentThread();
             return true;
@@ -147,13 +151,13 @@ private slots:
         Sistema.Online = false;
         Usuario.NomPessoa = "Maria";
         auto outro = std::make_unique<ConnectivityMonitor>();
-        QSignalSpy statusOutro(outro.get(), &ConnectivityMonitor::statusAlterado);
-        QSignalSpy tarefas(outro.get(), &ConnectivityMonitor::tarefasAposConexao);
+        SignalWaiter statusOutro(outro.get(), &ConnectivityMonitor::statusAlterado);
+        SignalWaiter tarefas(outro.get(), &ConnectivityMonitor::tarefasAposConexao);
         outro->inicia();
-        QTRY_VERIFY(pingando);
+        pingando.acquire();
         thread = outro->atual();
         outro->encerra();
-        QTRY_VERIFY(thread.isNull());
+        waitForDeletion(thread);
         QCoreApplication::processEvents();
         QCOMPARE(statusOutro.count(), 0);
         QCOMPARE(tarefas.count(), 0);
@@ -165,9 +169,9 @@ private slots:
         script({false});
         TThreadPing::setIntervaloMs(60000);
         auto monitor = std::make_unique<ConnectivityMonitor>();
-        QSignalSpy status(monitor.get(), &ConnectivityMonitor::statusAlterado);
+        SignalWaiter status(monitor.get(), &ConnectivityMonitor::statusAlterado);
         monitor->inicia();
-        QTRY_COMPARE(status.count(), 1);
+        status.waitUntil(1);
         monitor.reset(); // waits for the sleeping thread, which wakes at once
         QCOMPARE(m_pings.load(), 1);
     }

@@ -151,7 +151,7 @@ void TstBackupRemoto::envioFtp()
     QTemporaryDir raiz;
     LoopbackFtpServer ftp; // speaks no TLS: allowed by the settings below
     if (!ftp.start(raiz.path(), "quivarel", "segunda"))
-        QSKIP(qPrintable(ftp.error()));
+        QFAIL(qPrintable("FTP server did not start: " + ftp.error()));
     FakeHttpServer servicos;
     IniFile ini = Configuracao::abre();
     ini.writeBool("SERVICOS", "EXIGE_TLS", false);
@@ -200,7 +200,7 @@ void TstBackupRemoto::ftpSemTlsSoComPermissao()
     QTemporaryDir raiz;
     LoopbackFtpServer ftp;
     if (!ftp.start(raiz.path(), "quivarel", "primeira"))
-        QSKIP(qPrintable(ftp.error()));
+        QFAIL(qPrintable("FTP server did not start: " + ftp.error()));
     FakeHttpServer servicos;
     apontaServicos(servicos);
     servicos.setDefaultReply(FakeHttpServer::fixture("servicos/setBackup.xml"));
@@ -234,7 +234,7 @@ void TstBackupRemoto::envioGuardadoIncompleto()
     LoopbackFtpServer ftp;
     ftp.dropTail(1);
     if (!ftp.start(raiz.path(), "quivarel", "primeira"))
-        QSKIP(qPrintable(ftp.error()));
+        QFAIL(qPrintable("FTP server did not start: " + ftp.error()));
     FakeHttpServer servicos;
     Configuracao::abre().writeBool("SERVICOS", "EXIGE_TLS", false);
     apontaServicos(servicos);
@@ -264,7 +264,7 @@ void TstBackupRemoto::envioEBuscaPorFtps()
     QTemporaryDir raiz;
     LoopbackFtpServer ftp;
     if (!ftp.start(raiz.path(), "quivarel", "segunda", m_certificado->certificate(), m_certificado->key()))
-        QSKIP(qPrintable(ftp.error()));
+        QFAIL(qPrintable("FTP server did not start: " + ftp.error()));
     FakeHttpServer servicos;
     apontaServicos(servicos);
     servicos.setDefaultReply(FakeHttpServer::fixture("servicos/setBackup.xml"));

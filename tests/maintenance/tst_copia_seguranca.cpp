@@ -7,17 +7,17 @@
 #include "platform/zip/Zip.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/Waits.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QSignalSpy>
-#include <QThread>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
 #include <csignal>
 #include <limits>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -266,9 +266,9 @@ void TstCopiaSeguranca::restauracaoRecusadaSemEspaco()
 }
 
 // A process killed at any moment of the swap leaves a whole database under the name: the old one
-// or the new one, never none. The child reports each swap it finished through a pipe; every round
-// kills it after a random number of them (and a random moment more), so each round kills during or
-// between real swaps, whatever the machine's speed.
+// or the new one, never none. Only the swap's system calls change the folder, so a child that this
+// process traces makes the swap, and round n kills it as it is about to make the swap's n-th call:
+// the rounds meet every state the swap passes through, on any machine, until a swap ends untouched.
 void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
 {
     TempPastaSistema pasta;
@@ -281,59 +281,78 @@ void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
     }
     const QByteArray bytes[2] = {conteudo(modelos[0]), conteudo(modelos[1])};
     QVERIFY(QFile::copy(modelos[0], banco));
+    const QByteArray novo = QFile::encodeName(banco + QStringLiteral(".novo"));
 
-    QRandomGenerator aleatorio(30);
     int atual = 0; // the model under the name
-    for (int rodada = 0; rodada < 60; ++rodada) {
-        const QString onde = QStringLiteral("rodada %1").arg(rodada);
-        int canal[2];
-        QVERIFY(::pipe(canal) == 0);
+    bool inteira = false;
+    for (int rodada = 1; !inteira; ++rodada) {
+        const QString onde = QStringLiteral("call %1").arg(rodada);
+        const QByteArray modelo = QFile::encodeName(modelos[1 - atual]);
         const pid_t filho = ::fork();
         QVERIFY(filho >= 0);
         if (filho == 0) {
-            ::close(canal[0]);
-            // Swaps without end, as fast as the file system allows, each one to the other model
-            // (a second name of a model is the new file, so no copying hides the swap).
-            for (unsigned n = unsigned(1 - atual);; ++n) {
-                const QString novo = banco + QStringLiteral(".novo");
-                ::unlink(QFile::encodeName(novo).constData());
-                if (::link(QFile::encodeName(modelos[n % 2]).constData(), QFile::encodeName(novo).constData()) != 0)
-                    ::_exit(2);
-                try {
-                    substituiBanco(novo, banco);
-                } catch (...) {
-                    ::_exit(3);
-                }
-                const char feita = 1;
-                if (::write(canal[1], &feita, 1) != 1)
-                    ::_exit(4);
+            // Stops for the tracer, then once more where the swap begins (a second name of the
+            // other model is the new file, so no copying hides the swap).
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(2);
+            ::raise(SIGSTOP);
+            ::unlink(novo.constData());
+            if (::link(modelo.constData(), novo.constData()) != 0)
+                ::_exit(3);
+            ::raise(SIGSTOP);
+            try {
+                substituiBanco(QFile::decodeName(novo), banco);
+            } catch (...) {
+                ::_exit(4);
             }
+            ::_exit(0);
         }
-        ::close(canal[1]);
-        // Waits for the reported swaps, then lets a random moment more go by (at most about one
-        // swap's time): the kill falls inside a swap or between two.
-        const int esperadas = 1 + int(aleatorio.bounded(4));
-        int feitas = 0;
-        while (feitas < esperadas) {
-            char lidos[8];
-            const ssize_t n = ::read(canal[0], lidos, qMin<size_t>(sizeof lidos, size_t(esperadas - feitas)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            feitas += int(n);
-        }
-        QThread::usleep(aleatorio.bounded(400));
-        ::kill(filho, SIGKILL);
         int estado = 0;
-        ::waitpid(filho, &estado, 0);
-        ::close(canal[0]);
-        QVERIFY2(feitas == esperadas, qPrintable(onde + QStringLiteral(": the child stopped swapping, status %1").arg(estado)));
-        QVERIFY2(WIFSIGNALED(estado), qPrintable(onde));
+        bool vivo = true;
+        const auto espera = [&] {
+            pid_t r;
+            do
+                r = ::waitpid(filho, &estado, 0);
+            while (r < 0 && errno == EINTR);
+            if (r == filho && (WIFEXITED(estado) || WIFSIGNALED(estado)))
+                vivo = false;
+            return r == filho;
+        };
+        const auto mata = [&] {
+            if (vivo) {
+                ::kill(filho, SIGKILL);
+                espera();
+            }
+        };
+        const auto semFilhoParado = qScopeGuard(mata); // whatever check fails
+        const auto parado = [&](int sinal) { return espera() && WIFSTOPPED(estado) && WSTOPSIG(estado) == sinal; };
+        QVERIFY2(parado(SIGSTOP),
+                 qPrintable(onde + QStringLiteral(": the child is not traced, status %1").arg(estado)));
+        QVERIFY(::ptrace(PTRACE_SETOPTIONS, filho, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0);
+        QVERIFY(::ptrace(PTRACE_CONT, filho, nullptr, nullptr) == 0);
+        QVERIFY2(parado(SIGSTOP), qPrintable(onde + QStringLiteral(": the swap did not begin, status %1").arg(estado)));
+        // Resumed from stop to stop (the SIGSTOP is not passed on) until it is about to make the
+        // round's call.
+        for (int chamadas = 0; chamadas < rodada;) {
+            QVERIFY(::ptrace(PTRACE_SYSCALL, filho, nullptr, nullptr) == 0);
+            QVERIFY(espera());
+            if (WIFEXITED(estado)) {
+                QVERIFY2(WEXITSTATUS(estado) == 0, qPrintable(onde + QStringLiteral(": the swap failed")));
+                inteira = true;
+                break;
+            }
+            QVERIFY2(WIFSTOPPED(estado) && WSTOPSIG(estado) == (SIGTRAP | 0x80), qPrintable(onde));
+            __ptrace_syscall_info info{};
+            QVERIFY(::ptrace(PTRACE_GET_SYSCALL_INFO, filho, reinterpret_cast<void *>(sizeof info), &info) > 0);
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY)
+                ++chamadas;
+        }
+        mata(); // before the round's call, unless the swap ended
         const QByteArray agora = conteudo(banco);
-        QVERIFY2(agora == bytes[0] || agora == bytes[1], qPrintable(onde));
+        QVERIFY2(agora == bytes[0] || agora == bytes[1], qPrintable(onde + QStringLiteral(": no whole database")));
         atual = agora == bytes[1] ? 1 : 0;
     }
+    QVERIFY(!QFile::exists(QFile::decodeName(novo)));
     auto db = Database::open(banco);
     QCOMPARE(db->scalar(QStringLiteral("SELECT N FROM T")).toInt(), atual);
 }
@@ -352,9 +371,9 @@ void TstCopiaSeguranca::verificacaoEmSegundoPlano()
             db->exec(QStringLiteral("INSERT INTO DADOS (TEXTO) VALUES (?)"), {QString(120, QChar(u'a' + i % 26))});
     }
     EstadoBanco::VerificacaoFundo verificacao;
-    QSignalSpy resultados(&verificacao, &EstadoBanco::VerificacaoFundo::concluida);
+    SignalWaiter resultados(&verificacao, &EstadoBanco::VerificacaoFundo::concluida);
     verificacao.inicia(banco);
-    resultados.wait(); // until the check's result is delivered
+    resultados.waitUntil(1); // the check's result delivered
     QCOMPARE(resultados.count(), 1);
     QCOMPARE(resultados.takeFirst().at(0).toString(), QString());
 
@@ -364,7 +383,7 @@ void TstCopiaSeguranca::verificacaoEmSegundoPlano()
     arquivo.write(QByteArray(4096, '\0'));
     arquivo.close();
     verificacao.inicia(banco);
-    resultados.wait(); // until the check's result is delivered
+    resultados.waitUntil(1);
     QCOMPARE(resultados.count(), 1);
     QVERIFY(!resultados.takeFirst().at(0).toString().isEmpty());
 

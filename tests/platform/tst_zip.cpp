@@ -95,11 +95,11 @@ void TstZip::compactaEmBlocos()
     if (!unzip.isEmpty()) {
         QProcess p;
         p.start(unzip, {QStringLiteral("-t"), arquivo});
-        QVERIFY(p.waitForFinished());
+        QVERIFY(p.waitForFinished(-1));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
         QProcess lista;
         lista.start(unzip, {QStringLiteral("-Z1"), arquivo});
-        QVERIFY(lista.waitForFinished());
+        QVERIFY(lista.waitForFinished(-1));
         QCOMPARE(QString::fromUtf8(lista.readAllStandardOutput()).trimmed(), nome);
     }
 

@@ -17,6 +17,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -188,10 +189,12 @@ private slots:
         QCOMPARE(picker.Resultado, 2);
         // Nothing found: the message, then the window closes with Resultado 2.
         picker.show();
+        SignalWaiter fechou(&picker, &QDialog::finished);
         picker.edtNome->setText("nada");
         QTest::keyClick(picker.edtNome, Qt::Key_Return);
         QCOMPARE(m_dialogs->lastText(), MensagemListaProdutoVazia("1"));
-        QTRY_VERIFY(!picker.isVisible());
+        fechou.waitUntil(1);
+        QVERIFY(!picker.isVisible());
         QCOMPARE(picker.Resultado, 2);
     }
 

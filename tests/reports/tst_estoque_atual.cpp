@@ -159,7 +159,7 @@ print(ws.max_row)
 )";
         QProcess py;
         py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), arquivo});
-        QVERIFY(py.waitForFinished(30000));
+        QVERIFY(py.waitForFinished(-1));
         QCOMPARE(py.exitCode(), 0);
         const QStringList saida = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         const QStringList esperado{

@@ -21,6 +21,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/LoopbackServers.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -159,7 +160,9 @@ private slots:
         QVERIFY(!QFile::exists(m_fx->pasta().file("movquivarel.xml")));
         QVERIFY(QDir(m_fx->pasta().path()).entryList({"temp-*.zip"}).isEmpty());
         QVERIFY(m_dialogs->texts().last().startsWith("Resultado do Envio:\n\r"));
-        QTRY_VERIFY(m_fabricante->requestCount() > 0); // the outcome reported to the maker
+        // The outcome reported to the maker.
+        waitUntil(m_fabricante.get(), &FakeHttpServer::requestArrived,
+                  [&] { return m_fabricante->requestCount() > 0; });
     }
 
     void passwordIsTypedForAChosenResponsible()
@@ -506,7 +509,7 @@ private slots:
         };
         QPointer<TfValidar_Transmissao_ws> janela = new TfValidar_Transmissao_ws(nullptr, true);
         janela->validarAutomatico();
-        QTRY_VERIFY(!janela);
+        waitForDeletion(janela);
         TfValidar_Transmissao_ws::alerta() = nullptr;
 
         const QList<FakeAnvisa::Chamada> consultas = m_anvisa->chamadas(Anvisa::OperacaoConsultaDados);
@@ -587,7 +590,7 @@ private slots:
     {
         QPointer<TfValidar_Transmissao_ws> janela = new TfValidar_Transmissao_ws(nullptr, true);
         janela->validarAutomatico();
-        QTRY_VERIFY(!janela);
+        waitForDeletion(janela);
         QVERIFY(m_anvisa->chamadas().isEmpty());
         QVERIFY(m_dialogs->shown().isEmpty());
     }

@@ -18,6 +18,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/Mutacao.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -432,7 +433,7 @@ void TstImportarInventarioAtual::conclusao()
     m_dialogs->clear();
     m_dialogs->answerChoose(2); // "2-Frasco" (Esc) for the new medicine
     QTest::mouseClick(j->btnFinalizar, Qt::LeftButton);
-    QTRY_VERIFY(j.isNull()); // it closes itself
+    waitForDeletion(j); // it closes itself
 
     // One unit question, for the medicine without a unit, with the answer's texts escaped; the
     // batches that differ only in case or accents merged, each named; then the end.
@@ -517,7 +518,7 @@ void TstImportarInventarioAtual::falhaNaConclusaoDesfazTudo()
     db().exec(QStringLiteral("DROP TRIGGER FALHA"));
     m_dialogs->answerChoose(1);
     QTest::mouseClick(j->btnFinalizar, Qt::LeftButton);
-    QTRY_VERIFY(j.isNull());
+    waitForDeletion(j);
     QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 15));
     QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO")).toInt(), 4);
 }
@@ -532,7 +533,7 @@ void TstImportarInventarioAtual::reprocessaEmModoSuporte()
     m_dialogs->answerChoose(1);
     QPointer<TfImportar_Inventario_atual> j = new TfImportar_Inventario_atual;
     j->show();
-    QTRY_VERIFY(j.isNull());
+    waitForDeletion(j);
     QCOMPARE(m_dialogs->texts().first(), I::PerguntaReprocessar);
     QCOMPARE(m_dialogs->lastText(), I::MsgFim);
     QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO")).toInt(), 4);

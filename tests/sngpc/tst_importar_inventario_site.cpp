@@ -19,6 +19,7 @@
 #include "testsupport/LoopbackServers.h"
 #include "testsupport/Mutacao.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -647,7 +648,7 @@ void TstImportarInventarioSite::entregaAoImportador()
     }
     // Imported or not, the window closes and the register opens.
     QVERIFY(j->concluido());
-    QTRY_VERIFY(j.isNull());
+    waitForDeletion(j);
     QCOMPARE(Estabelecimento.DatInventario.date(), importar ? QDate(2026, 3, 1) : QDate());
 }
 
@@ -662,7 +663,7 @@ void TstImportarInventarioSite::caminhoFelizNoSite()
     QTest::mouseClick(j->btnEnviar, Qt::LeftButton);
 
     QVERIFY2(j.isNull() || j->concluido(), qPrintable(dialogs.texts().join(u'|') + u'|' + j->memoMensagem->toPlainText()));
-    QTRY_VERIFY(j.isNull());
+    waitForDeletion(j);
     QCOMPARE(siteFalso.postados, QStringList({QStringLiteral("login %1 %2").arg(Email, Senha),
                                               QStringLiteral("estabelecimento 8"), QStringLiteral("tipo 1")}));
     QCOMPARE(siteFalso.xmlSemSessao, 0);

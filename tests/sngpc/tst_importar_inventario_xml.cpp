@@ -12,6 +12,7 @@
 #include "sngpc/windows/uImportar_inventario_xml.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -151,7 +152,7 @@ void TstImportarInventarioXml::importaPelaJanela()
         QCOMPARE(janela->getQtdErros(), 0);
         QCOMPARE(janela->fldCnpj->text(), QStringLiteral("11.222.333/0001-81"));
         QCOMPARE(janela->fldData->text(), QStringLiteral("01/03/2026"));
-        QTRY_VERIFY(vigia.isNull()); // it closes itself after an import
+        waitForDeletion(vigia); // it closes itself after an import
     }
 
     // The file's items; the kept batch keeps its key; the unnamed batch is gone.

@@ -23,6 +23,7 @@
 #include "testsupport/Digitacao.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -485,8 +486,7 @@ void TstInventario::janelaConfirmaEReabre()
     QVERIFY(dialogos.texts().contains(MsgReaberto));
     QVERIFY(!Estabelecimento.DatInventario.isValid());
     QCOMPARE(Estabelecimento.DatInventarioAntiga.date(), d("01/03/2026"));
-    QTRY_VERIFY(janela.isNull() || !janela->isVisible());
-    delete janela.data();
+    waitForDeletion(janela);
 }
 
 // Typed into the real editors: what the quantity editor keeps and what is saved; the batch is

@@ -15,6 +15,7 @@
 #include "sngpc/windows/uXML_View.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -539,9 +540,11 @@ void TstTransmissao2::novaCedoEsperaAJanela()
              false);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(w->timerInit->isActive());
+    SignalWaiter inicio(w->timerInit, &QTimer::timeout);
     QTest::keyClick(w, Qt::Key_F9);
     QVERIFY(w->qryEdicao->state() != Dataset::State::Insert);
-    QTRY_COMPARE(w->qryEdicao->state(), Dataset::State::Insert);
+    inicio.waitUntil(1);
+    QCOMPARE(w->qryEdicao->state(), Dataset::State::Insert);
     QCOMPARE(w->fldDAT_INICIO_PERIODO->text(), QStringLiteral("02/03/2026"));
     w->qryEdicao->cancel();
     delete w;

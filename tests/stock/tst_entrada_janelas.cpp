@@ -14,6 +14,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -220,7 +221,7 @@ private slots:
 
         m_dialogs->clear();
         QTest::mouseClick(w->btnSair, Qt::LeftButton);
-        QTRY_VERIFY(w.isNull());
+        waitForDeletion(w);
         QCOMPARE(m_dialogs->texts(), QStringList());
     }
 

@@ -10,6 +10,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -230,7 +231,7 @@ private slots:
         db().exec("DELETE FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'EST'");
         QPointer<TfCad_Perda> w = TfCad_Perda::Abre(nullptr);
         QCOMPARE(m_dialogs->texts(), QStringList{"Necessário cadastrar o estabelecimento!"});
-        QTRY_VERIFY(!w || !w->isVisible());
+        waitForDeletion(w);
     }
 
     void tipoDezMostraANota()

@@ -12,6 +12,7 @@
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/Waits.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -334,6 +335,7 @@ private slots:
         fx.estabelecimento();
         FakeHttpServer servidor; // no certificate: plain http only
         servidor.setDefaultReply(FakeHttpServer::fixture("servicos/getDadosIniciais.xml"));
+        ReiniciaServicos(); // before the settings are read: their wait for an answer holds
         IniFile ini = Configuracao::abre();
         const QString host = QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort());
         ini.writeString(Configuracao::SecServicos, Configuracao::KeyHostNacional, host);
@@ -341,7 +343,6 @@ private slots:
         ini.writeString(Configuracao::SecServicos, Configuracao::KeyUrlSite, servidor.baseUrl());
         ini.writeInteger(Configuracao::SecServicos, Configuracao::KeyTempoEsperaServicos, 1000);
         Configuracao::carregaServicos();
-        ReiniciaServicos();
         Sistema.Online = true;
         QVERIFY(Sistema.UrlSite.startsWith("https://"));
         QVERIFY_THROWS_EXCEPTION(NetError, ObtemDadosIniciais());
@@ -448,17 +449,27 @@ private slots:
         const QByteArray novo = confirma ? "#!/bin/sh\necho ok > \"$QUIVAREL_CONFIRMA_ATUALIZACAO\"\n" : "#!/bin/sh\nexit 0\n";
         grava(inst.pasta() + ".nova/quivarel", novo, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         grava(inst.pasta() + ".nova/quivarel.versao", "5.60\n");
-        // The "running program": a process that ends shortly (detached, so nobody keeps it a zombie).
-        qint64 antigo = 0;
-        QVERIFY(QProcess::startDetached("/bin/sleep", {"1"}, {}, &antigo));
+        // The "running program": a process that runs until the test ends it (and reaps it, so the
+        // script does not take its zombie for a live program).
+        QProcess antigo;
+        antigo.start("/bin/cat");
+        QVERIFY(antigo.waitForStarted(-1));
+        // The confirmed version confirms at its start, so the wait for it is long enough for any
+        // machine; where no confirmation comes the wait is already over.
+        const int espera = confirma ? 3600 : 0;
         const QString marca = inst.raiz.filePath("marca ok");
         const QString caminhoScript = inst.executavel() + ".sh";
-        grava(caminhoScript, VerificarVersao::textoScript(inst.pasta(), inst.executavel(), antigo, marca, 2).toUtf8());
+        const QString texto =
+            VerificarVersao::textoScript(inst.pasta(), inst.executavel(), antigo.processId(), marca, espera);
+        grava(caminhoScript, texto.toUtf8());
         QProcess script;
         script.setStandardOutputFile(QProcess::nullDevice());
         script.setStandardErrorFile(QProcess::nullDevice());
         script.start("/bin/sh", {caminhoScript});
-        QVERIFY(script.waitForFinished(30000));
+        QVERIFY(script.waitForStarted(-1));
+        antigo.closeWriteChannel(); // the running program ends
+        QVERIFY(antigo.waitForFinished(-1));
+        QVERIFY(script.waitForFinished(-1));
         QCOMPARE(script.exitCode(), 0);
         QVERIFY(!QFile::exists(marca));
         QVERIFY(!QFile::exists(caminhoScript));
@@ -469,7 +480,7 @@ private slots:
             QVERIFY(!QFile::exists(inst.pasta() + ".anterior/quivarel.sh"));
         } else {
             QCOMPARE(ler(inst.pasta() + "/quivarel.versao"), QByteArray("5.58\n"));
-            QTRY_VERIFY(QFile::exists(inst.raiz.filePath("velho-iniciado")));
+            waitForFile(inst.raiz.filePath("velho-iniciado")); // the old version started again
         }
     }
 

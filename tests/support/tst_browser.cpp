@@ -7,6 +7,7 @@
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/Waits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +41,10 @@ int abreManualNoFilho(const QString &site)
     menu.show();
     menu.executaComando(QStringLiteral("gpManualSistema"));
     if (auto *web = menu.findChild<QWebEngineView *>(QStringLiteral("wbMenuWeb"))) {
-        if (QTest::qWaitFor([web] { return WBDocumentoPronto(web); }, 60000))
+        // Until the page has loaded or failed to (the load needs this loop, so it is still under way).
+        SignalWaiter carregou(web, &QWebEngineView::loadFinished);
+        carregou.waitUntil(1);
+        if (WBDocumentoPronto(web))
             std::printf("pagina:%s\n", qPrintable(web->url().path()));
     }
     for (const QString &texto : dialogs.texts())
@@ -103,7 +107,8 @@ private slots:
         janela.ConfiguraEnquete();
         janela.WebBrowser1->load(QUrl(m_servidor.baseUrl() + "enquete?seq_enquete=3"));
         janela.show();
-        QTRY_COMPARE_WITH_TIMEOUT(janela.PaginasCarregadas, 1, 30000);
+        waitUntil(janela.WebBrowser1, &QWebEngineView::loadFinished, [&] { return janela.PaginasCarregadas >= 1; });
+        QCOMPARE(janela.PaginasCarregadas, 1);
         QVERIFY(WBDocumentoPronto(janela.WebBrowser1));
         QVERIFY(!janela.Panel1->isHidden());
         QVERIFY(janela.ProgressBar1->isHidden());
@@ -113,7 +118,8 @@ private slots:
         QVERIFY(janela.isVisible());
 
         janela.WebBrowser1->page()->runJavaScript("document.forms[0].submit();");
-        QTRY_COMPARE_WITH_TIMEOUT(janela.PaginasCarregadas, 2, 30000);
+        waitUntil(janela.WebBrowser1, &QWebEngineView::loadFinished, [&] { return janela.PaginasCarregadas >= 2; });
+        QCOMPARE(janela.PaginasCarregadas, 2);
         const auto pedidos = m_servidor.requests();
         const auto resposta = std::find_if(pedidos.begin(), pedidos.end(),
                                            [](const FakeHttpServer::Request &r) { return r.path == "/resposta"; });
@@ -137,7 +143,9 @@ private slots:
         semServidor.ConfiguraEnquete();
         semServidor.WebBrowser1->load(QUrl("http://127.0.0.1:1/enquete"));
         semServidor.show();
-        QTRY_COMPARE_WITH_TIMEOUT(semServidor.PaginasCarregadas, 1, 30000);
+        waitUntil(semServidor.WebBrowser1, &QWebEngineView::loadFinished,
+                  [&] { return semServidor.PaginasCarregadas >= 1; });
+        QCOMPARE(semServidor.PaginasCarregadas, 1);
         semServidor.close();
         QVERIFY(!semServidor.isVisible());
     }
@@ -148,8 +156,10 @@ private slots:
         ScriptedDialogs dialogs;
         TfBrowser janela;
         WBImprimir(janela.WebBrowser1); // no document yet: nothing happens
+        SignalWaiter carregou(janela.WebBrowser1, &QWebEngineView::loadFinished);
         janela.WebBrowser1->load(QUrl(m_servidor.baseUrl() + "pagina"));
-        QTRY_VERIFY_WITH_TIMEOUT(WBDocumentoPronto(janela.WebBrowser1), 30000);
+        carregou.waitUntil(1);
+        QVERIFY(WBDocumentoPronto(janela.WebBrowser1));
         ModalDriver janelas;
         janelas.on("dlgImprimir", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
         janela.mnuImprimir->trigger();
@@ -168,8 +178,9 @@ private slots:
         filho.setProcessEnvironment(ambiente);
         filho.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--abre-manual"), m_servidor.baseUrl()});
-        QVERIFY(filho.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(filho.state() == QProcess::NotRunning, 120000);
+        QVERIFY(filho.waitForStarted(-1));
+        // The child loads its page from this process's server: the loop runs while it works.
+        waitUntil(&filho, &QProcess::finished, [&] { return filho.state() == QProcess::NotRunning; });
         const QString saida = QString::fromUtf8(filho.readAllStandardOutput());
         const QString erros = QString::fromUtf8(filho.readAllStandardError());
         QVERIFY2(filho.exitStatus() == QProcess::NormalExit && filho.exitCode() == 0, qPrintable(erros));
@@ -189,8 +200,10 @@ private slots:
         QWidget *visao = Navegador::instancia().criaVisao(&pai);
         auto *web = qobject_cast<QWebEngineView *>(visao);
         QVERIFY(web);
+        SignalWaiter carregou(web, &QWebEngineView::loadFinished);
         Navegador::instancia().navega(visao, m_servidor.baseUrl() + "manual");
-        QTRY_VERIFY_WITH_TIMEOUT(WBDocumentoPronto(web), 30000);
+        carregou.waitUntil(1);
+        QVERIFY(WBDocumentoPronto(web));
         QCOMPARE(web->url().path(), QString("/manual"));
         Navegador::instancia() = {};
     }

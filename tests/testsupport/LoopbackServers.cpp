@@ -26,17 +26,22 @@ bool LoopbackServer::start(const QString &script, const QStringList &arguments)
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(Python, QStringList{scriptPath(script)} + arguments);
-    if (!m_process.waitForStarted(5000)) {
+    // However long the interpreter takes to start: a server that cannot start ends, and that is
+    // the failure reported.
+    if (!m_process.waitForStarted(-1)) {
         m_error = m_process.errorString();
         return false;
     }
     while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(10000)) {
+        if (!m_process.waitForReadyRead(-1)) {
             m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
             return false;
         }
     }
-    m_port = quint16(m_process.readLine().trimmed().toUInt());
+    const QByteArray line = m_process.readLine().trimmed();
+    m_port = quint16(line.toUInt());
+    if (m_port == 0)
+        m_error = QStringLiteral("no port in the server's first line: ") + QString::fromLocal8Bit(line);
     return m_port != 0;
 }
 
@@ -66,7 +71,7 @@ bool makeSelfSignedCertificate(const QString &certificatePath, const QString &ke
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
                    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", certificatePath});
-    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit
+    return openssl.waitForFinished(-1) && openssl.exitStatus() == QProcess::NormalExit
         && openssl.exitCode() == 0 && QFile::exists(certificatePath);
 }
 

@@ -13,7 +13,7 @@ class LoopbackServer
 public:
     ~LoopbackServer();
     quint16 port() const { return m_port; }
-    // Why start() failed, for QSKIP/QFAIL.
+    // Why start() failed, for the test's failure.
     const QString &error() const { return m_error; }
 
 protected:

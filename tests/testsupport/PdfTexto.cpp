@@ -13,7 +13,7 @@ QString executa(const QString &programa, const QStringList &argumentos)
 {
     QProcess processo;
     processo.start(programa, argumentos);
-    if (!processo.waitForFinished(60000) || processo.exitCode() != 0)
+    if (!processo.waitForFinished(-1) || processo.exitCode() != 0)
         return {};
     return QString::fromUtf8(processo.readAllStandardOutput());
 }
