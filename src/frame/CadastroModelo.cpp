@@ -335,11 +335,9 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
         return r;
     }
 
-    // The subject of the messages: the sale, the invoice of a transfer, the exit of a return.
+    // The subject of the messages: the sale, or the exit of a transfer or a return.
     const bool venda = tipo->rules == movement::DateRules::Sale;
-    const QString sujeito = venda ? QStringLiteral("A data da VENDA")
-                            : tipo->rules == movement::DateRules::Return ? QStringLiteral("A data da SAÍDA")
-                                                                         : QStringLiteral("A data da NOTA FISCAL");
+    const QString sujeito = venda ? QStringLiteral("A data da VENDA") : QStringLiteral("A data da SAÍDA");
     if (naoPosterior(d, datas.ultimaTransmissaoAceita))
         falha(sujeito + QStringLiteral(" deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
               + dma(datas.ultimaTransmissaoAceita));

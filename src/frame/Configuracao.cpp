@@ -9,7 +9,9 @@
 
 namespace Configuracao {
 
-QString versaoRecalculoEstoque() { return VersaoSistema + QStringLiteral("-a"); }
+// The letter moves on whenever the books date a movement otherwise (a transfer exit now counts on its
+// exit date), so that a ledger kept under the old dating is rebuilt once at the next start.
+QString versaoRecalculoEstoque() { return VersaoSistema + QStringLiteral("-b"); }
 
 void gravaEstoqueRecalculado() { abre().writeString(SecSistema, KeyRecalcularEstoqueVersao, versaoRecalculoEstoque()); }
 

@@ -17,8 +17,7 @@ enum class DateRules
     None,      // no rule and no period look-up (returns, the inventory)
     Entry,     // purchase and transfer entries, worded with `Kind::dateLabel`
     Sale,      // sales on prescription and a distributor's sales
-    Invoice,   // transfer exits, worded for the invoice
-    Return,    // returns, on their exit date, worded for the exit
+    Exit,      // transfer exits and returns, on their exit date, worded for the exit
     Loss,      // losses (launch date against the loss date)
 };
 
@@ -33,20 +32,25 @@ struct Kind
     DateRules rules;              // their date column is `transmittedDate`
     const char *dateLabel;        // the date's name in the entry rules' messages
     bool editableWhenAccepted;    // inside an accepted period it may still be edited (validity dates only)
+    // The column a note of the kind counts on while its `ledgerDate` is empty (a transfer exit or a
+    // distributor's sale saved without its exit date: DAT_NF); empty: such a note is left out.
+    const char *ledgerDateWhenEmpty = "";
 };
 
-// Returns book on the exit date (DAT_OPERACAO), as the return window does, and the exits' date rules
-// and the transmitted notice judge them on that same date. The "SPV" row is the sale on prescription:
-// its DAT_NF is the sale, its DAT_OPERACAO the prescription (a distributor's sale: kDistributorSale).
+// Returns and transfer exits book on the exit date (DAT_OPERACAO), the date the movement file writes
+// for them, and the exits' date rules and the transmitted notice judge them on that same date; a
+// transfer exit saved without its exit date counts on its invoice date. The "SPV" row is the sale on
+// prescription: its DAT_NF is the sale, its DAT_OPERACAO the prescription (a distributor's sale:
+// kDistributorSale).
 inline constexpr Kind kKinds[] = {
     {"EPC", "Entrada por Compra", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
      "DATA DO RECEBIMENTO", true},
     {"EPT", "Entrada por Transferência", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO",
      DateRules::Entry, "DATA DA TRANFERÊNCIA", true},
     {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Sale, "", false},
-    {"SPT", "Saída por Transferência", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Invoice, "",
-     false},
-    {"SPD", "Saída por Devolução", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Return, "",
+    {"SPT", "Saída por Transferência", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Exit,
+     "", false, "DAT_NF"},
+    {"SPD", "Saída por Devolução", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Exit, "",
      false},
     {"SPP", "Perda", Direction::Out, "SAIDA_PRODUTO_PERDA", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Loss, "",
      false},
@@ -81,7 +85,7 @@ inline Direction directionOf(const QString &code)
 // it, and its date rules and transmitted notice judge it, on that date. One saved without an exit
 // date counts on DAT_NF (stock/LedgerDates.h).
 inline constexpr Kind kDistributorSale = {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO",
-                                          "DAT_OPERACAO", DateRules::Sale, "", false};
+                                          "DAT_OPERACAO", DateRules::Sale, "", false, "DAT_NF"};
 // The categories of PESSOA (COD_CATEGORIA_PESSOA) that make an "SPV" note a distributor's sale,
 // quoted for an IN list; isDistributorSaleDestination tells the same of one category.
 inline constexpr const char *kDistributorSaleDestinations = "'FIL', 'FOR'";

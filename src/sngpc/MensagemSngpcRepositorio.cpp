@@ -39,7 +39,14 @@ const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.
 const QString CondVendasDistribuidor =
     QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
     + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
-const QString CondTransferencias = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ?");
+// Transfer exits the same way: by their exit, the date the file writes, or by their note date while
+// they have none.
+const QString CondTransferencias =
+    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
+    + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
+const QString CondTransferenciasSemSaida =
+    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ")
+    + ledger::noteBookedOn("DAT_NF", QStringLiteral("N"));
 
 QVector<Consulta> montaConsultas()
 {
@@ -78,6 +85,8 @@ QVector<Consulta> montaConsultas()
         {QStringLiteral("itensVendas"), itens(CondVendas)},
         {QStringLiteral("transferencias"), notaComPessoa + CondTransferencias + ordem},
         {QStringLiteral("itensTransferencias"), itens(CondTransferencias)},
+        {QStringLiteral("transferenciasSemSaida"), notaComPessoa + CondTransferenciasSemSaida + ordem},
+        {QStringLiteral("itensTransferenciasSemSaida"), itens(CondTransferenciasSemSaida)},
         {QStringLiteral("perdas"), perdas},
         {QStringLiteral("vendasDistribuidor"), vendas + CondVendasDistribuidor + ordem},
         {QStringLiteral("itensVendasDistribuidor"), itens(CondVendasDistribuidor)},
@@ -194,6 +203,13 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
     return notas;
 }
 
+// The notes of one block read by two queries (by each of their dates), in key order.
+void porChave(QVector<MensagemSngpc::Nota> &notas)
+{
+    std::sort(notas.begin(), notas.end(),
+              [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
+}
+
 } // namespace
 
 const QVector<Consulta> &consultas()
@@ -217,9 +233,10 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     m.fim = fim;
     m.entradas = leNotas(db, c[0], c[1], params, false);
     m.vendas = leNotas(db, c[2], c[3], params, true, &m.vendasDistribuidor);
-    m.transferencias = leNotas(db, c[4], c[5], params, false);
+    m.transferencias = leNotas(db, c[4], c[5], params, false) + leNotas(db, c[6], c[7], params, false);
+    porChave(m.transferencias);
 
-    QSqlQuery q = db.exec(c[6].sql, params);
+    QSqlQuery q = db.exec(c[8].sql, params);
     q.setForwardOnly(true);
     while (q.next()) {
         MensagemSngpc::Perda p;
@@ -238,12 +255,9 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     // A distributor's sales by their exit, beside those the sales query found (without an exit
     // date), in key order.
     QVector<MensagemSngpc::Nota> distribuidor;
-    leNotas(db, c[7], c[8], params, true, &distribuidor);
-    if (!distribuidor.isEmpty()) {
-        m.vendasDistribuidor += std::move(distribuidor);
-        std::sort(m.vendasDistribuidor.begin(), m.vendasDistribuidor.end(),
-                  [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
-    }
+    leNotas(db, c[9], c[10], params, true, &distribuidor);
+    m.vendasDistribuidor += std::move(distribuidor);
+    porChave(m.vendasDistribuidor);
     return m;
 }
 
@@ -253,7 +267,7 @@ QStringList textosRastro(const QDate &inicio, const QDate &fim)
     const QString valores = QStringLiteral("\n-- ? = %1\n-- ? = %2\n").arg(p[0].toString(), p[1].toString());
     const QVector<Consulta> &c = consultas();
     return {c[0].sql + u'\n' + c[1].sql + valores,
-            c[2].sql + u'\n' + c[3].sql + valores + c[7].sql + u'\n' + c[8].sql + valores, c[6].sql + valores};
+            c[2].sql + u'\n' + c[3].sql + valores + c[9].sql + u'\n' + c[10].sql + valores, c[8].sql + valores};
 }
 
 } // namespace MensagemSngpcRepositorio

@@ -55,32 +55,45 @@ void itemConditions(const QString &productCol, const QString &batchCol, const Li
 QString noteCodesBookedOn(const char *column)
 {
     QStringList codes;
-    for (const movement::Kind &k : movement::kKinds)
+    for (const movement::Kind &k : movement::kKinds) {
+        const char *own = k.ledgerDateWhenEmpty[0] ? k.ledgerDateWhenEmpty : k.ledgerDate;
         if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable)
-            && QLatin1String(k.ledgerDate) == QLatin1String(column))
+            && QLatin1String(own) == QLatin1String(column))
             codes << QStringLiteral("'%1'").arg(QLatin1String(k.code));
+    }
     return codes.join(u',');
 }
 
 namespace {
-// Whether a note of alias `a` is a distributor's sale with its exit date, as an SQL condition (never
-// null, so that it may be negated). The destinations are read once per statement, not per row.
-QString distributorSaleWithExit(const QString &a)
+// Whether a note of alias `a` books on its own ledger date because it has one, where its kind counts
+// on another date without it (a transfer exit or a distributor's sale with its exit date), as an SQL
+// condition (never null, so that it may be negated). A distributor's destinations are read once per
+// statement, not per row.
+QString bookedOnItsOwnDate(const QString &a)
 {
-    return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF = '%2' AND %1.DAT_OPERACAO IS NOT NULL AND %1.NUM_PESSOA IS NOT "
-                          "NULL AND %1.NUM_PESSOA IN (SELECT NUM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA IN (%3)))")
-        .arg(a, QLatin1String(movement::kDistributorSale.code),
-             QLatin1String(movement::kDistributorSaleDestinations));
+    QStringList cases;
+    auto withDate = [&](const movement::Kind &k, const QString &more) {
+        cases << QStringLiteral("(%1.COD_TIPO_OPERACAO_NF = '%2' AND %1.%3 IS NOT NULL%4)")
+                     .arg(a, QLatin1String(k.code), QLatin1String(k.ledgerDate), more);
+    };
+    for (const movement::Kind &k : movement::kKinds)
+        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable) && k.ledgerDateWhenEmpty[0])
+            withDate(k, QString());
+    withDate(movement::kDistributorSale,
+             QStringLiteral(" AND %1.NUM_PESSOA IS NOT NULL AND %1.NUM_PESSOA IN (SELECT NUM_PESSOA FROM PESSOA "
+                            "WHERE COD_CATEGORIA_PESSOA IN (%2))")
+                 .arg(a, QLatin1String(movement::kDistributorSaleDestinations)));
+    return u'(' + cases.join(QStringLiteral(" OR ")) + u')';
 }
 } // namespace
 
+// Those notes book on DAT_OPERACAO while they have it, else on DAT_NF (frame/TiposMovimento.h).
 QString noteBookedOn(const char *column, const QString &alias)
 {
     const QString codes = QStringLiteral("%1.COD_TIPO_OPERACAO_NF IN (%2)").arg(alias, noteCodesBookedOn(column));
-    const bool distributorsColumn = QLatin1String(column) == QLatin1String(movement::kDistributorSale.ledgerDate);
+    const bool ownDate = QLatin1String(column) == QLatin1String(movement::kDistributorSale.ledgerDate);
     return QStringLiteral("(%1 %2 %3)")
-        .arg(codes, distributorsColumn ? QStringLiteral("OR") : QStringLiteral("AND NOT"),
-             distributorSaleWithExit(alias));
+        .arg(codes, ownDate ? QStringLiteral("OR") : QStringLiteral("AND NOT"), bookedOnItsOwnDate(alias));
 }
 
 QString noteDateExpression(const QString &alias)

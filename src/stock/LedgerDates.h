@@ -12,13 +12,14 @@ class Database;
 // movements count, in which month and with which sign.
 namespace ledger {
 
-// The note codes booked on `column`, quoted for an IN list ("'EPC','EPT'"); the codes are our own
-// constants, never data.
+// The note codes booked on `column` whatever the note holds, quoted for an IN list ("'EPC','EPT'"); a
+// kind that books on its exit date while the note has one is listed under the date it falls back to.
+// The codes are our own constants, never data.
 QString noteCodesBookedOn(const char *column);
 // Whether a note of NOTA_FISCAL alias `alias` is booked on `column` (DAT_OPERACAO or DAT_NF), as an
-// SQL condition: the codes booked on it, and a distributor's sale (an "SPV" note to a branch or a
-// supplier, frame/TiposMovimento.h) on DAT_OPERACAO, or on DAT_NF while it has no exit date. A code
-// the kinds table does not hold is on neither.
+// SQL condition: the codes booked on it, and a transfer exit or a distributor's sale (an "SPV" note to
+// a branch or a supplier, frame/TiposMovimento.h) on DAT_OPERACAO, or on DAT_NF while it has no exit
+// date. A code the kinds table does not hold is on neither.
 QString noteBookedOn(const char *column, const QString &alias);
 // The ledger date of a note of NOTA_FISCAL alias `alias`, as an SQL expression: what the ledger and
 // the books and reports that sit beside it (the register book, the balances, the statements) and the

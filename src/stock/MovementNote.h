@@ -24,7 +24,7 @@ inline constexpr MovementWindowKind kMovementWindowKinds[] = {
     {"EPC", "VW_ENTRADA_COMPRA", "DAT_OPERACAO DESC, NUM_NF", "A DATA DO RECEBIMENTO"},
     {"EPT", "VW_ENTRADA_TRANSFERENCIA", "DAT_OPERACAO DESC, NUM_NF", "A DATA DA TRANFERÊNCIA"},
     {"SPV", "VW_SAIDA_VENDA", "DAT_NF DESC, NUM_NF", "A data da VENDA"},
-    {"SPT", "VW_SAIDA_TRANSFERENCIA", "DAT_NF DESC, NUM_NF", "A data da NOTA FISCAL"},
+    {"SPT", "VW_SAIDA_TRANSFERENCIA", "DAT_NF DESC, NUM_NF", "A data da SAÍDA"},
     {"SPD", "VW_SAIDA_DEVOLUCAO", "DAT_NF DESC, NUM_NF", "A data da SAÍDA"},
     {"SPP", "-", "", "A data de lançamento da PERDA"},
 };
@@ -80,7 +80,7 @@ public:
     const movement::Kind &kind() const { return *m_kind; }
     const MovementWindowKind &windowKind() const { return *m_windowKind; }
     // The header's column the ledger books on (DAT_NF for a sale on prescription, DAT_OPERACAO for an
-    // entry or a distributor's sale).
+    // entry or any other exit).
     QString ledgerDateColumn() const;
     StockUnitOfWork::Document document() const;
     QString keyColumn() const;

@@ -199,10 +199,11 @@ private slots:
         QTest::newRow("sale, administrator sees all") << "SPV" << "NOTA" << QDate(2024, 1, 15) << QDate() << jan20 << jan31 << true
             << QStringList{"A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/01/2024",
                            "A data da VENDA deve ser maior que a data de fechamento do inventário :20/01/2024"} << false;
-        QTest::newRow("invoice ahead") << "SPT" << "NOTA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
-                                       << QStringList{"A data da NOTA FISCAL deve ser MENOR ou IGUAL a 11/03/2024"} << true;
-        QTest::newRow("invoice before inventory") << "SPT" << "NOTA" << QDate(2024, 1, 10) << QDate() << jan20 << QDate() << false
-            << QStringList{"A data da NOTA FISCAL deve ser maior que a data de fechamento do inventário :20/01/2024"} << true;
+        // A transfer exit is judged by its exit, the date the movement file writes for it.
+        QTest::newRow("transfer exit ahead") << "SPT" << "ENTRADA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
+                                             << QStringList{"A data da SAÍDA deve ser MENOR ou IGUAL a 11/03/2024"} << true;
+        QTest::newRow("transfer exit before inventory") << "SPT" << "ENTRADA" << QDate(2024, 1, 10) << QDate() << jan20 << QDate() << false
+            << QStringList{"A data da SAÍDA deve ser maior que a data de fechamento do inventário :20/01/2024"} << true;
         QTest::newRow("purchase ahead") << "EPC" << "ENTRADA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
                                         << QStringList{"A DATA DO RECEBIMENTO deve ser MENOR ou IGUAL a 11/03/2024"} << true;
         QTest::newRow("transfer accepted, no second rule") << "EPT" << "ENTRADA" << jan31 << QDate() << QDate() << jan31 << false

@@ -152,8 +152,8 @@ private slots:
     void controleEmNomeViraBranco();
     void cnpjAlfanumericoDoEstabelecimentoDitoUmaVez();
     void vendasDeDistribuidorSaoVendasEntreEstabelecimentos();
-    void vendaDeDistribuidorNoPeriodoDaSaida_data();
-    void vendaDeDistribuidorNoPeriodoDaSaida();
+    void saidaNoPeriodoDaSaida_data();
+    void saidaNoPeriodoDaSaida();
     void nomesCortadosDepoisDaTroca_data();
     void nomesCortadosDepoisDaTroca();
     void portaoFinalApontaOMovimento_data();
@@ -508,32 +508,45 @@ void TstMensagemSngpc::vendasDeDistribuidorSaoVendasEntreEstabelecimentos()
     confereValido(g.xml);
 }
 
-// A distributor's sale goes into the period of its exit, the date its block writes and the ledger
-// books it on, even when it left before its invoice; one without an exit date stays in the period of
-// its invoice, where it is listed.
-void TstMensagemSngpc::vendaDeDistribuidorNoPeriodoDaSaida_data()
+// A transfer exit and a distributor's sale go into the period of their exit, the date their block
+// writes and the ledger books them on, even when they left before their invoice; one without an exit
+// date stays in the period of its invoice, where it is listed.
+void TstMensagemSngpc::saidaNoPeriodoDaSaida_data()
 {
+    QTest::addColumn<QString>("codigo");
     QTest::addColumn<QDate>("nota");
     QTest::addColumn<QVariant>("saida");
     QTest::addColumn<QDate>("periodo");   // start of the week whose file holds it
-    QTest::newRow("faturada antes, saiu no período") << QDate(2026, 2, 28) << QVariant(QDate(2026, 3, 1)) << Inicio;
-    QTest::newRow("faturada no fim, saiu depois") << QDate(2026, 3, 7) << QVariant(QDate(2026, 3, 8)) << Fim.addDays(1);
-    QTest::newRow("sem data de saída") << QDate(2026, 3, 7) << QVariant() << Inicio;
-    QTest::newRow("saída anterior à nota") << QDate(2026, 3, 8) << QVariant(QDate(2026, 3, 6)) << Inicio;
+    for (const QString &codigo : {QStringLiteral("SPV"), QStringLiteral("SPT")}) {
+        const QByteArray c = codigo.toLatin1();
+        QTest::addRow("%s faturada antes, saiu no período", c.constData())
+            << codigo << QDate(2026, 2, 28) << QVariant(QDate(2026, 3, 1)) << Inicio;
+        QTest::addRow("%s faturada no fim, saiu depois", c.constData())
+            << codigo << QDate(2026, 3, 7) << QVariant(QDate(2026, 3, 8)) << Fim.addDays(1);
+        QTest::addRow("%s sem data de saída", c.constData()) << codigo << QDate(2026, 3, 7) << QVariant() << Inicio;
+        QTest::addRow("%s saída anterior à nota", c.constData())
+            << codigo << QDate(2026, 3, 8) << QVariant(QDate(2026, 3, 6)) << Inicio;
+    }
 }
 
-void TstMensagemSngpc::vendaDeDistribuidorNoPeriodoDaSaida()
+void TstMensagemSngpc::saidaNoPeriodoDaSaida()
 {
+    QFETCH(QString, codigo);
     QFETCH(QDate, nota);
     QFETCH(QVariant, saida);
     QFETCH(QDate, periodo);
     FixtureDb f;
     DadosEstabelecimento est;
-    est.distribuidor = true;
+    est.distribuidor = codigo == u"SPV";
     const Mes m = montaMes(f, est);
-    const int farmacia = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"), QStringLiteral("11444777000161"));
-    const int n = f.nota(QStringLiteral("SPV"), farmacia, nota, {},
-                         {{"NUM_NF", "6001"}, {"NUM_PESSOA_CLIENTE", farmacia}, {"DAT_OPERACAO", saida}});
+    // A distributor sells to a supplier; a transfer goes to the branch.
+    const int destino = est.distribuidor ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
+                                                    QStringLiteral("11444777000161"))
+                                         : m.filial;
+    QVariantMap campos{{"NUM_NF", "6001"}, {"DAT_OPERACAO", saida}};
+    if (est.distribuidor)
+        campos.insert("NUM_PESSOA_CLIENTE", destino);
+    const int n = f.nota(codigo, destino, nota, {}, campos);
     f.item(n, m.amoxicilina, QStringLiteral("L001A"), 30);
     for (const QDate &inicio : {Inicio.addDays(-7), Inicio, Fim.addDays(1)}) {
         const Transmissao2::Geracao g = gera(f, inicio, inicio.addDays(6));

@@ -593,6 +593,114 @@ private slots:
         w->qryProdutoNf->cancel();
     }
 
+    // Esc on the open item, pressed as the user presses it: with nothing typed since the item was
+    // begun (the picker's medicine is not typing) or opened, it closes the item at once; with
+    // something typed it asks first, as Esc on the header does, and "Não" keeps the item as typed.
+    // Nothing is written either way.
+    void escNoItemPerguntaAntesDeDescartar_data()
+    {
+        QTest::addColumn<bool>("novo");     // a new item, else the saved one opened from the list
+        QTest::addColumn<QString>("lote");  // typed over the batch; empty: nothing typed
+        QTest::addColumn<bool>("descarta"); // the answer to the question
+        QTest::newRow("novo, nada digitado") << true << "" << true;
+        QTest::newRow("novo, lote digitado, Não") << true << "L7" << false;
+        QTest::newRow("novo, lote digitado, Sim") << true << "L7" << true;
+        QTest::newRow("aberto, nada digitado") << false << "" << true;
+        QTest::newRow("aberto, lote trocado, Não") << false << "B" << false;
+    }
+    void escNoItemPerguntaAntesDeDescartar()
+    {
+        QFETCH(bool, novo);
+        QFETCH(QString, lote);
+        QFETCH(bool, descarta);
+        const int nota = compra("A", 10, QDate(2024, 3, 5));
+        RecalculaEstoque(0);
+        auto *w = editando(nota);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (novo) {
+            ModalDriver janelas;
+            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada",
+                                                  [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
+            QTest::mouseClick(w->btnNovoItem, Qt::LeftButton);
+            QCOMPARE(janelas.seen(), QStringList{"fLocalizarProdutoEntrada"});
+            QApplication::setActiveWindow(w); // back from the picker
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        } else {
+            const QPoint linha = w->grideMovimentacao->visualRect(w->grideMovimentacao->model()->index(0, 0)).center();
+            QTest::mouseClick(w->grideMovimentacao->viewport(), Qt::LeftButton, {}, linha);
+            QTest::mouseDClick(w->grideMovimentacao->viewport(), Qt::LeftButton, {}, linha);
+        }
+        QVERIFY(w->qryProdutoNf->isEditing());
+        const QStringList antes = booksDump(db());
+        m_dialogs->clear();
+        if (!lote.isEmpty()) {
+            digita(w->fldLote, lote);
+            m_dialogs->answerConfirm(descarta);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(m_dialogs->texts(),
+                 lote.isEmpty() ? QStringList() : QStringList{CadastroModelo::MsgDescartaDigitacao});
+        QCOMPARE(w->qryProdutoNf->isEditing(), !descarta);
+        QCOMPARE(w->BotoesOcultos, !descarta);
+        if (!descarta)
+            QCOMPARE(w->fldLote->text(), lote);
+        QVERIFY(w->qryEdicao->isEditing()); // the header stays as it was
+        QCOMPARE(booksDump(db()), antes);
+    }
+
+    // Sair with an item open: one question for what is typed in it or in the header, asked before
+    // anything is dropped; "Não" keeps the window with the item as typed.
+    void sairComItemDigitadoPergunta_data()
+    {
+        QTest::addColumn<QString>("lote");   // typed into the new item's batch; empty: nothing
+        QTest::addColumn<QString>("numero"); // typed over the header's number; empty: nothing
+        QTest::addColumn<bool>("descarta");
+        QTest::newRow("nada digitado") << "" << "" << true;
+        QTest::newRow("lote digitado, Não") << "L7" << "" << false;
+        QTest::newRow("lote e número digitados, Sim") << "L7" << "501" << true;
+        QTest::newRow("número digitado, Não") << "" << "501" << false;
+    }
+    void sairComItemDigitadoPergunta()
+    {
+        QFETCH(QString, lote);
+        QFETCH(QString, numero);
+        QFETCH(bool, descarta);
+        const int nota = compra("A", 10, QDate(2024, 3, 5));
+        RecalculaEstoque(0);
+        QPointer<TfCad_Entrada_Compra> w = editando(nota);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        {
+            ModalDriver janelas;
+            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada",
+                                                  [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
+            QTest::mouseClick(w->btnNovoItem, Qt::LeftButton);
+        }
+        const QStringList antes = booksDump(db());
+        if (!numero.isEmpty())
+            digita(w->fldNUM_NF, numero);
+        if (!lote.isEmpty())
+            digita(w->fldLote, lote);
+        const bool digitado = !lote.isEmpty() || !numero.isEmpty();
+        m_dialogs->clear();
+        if (digitado)
+            m_dialogs->answerConfirm(descarta);
+        QTest::mouseClick(w->btnSair, Qt::LeftButton);
+        QCOMPARE(m_dialogs->texts(), digitado ? QStringList{CadastroModelo::MsgDescartaAlteracoes} : QStringList());
+        if (descarta) {
+            QTRY_VERIFY(w.isNull());
+        } else {
+            QVERIFY(w->isVisible());
+            QVERIFY(w->qryProdutoNf->isEditing());
+            QCOMPARE(w->fldLote->text(), lote);
+            QCOMPARE(w->fldNUM_NF->text(), numero.isEmpty() ? QString("500") : numero);
+        }
+        QCOMPARE(booksDump(db()), antes);
+    }
+
     void teclasEListas()
     {
         const int nota = compra("A", 10, QDate(2024, 3, 5));

@@ -240,7 +240,7 @@ private slots:
         QTest::newRow("transferencia entrada") << "EPT" << 4 << 1 << false;
         QTest::newRow("venda com receita") << "SPV" << 3 << -1 << false;
         QTest::newRow("venda de distribuidor") << "SPV" << 4 << -1 << true;
-        QTest::newRow("transferencia saida") << "SPT" << 3 << -1 << false;
+        QTest::newRow("transferencia saida") << "SPT" << 4 << -1 << false;
         QTest::newRow("devolucao") << "SPD" << 4 << -1 << false;
         QTest::newRow("codigo desconhecido") << "SPX" << 3 << -1 << false;
     }
@@ -381,9 +381,11 @@ private slots:
         m_fx->perda(m_prodA, QStringLiteral("L1"), 1, QDate(2024, 1, 1));
         m_fx->nota(QStringLiteral("SPV"), m_medico, QDate(2024, 1, 10));
         m_fx->nota(QStringLiteral("SPD"), m_fornecedor, QDate(2024, 1, 3));
-        // Counted by the day the ledger books them on: the transfer exit by its invoice (received
-        // on the 11th), the loss by its launch on the 11th (it happened on the 10th).
+        // Counted by the day the ledger books them on: the transfer exits by their exit (one
+        // invoiced on the 10th leaving on the 11th is not old, one invoiced on the 11th that left on
+        // the 10th is), the loss by its launch on the 11th (it happened on the 10th).
         m_fx->nota(QStringLiteral("SPT"), m_fornecedor, QDate(2024, 1, 10));
+        m_fx->nota(QStringLiteral("SPT"), m_fornecedor, QDate(2024, 1, 11), QDate(2024, 1, 10));
         m_fx->perda(m_prodA, QStringLiteral("L1"), 1, QDate(2024, 1, 11));
         m_dialogs->answerConfirm(true);
         QCOMPARE(ContaMovimentacoesAnteriores(dia), 5);

@@ -48,7 +48,7 @@ private slots:
                                       << false;
         QTest::newRow("transferencia no fim da aceita")
             << "SPT" << QDate(2024, 3, 31)
-            << "A data da NOTA FISCAL deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/03/2024"
+            << "A data da SAÍDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/03/2024"
             << false;
         QTest::newRow("periodo aguardando validacao") << "EPT" << QDate(2024, 4, 15) << "" << true;
         QTest::newRow("devolucao em branco")

@@ -224,8 +224,8 @@ private slots:
         m_fx->inventario(m_produto, "AB1299", 5);
         RecalculaEstoque(0);
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 2);
-        // A transfer exit books on its invoice date, as the exit window does.
-        QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1299|2018-09|1").arg(m_produto)));
+        // A transfer exit books on its exit, the date typed, as the exit window does.
+        QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1299|2018-10|1").arg(m_produto)));
         ledgerIgualAoRecalculo();
     }
 
@@ -392,8 +392,9 @@ private slots:
         QTest::newRow("saida com emissao ilegivel")
             << transferencia({det({{"AB1", "5"}})}, "25/09/2018") << "" << recebida << QDate()
             << "Arquivo nota.xml: " + MsgEmissaoInvalida << QStringList{};
+        // Issued in September, leaving on the date typed in October: October's.
         QTest::newRow("transferencia") << transferencia({det({{"AB1", "5"}})}) << "" << recebida << QDate() << ""
-                                       << QStringList{"AB1|2018-09|45"};
+                                       << QStringList{"AB1|2018-10|45"};
         // Received on the inventory's own day: the books start the day after.
         QTest::newRow("recebida no dia do inventario")
             << compra({det({{"AB2", "5"}})}, "2018-01-05") << "" << QDate(2018, 1, 10) << QDate()
@@ -407,11 +408,13 @@ private slots:
             << "A DATA DO RECEBIMENTO deve ser maior que a data da ultima "
                "transmissão aceita, 30/09/2018"
             << QStringList{};
-        // An exit goes to ANVISA on its issue date: the rules judge that date and say so.
-        QTest::newRow("transferencia emitida antes do inventario")
-            << transferencia({det({{"AB1", "5"}})}, "2018-01-05") << "" << recebida << QDate()
-            << "Data Emissão 05/01/2018 (nesta operação, a data enviada à Anvisa).\n\rA data da NOTA FISCAL"
-                   + inventario
+        // A transfer exit goes to ANVISA on its exit, the date typed: the rules judge that date.
+        QTest::newRow("transferencia saindo antes do inventario")
+            << transferencia({det({{"AB1", "5"}})}, "2018-01-05") << "" << QDate(2018, 1, 9) << QDate()
+            << "A data da SAÍDA" + inventario << QStringList{};
+        QTest::newRow("transferencia saindo no periodo aceito")
+            << transferencia({det({{"AB1", "5"}})}) << "" << QDate(2018, 9, 29) << QDate(2018, 9, 30)
+            << "A data da SAÍDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
             << QStringList{};
         // A sale to a supplier is a distributor's sale: its exit, the date typed, goes to ANVISA.
         QTest::newRow("venda com saida no periodo aceito")
@@ -490,8 +493,8 @@ private slots:
     {
         QCOMPARE(hintDataMovimentacao("EPC", "FOR"), HintDataMovimentacao);
         QCOMPARE(hintDataMovimentacao("SPD", "FOR"), HintDataMovimentacao);
-        QCOMPARE(hintDataMovimentacao("SPT", "FIL"), HintDataEmissao);
-        // A sale to a supplier is a distributor's sale: booked and sent on its exit date.
+        // A transfer exit and a sale to a supplier (a distributor's sale): booked and sent on their exit date.
+        QCOMPARE(hintDataMovimentacao("SPT", "FIL"), HintDataMovimentacao);
         QCOMPARE(hintDataMovimentacao("SPV", "FOR"), HintDataMovimentacao);
     }
 

@@ -246,8 +246,8 @@ private slots:
         QTest::addColumn<QString>("codigo");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<bool>("muda");
-        QTest::newRow("transferência, data da NF") << "SPT" << "DAT_NF" << true;
-        QTest::newRow("transferência, só a saída") << "SPT" << "DAT_OPERACAO" << false;
+        QTest::newRow("transferência, data da saída") << "SPT" << "DAT_OPERACAO" << true;
+        QTest::newRow("transferência, só a NF") << "SPT" << "DAT_NF" << false;
         QTest::newRow("devolução, data da saída") << "SPD" << "DAT_OPERACAO" << true;
         QTest::newRow("devolução, só a NF") << "SPD" << "DAT_NF" << false;
         QTest::newRow("venda, data da saída") << "SPV" << "DAT_OPERACAO" << true;
@@ -271,20 +271,28 @@ private slots:
         QCOMPARE(saldo("L1", 2026, 3), 9);
     }
 
-    // A distributor's sale counts on the day it leaves: invoiced 30/11 and leaving 01/12 it is
-    // December's in the ledger and in the file of the week holding 01/12, never in November's file
-    // with a date after that file's end; its date rules judge that same exit.
-    void vendaDeDistribuidorPelaSaida()
+    // A transfer exit and a distributor's sale count on the day they leave: invoiced 30/11 and
+    // leaving 01/12 they are December's in the ledger and in the file of the week holding 01/12,
+    // never in November's file with a date after that file's end.
+    void saidaPelaDataDaSaida_data()
     {
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("transferência") << "SPT";
+        QTest::newRow("venda de distribuidor") << "SPV";
+    }
+    void saidaPelaDataDaSaida()
+    {
+        QFETCH(QString, codigo);
         Clock::set(QDateTime(QDate(2026, 12, 10), QTime(10, 0)));
-        Estabelecimento.SitDistribuidor = true;
-        TfCad_Saida *w = abre("SPV");
+        Estabelecimento.SitDistribuidor = codigo == "SPV";
+        TfCad_Saida *w = abre(codigo);
         {
             ModalDriver modais;
             modais.on("fPesquisaPessoa", ModalDriver::reject());
             modais.on("fLocalizarProduto", ModalDriver::reject());
             w->actNovoExecute();
-            FixtureDb::preenche(w, {{"NUM_PESSOA", m_fornecedor}}); // as the destination search picks it
+            // as the destination search picks it
+            FixtureDb::preenche(w, {{"NUM_PESSOA", codigo == "SPV" ? m_fornecedor : m_filial}});
             digita(w->fldNumNf, "7001");
             digita(w->fldDataNf, "30112026");
             digita(w->fldDataSaida, "01122026");
@@ -310,43 +318,51 @@ private slots:
 
     // With the week of 01/12 accepted by ANVISA, the exit date decides: one inside it is refused
     // whatever the invoice's date, one after it goes even when invoiced inside.
-    void vendaDeDistribuidorJulgadaPelaSaida_data()
+    void saidaJulgadaPelaDataDaSaida_data()
     {
+        QTest::addColumn<QString>("codigo");
         QTest::addColumn<QDate>("datNf");
         QTest::addColumn<QDate>("saida");
-        QTest::addColumn<bool>("grava");
-        QTest::newRow("saída no período aceito") << QDate(2026, 12, 8) << QDate(2026, 12, 7) << false;
-        QTest::newRow("faturada no período, saída depois") << QDate(2026, 12, 7) << QDate(2026, 12, 8) << true;
+        QTest::addColumn<QString>("recusa");
+        const QString aceita = " deve ser maior que a data da ultima transmissão aceita pela Anvisa, 07/12/2026";
+        for (const QString &codigo : {QStringLiteral("SPT"), QStringLiteral("SPV")}) {
+            const QByteArray c = codigo.toLatin1();
+            QTest::addRow("%s saída no período aceito", c.constData())
+                << codigo << QDate(2026, 12, 8) << QDate(2026, 12, 7)
+                << (codigo == "SPV" ? "A data da VENDA" : "A data da SAÍDA") + aceita;
+            QTest::addRow("%s faturada no período, saída depois", c.constData())
+                << codigo << QDate(2026, 12, 7) << QDate(2026, 12, 8) << QString();
+        }
     }
-    void vendaDeDistribuidorJulgadaPelaSaida()
+    void saidaJulgadaPelaDataDaSaida()
     {
+        QFETCH(QString, codigo);
         QFETCH(QDate, datNf);
         QFETCH(QDate, saida);
-        QFETCH(bool, grava);
+        QFETCH(QString, recusa);
         Clock::set(QDateTime(QDate(2026, 12, 10), QTime(10, 0)));
-        Estabelecimento.SitDistribuidor = true;
+        Estabelecimento.SitDistribuidor = codigo == "SPV";
         Estabelecimento.DatUltimaTransmissaoAceita = QDateTime(QDate(2026, 12, 7), QTime());
         m_fx->transmissao(QDate(2026, 12, 1), QDate(2026, 12, 7), "M", {{"SIT_ACEITO", "S"}});
         const QStringList antes = booksDump(db());
-        TfCad_Saida *w = abre("SPV");
+        TfCad_Saida *w = abre(codigo);
         ModalDriver modais;
         modais.on("fPesquisaPessoa", ModalDriver::reject());
         modais.on("fLocalizarProduto", ModalDriver::reject());
         w->actNovoExecute();
-        FixtureDb::preenche(w, {{"NUM_PESSOA", m_fornecedor}});
+        FixtureDb::preenche(w, {{"NUM_PESSOA", codigo == "SPV" ? m_fornecedor : m_filial}});
         digita(w->fldNumNf, "7002");
         digita(w->fldDataNf, datNf.toString("ddMMyyyy"));
         digita(w->fldDataSaida, saida.toString("ddMMyyyy"));
         m_dialogs->clear();
-        QCOMPARE(w->actGravarExecute(), grava);
-        if (grava) {
+        QCOMPARE(w->actGravarExecute(), recusa.isEmpty());
+        if (recusa.isEmpty()) {
             QVERIFY(item(w, "L1", 2));
             QCOMPARE(saldo("L1", 2026, 12), 13);
             QCOMPARE(ledgerLines(db()), rebuilt());
             return;
         }
-        QCOMPARE(m_dialogs->texts().value(0), QString("A data da VENDA deve ser maior que a data da ultima "
-                                                      "transmissão aceita pela Anvisa, 07/12/2026"));
+        QCOMPARE(m_dialogs->texts().value(0), recusa);
         QVERIFY(w->qryEdicao->isEditing());
         QCOMPARE(booksDump(db()), antes);
     }

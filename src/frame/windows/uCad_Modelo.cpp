@@ -1023,34 +1023,37 @@ bool mesmoValor(const QVariant &a, const QVariant &b)
 }
 } // namespace
 
-void TfCad_Modelo::guardaRegistroInicial()
+QVariantList TfCad_Modelo::valoresEmEdicao(const Dataset &registro)
 {
-    m_registroInicial.clear();
-    if (!qryEdicao->isEditing())
-        return;
-    for (const Dataset::Field &f : qryEdicao->fields())
-        m_registroInicial << qryEdicao->fieldByName(f.name);
+    QVariantList valores;
+    if (!registro.isEditing())
+        return valores;
+    for (const Dataset::Field &f : registro.fields())
+        valores << registro.fieldByName(f.name);
+    return valores;
 }
 
-bool TfCad_Modelo::haDigitacaoNaoGravada()
+bool TfCad_Modelo::digitadoDesde(FieldBinder &editores, const Dataset &registro, const QVariantList &inicial)
 {
-    if (!qryEdicao->isEditing())
+    if (!registro.isEditing())
         return false;
-    bool pendente = false;
-    // What is still in an editor counts as typed, also when it cannot be handed to its field.
     try {
-        m_binder->commit();
+        editores.commit();
     } catch (const Error &) {
-        pendente = true;
+        return true;
     }
-    const QVector<Dataset::Field> &campos = qryEdicao->fields();
-    if (pendente || m_registroInicial.size() != campos.size())
+    const QVector<Dataset::Field> &campos = registro.fields();
+    if (inicial.size() != campos.size())
         return true;
     for (qsizetype i = 0; i < campos.size(); ++i)
-        if (!mesmoValor(qryEdicao->fieldByName(campos[i].name), m_registroInicial[i]))
+        if (!mesmoValor(registro.fieldByName(campos[i].name), inicial[i]))
             return true;
     return false;
 }
+
+void TfCad_Modelo::guardaRegistroInicial() { m_registroInicial = valoresEmEdicao(*qryEdicao); }
+
+bool TfCad_Modelo::haDigitacaoNaoGravada() { return digitadoDesde(*m_binder, *qryEdicao, m_registroInicial); }
 
 bool TfCad_Modelo::podeDescartarDigitacao(const QString &pergunta)
 {

@@ -233,6 +233,11 @@ protected:
     bool haDigitacaoNaoGravada();
     // Remembers the record as it stands, the base of haDigitacaoNaoGravada.
     void guardaRegistroInicial();
+    // The same for any record with its editors: the values of the record being edited (none
+    // otherwise), and whether it was typed into since they were taken (what is still in an editor
+    // counts as typed, also when it cannot be handed to its field).
+    static QVariantList valoresEmEdicao(const Dataset &registro);
+    static bool digitadoDesde(FieldBinder &editores, const Dataset &registro, const QVariantList &inicial);
 
 private:
     void cabeInteira();

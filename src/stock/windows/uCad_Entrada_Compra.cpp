@@ -373,6 +373,19 @@ qint64 TfCad_Entrada_Compra::seqNota() const
 
 bool TfCad_Entrada_Compra::itemEditando() const { return qryProdutoNf->isEditing(); }
 
+void TfCad_Entrada_Compra::guardaItemInicial()
+{
+    m_itemInicial = valoresEmEdicao(*qryProdutoNf);
+    m_unidadeInicial = fldUnidadeMedida->currentData();
+}
+
+bool TfCad_Entrada_Compra::itemDigitado()
+{
+    return itemEditando()
+           && (digitadoDesde(*m_binderItem, *qryProdutoNf, m_itemInicial)
+               || fldUnidadeMedida->currentData() != m_unidadeInicial);
+}
+
 QString TfCad_Entrada_Compra::calc_num_cnpj() const { return fldCNPJ->text(); }
 QString TfCad_Entrada_Compra::calc_nom_pessoa_juridica() const { return fldNomeEmitente->text(); }
 QString TfCad_Entrada_Compra::CALC_NOM_PRODUTO() const { return fldNomeProduto->text(); }
@@ -656,6 +669,8 @@ void TfCad_Entrada_Compra::btnNovoItemClick()
     m_loteAntigo.clear();
     EscondeBotoes();
     btnLocalizarProdutoClick();
+    // The medicine picked on the way in is not typing, as the issuer picked by Novo is not.
+    guardaItemInicial();
 }
 
 void TfCad_Entrada_Compra::btnLocalizarProdutoClick()
@@ -713,6 +728,7 @@ void TfCad_Entrada_Compra::grideMovimentacaoDblClick()
         else
             fldLote->setFocus();
     });
+    guardaItemInicial();
 }
 
 bool TfCad_Entrada_Compra::btnGravarItemClick()
@@ -854,7 +870,9 @@ bool TfCad_Entrada_Compra::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (key == Qt::Key_Escape && itemEditando()) {
-        btnCancelarItemClick();
+        // Esc is easily pressed: a typed item goes only when the user says so, as a typed header does.
+        if (!itemDigitado() || Confirma(CadastroModelo::MsgDescartaDigitacao))
+            btnCancelarItemClick();
         return true;
     }
     return TfCad_Modelo::FormKeyUp(key, modifiers);
@@ -862,6 +880,16 @@ bool TfCad_Entrada_Compra::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 
 void TfCad_Entrada_Compra::closeEvent(QCloseEvent *event)
 {
+    // A typed item is not thrown away without a word either: one question for it and the header,
+    // asked before anything is cancelled, so that "Não" keeps both as typed. Agreed, the header's
+    // typing goes too, and the base has nothing left to ask.
+    if (isVisible() && (itemDigitado() || haDigitacaoNaoGravada())) {
+        if (!Confirma(CadastroModelo::MsgDescartaAlteracoes)) {
+            event->ignore();
+            return;
+        }
+        semErro([this] { qryEdicao->cancel(); });
+    }
     semErro([this] { qryProdutoNf->cancel(); });
     qryProdutoNf->close();
     qryMovimentacaoProduto->close();
