@@ -117,10 +117,11 @@ void limparTabelasImportacao(Database &db);
 
 // Stages the answer as one unit of work (the tables emptied first) and returns the number of
 // batch rows. Everything is checked first, and the first fault raises Error naming the value and
-// the rule, with nothing staged: a member of the answer written twice; a confirmation, validation or final date after
-// today or before 2000; a registration that is not 13 digits; a batch empty, longer than 20 characters or with a
-// control character; a quantity that is not a whole number from 0 to 999999, alone or added up with
-// the medicine's batches that differ from it only in case or accents.
+// the rule, with nothing staged: a member of the answer written twice; a confirmation, validation
+// or final date after today or before 2000; a registration that is not 13 digits; a batch empty,
+// longer than 20 characters or with a control character; a quantity that is not a whole number
+// from 0 to 999999, alone or added up with the medicine's batches that differ from it only in case
+// or accents.
 int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const ProgressCallback &progresso = {});
 
 // Whether support mode offers to write the last import again: it is staged and INVENTARIO does
