@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     const Importar_inventario_xml::Leitura leitura = Importar_inventario_xml::le(arquivo);
     const qint64 leituraNs = t.nsecsElapsed();
     const Importar_inventario_xml::Resultado r =
-        Importar_inventario_xml::importa(db, arquivo, leitura.arquivo, QDateTime::currentDateTime(), QString());
+        Importar_inventario_xml::importa(db, leitura.arquivo, QDateTime::currentDateTime(), QString());
     const qint64 totalNs = t.nsecsElapsed();
     const qint64 itens = db.scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO")).toLongLong();
     const qint64 saldos = db.scalar(QStringLiteral("SELECT count(*) FROM ESTOQUE")).toLongLong();

@@ -1,7 +1,8 @@
 // Benchmark of the inventory import through the relay: an answer of 10,000 medicines (two batches
 // each, none registered yet) read, staged and written as the inventory with the ledger rebuilt, on a
 // database without movements; then an answer of 250,000 medicines (one batch each) the same way,
-// which must end. Prints a Markdown section.
+// which must end, and answers with one member of 100,000 to 2,400,000 keys that nothing reads (the
+// reading is linear in the members of an object). Prints a Markdown section.
 //
 //     bench_importar_inventario_atual [scratch folder] [--small: without the 250,000]
 
@@ -41,6 +42,19 @@ QByteArray resposta(int medicamentos, int lotes)
         json += "}}";
     }
     return json + "]}}";
+}
+
+// An answer of one medicine whose `dados` also holds a member nothing reads: an object of `chaves`
+// keys of 13 bytes each.
+QByteArray respostaComMembroInutil(int chaves)
+{
+    QByteArray json = resposta(1, 1);
+    QByteArray inutil = R"("x": {)";
+    inutil.reserve(qsizetype(chaves) * 13 + 16);
+    for (int i = 0; i < chaves; ++i)
+        inutil += (i > 0 ? ",\"k" : "\"k") + QByteArray::number(i).rightJustified(7, '0') + "\":0";
+    inutil += "}, ";
+    return json.replace(R"("empresa")", inutil + R"("empresa")");
 }
 
 struct Medida
@@ -100,6 +114,28 @@ int main(int argc, char **argv)
     std::printf("| Read, staged and written as the inventory (products, inventory, transmission, ledger) | %.1f ms "
                 "| under 1 s | %s |\n",
                 dez.totalMs, qPrintable(bench::verdict(dez.totalMs < 1000)));
+    // Reading is linear in the members of an object: the answer may hold as many as its 32 MB allow.
+    for (const int chaves : {100000, 400000, 2400000}) {
+        const QByteArray json = respostaComMembroInutil(chaves);
+        QElapsedTimer t;
+        t.start();
+        const I::Resposta r = I::lerInventarioJson(json);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (!r.temDados || r.medicamentos.size() != 1) {
+            std::printf("\nThe answer with an unused member of %d keys was not read.\n", chaves);
+            return bench::Failed;
+        }
+        // Four times the keys take about four times as long (the library's reader took 14 s for
+        // 100,000 and 157 s for 400,000); the largest answer must end.
+        if (chaves > 400000)
+            std::printf("| An answer with an unused member of %d keys (%.1f MB, the reply cap) read | %.1f ms | ends "
+                        "| %s |\n",
+                        chaves, double(json.size()) / (1 << 20), ms, qPrintable(bench::verdict(true)));
+        else
+            std::printf("| An answer with an unused member of %d keys (%.1f MB) read | %.1f ms | under %d s | %s |\n",
+                        chaves, double(json.size()) / (1 << 20), ms, chaves / 100000,
+                        qPrintable(bench::verdict(ms < chaves / 100)));
+    }
     if (!pequeno) {
         const Medida muitos = mede(db, 250000, 1);
         std::printf("| The same, 250000 medicines of one batch | %.1f ms (reading %.1f ms) | ends | %s |\n",

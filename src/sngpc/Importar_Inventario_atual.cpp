@@ -18,6 +18,9 @@
 #include <QSqlQuery>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace Importar_Inventario_atual {
 
@@ -49,29 +52,97 @@ QString texto(const Json &objeto, const char *nome)
     return QString::fromStdString(i->dump()).trimmed();
 }
 
-// Whether the JSON text opens more than `maximo` arrays or objects inside one another (strings skipped).
-bool fundoDemais(const QByteArray &texto, int maximo)
+// Reads the answer in one pass, in time linear in its members however many one object has (the
+// library's own reader looks every key up among the members before it): members are appended in
+// the order they came, a member written twice is kept twice and the first such one is remembered
+// (which value counts cannot be told), and a container nested deeper than ProfundidadeMaxima stops
+// the reading.
+class LeitorResposta : public nlohmann::json_sax<Json>
 {
-    int nivel = 0;
-    bool emTexto = false;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const char c = texto.at(i);
-        if (emTexto) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                emTexto = false;
-        } else if (c == '"') {
-            emTexto = true;
-        } else if (c == '[' || c == '{') {
-            if (++nivel > maximo)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --nivel;
+public:
+    Json raiz;
+    // The first member written twice: the keys and array positions down to its object, and its name.
+    std::vector<std::string> caminhoRepetido;
+    std::string repetido;
+
+    bool null() override { return valor(nullptr); }
+    bool boolean(bool b) override { return valor(b); }
+    bool number_integer(number_integer_t n) override { return valor(n); }
+    bool number_unsigned(number_unsigned_t n) override { return valor(n); }
+    bool number_float(number_float_t n, const string_t &) override { return valor(n); }
+    bool string(string_t &s) override { return valor(std::move(s)); }
+    bool binary(binary_t &b) override { return valor(std::move(b)); }
+    bool start_object(std::size_t) override { return abre(Json::object()); }
+    bool start_array(std::size_t) override { return abre(Json::array()); }
+    bool end_object() override { return fecha(); }
+    bool end_array() override { return fecha(); }
+    bool key(string_t &k) override
+    {
+        Nivel &n = m_pilha.back();
+        if (!n.chaves.insert(k).second && repetido.empty()) {
+            for (std::size_t i = 1; i < m_pilha.size(); ++i)
+                caminhoRepetido.push_back(m_pilha[i].nome);
+            repetido = k;
         }
+        n.chave = std::move(k);
+        return true;
     }
-    return false;
-}
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    struct Nivel
+    {
+        Json *valor = nullptr;
+        std::string nome;                       // its key, or its position, in the container holding it
+        std::string chave;                      // objects: the member being read
+        std::unordered_set<std::string> chaves; // objects: the members read
+    };
+    std::vector<Nivel> m_pilha;
+
+    // The name the next value takes in the open container.
+    std::string proximoNome() const
+    {
+        if (m_pilha.empty())
+            return {};
+        const Nivel &n = m_pilha.back();
+        return n.valor->is_array() ? std::to_string(n.valor->size()) : n.chave;
+    }
+    // Appends a value to the open container (or makes it the root): never a look-up.
+    Json *poe(Json &&v)
+    {
+        if (m_pilha.empty()) {
+            raiz = std::move(v);
+            return &raiz;
+        }
+        Nivel &n = m_pilha.back();
+        if (n.valor->is_array()) {
+            auto &a = n.valor->get_ref<Json::array_t &>();
+            a.push_back(std::move(v));
+            return &a.back();
+        }
+        auto &o = n.valor->get_ref<Json::object_t &>();
+        o.emplace_back(std::move(n.chave), std::move(v));
+        return &o.back().second;
+    }
+    bool valor(Json &&v)
+    {
+        poe(std::move(v));
+        return true;
+    }
+    bool abre(Json &&v)
+    {
+        if (m_pilha.size() >= ProfundidadeMaxima)
+            return false;
+        std::string nome = proximoNome();
+        m_pilha.push_back({poe(std::move(v)), std::move(nome), {}, {}});
+        return true;
+    }
+    bool fecha()
+    {
+        m_pilha.pop_back();
+        return true;
+    }
+};
 
 // A member's text for a column of `tamanho` characters.
 QString coluna(const Json &objeto, const char *nome, int tamanho)
@@ -301,12 +372,14 @@ Resposta lerInventarioJson(const QByteArray &bruto)
 {
     Resposta r;
     const QByteArray corpo = bruto.trimmed();
-    if (fundoDemais(corpo, ProfundidadeMaxima))
+    LeitorResposta leitor;
+    if (!Json::sax_parse(corpo.constBegin(), corpo.constEnd(), &leitor) || !leitor.raiz.is_object())
         return r;
-    const Json raiz = Json::parse(corpo.constBegin(), corpo.constEnd(), nullptr, false);
-    if (raiz.is_discarded() || !raiz.is_object())
-        return r;
+    const Json &raiz = leitor.raiz;
     r.valida = true;
+    if (!leitor.repetido.empty())
+        r.repetido = recusa(QStringLiteral("campo \"%1\"").arg(paraMensagem(QString::fromStdString(leitor.repetido))),
+                            MsgMembroRepetido);
     // Shown in a message box: a few lines' worth is all a message needs.
     r.mensagem = coluna(raiz, "mensagem", 1000);
     r.erro = coluna(raiz, "erro", 1000);
@@ -330,8 +403,12 @@ Resposta lerInventarioJson(const QByteArray &bruto)
     const auto lista = d->find("medicamento");
     if (lista == d->end() || !lista->is_array())
         return r;
+    // A member written twice inside a medicine is told with the medicine's name.
+    const std::vector<std::string> &onde = leitor.caminhoRepetido;
+    const bool repetidoNaLista = onde.size() >= 3 && onde[0] == "dados" && onde[1] == "medicamento";
     r.medicamentos.reserve(qsizetype(lista->size()));
-    for (const Json &item : *lista) {
+    for (std::size_t posicao = 0; posicao < lista->size(); ++posicao) {
+        const Json &item = lista->at(posicao);
         if (!item.is_object())
             continue;
         Medicamento m;
@@ -351,6 +428,15 @@ Resposta lerInventarioJson(const QByteArray &bruto)
                 m.lotes.append({QString::fromStdString(lote.key()).trimmed(),
                                 lote->is_string() ? QString::fromStdString(lote->get<std::string>()).trimmed()
                                                   : QString::fromStdString(lote->dump())});
+        if (repetidoNaLista && onde[2] == std::to_string(posicao)) {
+            const QString nome = QString::fromStdString(leitor.repetido);
+            const QString medicamento = nomeMedicamento(m.nome, m.apresentacao, m.registro);
+            r.repetido =
+                onde.size() == 4 && onde[3] == "LOTES"
+                    ? recusa(noLote(medicamento, nome), MsgMembroRepetido)
+                    : recusa(QStringLiteral("medicamento %1, campo \"%2\"").arg(medicamento, paraMensagem(nome)),
+                             MsgMembroRepetido);
+        }
         r.medicamentos << m;
     }
     return r;
@@ -405,6 +491,8 @@ int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const
 {
     const Cabecalho &c = resposta.cabecalho;
     // Everything first: the staging is all or nothing.
+    if (!resposta.repetido.isEmpty())
+        throw Error(resposta.repetido);
     if (const QString m = confereDatas(dataDe(dia(c.dataConfirmacao)), dataDe(dia(c.dataValidacao)),
                                        dataDe(dia(c.dataFinal)));
         !m.isEmpty())

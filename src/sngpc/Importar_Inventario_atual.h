@@ -38,6 +38,8 @@ inline const QString PerguntaReprocessar =
 inline const QString TituloUnidade = QStringLiteral("Importação do Inventário");
 inline const QString NaoInformadoEmpresa = QStringLiteral("Não informado");
 inline const QString NaoInformadoResponsavel = QStringLiteral("Não Informado");
+// A member of the answer (a batch of LOTES too) written twice: which value counts cannot be told.
+inline const QString MsgMembroRepetido = QStringLiteral("escrito mais de uma vez, e não se sabe qual valor vale.");
 
 // ---- The request --------------------------------------------------------------------------------
 
@@ -90,10 +92,11 @@ struct Resposta
     bool temDados = false;      // it carries the inventory (`dados`): ANVISA took the login
     Cabecalho cabecalho;
     QVector<Medicamento> medicamentos; // empty: no medicine list, or an empty one
+    QString repetido;                  // a member written twice (a batch of LOTES too): the refusal staging raises
 };
 
-// Reads the relay's answer (members read in the order they came); texts are cut to the columns they
-// are staged in, control characters made blanks.
+// Reads the relay's answer (members read in the order they came, in time linear in their number);
+// texts are cut to the columns they are staged in, control characters made blanks.
 Resposta lerInventarioJson(const QByteArray &texto);
 
 // The technical responsible's name and CRF fill a header that names no responsible.
@@ -114,10 +117,11 @@ void limparTabelasImportacao(Database &db);
 
 // Stages the answer as one unit of work (the tables emptied first) and returns the number of
 // batch rows. Everything is checked first, and the first fault raises Error naming the value and
-// the rule, with nothing staged: a confirmation, validation or final date after today or before
-// 2000; a registration that is not 13 digits; a batch empty, longer than 20 characters or with a
-// control character; a quantity that is not a whole number from 0 to 999999, alone or added up with
-// the medicine's batches that differ from it only in case or accents.
+// the rule, with nothing staged: a member of the answer written twice; a confirmation, validation
+// or final date after today or before 2000; a registration that is not 13 digits; a batch empty,
+// longer than 20 characters or with a control character; a quantity that is not a whole number
+// from 0 to 999999, alone or added up with the medicine's batches that differ from it only in case
+// or accents.
 int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const ProgressCallback &progresso = {});
 
 // Whether support mode offers to write the last import again: it is staged and INVENTARIO does

@@ -1,6 +1,5 @@
 #include "sngpc/Importar_inventario_xml.h"
 
-#include "frame/Criptografia.h"
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "platform/Clock.h"
@@ -11,6 +10,7 @@
 #include "stock/ImportGate.h"
 #include "stock/LedgerDates.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -155,6 +155,7 @@ Leitura leBytes(const QByteArray &bytes, const QString &nome)
 {
     Leitura r;
     Arquivo &a = r.arquivo;
+    a.bytes = bytes;
     QXmlStreamReader xml(bytes);
     bool raizCerta = false;
     bool temCabecalho = false;
@@ -233,8 +234,7 @@ QString verificaCnpj(const Arquivo &arquivo)
            + Estabelecimento.NomFantasia;
 }
 
-Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, const QDateTime &agora,
-                  const QString &ip)
+Resultado importa(Database &db, const Arquivo &arquivo, const QDateTime &agora, const QString &ip)
 {
     Resultado r;
 
@@ -261,7 +261,7 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
             r.erros << linhaErro(i, lote.recusa);
             continue;
         }
-        const G::Quantidade q = G::leQuantidade(i.quantidade);
+        const G::Quantidade q = G::leQuantidade(i.quantidade, G::Faixa::Inventario);
         if (!q.aceita()) {
             r.erros << linhaErro(i, q.recusa);
             continue;
@@ -283,11 +283,6 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
     }
     if (!r.erros.isEmpty())
         return r;
-
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(MsgLeitura + FimLinha + FimLinha + f.errorString());
-    const QByteArray bytes = f.readAll();
 
     const TEstabelecimento anterior = Estabelecimento;
     try {
@@ -319,7 +314,10 @@ Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, 
         // its date) and rebuilds the ledger.
         Inventario::confirma(db, arquivo.dataInventario, false);
         Estabelecimento.SitInventarioAceito = true;
-        gravaTransmissao(db, arquivo.dataInventario, MD5Arquivo(caminho), textoDeclarado(bytes), agora, ip);
+        gravaTransmissao(
+            db, arquivo.dataInventario,
+            QString::fromLatin1(QCryptographicHash::hash(arquivo.bytes, QCryptographicHash::Md5).toHex().toUpper()),
+            textoDeclarado(arquivo.bytes), agora, ip);
         tx.commit();
     } catch (...) {
         Estabelecimento = anterior;

@@ -45,6 +45,7 @@ struct Arquivo
     QString data;         // as in the file (year-month-day)
     QDate dataInventario; // `data` read as a date
     QVector<Item> itens;
+    QByteArray bytes; // the file as read: the items above, and the text and MD5 the import stores
 };
 
 // The file read and checked for shape. `erro` is empty when the file is an SNGPC inventory with a
@@ -75,15 +76,14 @@ struct Resultado
     int qtdErros() const { return int(erros.size()); }
 };
 
-// Imports `arquivo` read from `caminho` (its text and MD5 go into the transmission row) as one unit
-// of work on `db` (Database::current()). Items of one product and batch (case-blind) are added up.
-// Every item is checked first: an unknown registration, a batch empty, beyond 20 characters or with
-// a control character, or a quantity that is no whole number from 1 to 999999 (alone or added up) is
-// listed and nothing changes. Batches are written as the ledger keeps them. Otherwise INVENTARIO holds exactly the
-// file's items, the establishment's inventory date is the file's date and counts as accepted, the
-// inventory row of TRANSMISSAO for that date is written accepted and the ledger is rebuilt. Any
-// failure rolls everything back (globals included) and propagates.
-Resultado importa(Database &db, const QString &caminho, const Arquivo &arquivo, const QDateTime &agora,
-                  const QString &ip);
+// Imports `arquivo` (the text and MD5 of its bytes as read go into the transmission row, never
+// those of the file as it may be on disk by then) as one unit of work on `db` (Database::current()). Items of one
+// product and batch (case-blind) are added up. Every item is checked first: an unknown registration, a batch empty,
+// beyond 20 characters or with a control character, or a quantity that is no whole number from 0 to 999999 (alone or
+// added up) is listed and nothing changes. Batches are written as the ledger keeps them. Otherwise INVENTARIO holds
+// exactly the file's items, the establishment's inventory date is the file's date and counts as accepted, the inventory
+// row of TRANSMISSAO for that date is written accepted and the ledger is rebuilt. Any failure rolls everything back
+// (globals included) and propagates.
+Resultado importa(Database &db, const Arquivo &arquivo, const QDateTime &agora, const QString &ip);
 
 } // namespace Importar_inventario_xml

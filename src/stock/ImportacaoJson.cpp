@@ -54,16 +54,17 @@ class Leitor
 public:
     explicit Leitor(QStringList &erros) : m_erros(erros) {}
 
-    Valor le(const QJsonValue &pai, const char *chave, bool obrigatorio = false)
+    // A batch keeps its control characters (only blanks are trimmed), so that the gate refuses it as
+    // every import does; in any other text they become blanks.
+    Valor le(const QJsonValue &pai, const char *chave, bool obrigatorio = false, bool lote = false)
     {
         Valor v;
         if (!pai.isObject()) {
             v.falhou = true;
         } else {
             const QJsonValue x = pai.toObject().value(QLatin1String(chave));
-            // Control characters become blanks, as every import gate's text.
             if (x.isString())
-                v.texto = trimBlanks(importgate::semControles(x.toString()));
+                v.texto = lote ? x.toString().trimmed() : trimBlanks(importgate::semControles(x.toString()));
             else if (x.isDouble())
                 v.texto = numero(x.toDouble());
             else if (x.isBool())
@@ -132,6 +133,24 @@ QString motivoJson(QJsonParseError::ParseError e)
     }
 }
 
+// Why the strict reader stopped, in the words of motivoJson.
+QString motivoSax(const nlohmann::detail::exception &e)
+{
+    // The reader's own words, without the text it last read (which comes from the file).
+    std::string texto = e.what();
+    texto = texto.substr(0, texto.find("; last read"));
+    const auto tem = [&texto](const char *trecho) { return texto.find(trecho) != std::string::npos; };
+    if (tem("control character"))
+        return QStringLiteral("caractere de controle dentro de um texto");
+    if (tem("surrogate") || tem("\\u"))
+        return QStringLiteral("sequência de escape inválida");
+    if (tem("UTF-8"))
+        return QStringLiteral("texto com UTF-8 inválido");
+    if (tem("number"))
+        return QStringLiteral("número inválido");
+    return QStringLiteral("erro de sintaxe");
+}
+
 // Finds the members written twice in one object, which a JSON reader silently keeps once (the last):
 // a sale whose "fornecida" is given as 1 and then 25 would sell 25. Records, per sale of "saidas",
 // the first repeated member's name; a repetition outside the sales goes to `fora`.
@@ -175,7 +194,16 @@ public:
         }
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+    // The first thing this reader refuses (that the document reader may have taken): the byte
+    // after which it stopped and why.
+    bool parse_error(std::size_t posicao, const std::string &, const nlohmann::detail::exception &e) override
+    {
+        falhaEm = posicao;
+        motivo = motivoSax(e);
+        return false;
+    }
+    std::size_t falhaEm = 0;
+    QString motivo;
 
 private:
     struct Nivel
@@ -220,6 +248,16 @@ private:
 
 Error falhaLeitura(const QString &motivo) { return Error(MsgProblemasLeitura + motivo); }
 
+// "name, linha L, coluna C: reason" for the byte at `offset` (0-based) of the file.
+Error falhaSintaxe(const QByteArray &conteudo, qsizetype offset, const QString &nomeArquivo, const QString &motivo)
+{
+    const QByteArray antes = conteudo.left(qMax<qsizetype>(0, offset));
+    const int linha = int(antes.count('\n')) + 1;
+    const int coluna = int(antes.size() - (antes.lastIndexOf('\n') + 1)) + 1;
+    return falhaLeitura(nomeArquivo + QStringLiteral(", linha ") + QString::number(linha) + QStringLiteral(", coluna ")
+                        + QString::number(coluna) + QStringLiteral(": ") + motivo);
+}
+
 } // namespace
 
 QDateTime converteDataHora(const QString &texto)
@@ -238,16 +276,14 @@ ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const
 {
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(conteudo, &erro);
-    if (erro.error != QJsonParseError::NoError) {
-        const QByteArray antes = conteudo.left(qMax(0, erro.offset));
-        const int linha = int(antes.count('\n')) + 1;
-        const int coluna = int(antes.size() - (antes.lastIndexOf('\n') + 1)) + 1;
-        throw falhaLeitura(nomeArquivo + QStringLiteral(", linha ") + QString::number(linha)
-                           + QStringLiteral(", coluna ") + QString::number(coluna) + QStringLiteral(": ")
-                           + motivoJson(erro.error));
-    }
+    if (erro.error != QJsonParseError::NoError)
+        throw falhaSintaxe(conteudo, erro.offset, nomeArquivo, motivoJson(erro.error));
+    // The repeated members are found by a second reader, stricter than the first (a raw tab inside a
+    // text, a lone surrogate): a file it cannot read to its end is refused, or a member written
+    // twice after such a text would pass unseen.
     Repetidos repetidos;
-    nlohmann::json::sax_parse(conteudo.constData(), conteudo.constData() + conteudo.size(), &repetidos);
+    if (!nlohmann::json::sax_parse(conteudo.constData(), conteudo.constData() + conteudo.size(), &repetidos))
+        throw falhaSintaxe(conteudo, qsizetype(repetidos.falhaEm) - 1, nomeArquivo, repetidos.motivo);
     if (!repetidos.fora.isEmpty())
         throw falhaLeitura(MsgChaveRepetida(repetidos.fora));
     const QJsonValue raiz = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue();
@@ -300,7 +336,7 @@ ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const
             it.id = l.le(i, "id", true);
             it.codigoBarras = l.le(i, "codigoBarras", true);
             it.numeroRegistro = l.le(i, "numeroRegistro", true);
-            it.numeroLote = l.le(i, "numeroLote", true);
+            it.numeroLote = l.le(i, "numeroLote", true, true);
             const QJsonValue q = i.isObject() ? i.toObject().value(QLatin1String("quantidade")) : QJsonValue();
             it.receita = l.le(q, "receita", true);
             it.fornecida = l.le(q, "fornecida", true);
@@ -570,7 +606,7 @@ void validaItens(const SaidaJson &s, int tipo, const Busca &busca, Venda &venda,
                          + QStringLiteral(" não cadastrado.");
             continue;
         }
-        if (fornecida > 0 && !lote.isEmpty()) {
+        if (fornecida > 0 && gate.aceito()) {
             const QPair<int, QString> chave(*produto, ledger::batchKey(lote));
             const int pedido = (pedidoPorLote[chave] += fornecida);
             if (!lotesSemEstoque.contains(chave) && !busca.cobre(*produto, lote, pedido, venda.datNf)) {
@@ -938,7 +974,8 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
                     });
                     StockUnitOfWork unit(db);
                     const Validacao val = validaSaida(s, tabelas, datas, busca);
-                    const QString idTexto = SomenteNumeros(s.id.texto);
+                    // The id as written: "1.5" or "-1" is no sale 15 or 1.
+                    const QString &idTexto = s.id.texto;
                     if (val.erros.isEmpty()) {
                         gravaVenda(db, unit, r.seqImpJson, val.venda);
                         unit.commit();

@@ -324,6 +324,10 @@ private slots:
         QTest::newRow("not well formed") << QByteArray("<Envelope><Body></r></Body></Envelope>") << "mal formado";
         QTest::newRow("too deep") << QByteArray("<Envelope><Body>") + QByteArray("<a>").repeated(1000000)
                                   << "aninhados";
+        // 32 MB of empty elements would be millions of nodes.
+        QTest::newRow("too many elements")
+            << "<Envelope><Body><r>" + QByteArray("<a/>").repeated(soap::MaxElements) + "</r></Body></Envelope>"
+            << "mais de 100000 elementos";
     }
     void unreadableRepliesAreExplained()
     {

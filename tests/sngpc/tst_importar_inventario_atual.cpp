@@ -240,6 +240,15 @@ void TstImportarInventarioAtual::respostas_data()
            recusada(clonazepam + QStringLiteral(", lotes \"l1\" e \"L1\", que diferem só em maiúsculas e acentos e são "
                                                 "somados"),
                     G::MsgQuantidadeFaixa.arg("1.200.000", "0")));
+    // A member written twice: which value counts cannot be told.
+    recusa("lote repetido", troca(c, "\"A1\": \"5\"", "\"A1\": \"5\", \"A1\": \"7\""),
+           recusada(clonazepam + QStringLiteral(", lote \"A1\""), I::MsgMembroRepetido));
+    recusa("registro repetido", troca(c, "\"QTD\": \"15\"", "\"QTD\": \"15\", \"REGISTRO\": \"1.0235.0123.001-5\""),
+           recusada(clonazepam + QStringLiteral(", campo \"REGISTRO\""), I::MsgMembroRepetido));
+    recusa("data repetida no cabeçalho",
+           troca(c, "\"data_final_ultimo_periodo\": \"15/03/2026\"",
+                 "\"data_final_ultimo_periodo\": \"15/03/2026\", \"data_final_ultimo_periodo\": \"01/03/2026\""),
+           recusada(QStringLiteral("campo \"data_final_ultimo_periodo\""), I::MsgMembroRepetido));
     recusa("lote vazio", troca(c, "\"Z9\"", "\" \""), recusada(clonazepam, G::MsgLoteVazio));
     recusa("lote de 5000 caracteres", troca(c, "\"Z9\"", '"' + QByteArray(5000, 'Z') + '"'),
            recusada(clonazepam, G::MsgLoteLongo.arg(QString(20, u'Z') + QStringLiteral("..."))));

@@ -425,11 +425,14 @@ void TstImportarInventarioSite::fuzzPaginas()
             QVERIFY(!l.arquivo.cnpj.isEmpty());
             if (i % 10 == 0) {
                 const Importar_inventario_xml::Resultado r = Importar_inventario_xml::importa(
-                    m_fx->db(), arquivo, l.arquivo, QDateTime::currentDateTime(), QStringLiteral("127.0.0.1"));
+                    m_fx->db(), l.arquivo, QDateTime::currentDateTime(), QStringLiteral("127.0.0.1"));
                 if (r.erros.isEmpty())
-                    QVERIFY(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO WHERE "
-                                                             "length(NUM_LOTE) NOT BETWEEN 1 AND 20 OR "
-                                                             "QTD_PRODUTO NOT BETWEEN 1 AND 999999")).toInt() == 0);
+                    QVERIFY(m_fx->db()
+                                .scalar(QStringLiteral("SELECT count(*) FROM INVENTARIO WHERE "
+                                                       "length(NUM_LOTE) NOT BETWEEN 1 AND 20 OR "
+                                                       "QTD_PRODUTO NOT BETWEEN 0 AND 999999"))
+                                .toInt()
+                            == 0);
             }
         } catch (const Error &e) {
             QVERIFY2(e.message() == S::MsgSemBody || e.message().startsWith(QStringLiteral("A página do inventário")),

@@ -15,6 +15,7 @@
 #include "testsupport/Waits.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -128,10 +129,11 @@ private slots:
     void importaPelaJanela();
     void arquivoRecusado_data();
     void arquivoRecusado();
-    void itensRecusados_data();
-    void itensRecusados();
+    void itens_data();
+    void itens();
     void loteRepetidoSomado();
     void semCorpoEsvaziaESilencioso();
+    void guardaOQueFoiLido();
 };
 
 void TstImportarInventarioXml::importaPelaJanela()
@@ -231,7 +233,8 @@ void TstImportarInventarioXml::arquivoRecusado()
     QVERIFY(Estabelecimento.DatInventario.isNull());
 }
 
-void TstImportarInventarioXml::itensRecusados_data()
+// One item changed in the model file: refused (listed, nothing changes) or, without `erro`, imported.
+void TstImportarInventarioXml::itens_data()
 {
     QTest::addColumn<QByteArray>("de");
     QTest::addColumn<QByteArray>("para");
@@ -246,8 +249,11 @@ void TstImportarInventarioXml::itensRecusados_data()
         << QStringLiteral("Produto: 1.9999.9999.999-9") + l2.arg(5);
     QTest::newRow("quantidade fracionada") << QByteArray(">5<") << QByteArray(">1.5<")
                                            << qtd.arg(QStringLiteral("1.5")) + G::MsgQuantidadeNaoInteira.arg("1.5");
-    QTest::newRow("quantidade zero") << QByteArray(">5<") << QByteArray(">0<")
-                                     << qtd.arg(0) + G::MsgQuantidadeFaixa.arg("0", "1");
+    // An inventory row may hold nothing, up to 999,999.
+    QTest::newRow("quantidade zero") << QByteArray(">5<") << QByteArray(">0<") << QString();
+    QTest::newRow("quantidade 999999") << QByteArray(">5<") << QByteArray(">999999<") << QString();
+    QTest::newRow("quantidade 1000000") << QByteArray(">5<") << QByteArray(">1000000<")
+                                        << qtd.arg(1000000) + G::MsgQuantidadeFaixa.arg("1.000.000", "0");
     QTest::newRow("quantidade vazia") << QByteArray(">5<") << QByteArray("><")
                                       << qtd.arg(QString()) + G::MsgQuantidadeNaoInteira.arg(QString());
     const auto lote = [](const QString &l, const QString &regra) {
@@ -271,7 +277,7 @@ void TstImportarInventarioXml::itensRecusados_data()
                + G::MsgQuantidadeFaixa.arg("1.000.001", "0");
 }
 
-void TstImportarInventarioXml::itensRecusados()
+void TstImportarInventarioXml::itens()
 {
     QFETCH(QByteArray, de);
     QFETCH(QByteArray, para);
@@ -283,7 +289,17 @@ void TstImportarInventarioXml::itensRecusados()
     dialogs.answerConfirm(true);
     FechaLista lista;
     auto *janela = new TfImportar_inventario_xml;
-    janela->carregarXml(grava(modelo().replace(de, para)));
+    janela->importarArquivo(grava(modelo().replace(de, para)));
+    if (erro.isEmpty()) {
+        QVERIFY(janela->importado());
+        QCOMPARE(janela->getQtdErros(), 0);
+        const QByteArray quantidade = para.mid(1, para.size() - 2);
+        QCOMPARE(inventario(), QStringList({QStringLiteral("%1|L1|10").arg(m_clonazepam),
+                                            QStringLiteral("%1|L2|%2").arg(m_clonazepam).arg(quantidade),
+                                            QStringLiteral("%1|A1|7").arg(m_amoxicilina)}));
+        delete janela;
+        return;
+    }
     QCOMPARE(lista.linhas, QStringList({QString(erro).replace(QStringLiteral("\n\r"), QStringLiteral("\n"))}));
     QCOMPARE(janela->getQtdErros(), 1);
     QCOMPARE(janela->getErros(), erro);
@@ -333,6 +349,25 @@ void TstImportarInventarioXml::semCorpoEsvaziaESilencioso()
     QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 1));
     QCOMPARE(transmissoes().size(), 1);
     delete janela;
+}
+
+// The file changed on disk between its reading and the import (the question between them waits
+// for the user): the transmission row keeps the text and MD5 of what was read and imported.
+void TstImportarInventarioXml::guardaOQueFoiLido()
+{
+    base();
+    const QByteArray lido = modelo();
+    const QString arquivo = grava(lido);
+    const I::Leitura leitura = I::le(arquivo);
+    QVERIFY(leitura.erro.isEmpty());
+    grava(QByteArray(lido).replace(">L2<", ">OUTRO<"));
+    QVERIFY(I::importa(db(), leitura.arquivo, Clock::now(), QString()).erros.isEmpty());
+    QCOMPARE(transmissoes(),
+             QStringList(
+                 {QStringLiteral("I|2026-03-01|S|S|") + I::ResultadoTransmissao + u'|'
+                  + QString::fromLatin1(QCryptographicHash::hash(lido, QCryptographicHash::Md5).toHex().toUpper())}));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO")).toString(),
+             I::textoDeclarado(lido));
 }
 
 QTEST_MAIN(TstImportarInventarioXml)

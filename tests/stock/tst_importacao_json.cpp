@@ -101,6 +101,17 @@ class TestImportacaoJson : public QObject
         return o;
     }
 
+    // A reading refusal pointing at the byte at `offset` of x.json.
+    static QString naPosicao(const QByteArray &conteudo, qsizetype offset, const QString &motivo)
+    {
+        const QByteArray antes = conteudo.left(offset);
+        return MsgProblemasLeitura
+               + QStringLiteral("x.json, linha %1, coluna %2: ")
+                     .arg(antes.count('\n') + 1)
+                     .arg(antes.size() - antes.lastIndexOf('\n'))
+               + motivo;
+    }
+
     std::unique_ptr<FixtureDb> fx;
     int produto = 0;
 
@@ -161,6 +172,25 @@ private slots:
         QTest::newRow("no sales array") << QByteArray(
             R"({"header": {"cnpj": "11222333000181", "dataHoraProcessamento": "10/03/2026 08:00:00"}})")
                                         << MsgProblemasLeitura + MsgChaveInvalida("saidas");
+        // What the stricter of the two readers refuses, the file is refused for: else a member written
+        // twice after such a text would pass its check unseen.
+        const QString controle = QStringLiteral("caractere de controle dentro de um texto");
+        for (const char *c : {"\t", "\n"}) {
+            QByteArray json = arquivo({saida(1)});
+            json.replace("\"Centro\"", "\"Cen" + QByteArray(c) + "tro\"");
+            json.replace("\"fornecida\": 2", "\"fornecida\": 1, \"fornecida\": 25");
+            QTest::newRow(c[0] == '\t' ? "raw tab before a repeated member" : "raw line feed before a repeated member")
+                << json << naPosicao(json, json.indexOf("Cen") + 3, controle);
+        }
+        QByteArray surrogate = arquivo({saida(1)});
+        surrogate.replace("\"Centro\"", "\"Centro\\ud800\"");
+        surrogate.replace("\"fornecida\": 2", "\"fornecida\": 1, \"fornecida\": 25");
+        QTest::newRow("lone surrogate before a repeated member")
+            << surrogate << naPosicao(surrogate, surrogate.indexOf("\\ud800") + 6, "sequência de escape inválida");
+        const QByteArray cnpj = "{\"header\": {\"x\": \"\t\", \"cnpj\": \"00.000.000/0000-00\", "
+                                "\"cnpj\": \"11.222.333/0001-81\", \"dataHoraProcessamento\": \"2026-03-10\"}, "
+                                "\"saidas\": []}";
+        QTest::newRow("raw tab before a repeated header cnpj") << cnpj << naPosicao(cnpj, cnpj.indexOf('\t'), controle);
     }
     void reader()
     {
@@ -291,6 +321,12 @@ private slots:
                                         << "O nome do paciente tem mais de 100 caracteres.";
         QTest::newRow("lote longo") << "itens/0/numeroLote" << QJsonValue(QString(21, 'L')) << QByteArray()
                                     << "-Item id 1, " + importgate::MsgLoteLongo.arg(QString(20, 'L') + "...");
+        // A batch is never blanked into another: "L1\u0000" is not L1.
+        QTest::newRow("lote com NUL no fim") << "itens/0/numeroLote" << QJsonValue(QString("L1") + QChar(0))
+                                             << QByteArray() << "-Item id 1, " + importgate::MsgLoteControle.arg("L1?");
+        QTest::newRow("lote com controle no início")
+            << "itens/0/numeroLote" << QJsonValue(QChar(1) + QString("L1")) << QByteArray()
+            << "-Item id 1, " + importgate::MsgLoteControle.arg("?L1");
     }
     void gate()
     {
@@ -311,6 +347,28 @@ private slots:
         } else {
             QVERIFY2(v.erros.contains(erro), qPrintable(v.erros.join('\n')));
         }
+    }
+
+    // The log names a sale by its id as written: "1.5" is not sale 15, nor "-1" sale 1.
+    void idNoLog_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("7") << QJsonValue("7") << "SUCESSO - movimentação ID = 7";
+        QTest::newRow("1.5") << QJsonValue(1.5) << "Erro(s) movimentação ID = 1.5";
+        QTest::newRow("-1") << QJsonValue("-1") << "Erro(s) movimentação ID = -1";
+    }
+    void idNoLog()
+    {
+        QFETCH(QJsonValue, id);
+        QFETCH(QString, linha);
+        QJsonObject s = saida(7);
+        s["id"] = id;
+        const QStringList antes = booksDump(fx->db());
+        const Resultado r = importaArquivo(arquivo({s}));
+        QVERIFY2(r.log.contains("------------------------------------\r\n" + linha + "\r\n"), qPrintable(r.log));
+        if (r.erros > 0)
+            QCOMPARE(booksDump(fx->db()), antes);
     }
 
     // A member written twice outside the sales refuses the file.

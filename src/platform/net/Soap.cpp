@@ -200,6 +200,7 @@ Node parseBody(const QByteArray &reply)
     QList<Node> stack;
     Node root;
     bool haveRoot = false;
+    int elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -208,6 +209,8 @@ Node parseBody(const QByteArray &reply)
         case QXmlStreamReader::StartElement: {
             if (stack.size() >= MaxDepth)
                 throw invalid(QStringLiteral("elementos aninhados além de %1 níveis.").arg(MaxDepth));
+            if (++elements > MaxElements)
+                throw invalid(QStringLiteral("mais de %1 elementos.").arg(MaxElements));
             Node node;
             node.name = reader.name().toString();
             for (const QXmlStreamAttribute &a : reader.attributes())

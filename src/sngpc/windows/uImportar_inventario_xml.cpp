@@ -144,7 +144,7 @@ void TfImportar_inventario_xml::btnImportarClick()
     mensagem(I::MsgIniciando);
     mensagem(I::MsgImportando);
     try {
-        m_resultado = I::importa(*Database::current(), m_caminho, m_arquivo, Clock::now(), RetornaIP());
+        m_resultado = I::importa(*Database::current(), m_arquivo, Clock::now(), RetornaIP());
     } catch (const Error &e) {
         btnSelecionarArquivo->setEnabled(true);
         fldMensagem->setVisible(false);
