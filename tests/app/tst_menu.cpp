@@ -321,6 +321,40 @@ private slots:
         Sistema.ServicosRemotosIndisponiveis = false;
     }
 
+    // A page for the desktop's browser on a desktop that has none: the user is given the address.
+    void paginaSemNavegadorDizOEndereco_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("fimDoEndereco");
+        QTest::newRow("S.N.G.P.C") << QString("btnAnvisaSngpc") << QString("anvisa.gov.br/");
+        QTest::newRow("Site para Enviar o XML") << QString("btnAnvisaSiteUploadXml") << QString("/upload.aspx");
+        QTest::newRow("Notícias Anvisa") << QString("btnAnvisaNoticias") << QString("/anvisa/pt-br");
+    }
+
+    void paginaSemNavegadorDizOEndereco()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, fimDoEndereco);
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        dialogs.setOpensExternally(false);
+        const auto restaura = qScopeGuard([] { Sistema.Online = false; });
+        Sistema.Online = true;
+        TfMenu menu;
+        menu.show();
+        menu.timerLogin->stop();
+        Usuario.NomPessoa = "Farmacêutica";
+        Usuario.CodCategoriaPessoa = "RET";
+
+        menu.executaComando(comando);
+        const QList<ScriptedDialogs::Shown> &vistos = dialogs.shown();
+        QCOMPARE(vistos.size(), 2);
+        QCOMPARE(vistos[0].kind, QString("external"));
+        QVERIFY2(vistos[0].text.endsWith(fimDoEndereco), qPrintable(vistos[0].text));
+        QCOMPARE(vistos[1].kind, QString("message"));
+        QCOMPARE(vistos[1].text, "Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r" + vistos[0].text);
+    }
+
     void ferramentasDoEstoque()
     {
         FixtureDb fx;
