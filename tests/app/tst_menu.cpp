@@ -8,7 +8,11 @@
 #include "frame/uThreadPing.h"
 #include "support/windows/Navegador.h"
 #include "stock/Estoque.h"
+#include "access/windows/uCad_Estabelecimento.h"
+#include "access/windows/uCad_Operador.h"
+#include "access/windows/uCad_Responsavel_Tecnico.h"
 #include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
 
@@ -22,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QScopeGuard>
@@ -353,6 +358,43 @@ private slots:
         QVERIFY2(vistos[0].text.endsWith(fimDoEndereco), qPrintable(vistos[0].text));
         QCOMPARE(vistos[1].kind, QString("message"));
         QCOMPARE(vistos[1].text, "Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r" + vistos[0].text);
+    }
+
+    // The registers the first start forces open on their own in the middle of the screen, not at
+    // the side bar's place of a main window that shows nothing yet.
+    void cadastrosDaPrimeiraExecucaoAbremCentrados_data()
+    {
+        QTest::addColumn<QString>("janela");
+        QTest::newRow("estabelecimento") << "fCad_Estabelecimento";
+        QTest::newRow("responsável técnico") << "fCad_Responsavel_Tecnico";
+        QTest::newRow("operador") << "fCad_Operador";
+    }
+
+    void cadastrosDaPrimeiraExecucaoAbremCentrados()
+    {
+        QFETCH(QString, janela);
+        FixtureDb fx;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        menu.show();
+        menu.timerLogin->stop();
+        QRect lugar;
+        QRect tela;
+        ModalDriver janelas;
+        janelas.on(janela, [&](QWidget *w) {
+            lugar = w->frameGeometry();
+            tela = w->screen()->availableGeometry();
+            w->close();
+        });
+        if (janela == "fCad_Estabelecimento")
+            TfCad_Estabelecimento::Abre(&menu, true);
+        else if (janela == "fCad_Responsavel_Tecnico")
+            TfCad_Responsavel_Tecnico::Abre(&menu, true);
+        else
+            TfCad_Operador::Abre(&menu, true);
+        QCOMPARE(janelas.seen(), QStringList{janela});
+        QVERIFY(!lugar.isEmpty());
+        QCOMPARE(lugar.center(), tela.center());
     }
 
     void ferramentasDoEstoque()
