@@ -11,6 +11,7 @@
 #include "access/windows/uCad_Estabelecimento.h"
 #include "access/windows/uCad_Operador.h"
 #include "access/windows/uCad_Responsavel_Tecnico.h"
+#include "access/windows/uTermo_Uso.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -360,17 +361,19 @@ private slots:
         QCOMPARE(vistos[1].text, "Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r" + vistos[0].text);
     }
 
-    // The registers the first start forces open on their own in the middle of the screen, not at
-    // the side bar's place of a main window that shows nothing yet.
-    void cadastrosDaPrimeiraExecucaoAbremCentrados_data()
+    // The windows of the first start (the terms of use and the registers it forces open) stand on
+    // their own in the middle of the screen, not at the side bar's place of a main window that
+    // shows nothing yet.
+    void janelasDaPrimeiraExecucaoAbremCentradas_data()
     {
         QTest::addColumn<QString>("janela");
+        QTest::newRow("termo de uso") << "fTermo_Uso";
         QTest::newRow("estabelecimento") << "fCad_Estabelecimento";
         QTest::newRow("responsável técnico") << "fCad_Responsavel_Tecnico";
         QTest::newRow("operador") << "fCad_Operador";
     }
 
-    void cadastrosDaPrimeiraExecucaoAbremCentrados()
+    void janelasDaPrimeiraExecucaoAbremCentradas()
     {
         QFETCH(QString, janela);
         FixtureDb fx;
@@ -386,7 +389,9 @@ private slots:
             tela = w->screen()->availableGeometry();
             w->close();
         });
-        if (janela == "fCad_Estabelecimento")
+        if (janela == "fTermo_Uso")
+            (new TfTermo_Uso(&menu))->exec();
+        else if (janela == "fCad_Estabelecimento")
             TfCad_Estabelecimento::Abre(&menu, true);
         else if (janela == "fCad_Responsavel_Tecnico")
             TfCad_Responsavel_Tecnico::Abre(&menu, true);

@@ -13,6 +13,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/settings/IniFile.h"
+#include "platform/widgets/CentraNaTela.h"
 #include "platform/widgets/CursorEspera.h"
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
@@ -69,15 +70,6 @@ bool forcadaSobreAPrincipal(const TfCad_Modelo &janela)
 {
     QWidget *principal = Tform_modelo::janelaPrincipal().janela;
     return janela.Modal && janela.FecharAoGravar && principal && janela.parentWidget() == principal;
-}
-
-void centraNaTela(QWidget &janela)
-{
-    if (QScreen *tela = janela.screen()) {
-        QRect r = janela.frameGeometry();
-        r.moveCenter(tela->availableGeometry().center());
-        janela.move(r.topLeft());
-    }
 }
 
 QDate dataDe(const QDateTime &dt) { return dt.isValid() ? dt.date() : QDate(); }
