@@ -11,6 +11,14 @@
 
 #include <functional>
 
+// Raised by a write when another program kept the file's lock for longer than the write would
+// wait: nothing is wrong with the file, and the write may be tried again.
+class SettingsBusyError : public SettingsError
+{
+public:
+    using SettingsError::SettingsError;
+};
+
 // An INI settings file with the semantics of the Windows profile functions: sections and keys are
 // found without regard to case, values are plain text (no quoting or escaping), booleans are
 // "0"/"1", and a missing file, section or key yields the caller's default. Any number of holders,
@@ -20,18 +28,9 @@
 // another one wrote meanwhile. A write holds the lock file "<file>.lock" beside it from its reading
 // to its saving, so two processes never interleave (writers waiting for it take their turns through
 // "<file>.vez"), and a file is read by opening it, so one that another writer is replacing is never
-// taken as missing. Lines
-// may end in LF, CR LF or a lone CR; each line is written back with its own ending. A file that
-// exists but cannot be read, or cannot be written, raises SettingsError instead of being silently
-// ignored.
-// Raised by a write when another program kept the file's lock for longer than the write would
-// wait: nothing is wrong with the file, and the write may be tried again.
-class SettingsBusyError : public SettingsError
-{
-public:
-    using SettingsError::SettingsError;
-};
-
+// taken as missing. Lines may end in LF, CR LF or a lone CR; each line is written back with its own
+// ending. A file that exists but cannot be read, or cannot be written, raises SettingsError instead
+// of being silently ignored.
 class IniFile
 {
 public:
