@@ -24,6 +24,10 @@ namespace {
 
 const QString NL = QStringLiteral("\n\r");
 
+// Far longer than a write of another copy takes, short enough not to leave the start on a window
+// that is not painted yet.
+constexpr int EsperaTravaConfiguracaoMs = 2000;
+
 void informa(const QString &texto) { Informa(texto, QStringLiteral("Informação")); }
 
 QString arquivoNaPasta(const QString &nome) { return Paths::join(Sistema.PastaSistema, nome); }
@@ -233,14 +237,22 @@ Desfecho Sequencia::exibicao()
         return Desfecho::PastaSemGravacao;
     }
     liberaAtributos();
-    try {
-        IniFile ini = Configuracao::abre();
-        ini.writeBool(Configuracao::SecSistema, Configuracao::KeyReadOnly, false);
-    } catch (const std::exception &) {
-        informa(msgConfiguracaoSomenteLeitura());
-        return Desfecho::ConfiguracaoSomenteLeitura;
+    for (;;) {
+        try {
+            IniFile ini = Configuracao::abre();
+            ini.setLockWait(EsperaTravaConfiguracaoMs);
+            ini.writeBool(Configuracao::SecSistema, Configuracao::KeyReadOnly, false);
+            return Desfecho::Pronto;
+        } catch (const SettingsBusyError &e) {
+            if (ExibeMensagem(e.message().toHtmlEscaped(), QStringLiteral("Informação"), 0, 0, BotaoTentarNovamente,
+                              BotaoSair)
+                != 1)
+                return Desfecho::ConfiguracaoEmUso;
+        } catch (const std::exception &) {
+            informa(msgConfiguracaoSomenteLeitura());
+            return Desfecho::ConfiguracaoSomenteLeitura;
+        }
     }
-    return Desfecho::Pronto;
 }
 
 void Sequencia::trataCopiaAnterior(const QString &caminho)

@@ -18,6 +18,7 @@ enum class Desfecho {
     Pronto,                          // start-up went through (a user is logged in)
     PastaSemGravacao,                // the program folder cannot be written
     ConfiguracaoSomenteLeitura,      // the settings file cannot be written
+    ConfiguracaoEmUso,               // another program holds the settings file's lock, and the user gave up
     BancoAusenteRestauracaoRecusada, // no database and the restore was refused
     BancoAusenteRestauracaoFalhou,   // no database and no backup could be restored
     BancoNaoReconhecido,             // the file is not a database: repaired, and the program ends
@@ -48,6 +49,8 @@ QString msgBancoNaoEncontradoPergunta(const QString &caminho);
 QString msgBancoNaoEncontrado(const QString &caminho);
 QString msgBancoInacessivel(const QString &caminho, const QString &detalhe);
 QString msgEstruturaNaoAtualizada(const QString &detalhe);
+inline const QString BotaoTentarNovamente = QStringLiteral("Tentar novamente");
+inline const QString BotaoSair = QStringLiteral("Sair");
 inline const QString MsgCopiaRecuperada =
     QStringLiteral("Copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
 inline const QString MsgCopiaRecuperadaBancoVazio =
@@ -127,7 +130,9 @@ public:
 
     // Main window creation: PastaSistema, the folders bkp, nfe (+ processadas) and xml.
     void criacao(const QString &pastaSistema);
-    // First showing: the write tests. Pronto means the start-up timer may be armed.
+    // First showing: the write tests. Pronto means the start-up timer may be armed. A settings file
+    // another program holds is waited for only briefly (the main window is not painted meanwhile);
+    // then the user is told and may try again.
     Desfecho exibicao();
     // The start-up timer: everything from the database to the login and what follows it.
     Desfecho timerLogin();

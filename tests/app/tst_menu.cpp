@@ -8,7 +8,12 @@
 #include "frame/uThreadPing.h"
 #include "support/windows/Navegador.h"
 #include "stock/Estoque.h"
+#include "access/windows/uCad_Estabelecimento.h"
+#include "access/windows/uCad_Operador.h"
+#include "access/windows/uCad_Responsavel_Tecnico.h"
+#include "access/windows/uTermo_Uso.h"
 #include "testsupport/FixtureDb.h"
+#include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
 #include "testsupport/Waits.h"
@@ -23,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QScopeGuard>
@@ -325,6 +331,81 @@ private slots:
         QVERIFY(menu.pnlBrowser->isVisible());
         Sistema.Online = false;
         Sistema.ServicosRemotosIndisponiveis = false;
+    }
+
+    // A page for the desktop's browser on a desktop that has none: the user is given the address.
+    void paginaSemNavegadorDizOEndereco_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("fimDoEndereco");
+        QTest::newRow("S.N.G.P.C") << QString("btnAnvisaSngpc") << QString("anvisa.gov.br/");
+        QTest::newRow("Site para Enviar o XML") << QString("btnAnvisaSiteUploadXml") << QString("/upload.aspx");
+        QTest::newRow("Notícias Anvisa") << QString("btnAnvisaNoticias") << QString("/anvisa/pt-br");
+    }
+
+    void paginaSemNavegadorDizOEndereco()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, fimDoEndereco);
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        dialogs.setOpensExternally(false);
+        const auto restaura = qScopeGuard([] { Sistema.Online = false; });
+        Sistema.Online = true;
+        TfMenu menu;
+        menu.show();
+        menu.timerLogin->stop();
+        Usuario.NomPessoa = "Farmacêutica";
+        Usuario.CodCategoriaPessoa = "RET";
+
+        menu.executaComando(comando);
+        const QList<ScriptedDialogs::Shown> &vistos = dialogs.shown();
+        QCOMPARE(vistos.size(), 2);
+        QCOMPARE(vistos[0].kind, QString("external"));
+        QVERIFY2(vistos[0].text.endsWith(fimDoEndereco), qPrintable(vistos[0].text));
+        QCOMPARE(vistos[1].kind, QString("message"));
+        QCOMPARE(vistos[1].text, "Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r" + vistos[0].text);
+    }
+
+    // The windows of the first start (the terms of use and the registers it forces open) stand on
+    // their own in the middle of the screen, not at the side bar's place of a main window that
+    // shows nothing yet.
+    void janelasDaPrimeiraExecucaoAbremCentradas_data()
+    {
+        QTest::addColumn<QString>("janela");
+        QTest::newRow("termo de uso") << "fTermo_Uso";
+        QTest::newRow("estabelecimento") << "fCad_Estabelecimento";
+        QTest::newRow("responsável técnico") << "fCad_Responsavel_Tecnico";
+        QTest::newRow("operador") << "fCad_Operador";
+    }
+
+    void janelasDaPrimeiraExecucaoAbremCentradas()
+    {
+        QFETCH(QString, janela);
+        FixtureDb fx;
+        ScriptedDialogs dialogs;
+        TfMenu menu;
+        menu.show();
+        menu.timerLogin->stop();
+        QRect lugar;
+        QRect tela;
+        ModalDriver janelas;
+        janelas.on(janela, [&](QWidget *w) {
+            lugar = w->frameGeometry();
+            tela = w->screen()->availableGeometry();
+            w->close();
+        });
+        if (janela == "fTermo_Uso")
+            (new TfTermo_Uso(&menu))->exec();
+        else if (janela == "fCad_Estabelecimento")
+            TfCad_Estabelecimento::Abre(&menu, true);
+        else if (janela == "fCad_Responsavel_Tecnico")
+            TfCad_Responsavel_Tecnico::Abre(&menu, true);
+        else
+            TfCad_Operador::Abre(&menu, true);
+        QCOMPARE(janelas.seen(), QStringList{janela});
+        QVERIFY(!lugar.isEmpty());
+        QCOMPARE(lugar.center(), tela.center());
     }
 
     void ferramentasDoEstoque()

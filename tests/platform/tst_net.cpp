@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -21,6 +23,17 @@ NetError::Kind failureKind(const std::function<void()> &call)
         return e.kind();
     }
     return NetError::Kind::Other;
+}
+
+// The message of the NetError the call raises; empty when it raises none.
+QString failureMessage(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const NetError &e) {
+        return e.message();
+    }
+    return {};
 }
 } // namespace
 
@@ -215,6 +228,35 @@ private slots:
         QCOMPARE(lastDone, qint64(payload.size()));
         QCOMPARE(lastTotal, qint64(payload.size()));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"restaurar_bkp.zip"});
+    }
+
+    // A plain http server on the https address (it answers the hand-shake in clear) is named as a
+    // server that offers no secure connection, not as a refused certificate; both stay refusals.
+    void handshakeFailureIsToldFromACertificateRefusal()
+    {
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        connect(&plain, &QTcpServer::newConnection, &plain, [&] {
+            while (QTcpSocket *socket = plain.nextPendingConnection()) {
+                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            }
+        });
+        HttpClient http;
+        const QString address = QStringLiteral("https://127.0.0.1:%1/").arg(plain.serverPort());
+        QCOMPARE(int(failureKind([&] { http.get(address); })), int(NetError::Kind::Tls));
+        const QString noTls = failureMessage([&] { http.get(address); });
+        QVERIFY2(noTls.startsWith("O servidor 127.0.0.1 não ofereceu conexão segura (TLS), exigida para ele."),
+                 qPrintable(noTls));
+        QVERIFY(!noTls.contains("certificado"));
+
+        TestCertificate certificado;
+        if (!certificado.ok())
+            QSKIP("openssl is not available");
+        FakeHttpServer server;
+        server.acceptTls(certificado.certificate(), certificado.key());
+        const QString refused = failureMessage([&] { http.get(server.secureBaseUrl()); });
+        QVERIFY2(refused.contains("o certificado do servidor não é válido ou não é confiável"), qPrintable(refused));
     }
 
     void selfSignedCertificateIsRefused()

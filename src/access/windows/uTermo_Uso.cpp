@@ -5,6 +5,7 @@
 #include "frame/global.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/Paths.h"
+#include "platform/widgets/CentraNaTela.h"
 
 #include <QPushButton>
 #include <QSaveFile>
@@ -62,6 +63,12 @@ TfTermo_Uso::TfTermo_Uso(QWidget *parent) : Tform_modelo(parent, QStringLiteral(
     connect(naoConcordo, &QPushButton::clicked, this, &QDialog::reject);
     pnlBotoes->layout()->addWidget(concordo);
     pnlBotoes->layout()->addWidget(naoConcordo);
+}
+
+void TfTermo_Uso::FormShow()
+{
+    Tform_modelo::FormShow();
+    centraNaTela(*this);
 }
 
 void TfTermo_Uso::btnConcordoClick()

@@ -15,6 +15,10 @@ public:
 
     static QString textoTermo();
 
+protected:
+    // Shown on its own before anything else, in the middle of the screen.
+    void FormShow() override;
+
 private:
     void btnConcordoClick();
 

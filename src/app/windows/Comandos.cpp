@@ -75,10 +75,10 @@ std::function<void()> pagina(TfMenu &menu, const QString &endereco, const QStrin
     return [&menu, endereco, titulo] { menu.AbrirPaginaWeb(endereco, titulo); };
 }
 
-// A page opened by the desktop's browser.
+// A page opened by the desktop's browser; without one the user is given the address.
 std::function<void()> externo(const QString &endereco)
 {
-    return [endereco] { Dialogs::instance().openExternally(endereco); };
+    return [endereco] { Dialogs::instance().openExternallyOrTell(endereco); };
 }
 
 // The monthly relations of notifications: the warning first, then an establishment's relation.

@@ -339,7 +339,7 @@ void TfMenu::montaPaineis(QWidget *area)
     wbMenu->setOpenExternalLinks(false);
     wbMenu->setOpenLinks(false);
     connect(wbMenu, &QTextBrowser::anchorClicked, this,
-            guarded([](const QUrl &url) { Dialogs::instance().openExternally(url.toString()); }));
+            guarded([](const QUrl &url) { Dialogs::instance().openExternallyOrTell(url.toString()); }));
     connect(voltar, &QPushButton::clicked, wbMenu, &QTextBrowser::backward);
     connect(avancar, &QPushButton::clicked, wbMenu, &QTextBrowser::forward);
     connect(wbMenu, &QTextBrowser::backwardAvailable, voltar, &QPushButton::setEnabled);
@@ -757,7 +757,7 @@ void TfMenu::mostraEnquete(const QString &endereco)
     if (const Navegador &navegador = Navegador::instancia(); navegador.janela)
         navegador.janela(this, endereco, QString(), true);
     else
-        Dialogs::instance().openExternally(endereco);
+        Dialogs::instance().openExternallyOrTell(endereco);
 }
 
 void TfMenu::mostraNovidades() { TfDica::Mostrar(this); }
@@ -856,7 +856,7 @@ void TfMenu::AbrirPaginaWeb(const QString &endereco, const QString &titulo, cons
                         .arg(titulo.toHtmlEscaped(), endereco.toHtmlEscaped()));
     pnlBrowser->setMaximumHeight(QWIDGETSIZE_MAX);
     pnlBrowser->setVisible(true);
-    Dialogs::instance().openExternally(endereco);
+    Dialogs::instance().openExternallyOrTell(endereco);
 }
 
 void TfMenu::mostraAguarde(const QString &mensagem, int total)

@@ -13,6 +13,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/settings/IniFile.h"
+#include "platform/widgets/CentraNaTela.h"
 #include "platform/widgets/CursorEspera.h"
 #include "platform/widgets/EditMask.h"
 #include "platform/widgets/FieldBinder.h"
@@ -61,6 +62,15 @@ void semErro(F &&f)
 
 // The criteria panel's least height (its title band included).
 constexpr int AlturaCriterios = 48;
+
+// A register forced open over the main window (the first start's establishment, technical
+// responsible and operator, before anything else is open) stands in the middle of the screen
+// rather than beside a side bar that is not there yet.
+bool forcadaSobreAPrincipal(const TfCad_Modelo &janela)
+{
+    QWidget *principal = Tform_modelo::janelaPrincipal().janela;
+    return janela.Modal && janela.FecharAoGravar && principal && janela.parentWidget() == principal;
+}
 
 QDate dataDe(const QDateTime &dt) { return dt.isValid() ? dt.date() : QDate(); }
 
@@ -331,6 +341,8 @@ void TfCad_Modelo::FormShow()
     }
 
     Tform_modelo::FormShow();
+    if (forcadaSobreAPrincipal(*this))
+        centraNaTela(*this);
     AtualizaBotoes();
 
     if (!qryEdicao->isOpen() && !Tabela.isEmpty()) {
@@ -383,8 +395,11 @@ void TfCad_Modelo::cabeInteira()
     int altura = heightForWidth(width());
     if (screen())
         altura = std::min(altura, screen()->availableGeometry().height() - 40);
-    if (altura > height())
+    if (altura > height()) {
         resize(width(), altura);
+        if (forcadaSobreAPrincipal(*this))
+            centraNaTela(*this);
+    }
 }
 
 bool TfCad_Modelo::emUso() const

@@ -12,6 +12,11 @@ void globalInit()
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+QString semTls(const QString &peer, const QString &detail)
+{
+    return QStringLiteral("O servidor %1 não ofereceu conexão segura (TLS), exigida para ele.\n\r%2").arg(peer, detail);
+}
 } // namespace
 
 CurlEasy::CurlEasy(const TransferControl &control) : m_control(control)
@@ -193,17 +198,18 @@ void CurlEasy::raise(CURLcode code, const QString &peer) const
         throw NetError(Kind::Connect,
                        QStringLiteral("Não foi possível comunicar com %1.\n\r%2").arg(peer, detail), status);
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CACERT_BADFILE:
         throw NetError(Kind::Tls,
                        QStringLiteral("A conexão segura com %1 foi recusada: o certificado do servidor não "
                                       "é válido ou não é confiável.\n\r%2")
                            .arg(peer, detail));
-    case CURLE_USE_SSL_FAILED:
-        throw NetError(Kind::TlsNotOffered,
-                       QStringLiteral("O servidor %1 não ofereceu conexão segura (TLS), exigida para ele.\n\r%2")
-                           .arg(peer, detail));
+    case CURLE_SSL_CONNECT_ERROR:
+        // The hand-shake failed before any certificate was seen: a server answering in clear (an
+        // http server on the https address) or one that speaks no TLS this program accepts. Still
+        // a refusal, never a reason to go on in clear.
+        throw NetError(Kind::Tls, semTls(peer, detail));
+    case CURLE_USE_SSL_FAILED: throw NetError(Kind::TlsNotOffered, semTls(peer, detail));
     case CURLE_LOGIN_DENIED:
     case CURLE_AUTH_ERROR:
         throw NetError(Kind::Login, QStringLiteral("O servidor %1 recusou o usuário ou a senha.").arg(peer), status);

@@ -3,10 +3,12 @@
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -22,29 +24,53 @@ bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::Case
 // Another program (or a second copy of this one) may write the same file at the same moment. Every
 // read-modify-write holds the lock file beside it, so no writer saves a copy read before another's
 // write. A lock left by a process that died is taken over.
+//
+// Writers queue at a second lock, the turn: the one holding it is the next to take the file's lock,
+// and it lets the turn go once it has the lock. A writer writing back to back must queue for the turn
+// before each write, so one that waits gets the lock at the next release instead of only when its
+// look happens to fall between two writes.
 class Trava
 {
 public:
-    explicit Trava(const QString &path) : m_lock(path + QStringLiteral(".lock"))
+    Trava(const QString &path, int esperaMs)
+        : m_vez(path + QStringLiteral(".vez")), m_lock(path + QStringLiteral(".lock"))
     {
         // A first start may find no configuration folder yet.
         if (!Paths::criaPastaPrivada(QFileInfo(path).absolutePath()))
             throw SettingsError(QStringLiteral("Não foi possível criar a pasta do arquivo de configuração %1.")
                                     .arg(path));
-        if (m_lock.tryLock(kEspera))
+        const QDeadlineTimer prazo(esperaMs);
+        QLockFile *falhou = &m_vez;
+        if (toma(m_vez, prazo)) {
+            falhou = toma(m_lock, prazo) ? nullptr : &m_lock;
+            m_vez.unlock();
+        }
+        if (!falhou)
             return;
-        if (m_lock.error() == QLockFile::LockFailedError)
-            throw SettingsError(QStringLiteral("O arquivo de configuração %1 está em uso por outro programa. "
-                                               "Tente novamente.")
-                                    .arg(path));
+        if (falhou->error() == QLockFile::LockFailedError)
+            throw SettingsBusyError(QStringLiteral("O arquivo de configuração %1 está em uso por outro programa. "
+                                                   "Tente novamente.")
+                                        .arg(path));
         throw SettingsError(QStringLiteral("Não foi possível gravar o arquivo de configuração %1: não foi possível "
                                            "criar a trava %2.")
                                 .arg(path, path + QStringLiteral(".lock")));
     }
 
 private:
-    // Far longer than any write takes: only a process stuck while holding the lock reaches it.
-    static constexpr int kEspera = 30000;
+    // Looks again every few milliseconds until the deadline (QLockFile's own wait doubles its pause
+    // up to seconds, and a pause that long mostly falls inside another holder's next write).
+    static bool toma(QLockFile &lock, const QDeadlineTimer &prazo)
+    {
+        while (!lock.tryLock(0)) {
+            if (lock.error() != QLockFile::LockFailedError || prazo.hasExpired())
+                return false;
+            QThread::msleep(kPausaMs);
+        }
+        return true;
+    }
+
+    static constexpr int kPausaMs = 5;
+    QLockFile m_vez;
     QLockFile m_lock;
 };
 } // namespace
@@ -299,7 +325,7 @@ void IniFile::eraseSection(const QString &section)
 
 void IniFile::altera(const std::function<bool()> &mudanca)
 {
-    Trava trava(m_path);
+    Trava trava(m_path, m_esperaTravaMs);
     load();
     if (mudanca())
         save();

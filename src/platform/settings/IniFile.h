@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Errors.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -9,6 +11,14 @@
 
 #include <functional>
 
+// Raised by a write when another program kept the file's lock for longer than the write would
+// wait: nothing is wrong with the file, and the write may be tried again.
+class SettingsBusyError : public SettingsError
+{
+public:
+    using SettingsError::SettingsError;
+};
+
 // An INI settings file with the semantics of the Windows profile functions: sections and keys are
 // found without regard to case, values are plain text (no quoting or escaping), booleans are
 // "0"/"1", and a missing file, section or key yields the caller's default. Any number of holders,
@@ -16,17 +26,21 @@
 // as it is on disk now, and a write goes to disk at once (atomically, readable by the user only,
 // creating missing folders) changing the line of its key only, so a holder never writes back what
 // another one wrote meanwhile. A write holds the lock file "<file>.lock" beside it from its reading
-// to its saving, so two processes never interleave, and a file is read by opening it, so one that
-// another writer is replacing is never taken as missing. Lines
-// may end in LF, CR LF or a lone CR; each line is written back with its own ending. A file that
-// exists but cannot be read, or cannot be written, raises SettingsError instead of being silently
-// ignored.
+// to its saving, so two processes never interleave (writers waiting for it take their turns through
+// "<file>.vez"), and a file is read by opening it, so one that another writer is replacing is never
+// taken as missing. Lines may end in LF, CR LF or a lone CR; each line is written back with its own
+// ending. A file that exists but cannot be read, or cannot be written, raises SettingsError instead
+// of being silently ignored.
 class IniFile
 {
 public:
     explicit IniFile(const QString &path);
 
     const QString &fileName() const { return m_path; }
+
+    // How long a write waits for the lock another holder keeps before it raises SettingsBusyError.
+    // The default is far longer than any write takes: only a holder stuck with the lock reaches it.
+    void setLockWait(int ms) { m_esperaTravaMs = ms; }
 
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
     int readInteger(const QString &section, const QString &key, int def = 0) const;
@@ -78,5 +92,6 @@ private:
     qsizetype sectionEnd(const QString &section) const;
 
     QString m_path;
+    int m_esperaTravaMs = 30000;
     mutable QVector<Line> m_lines;
 };

@@ -85,7 +85,7 @@ TfEnviar_Inventario::TfEnviar_Inventario(QWidget *pai) : Tform_modelo(pai, QStri
     connect(btnSalvarEmDisco, &QPushButton::clicked, this, guarded([this](bool) { btnSalvarEmDiscoClick(); }));
     connect(btnEnviar, &QPushButton::clicked, this, guarded([this](bool) { btnEnviarClick(); }));
     connect(lblSiteSngpc, &QLabel::linkActivated, this,
-            guarded([](const QString &) { Dialogs::instance().openExternally(Configuracao::siteSngpc()); }));
+            guarded([](const QString &) { Dialogs::instance().openExternallyOrTell(Configuracao::siteSngpc()); }));
     if (cbResponsavel->currentIndex() >= 0) {
         cbResponsavelCloseUp();
         fldSenha->setFocus();

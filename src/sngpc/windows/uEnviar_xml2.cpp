@@ -88,7 +88,7 @@ TfEnviar_xml2::TfEnviar_xml2(QWidget *pai, qint64 seqTransmissao)
                                             "Salvar em Disco para gerar o arquivo ZIP do XML."));
     for (QLabel *link : {lblSiteSngpc, lblSiteEnvio})
         connect(link, &QLabel::linkActivated, this,
-                guarded([](const QString &url) { Dialogs::instance().openExternally(url); }));
+                guarded([](const QString &url) { Dialogs::instance().openExternallyOrTell(url); }));
 
     memoMensagem = new QPlainTextEdit(pnlDados);
     memoMensagem->setObjectName(QStringLiteral("memoMensagem"));
