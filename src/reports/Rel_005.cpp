@@ -148,9 +148,9 @@ void monta(Relatorio &r, Tipo tipo)
 {
     const Definicao &d = definicao(tipo);
     r.paisagem = true;
-    Banda *cab = r.banda(QStringLiteral("bndCabecalho"));
-    cab->itens.push_back(rotulo(QStringLiteral("QRLabelClasse"), QStringLiteral("Classe Terapêutica:"), 640, 71, 120, 13));
-    cab->itens.push_back(rotulo(QStringLiteral("qrlClasse"), QString(), 762, 71, 280, 13, true));
+    // The class on a line of its own: beside the report's name, a long title with its period ran
+    // into it.
+    relatorios::adicionaLinhaClasse(r);
 
     Banda *info = r.banda(QStringLiteral("bndInfo"));
     info->altura = 66;

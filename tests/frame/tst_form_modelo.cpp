@@ -9,20 +9,22 @@
 #include "testsupport/Waits.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextLayout>
 #include <QTimer>
-#include <QFileInfo>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -390,6 +392,48 @@ private slots:
         QVERIFY(dialogs.openFileName(QStringLiteral("Abrir"), pasta.path(), QStringLiteral("Arquivos XML (*.xml)"))
                     .isEmpty());
         QCOMPARE(linha, (QStringList{QStringLiteral("Notas"), QStringLiteral("Pasta"), data}));
+    }
+
+    // The list in detail at the dialog's own size: the date column shows a file's date and time
+    // whole, the year included, under its whole title, without scrolling sideways.
+    void fileDialogDateColumnWhole()
+    {
+        QVERIFY(QtDialogs::instalaTraducoesQt());
+        QTemporaryDir pasta;
+        QFile nota(pasta.filePath(QStringLiteral("nota.xml")));
+        QVERIFY(nota.open(QIODevice::WriteOnly));
+        nota.close();
+        const QString data = QFileInfo(nota).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        QString titulo, mostrado;
+        int precisa = 0, largura = 0, direita = 0, visivel = 0, tituloPrecisa = 0;
+        QtDialogs dialogs;
+        ModalDriver abrir;
+        abrir.on<QFileDialog>(QStringLiteral("QFileDialog"), [&](QFileDialog *dialogo) {
+            auto *detalhe = dialogo->findChild<QToolButton *>(QStringLiteral("detailModeButton"));
+            auto *lista = dialogo->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (detalhe && lista) {
+                QTest::mouseClick(detalhe, Qt::LeftButton);
+                QTRY_VERIFY(lista->isVisible() && lista->model()->rowCount(lista->rootIndex()) == 1);
+                const QModelIndex celula = lista->model()->index(0, 3, lista->rootIndex());
+                titulo = lista->model()->headerData(3, Qt::Horizontal).toString();
+                mostrado = celula.data().toString();
+                const QRect r = lista->visualRect(celula);
+                const int margem = lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1;
+                precisa = lista->fontMetrics().horizontalAdvance(mostrado) + 2 * margem;
+                largura = r.width();
+                direita = r.right();
+                visivel = lista->viewport()->width();
+                tituloPrecisa = lista->header()->sectionSizeHint(3);
+            }
+            dialogo->reject();
+        });
+        QVERIFY(dialogs.openFileName(QStringLiteral("Abrir"), pasta.path(), QStringLiteral("Arquivos XML (*.xml)"))
+                    .isEmpty());
+        QCOMPARE(titulo, QStringLiteral("Data de modificação"));
+        QCOMPARE(mostrado, data);
+        QVERIFY2(largura >= precisa && largura >= tituloPrecisa,
+                 qPrintable(QStringLiteral("%1 < %2 or %3").arg(largura).arg(precisa).arg(tituloPrecisa)));
+        QVERIFY2(direita < visivel, qPrintable(QStringLiteral("%1 >= %2").arg(direita).arg(visivel)));
     }
 
     // The save dialog names one file: the name typed goes into the folder the dialog shows, quotes

@@ -321,6 +321,74 @@ private slots:
         QCOMPARE(posicaoFim(edit.inputMask(), edit.displayText(), u' '), 10);
     }
 
+    // A click past what an editor shows puts the cursor right after it; a value the program put
+    // there is replaced by what is typed after it, a value the user typed is continued, and a click
+    // on a preset's text edits it in place. A character the mask refuses leaves the preset.
+    void clickAndTypeOverAValue_data()
+    {
+        QTest::addColumn<QString>("classica");
+        QTest::addColumn<QString>("preset"); // put there by the program
+        QTest::addColumn<QString>("antes");  // typed from the first position before the click
+        QTest::addColumn<int>("clique");     // position clicked; -1: the right end of the box
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("mostrado");
+        QTest::newRow("days preset") << "#999;1;_"
+                                     << "0"
+                                     << "" << -1 << "800"
+                                     << "800_";
+        QTest::newRow("days typed") << "#999;1;_"
+                                    << ""
+                                    << "8" << -1 << "00"
+                                    << "800_";
+        QTest::newRow("days preset, a letter") << "#999;1;_"
+                                               << "0"
+                                               << "" << -1 << "x"
+                                               << "0___";
+        QTest::newRow("date preset, past it") << "99/99/9999;1; "
+                                              << "01/12/2026"
+                                              << "" << -1 << "15122026"
+                                              << "15/12/2026";
+        QTest::newRow("date preset, its month") << "99/99/9999;1; "
+                                                << "01/12/2026"
+                                                << "" << 3 << "11"
+                                                << "01/11/2026";
+        QTest::newRow("date typed in part") << "99/99/9999;1; "
+                                            << ""
+                                            << "120" << -1 << "52024"
+                                            << "12/05/2024";
+    }
+    void clickAndTypeOverAValue()
+    {
+        QFETCH(QString, classica);
+        QFETCH(QString, preset);
+        QFETCH(QString, antes);
+        QFETCH(int, clique);
+        QFETCH(QString, digitado);
+        QFETCH(QString, mostrado);
+        QWidget janela;
+        QLineEdit outro(&janela), edit(&janela);
+        edit.setGeometry(0, 30, 200, 24);
+        aplicaMascara(&edit, translateEditMask(classica).inputMask);
+        edit.setText(preset);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        if (!antes.isEmpty()) {
+            QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(2, edit.height() / 2));
+            QTest::keyClicks(&edit, antes);
+            outro.setFocus();
+        }
+        QPoint ponto(edit.width() - 4, edit.height() / 2);
+        if (clique >= 0) {
+            int x = 0;
+            while (x < edit.width() && edit.cursorPositionAt(QPoint(x, ponto.y())) < clique)
+                ++x;
+            ponto.setX(x);
+        }
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, ponto);
+        QTest::keyClicks(&edit, digitado);
+        QCOMPARE(edit.displayText(), mostrado);
+    }
+
     // A value the program presets (from an invoice) is held to its editor's limit, as typing is.
     void presetKeepsTheEditorsLimit()
     {

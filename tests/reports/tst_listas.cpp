@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace report;
@@ -383,6 +384,31 @@ private slots:
         QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("DbError Ocorreu um erro. Mensagem : ")),
                  qPrintable(dialogs.lastText()));
         QVERIFY(janela.isEnabled() && janela.lblTotalRecords->isHidden());
+    }
+
+    // The days box shows its preset "0": a click in its right half and "800" typed ask for 800 days,
+    // and the batches expiring within them are listed.
+    void diasDigitadosSobreOPadrao()
+    {
+        FixtureDb fx;
+        historia(fx);
+        ScriptedDialogs dialogs;
+        gravaPdf(fx.pasta().file(QStringLiteral("validade.pdf")));
+        TfRel_010 janela;
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        QLineEdit *dias = janela.fldNUM_DIAS;
+        QCOMPARE(dias->displayText(), QStringLiteral("0___"));
+        QTest::mouseClick(dias, Qt::LeftButton, {}, QPoint(dias->width() * 3 / 4, dias->height() / 2));
+        QTest::keyClicks(dias, QStringLiteral("800"));
+        QCOMPARE(dias->text(), QStringLiteral("800"));
+        const QString limite = d(2, 4).addDays(800).toString(QStringLiteral("dd/MM/yyyy"));
+        QCOMPARE(janela.lblDAT_VALIDADE->text(), QStringLiteral(" ( %1 )").arg(limite));
+        QTest::mouseClick(janela.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList());
+        const QString texto = textoPdf();
+        QVERIFY2(texto.contains(relValidade::NomeAVencer + limite), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("DIAZEPAM 10 MG L3 1.0023.0081.002-0 17/04/2024 5")), qPrintable(texto));
     }
 
     // A distributor lists its controlled medicines without the class selector.

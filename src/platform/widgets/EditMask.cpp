@@ -73,6 +73,44 @@ int posicaoFim(const QString &inputMask, const QString &displayText, QChar branc
 
 namespace {
 
+// The blank character of a Qt input mask: the one after its last ";", else a blank.
+QChar brancoDe(const QString &mascara)
+{
+    const qsizetype sep = mascara.lastIndexOf(u';');
+    return sep >= 0 && sep + 1 < mascara.size() ? mascara[sep + 1] : QChar(u' ');
+}
+
+// The text the user left in an editor by the last edit of his own. An editor showing anything
+// else, and more than its mask, holds a value the program put there: a preset.
+const char *const TextoDoUsuario = "quivarel_textoDoUsuario";
+const char *const Acompanhado = "quivarel_acompanhado";
+
+void acompanha(QLineEdit *edit)
+{
+    if (edit->property(Acompanhado).toBool())
+        return;
+    edit->setProperty(Acompanhado, true);
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+                     [edit](const QString &texto) { edit->setProperty(TextoDoUsuario, texto); });
+}
+
+bool mostraPreset(const QLineEdit *edit)
+{
+    const QVariant doUsuario = edit->property(TextoDoUsuario);
+    return !semDigitacao(edit) && (!doUsuario.isValid() || doUsuario.toString() != edit->text());
+}
+
+// Whether the mask takes `texto` typed at its first position.
+bool aceitaNoInicio(const QString &mascara, const QString &texto)
+{
+    QLineEdit prova;
+    prova.setInputMask(mascara);
+    const QString vazio = prova.text();
+    prova.setCursorPosition(0);
+    prova.insert(texto);
+    return prova.text() != vazio;
+}
+
 // One filter for the whole application: every line edit with an input mask, whoever set the mask.
 class CursorNoInicio : public QObject
 {
@@ -89,21 +127,14 @@ protected:
         auto *edit = qobject_cast<QLineEdit *>(watched);
         if (!edit || edit->inputMask().isEmpty() || edit->isReadOnly() || !edit->isEnabled())
             return false;
-        // End stops at the first free position after what was typed (else the last free one), so
-        // the next character typed is taken instead of falling past the mask.
-        if (tipo == QEvent::KeyPress) {
-            const auto *tecla = static_cast<QKeyEvent *>(event);
-            if (tecla->key() != Qt::Key_End || tecla->modifiers() != Qt::NoModifier)
-                return false;
-            const QString mascara = edit->inputMask();
-            const qsizetype sep = mascara.lastIndexOf(u';');
-            const QChar branco = sep >= 0 && sep + 1 < mascara.size() ? mascara[sep + 1] : QChar(u' ');
-            edit->deselect();
-            edit->setCursorPosition(posicaoFim(mascara, edit->displayText(), branco));
-            return true;
-        }
-        if (!semDigitacao(edit))
+        acompanha(edit);
+        if (tipo == QEvent::KeyPress)
+            return tecla(edit, *static_cast<QKeyEvent *>(event));
+        if (!semDigitacao(edit)) {
+            if (tipo == QEvent::MouseButtonPress)
+                return clique(edit, *static_cast<QMouseEvent *>(event));
             return false;
+        }
         if (tipo == QEvent::FocusIn) {
             // After the editor's own handling, which may select or place the cursor.
             QTimer::singleShot(0, edit, [edit] {
@@ -121,6 +152,45 @@ protected:
         edit->deselect();
         edit->setCursorPosition(0);
         return true;   // the click would put the cursor where it landed
+    }
+
+private:
+    // End stops at the first free position after what was typed (else the last free one), so the
+    // next character typed is taken instead of falling past the mask. A character typed where the
+    // next one is taken after a preset (or past it) replaces the preset instead of trailing it.
+    static bool tecla(QLineEdit *edit, const QKeyEvent &tecla)
+    {
+        const QString mascara = edit->inputMask();
+        if (tecla.key() == Qt::Key_End && tecla.modifiers() == Qt::NoModifier) {
+            edit->deselect();
+            edit->setCursorPosition(posicaoFim(mascara, edit->displayText(), brancoDe(mascara)));
+            return true;
+        }
+        const QString texto = tecla.text();
+        if (texto.isEmpty() || !texto[0].isPrint()
+            || (tecla.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            || edit->hasSelectedText() || !mostraPreset(edit)
+            || edit->cursorPosition() < posicaoFim(mascara, edit->displayText(), brancoDe(mascara))
+            || !aceitaNoInicio(mascara, texto))
+            return false;
+        edit->selectAll(); // the editor then types the character in place of the whole selection
+        return false;
+    }
+
+    // A click past what was typed puts the cursor where the next character is taken.
+    static bool clique(QLineEdit *edit, const QMouseEvent &clique)
+    {
+        if (clique.button() != Qt::LeftButton || clique.modifiers() != Qt::NoModifier)
+            return false;
+        const QString mascara = edit->inputMask();
+        const int fim = posicaoFim(mascara, edit->displayText(), brancoDe(mascara));
+        if (edit->cursorPositionAt(clique.position().toPoint()) <= fim)
+            return false;
+        if (!edit->hasFocus())
+            edit->setFocus(Qt::MouseFocusReason);
+        edit->deselect();
+        edit->setCursorPosition(fim);
+        return true;
     }
 };
 

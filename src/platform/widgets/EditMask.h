@@ -28,7 +28,10 @@ EditMask translateEditMask(const QString &mask);
 // The masked editors of the whole application (every QLineEdit with an input mask, however the
 // mask was set): while nothing is typed in one, it takes the cursor to its first position when it
 // gains the focus (by mouse or keyboard) or is clicked, so the digits typed fill the mask from its
-// start; a filled editor keeps the position clicked. End stops where the next character is taken.
+// start. In one that shows something, a click on its text keeps the position clicked and a click
+// past it puts the cursor where the next character is taken; End goes there too. A value the
+// program put into an editor (a preset, such as a default number of days), until the user edits
+// it, is replaced by what is typed there (right after it, or past it) instead of being continued.
 // Installed once for the application (every window's base does it; calling again does nothing).
 void instalaEditoresMascarados();
 

@@ -6,14 +6,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -120,6 +125,8 @@ std::optional<QString> QtDialogs::inputText(const QString &caption, const QStrin
 
 namespace {
 
+constexpr int ColunaData = 3;
+
 // The file list's columns that Qt's translations leave in English: a folder's kind ("Folder") and
 // the modification date ("13 Dec 2024", the system locale's). Shown here as the program shows
 // dates everywhere else.
@@ -135,7 +142,7 @@ public:
                 const QModelIndex origem = mapToSource(index);
                 if (index.column() == 2 && arquivos->isDir(origem))
                     return QStringLiteral("Pasta");
-                if (index.column() == 3)
+                if (index.column() == ColunaData)
                     return arquivos->lastModified(origem).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
             }
         }
@@ -158,7 +165,36 @@ public:
                 nome->setText(nome->text().remove(u'"').trimmed());
         QFileDialog::accept();
     }
+
+protected:
+    // At its first size the dialog is as wide as the list's columns in detail (a vertical scroll
+    // bar's room included): the date, the last of them, shows without scrolling sideways.
+    void showEvent(QShowEvent *evento) override
+    {
+        QFileDialog::showEvent(evento);
+        if (evento->spontaneous())
+            return;
+        if (const auto *lista = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+            const int falta = lista->header()->length() + 2 * lista->frameWidth()
+                              + lista->verticalScrollBar()->sizeHint().width() - lista->width();
+            if (falta > 0)
+                resize(width() + falta, height());
+        }
+    }
 };
+
+// The list's date column as wide as a date and time as the list writes them and as its title
+// ("Data de modificação"): Qt sizes it for a short date of its own, which cuts the year off.
+void larguraDaData(QFileDialog &dialogo)
+{
+    auto *lista = dialogo.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!lista)
+        return;
+    const int margem = lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1;
+    const int data = lista->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 2 * margem;
+    QHeaderView *titulos = lista->header();
+    titulos->resizeSection(ColunaData, qMax(data, titulos->sectionSizeHint(ColunaData)));
+}
 
 QString escolheArquivo(QWidget *pai, const QString &caption, const QString &dir, const QString &filter, bool salvar)
 {
@@ -173,6 +209,7 @@ QString escolheArquivo(QWidget *pai, const QString &caption, const QString &dir,
     }
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setProxyModel(new ColunasArquivos(&dialogo));
+    larguraDaData(dialogo);
     if (salvar) {
         dialogo.setAcceptMode(QFileDialog::AcceptSave);
         dialogo.setFileMode(QFileDialog::AnyFile);
