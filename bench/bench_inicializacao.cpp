@@ -46,7 +46,7 @@ public:
 
     void mostraTermoUso() override {}
     bool restauraCopiaSeguranca(const QString &) override { return false; }
-    void reparaBancoDados(const QString &, const QString &) override {}
+    bool reparaBancoDados(const QString &, const QString &) override { return true; }
     QString verificaBancoDados(Database &db) override
     {
         verificouAntes = true;

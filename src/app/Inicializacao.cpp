@@ -160,6 +160,17 @@ QString msgEstruturaNaoAtualizada(const QString &detalhe)
     return QStringLiteral("Não foi possível atualizar a estrutura do banco de dados.") + NL + NL + detalhe;
 }
 
+QString msgBancoDanificadoPergunta(const QString &caminho)
+{
+    return QStringLiteral("O banco de dados ") + caminho + QStringLiteral(" está danificado e não pôde ser reparado.")
+           + NL + NL + QStringLiteral("Deseja restaurar alguma cópia de segurança ?");
+}
+
+QString msgBancoAfastado(const QString &afastado)
+{
+    return QStringLiteral("O banco de dados danificado foi guardado em ") + afastado + u'.';
+}
+
 bool marcadorSuportePresente()
 {
     const IniFile ini = Configuracao::abre();
@@ -296,9 +307,7 @@ Desfecho Sequencia::verificaBanco(const QString &caminho)
     m_bancoConfiavel = problema.isEmpty();
     if (m_bancoConfiavel)
         return Desfecho::Pronto;
-    fechaBanco();
-    m_portas.reparaBancoDados(caminho, problema);
-    return Desfecho::BancoNaoReconhecido;
+    return reparaOuRestaura(caminho, problema);
 }
 
 Desfecho Sequencia::danoEncontrado(const QString &caminho, const QString &erro)
@@ -309,8 +318,33 @@ Desfecho Sequencia::danoEncontrado(const QString &caminho, const QString &erro)
     // enough, and the repair rebuilds them.
     if (problema.isEmpty())
         problema = erro;
+    return reparaOuRestaura(caminho, problema);
+}
+
+Desfecho Sequencia::reparaOuRestaura(const QString &caminho, const QString &motivo)
+{
     fechaBanco();
-    m_portas.reparaBancoDados(caminho, problema);
+    if (m_portas.reparaBancoDados(caminho, motivo) || !Confirma(msgBancoDanificadoPergunta(caminho)))
+        return Desfecho::BancoNaoReconhecido;
+    // The restore is the one of a missing database: the damaged file is set aside first, under a
+    // name of its own, and kept for the support.
+    const QString afastado = nomeAfastado();
+    if (!renomeiaBanco(caminho, afastado)) {
+        MostraErro(MsgNenhumaCopiaRestaurada + NL + QStringLiteral("Não foi possível renomear o banco de dados ")
+                   + caminho + u'.');
+        return Desfecho::BancoNaoReconhecido;
+    }
+    if (restauraDaConfiguracao() && QFile::exists(caminho)) {
+        informa(msgBancoAfastado(afastado) + NL + NL + MsgCopiaRecuperada);
+        // These steps stop here; timerLogin runs them again on the restored file.
+        m_recomeca = true;
+        return Desfecho::BancoNaoReconhecido;
+    }
+    // Nothing took its place: the damaged file goes back under its name, as it was.
+    if (!QFile::exists(caminho) && renomeiaBanco(afastado, caminho))
+        MostraErro(MsgNenhumaCopiaRestaurada);
+    else
+        MostraErro(MsgNenhumaCopiaRestaurada + NL + NL + msgBancoAfastado(afastado));
     return Desfecho::BancoNaoReconhecido;
 }
 
@@ -356,8 +390,7 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
             fechaBanco();
         }
     }
-    m_portas.reparaBancoDados(caminho, QStringLiteral("O arquivo não é um banco de dados reconhecido."));
-    return Desfecho::BancoNaoReconhecido;
+    return reparaOuRestaura(caminho, QStringLiteral("O arquivo não é um banco de dados reconhecido."));
 }
 
 int Sequencia::conta(const QString &sql)
@@ -378,24 +411,27 @@ bool Sequencia::forcaCadastro(const QString &sqlConta, bool fechaMenu, void (Por
 Desfecho Sequencia::timerLogin()
 {
     const QString caminho = arquivoNaPasta(Sistema.ArquivoBanco);
-    try {
-        const Desfecho d = passosDoTimer(caminho);
-        // A start that ended on a fault of the database leaves no record of a clean end behind.
-        if (d == Desfecho::BancoNaoReconhecido || d == Desfecho::BancoInacessivel
-            || d == Desfecho::EstruturaNaoAtualizada)
+    Desfecho d;
+    do {
+        m_recomeca = false;
+        try {
+            d = passosDoTimer(caminho);
+        } catch (const std::exception &e) {
             m_bancoConfiavel = false;
-        return d;
-    } catch (const std::exception &e) {
+            // Damage met anywhere on the way (the upgrade, the reads before the login): the file is
+            // read whole and goes to the repair, instead of ending the program with the bare error.
+            if (!DbError::damaged(e) || !m_banco)
+                throw;
+            d = danoEncontrado(caminho, static_cast<const DbError &>(e).message());
+        } catch (...) {
+            m_bancoConfiavel = false;
+            throw;
+        }
+    } while (m_recomeca);
+    // A start that ended on a fault of the database leaves no record of a clean end behind.
+    if (d == Desfecho::BancoNaoReconhecido || d == Desfecho::BancoInacessivel || d == Desfecho::EstruturaNaoAtualizada)
         m_bancoConfiavel = false;
-        // Damage met anywhere on the way (the upgrade, the reads before the login): the file is read
-        // whole and goes to the repair, instead of ending the program with the bare error.
-        if (DbError::damaged(e) && m_banco)
-            return danoEncontrado(caminho, static_cast<const DbError &>(e).message());
-        throw;
-    } catch (...) {
-        m_bancoConfiavel = false;
-        throw;
-    }
+    return d;
 }
 
 Desfecho Sequencia::passosDoTimer(const QString &caminho)

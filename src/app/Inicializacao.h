@@ -51,6 +51,9 @@ QString msgBancoInacessivel(const QString &caminho, const QString &detalhe);
 QString msgEstruturaNaoAtualizada(const QString &detalhe);
 inline const QString BotaoTentarNovamente = QStringLiteral("Tentar novamente");
 inline const QString BotaoSair = QStringLiteral("Sair");
+QString msgBancoDanificadoPergunta(const QString &caminho);
+QString msgBancoAfastado(const QString &afastado);
+inline const QString MsgNenhumaCopiaRestaurada = QStringLiteral("Nenhuma cópia de segurança foi restaurada.");
 inline const QString MsgCopiaRecuperada =
     QStringLiteral("Copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
 inline const QString MsgCopiaRecuperadaBancoVazio =
@@ -81,9 +84,10 @@ public:
     virtual void mostraTermoUso() = 0;
     // Restores a backup archive over the database name; true when a database was restored.
     virtual bool restauraCopiaSeguranca(const QString &arquivo) = 0;
-    // Repairs a database file that is not a database or is damaged inside (the program ends
-    // afterwards); `motivo` says what is wrong with `arquivo`.
-    virtual void reparaBancoDados(const QString &arquivo, const QString &motivo) = 0;
+    // Repairs a database file that is not a database or is damaged inside; `motivo` says what is
+    // wrong with `arquivo`. True when it was mended (the program ends afterwards), false when it
+    // could not be (the user was told why).
+    virtual bool reparaBancoDados(const QString &arquivo, const QString &motivo) = 0;
     // SQLite's quick check of the open database (the window shows it in its waiting panel): empty
     // when sound, else what is wrong. Made before the login only when the previous run did not end
     // cleanly or the file changed outside the program (EstadoBanco).
@@ -156,8 +160,12 @@ private:
     // and goes to the repair.
     Desfecho verificaBanco(const QString &caminho);
     // Damage met on the way (`erro`: what SQLite refused, when it raised): the file is read whole
-    // and goes to the repair, whatever the check finds; the program ends.
+    // and goes to the repair, whatever the check finds.
     Desfecho danoEncontrado(const QString &caminho, const QString &erro);
+    // The repair of a damaged file, after which the program ends. When it cannot mend the file, a
+    // backup is the only way in left (restoring one from the menu needs a login): it is offered,
+    // the damaged file set aside first, and the steps start again on the restored file.
+    Desfecho reparaOuRestaura(const QString &caminho, const QString &motivo);
     bool restauraDaConfiguracao();
     void trataCopiaAnterior(const QString &caminho);
     int conta(const QString &sql);
@@ -169,6 +177,7 @@ private:
     std::unique_ptr<Database> m_banco;
     bool m_verificaAntesDoLogin = true;
     bool m_restaurou = false; // another file took the database's place during this start
+    bool m_recomeca = false;  // a backup replaced a damaged file: the steps run again
     bool m_bancoConfiavel = false;
 };
 

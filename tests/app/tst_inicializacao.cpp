@@ -90,10 +90,11 @@ public:
         QFile::remove(destino);
         return QFile::copy(copiaRestaurada, destino);
     }
-    void reparaBancoDados(const QString &, const QString &motivo) override
+    bool reparaBancoDados(const QString &, const QString &motivo) override
     {
         chamadas << "repara";
         motivoReparo = motivo;
+        return true;
     }
     QString verificaBancoDados(Database &db) override
     {

@@ -42,6 +42,12 @@ QByteArray lePagina(const QString &caminho, qint64 pagina, qint64 tamanho)
     return f.read(tamanho);
 }
 
+QByteArray conteudo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The right-most leaf under the b-tree page `raiz`: the rows or keys written last.
 qint64 ultimaFolha(const QString &caminho, qint64 raiz, qint64 tamanho)
 {
@@ -195,10 +201,99 @@ private slots:
             QVERIFY2(!textos.contains("tentará novamente"), qPrintable(textos));
             QVERIFY2(!textos.contains("Não foi possível atualizar a estrutura"), qPrintable(textos));
             QVERIFY2(!textos.contains("Erro ao recalcuar"), qPrintable(textos));
-            // The repair read the file and said it is damaged; the file stays under its name.
-            QVERIFY2(dialogs.lastText().contains(CopiaSeguranca::MsgBancoEmUsoDanificado.left(40)), qPrintable(textos));
+            // The repair read the file and said it is damaged; the file stays under its name. A backup
+            // is offered and refused.
+            QCOMPARE(dialogs.texts().size(), 2);
+            QVERIFY2(dialogs.texts().at(0).contains(CopiaSeguranca::MsgBancoEmUsoDanificado.left(40)),
+                     qPrintable(textos));
+            QCOMPARE(dialogs.lastText(), Inicializacao::msgBancoDanificadoPergunta(m_banco));
             QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(m_banco)));
             QCOMPARE(QFileInfo(m_banco).size(), tamanho);
+        }
+    }
+
+    // The repair cannot copy a file whose pages met on the way are zeroed, and a backup restored
+    // from the menu needs a login: the start offers the backup a missing database gets, the last
+    // one recorded or one picked in the dialog. The damaged file is kept aside, byte for byte, and
+    // the start goes on to the login on the restored data. "Não", or no backup picked, ends the
+    // program and leaves the folder as it was.
+    void reparoImpossivelOfereceCopia_data()
+    {
+        QTest::addColumn<bool>("sim");
+        QTest::addColumn<bool>("ultimaCopiaGravada");
+        QTest::addColumn<bool>("escolheNoDialogo");
+        QTest::newRow("Sim, a última cópia") << true << true << false;
+        QTest::newRow("Sim, cópia escolhida no diálogo") << true << false << true;
+        QTest::newRow("Sim, diálogo cancelado") << true << false << false;
+        QTest::newRow("Não") << false << true << false;
+    }
+
+    void reparoImpossivelOfereceCopia()
+    {
+        QFETCH(bool, sim);
+        QFETCH(bool, ultimaCopiaGravada);
+        QFETCH(bool, escolheNoDialogo);
+        instalacaoEmUso();
+        // The program's own upgrade has run on it: a start that meets nothing to do writes nothing.
+        auto db = Database::open(m_banco);
+        AtualizacaoBanco::executa(*db);
+        db->close();
+        const QString copia = m_fx->pasta().file("copia.bkp");
+        QVERIFY(CopiaSeguranca::CompactarArquivo(m_banco, copia));
+        if (ultimaCopiaGravada)
+            Configuracao::abre().writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, copia);
+        zeraPaginas(m_banco, paginasDanificadas("raiz PESSOA"), m_tamanhoPagina);
+        const QByteArray danificado = conteudo(m_banco);
+
+        const bool restaura = sim && (ultimaCopiaGravada || escolheNoDialogo);
+        ScriptedDialogs dialogs;
+        dialogs.answerConfirm(sim); // "Deseja restaurar alguma cópia de segurança ?"
+        if (escolheNoDialogo)
+            dialogs.answerFile(copia);
+        ModalDriver janelas;
+        entraComoResponsavel(janelas);
+        Programa programa = IniciaPrograma();
+        QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 60000);
+        janelas.stop();
+
+        const QDir pasta(m_fx->pasta().path());
+        const QStringList afastados = pasta.entryList({"quivarel *.err"}, QDir::Files);
+        QStringList esperados{Inicializacao::msgBancoDanificadoPergunta(m_banco)};
+        if (sim && !ultimaCopiaGravada)
+            esperados << QString(); // the open dialog
+        if (restaura)
+            esperados << "Fim atualização do estoque."
+                      << Inicializacao::msgBancoAfastado(pasta.filePath(afastados.value(0))) + "\n\r\n\r"
+                             + Inicializacao::MsgCopiaRecuperada;
+        else if (sim)
+            esperados << Inicializacao::MsgNenhumaCopiaRestaurada;
+        QStringList textos = dialogs.texts();
+        // The repair said why it could not copy the file.
+        QVERIFY2(textos.value(0).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
+                                            + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(QString())),
+                 qPrintable(textos.join("\n---\n")));
+        textos.removeFirst();
+        QCOMPARE(textos, esperados);
+
+        // Beside the database, no copy of it but the damaged file a restore set aside.
+        const QStringList arquivos = pasta.entryList({"quivarel*.dat", "*.err", "*.ant", "_*"}, QDir::Files);
+        if (restaura) {
+            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
+            QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+            QCOMPARE(Database::current()->path(), m_banco);
+            QCOMPARE(Database::current()->quickCheck(), QString());
+            QCOMPARE(
+                Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
+                300);
+            QCOMPARE(afastados.size(), 1);
+            QVERIFY(conteudo(pasta.filePath(afastados.at(0))) == danificado);
+            QCOMPARE(arquivos, (QStringList{afastados.at(0), "quivarel.dat"}));
+        } else {
+            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::BancoNaoReconhecido);
+            QVERIFY(janelas.seen().isEmpty());
+            QVERIFY(conteudo(m_banco) == danificado);
+            QCOMPARE(arquivos, QStringList{"quivarel.dat"});
         }
     }
 

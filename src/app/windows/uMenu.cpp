@@ -113,10 +113,12 @@ TfMenu::TfMenu(QWidget *parent) : QMainWindow(parent), m_sequencia(*this)
         return RestaurarCopiaSeguranca(arquivo, Sistema.ArquivoBanco);
     };
     restaurarCopiaLocal = [this] { RecuperarCopiaLocal(); };
-    // At start-up the program ends after the repair; the user is told it ran.
+    // At start-up the program ends after a repair; the user is told it ran.
     repararBancoDados = [this] {
-        if (RepararBancoDados())
-            Informa(QStringLiteral("Fim do procedimento de reparo"));
+        if (!RepararBancoDados())
+            return false;
+        Informa(QStringLiteral("Fim do procedimento de reparo"));
+        return true;
     };
 }
 
@@ -529,15 +531,14 @@ bool TfMenu::restauraCopiaSeguranca(const QString &arquivo)
     return restaurarCopiaSeguranca && restaurarCopiaSeguranca(arquivo);
 }
 
-void TfMenu::reparaBancoDados(const QString &arquivo, const QString &motivo)
+bool TfMenu::reparaBancoDados(const QString &arquivo, const QString &motivo)
 {
-    if (repararBancoDados) {
-        repararBancoDados();
-        return;
-    }
+    if (repararBancoDados)
+        return repararBancoDados();
     // Without the repair the file stays as it is, under its own name, for the support.
     MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados.\n\rArquivo: ") + arquivo
                + QStringLiteral("\n\rMotivo: ") + motivo);
+    return false;
 }
 
 void TfMenu::verificaBancoEmSegundoPlano(const QString &caminho) { m_verificacao->inicia(caminho); }

@@ -146,8 +146,8 @@ public:
     std::function<bool(const QString &arquivo)> restaurarCopiaSeguranca;
     // The local restore command (a file that is not a database is replaced through it).
     std::function<void()> restaurarCopiaLocal;
-    // Repairs a database file the engine does not recognise.
-    std::function<void()> repararBancoDados;
+    // Repairs a damaged database file at start-up; true when it was mended.
+    std::function<bool()> repararBancoDados;
     std::function<void()> verificarTransmissaoAutomatica; // the silent validation query
 
 signals:
@@ -180,7 +180,7 @@ private:
     // Inicializacao::Portas
     void mostraTermoUso() override;
     bool restauraCopiaSeguranca(const QString &arquivo) override;
-    void reparaBancoDados(const QString &arquivo, const QString &motivo) override;
+    bool reparaBancoDados(const QString &arquivo, const QString &motivo) override;
     QString verificaBancoDados(Database &db) override;
     void verificaBancoEmSegundoPlano(const QString &caminho) override;
     void bancoVerificado(const QString &problema);
