@@ -108,42 +108,57 @@ QString tipoMovimento(const QString &codigo)
 QString situacaoTexto(const Linha &l)
 {
     if (l.situacao == SitNao)
-        return QStringLiteral("s/ cadastro");
+        return l.barraAmbigua ? MsgBarraAmbigua : QStringLiteral("s/ cadastro");
     if (l.situacao == SitMig)
         return QStringLiteral("Importado");
     if (!l.recusaQuantidade.isEmpty())
         return l.recusaQuantidade;
     if (l.qtd <= 0)
         return MsgLoteSemQuantidade;
+    if (!l.validade.isValid())
+        return MsgValidadeInvalida.arg(importgate::semControles(l.validadeTexto).left(20));
     return QStringLiteral("Não Importado");
 }
 
 namespace {
-QString chaveValidade(const QString &validade)
+QString formaColuna(const QString &texto, int tamanho)
 {
-    const QDate d = dataNfe(validade);
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+    return importgate::textoColuna(texto, tamanho, importgate::Excesso::Corta).texto;
 }
+QString chaveValidade(const QDate &validade) { return validade.isValid() ? validade.toString(Qt::ISODate) : QString(); }
+QString formaLote(const QString &lote) { return ledger::batchKey(formaColuna(lote, kTamanhoLoteNfe)); }
 
-// The key of an item: the invoice's product code whole, the bar code of its row, its batch as the
-// ledger compares batches and its expiry (an expiry that is not a date is stored as none). The screen
-// rows merge on it, the writer stores it, and a re-read knows the imported items by it.
-QString chaveItem(const QString &codigo, const QString &codBarra, const QString &lote, const QString &validade)
-{
-    return codigo + u'\x1f' + codBarra + u'\x1f' + ledger::batchKey(lote.trimmed()) + u'\x1f' + chaveValidade(validade);
-}
 // The key items were stored with before the whole code and the bar code were kept: the digits of the
-// code, the batch and the expiry.
+// code, the batch and the expiry (in the forms ChaveItem gives them: a batch stored whole by an
+// earlier version is known by its cut form too).
 QString chaveAntiga(const QString &codProduto, const QString &lote, const QString &validade)
 {
-    return codProduto + u'\x1f' + ledger::batchKey(lote.trimmed()) + u'\x1f' + chaveValidade(validade);
+    return codProduto + u'\x1f' + formaLote(lote) + u'\x1f' + chaveValidade(dataNfe(validade));
 }
-QString chaveDaLinha(const Linha &l) { return chaveItem(l.codigoNfe, l.codBarra, l.loteNfe, l.validadeTexto); }
+} // namespace
 
+ChaveItem chaveItem(const QString &codigo, const QString &codBarra, const QString &lote, const QString &validade)
+{
+    ChaveItem k;
+    k.codigo = formaColuna(codigo, kTamanhoCodigoNfe);
+    k.codBarra = formaColuna(codBarra, kTamanhoBarraNfe);
+    k.lote = formaColuna(lote, kTamanhoLoteNfe);
+    k.validade = dataNfe(validade);
+    k.texto =
+        k.codigo + u'\x1f' + k.codBarra + u'\x1f' + ledger::batchKey(k.lote) + u'\x1f' + chaveValidade(k.validade);
+    return k;
+}
+
+namespace {
 // The bar code each item is booked by: its own; for an item without one (no GTIN) the one bar code
 // the items of the same whole code carry in the invoice (a bonus line listed apart from the sold
-// one); none when they carry none, or several: which medicine it is cannot be told then.
-QVector<QString> codigosDeBarra(const Nota &nota)
+// one); none when they carry none, or several (`ambigua`): which medicine it is cannot be told then.
+struct Barra
+{
+    QString codigo;
+    bool ambigua = false;
+};
+QVector<Barra> codigosDeBarra(const Nota &nota)
 {
     QHash<QString, QString> unico; // code -> its one bar code; empty when it has several
     for (const Item &it : nota.itens)
@@ -154,10 +169,17 @@ QVector<QString> codigosDeBarra(const Nota &nota)
             else if (c.value() != it.codBarra)
                 unico[it.codigo].clear();
         }
-    QVector<QString> r;
+    QVector<Barra> r;
     r.reserve(nota.itens.size());
-    for (const Item &it : nota.itens)
-        r.append(it.codBarra.isEmpty() ? unico.value(it.codigo) : it.codBarra);
+    for (const Item &it : nota.itens) {
+        const auto c = unico.constFind(it.codigo);
+        if (!it.codBarra.isEmpty())
+            r.append({it.codBarra, false});
+        else if (c == unico.cend())
+            r.append(Barra{});
+        else
+            r.append({c.value(), c.value().isEmpty()});
+    }
     return r;
 }
 } // namespace
@@ -170,10 +192,10 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
     QSet<qsizetype> textosEmprestados;  // rows whose texts came from an item without its own bar code
     QSet<QString> descartadas;          // keys of the antimicrobials a distributor drops
     QHash<QString, Medicamento> medicamentos;
-    const QVector<QString> barras = codigosDeBarra(nota);
+    const QVector<Barra> barras = codigosDeBarra(nota);
     for (qsizetype i = 0; i < nota.itens.size(); ++i) {
         const Item &it = nota.itens[i];
-        const QString &codBarra = barras[i];
+        const QString &codBarra = barras[i].codigo;
         const bool barraPropria = !it.codBarra.isEmpty();
         QString digitos;
         for (const QChar ch : it.codigo)
@@ -183,12 +205,15 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
         const qlonglong cod = digitos.toLongLong(&ok);
         const QString codProduto = ok ? QString::number(cod) : QString();
         for (const Lote &lote : it.lotes) {
-            const QString chave = chaveItem(it.codigo, codBarra, lote.numero, lote.validade);
+            const ChaveItem k = chaveItem(it.codigo, codBarra, lote.numero, lote.validade);
+            const QString &chave = k.texto;
             if (descartadas.contains(chave))
                 continue;
             // Zero is read here and told apart from a refusal: such a row shows "Qtde. 0".
             const importgate::Quantidade q = importgate::leQuantidade(lote.quantidade, importgate::Faixa::Inventario);
-            const auto achada = porChave.constFind(chave);
+            // A batch whose expiry is not a date is a row of its own: merged, its quantity would take
+            // the expiry the user types for another.
+            const auto achada = k.validade.isValid() ? porChave.constFind(chave) : porChave.cend();
             if (achada != porChave.cend()) {
                 Linha &l = r.linhas[achada.value()];
                 if (l.recusaQuantidade.isEmpty() && !q.aceita())
@@ -217,8 +242,10 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
             l.qtd = q.valor;
             l.recusaQuantidade = q.recusa;
             l.validadeTexto = lote.validade;
-            l.validade = dataNfe(lote.validade);
+            l.validade = k.validade;
             l.registroMs = it.registroMs;
+            l.chave = k;
+            l.barraAmbigua = barras[i].ambigua;
             Medicamento m;
             if (!codBarra.isEmpty()) {
                 auto cache = medicamentos.constFind(codBarra);
@@ -228,7 +255,8 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
             }
             if (m.seq <= 0) {
                 l.situacao = SitNao;
-                ++r.naoCadastrados;
+                if (!l.barraAmbigua)
+                    ++r.naoCadastrados;
             } else {
                 if (distribuidor && m.classe == QLatin1String("1")) {
                     descartadas.insert(chave);
@@ -243,7 +271,8 @@ Leitura montaLinhas(const Nota &nota, const std::function<Medicamento(const QStr
             }
             if (!barraPropria && !codBarra.isEmpty())
                 textosEmprestados.insert(r.linhas.size());
-            porChave.insert(chave, r.linhas.size());
+            if (k.validade.isValid())
+                porChave.insert(chave, r.linhas.size());
             r.linhas.append(l);
         }
     }
@@ -266,7 +295,7 @@ struct ChavesDaNota
     QSet<QString> chaves, antigas;
     bool contem(const Linha &l) const
     {
-        return chaves.contains(chaveDaLinha(l))
+        return chaves.contains(l.chave.texto)
                || antigas.contains(chaveAntiga(l.codProduto, l.loteNfe, l.validadeTexto));
     }
 };
@@ -285,7 +314,7 @@ ChavesDaNota chavesDaNota(Database &db, qint64 seq)
         if (q.value(2).isNull())
             r.antigas.insert(chaveAntiga(q.value(0).toString(), lote, validade));
         else
-            r.chaves.insert(chaveItem(q.value(1).toString(), q.value(2).toString(), lote, validade));
+            r.chaves.insert(chaveItem(q.value(1).toString(), q.value(2).toString(), lote, validade).texto);
     }
     return r;
 }
@@ -336,6 +365,18 @@ Leitura leLinhas(Database &db, const Nota &nota, qint64 notaAnterior, bool distr
         importado = [&](const Linha &l) { return chaves.contem(l); };
     return montaLinhas(
         nota, [&](const QString &cod) { return medicamentoPorCodigo(db, cod); }, importado, distribuidor);
+}
+
+QString recusaOperacao(const Importacao &imp, const NotaExistente &anterior)
+{
+    if (anterior.seq <= 0 || anterior.codigo == imp.codigo)
+        return {};
+    const auto nome = [&](const QString &codigo) {
+        const movement::Kind *k = movement::kindOfNote(codigo, imp.classificacao.categoria);
+        return (k ? QString::fromUtf8(k->label) + QStringLiteral(" (") : QStringLiteral("("))
+               + importgate::semControles(codigo).left(10) + u')';
+    };
+    return MsgOperacaoDiferente.arg(nome(anterior.codigo), nome(imp.codigo));
 }
 
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior)
@@ -398,28 +439,37 @@ importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, con
 
 QString resumoNaoImportados(const QVector<Linha> &linhas)
 {
-    int semCadastro = 0, zero = 0, invalida = 0;
+    int semCadastro = 0, ambigua = 0, zero = 0, invalida = 0, validade = 0;
     for (const Linha &l : linhas) {
         if (l.situacao == SitMig || l.importavel())
             continue;
-        if (l.situacao == SitNao || l.codBarra.isEmpty())
+        if (l.barraAmbigua)
+            ++ambigua;
+        else if (l.situacao == SitNao || l.codBarra.isEmpty())
             ++semCadastro;
         else if (!l.recusaQuantidade.isEmpty())
             ++invalida;
-        else
+        else if (l.qtd <= 0)
             ++zero;
+        else
+            ++validade;
     }
-    const int total = semCadastro + zero + invalida;
+    const int total = semCadastro + ambigua + zero + invalida + validade;
     if (total == 0)
         return {};
     QStringList motivos;
     if (semCadastro > 0)
         motivos << QString::number(semCadastro)
                        + QStringLiteral(" sem cadastro (código de barras não cadastrado ou cancelado)");
+    if (ambigua > 0)
+        motivos << QString::number(ambigua)
+                       + QStringLiteral(" sem código de barras, sob um código de produto com mais de um na nota");
     if (zero > 0)
         motivos << QString::number(zero) + QStringLiteral(" com quantidade 0");
     if (invalida > 0)
         motivos << QString::number(invalida) + QStringLiteral(" com quantidade inválida");
+    if (validade > 0)
+        motivos << QString::number(validade) + QStringLiteral(" com validade que não é uma data");
     return QString::number(total) + QStringLiteral(" item(ns) da Nota Fiscal não foram importados: ")
            + motivos.join(QStringLiteral("; ")) + u'.';
 }
@@ -449,9 +499,19 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
 
     // The gate, before anything is written.
     const NotaExistente anterior = notaExistente(db, imp.nota.chave);
+    const QString operacao = recusaOperacao(imp, anterior);
+    if (!operacao.isEmpty())
+        throw recusada({}, operacao);
     const importgate::AvaliacaoData datas = verificaDatas(db, imp, anterior, importgate::datasAtuais(), arquivo);
     if (!datas.aceita())
         throw importgate::ImportacaoRecusada(datas.recusa);
+    // Rows still waiting for their expiry: one that shares its key with a row imported now could
+    // never be imported after it (the invoice's expiry, not a date, is stored as none).
+    QHash<QString, QString> aguardaValidade; // key -> the expiry as written
+    for (const Linha &l : imp.linhas)
+        if (l.situacao == SitSim && !l.codBarra.isEmpty() && l.recusaQuantidade.isEmpty() && l.qtd > 0
+            && !l.validade.isValid())
+            aguardaValidade.insert(l.chave.texto, l.validadeTexto);
     QVector<QString> lotes(imp.linhas.size());
     int importaveis = 0;
     bool jaImportada = false;
@@ -461,11 +521,14 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
         if (!l.importavel())
             continue;
         ++importaveis;
+        const QString item =
+            QStringLiteral("item ") + l.desProduto.left(60) + QStringLiteral(" (lote ") + l.loteNfe.left(30) + u')';
         const importgate::Lote lote = importgate::verificaLote(l.numLote);
         if (!lote.aceito())
-            throw recusada(QStringLiteral("item ") + l.desProduto.left(60) + QStringLiteral(" (lote ")
-                               + l.loteNfe.left(30) + u')',
-                           lote.recusa);
+            throw recusada(item, lote.recusa);
+        const auto irma = aguardaValidade.constFind(l.chave.texto);
+        if (irma != aguardaValidade.cend())
+            throw recusada(item, MsgValidadeIrma.arg(importgate::semControles(irma.value()).left(20)));
         lotes[i] = lote.texto;
     }
     if (importaveis == 0 && !jaImportada)
@@ -505,8 +568,6 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
                     .toLongLong();
     if (r.seqNota > 0) {
         unit.track(StockUnitOfWork::Document::Note, r.seqNota);
-        db.exec(QStringLiteral("UPDATE NOTA_FISCAL SET COD_TIPO_OPERACAO_NF = ? WHERE SEQ_NOTA_FISCAL = ?"),
-                {imp.codigo, r.seqNota});
     } else {
         QSqlQuery q =
             db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, ID_NFE, NUM_PESSOA, NUM_NF, DAT_NF, "
@@ -530,9 +591,8 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
         db.exec(QStringLiteral("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, COD_PRODUTO_NFE, SEQ_PRODUTO, "
                                "NUM_LOTE_PRODUTO, QTD_PRODUTO, DAT_VALIDADE, NUM_LOTE_NFE, DAT_VALIDADE_NFE, "
                                "COD_ITEM_NFE, COD_BARRA_NFE, DAT_INCLUSAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {r.seqNota, l.codProduto, l.seqProduto, lotes[i], l.quantidade(), dataOuNulo(l.validade),
-                 l.loteNfe.left(tamanho(QStringLiteral("NOTA_FISCAL_ITEM"), QStringLiteral("NUM_LOTE_NFE"))),
-                 dataOuNulo(dataNfe(l.validadeTexto)), l.codigoNfe, l.codBarra, agora});
+                {r.seqNota, l.codProduto, l.seqProduto, lotes[i], l.quantidade(), dataOuNulo(l.validade), l.chave.lote,
+                 dataOuNulo(l.chave.validade), l.chave.codigo, l.chave.codBarra, agora});
         ++r.itensGravados;
         // A box fills the unit of a medicine that has none, as the movement windows do.
         if (l.unidade.toUpper() == QLatin1String("CX"))
@@ -548,16 +608,21 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
 
 QString MsgEstoqueNfe(const InsufficientStock &e, const QVector<Linha> &linhas)
 {
-    QString texto = e.message();
-    for (const InsufficientStock::Shortfall &f : e.shortfalls()) {
-        QString nome;
-        for (const Linha &l : linhas)
-            if (l.seqProduto == f.product && l.numLote.toUpper() == f.batch.toUpper()) {
-                nome = l.desProduto;
-                break;
-            }
-        texto += QStringLiteral("\n\rMedicamento: ") + nome + QStringLiteral(" - Lote: ") + f.batch;
+    // Each medicine and batch named once, the batch compared as the ledger compares it: a large
+    // invoice short in many batches is not searched row by row for each.
+    QHash<QString, QString> nomes;
+    const auto chave = [](int produto, const QString &lote) {
+        return QString::number(produto) + u'\x1f' + ledger::batchKey(lote.trimmed());
+    };
+    for (const Linha &l : linhas) {
+        const QString k = chave(l.seqProduto, l.numLote);
+        if (!nomes.contains(k)) // the first row of a key names it
+            nomes.insert(k, l.desProduto);
     }
+    QString texto = e.message();
+    for (const InsufficientStock::Shortfall &f : e.shortfalls())
+        texto += QStringLiteral("\n\rMedicamento: ") + nomes.value(chave(f.product, f.batch))
+                 + QStringLiteral(" - Lote: ") + f.batch;
     return texto;
 }
 

@@ -43,6 +43,20 @@ inline const QString MsgNadaAcrescentado = QStringLiteral(
     "importados.");
 inline const QString MsgSemDocumento = QStringLiteral(" da Nota Fiscal não tem CNPJ nem CPF.");
 inline const QString MsgLoteSemQuantidade = QStringLiteral("Qtde. 0");
+// %1 dVal as the invoice wrote it: the user types the expiry printed on the box.
+inline const QString MsgValidadeInvalida = QStringLiteral("Validade \"%1\" não é uma data");
+// A line without GTIN whose product code carries two bar codes in the invoice: which medicine it is
+// cannot be told.
+inline const QString MsgBarraAmbigua = QStringLiteral("Cód. barras ambíguo");
+// A re-import with another operation than the note's. %1 the note's, %2 the one chosen.
+inline const QString MsgOperacaoDiferente = QStringLiteral(
+    "A Nota Fiscal já foi importada como %1 e não pode ser importada de novo como %2: a operação de uma nota "
+    "importada não muda. Para acrescentar os produtos que faltam, importe-a como %1.");
+// Rows of one batch whose expiries are not dates are told apart by nothing the writer stores: %1
+// the expiry as written.
+inline const QString MsgValidadeIrma = QStringLiteral(
+    "outro lote igual deste item tem a validade \"%1\", que não é uma data; corrija também essa validade antes de "
+    "importar, pois a Nota Fiscal não distingue esses lotes de outra forma.");
 // Shown in the message line while the items are read and while they are imported.
 inline const QString MsgImportando = QStringLiteral("Importando Nota Fiscal Eletrônica (XML)...");
 inline const QString MsgEmissaoInvalida =
@@ -85,6 +99,27 @@ inline const QString SitSim = QStringLiteral("SIM");
 inline const QString SitNao = QStringLiteral("Não");
 inline const QString SitMig = QStringLiteral("Mig");
 
+// The sizes of the columns an item's key is stored in (NOTA_FISCAL_ITEM: COD_ITEM_NFE, COD_BARRA_NFE,
+// NUM_LOTE_NFE).
+inline constexpr int kTamanhoCodigoNfe = 60;
+inline constexpr int kTamanhoBarraNfe = 30;
+inline constexpr int kTamanhoLoteNfe = 30;
+
+// An item's key in the form the writer stores it (each text as its column keeps it: control
+// characters as blanks, trimmed, cut to the column; the expiry a date or none) and the text it is
+// compared by (the batch as the ledger compares batches). The screen rows merge on it, the writer
+// stores these values, and the items of an earlier import, read back through the same function, are
+// known by it: one form, whatever the invoice wrote.
+struct ChaveItem
+{
+    QString codigo;   // cProd -> COD_ITEM_NFE
+    QString codBarra; // the row's bar code -> COD_BARRA_NFE
+    QString lote;     // nLote -> NUM_LOTE_NFE
+    QDate validade;   // dVal -> DAT_VALIDADE_NFE (null when not a date)
+    QString texto;    // what is compared
+};
+ChaveItem chaveItem(const QString &codigo, const QString &codBarra, const QString &lote, const QString &validade);
+
 struct Linha
 {
     QString codProduto; // the digits of cProd as an integer; empty when they do not convert
@@ -102,15 +137,17 @@ struct Linha
     QString validadeTexto;    // dVal as read (the aggregation and the earlier import's items compare it)
     QString situacao;
     QString registroMs;
+    ChaveItem chave;           // computed once, when the row is made
+    bool barraAmbigua = false; // no bar code of its own, and its code carries several in the invoice
 
     int quantidade() const { return int(qtd); }
     bool importavel() const
     {
-        return situacao == SitSim && !codBarra.isEmpty() && recusaQuantidade.isEmpty() && qtd > 0;
+        return situacao == SitSim && !codBarra.isEmpty() && recusaQuantidade.isEmpty() && qtd > 0 && validade.isValid();
     }
 };
-// "Situação": "s/ cadastro", "Importado", "Não Importado"; for a row that cannot be imported for its
-// quantity, "Qtde. 0" or the quantity's refusal.
+// "Situação": "s/ cadastro", MsgBarraAmbigua, "Importado", "Não Importado"; for a row that cannot be
+// imported for its quantity, "Qtde. 0" or the quantity's refusal; for its expiry, MsgValidadeInvalida.
 QString situacaoTexto(const Linha &l);
 
 // A registered medicine found by bar code.
@@ -128,10 +165,11 @@ struct Leitura
 };
 
 // The screen rows of an invoice: a row is one medicine's batch. Batches merge, their quantities
-// added up, only when they are surely one medicine: on the item's key, which the writer stores (the
-// invoice's whole product code, the bar code, the batch compared as the ledger compares it, the
-// expiry). An item without a bar code takes the one bar code the items of its code carry in the
-// invoice (a bonus line listed apart), and none when they carry several; two bar codes never merge.
+// added up, only when they are surely one medicine: on the item's key, which the writer stores
+// (ChaveItem). A batch whose expiry is not a date never merges: its row says so and waits for the
+// user's expiry. An item without a bar code takes the one bar code the items of its code carry in the
+// invoice (a bonus line listed apart), and none when they carry several (MsgBarraAmbigua); two bar
+// codes never merge.
 // The first batch of a key gives the row's texts, preferring an item with its own bar code. Quantities
 // pass the import gate: a text that is not a whole number marks the row with its reason.
 // `medicamento` finds a medicine by bar code; `importado` tells whether a row is already an item
@@ -172,6 +210,10 @@ struct ResultadoImportacao
     int itensGravados = 0;
     int jaGravados = 0; // importable rows the note held already (imported since the reading)
 };
+
+// A re-import keeps the note's operation: a code other than the earlier note's is refused with
+// MsgOperacaoDiferente (empty when it is the same or the invoice is new).
+QString recusaOperacao(const Importacao &imp, const NotaExistente &anterior);
 
 // The date the ledger books the note on: its kind's column, taken from the earlier note when there is one.
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior);

@@ -49,14 +49,15 @@ QString valor(const xmlNode *pai, const char *nome)
 }
 
 // What stops the parse before the document is whole, watched while the parser builds it: a DOCTYPE
-// (nothing it declares is ever read or expanded), an invoice with more items than the layout allows
-// and an item with more batches (each refused at the first one too many, however long the file).
+// (nothing it declares is ever read or expanded), an invoice with more items than the layout allows,
+// an item with more batches and an invoice with more batches in all (each refused at the first one
+// too many, however long the file).
 // They are counted as the reading below takes them: the items are the det children of the first
 // infNFe of the first NFe under the document element, before its total; the batches of an item are
 // the children of its first prod, from its first rastro or med on, that have both nLote and dVal.
 struct Vigia
 {
-    enum Parada { Nenhuma, Doctype, ItensDemais, LotesDemais } parada = Nenhuma; // why the parse was stopped
+    enum Parada { Nenhuma, Doctype, ItensDemais, LotesDemais, LotesNotaDemais } parada = Nenhuma; // why it stopped
     const xmlNode *nfe = nullptr;
     const xmlNode *inf = nullptr;
     bool total = false;
@@ -65,6 +66,7 @@ struct Vigia
     const xmlNode *prod = nullptr; // its first prod
     bool emLotes = false;          // a rastro or med of that prod began
     int lotes = 0;
+    int lotesNota = 0; // the batches of every item read so far
 };
 
 void para(xmlParserCtxtPtr ctxt, Vigia::Parada parada)
@@ -115,8 +117,12 @@ void fimElemento(void *ctx, const xmlChar *nome, const xmlChar *prefixo, const x
     const xmlNode *n = ctxt->node; // the element now whole
     xmlSAX2EndElementNs(ctx, nome, prefixo, uri);
     if (n && v->prod && n->parent == v->prod && v->emLotes && v->parada == Vigia::Nenhuma
-        && !valor(n, "nLote").isEmpty() && !valor(n, "dVal").isEmpty() && ++v->lotes > kMaxLotes)
-        para(ctxt, Vigia::LotesDemais);
+        && !valor(n, "nLote").isEmpty() && !valor(n, "dVal").isEmpty()) {
+        if (++v->lotes > kMaxLotes)
+            para(ctxt, Vigia::LotesDemais);
+        else if (++v->lotesNota > kMaxLotesNota)
+            para(ctxt, Vigia::LotesNotaDemais);
+    }
 }
 
 Parte parte(const xmlNode *no, const char *endereco)
@@ -160,18 +166,25 @@ Item item(const xmlNode *det)
     return it;
 }
 
-// Why an invoice has no fiscal value (empty when it has): issued in the test environment, or an
-// authorisation protocol beside it whose status is not an authorised use (100, or 150 when authorised
-// late). A file without the protocol (the bare invoice inside another wrapper) is taken as it is.
-QString semValorFiscal(const QString &ambiente, const xmlNode *protocolo)
+// Why an invoice has no fiscal value (empty when it has): issued in the test environment, or without
+// its authorisation protocol of an authorised use (100, or 150 when authorised late): none beside it
+// (the bare invoice inside another wrapper, as sent for authorisation), one of another key, or
+// another status.
+QString semValorFiscal(const QString &ambiente, const xmlNode *protocolo, const QString &chave)
 {
     if (ambiente == QLatin1String("2"))
         return QStringLiteral("foi emitida em ambiente de homologação (tpAmb 2), SEM VALOR FISCAL");
     if (!ambiente.isEmpty() && ambiente != QLatin1String("1"))
         return QStringLiteral("o ambiente de emissão (tpAmb %1) não é o de produção").arg(ambiente.left(10));
     if (!protocolo)
-        return {};
-    const QString situacao = valor(filho(protocolo, "infProt"), "cStat");
+        return QStringLiteral("o arquivo não traz o protocolo de autorização de uso (protNFe); importe o XML da nota "
+                              "autorizada (nfeProc)");
+    const xmlNode *inf = filho(protocolo, "infProt");
+    const QString chaveProtocolo = valor(inf, "chNFe");
+    if (chaveProtocolo != (chave.startsWith(QLatin1String("NFe")) ? chave.mid(3) : chave))
+        return QStringLiteral("o protocolo de autorização (protNFe) é de outra NF-e (chave \"%1\")")
+            .arg(chaveProtocolo.left(50));
+    const QString situacao = valor(inf, "cStat");
     if (situacao == QLatin1String("100") || situacao == QLatin1String("150"))
         return {};
     if (situacao.isEmpty())
@@ -248,6 +261,8 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
         return LeituraInvalida(mensagem + QStringLiteral("\n\r\n\r") + nome);
     };
 
+    if (conteudo.size() > kMaxBytes)
+        throw falha(MsgArquivoGrande);
     Contexto c;
     if (!c.ctxt)
         throw LeituraInvalida(MsgProblemasLeitura + nome + QStringLiteral(": memória insuficiente"));
@@ -263,6 +278,8 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
         throw falha(MsgItensDemais);
     if (vigia.parada == Vigia::LotesDemais)
         throw falha(MsgLotesDemais.arg(vigia.itens));
+    if (vigia.parada == Vigia::LotesNotaDemais)
+        throw falha(MsgLotesNotaDemais);
     if (vigia.parada == Vigia::Doctype) {
         const int linha = c.ctxt->input ? c.ctxt->input->line : 0;
         const int coluna = c.ctxt->input ? c.ctxt->input->col : 0;
@@ -287,10 +304,6 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     if (!ide || !emi || !dest)
         throw falha(MsgFormatoIncorreto);
 
-    const QString motivo = semValorFiscal(valor(ide, "tpAmb"), filho(raiz, "protNFe"));
-    if (!motivo.isEmpty())
-        throw falha(MsgSemValorFiscal.arg(motivo));
-
     Nota nota;
     nota.numero = valor(ide, "nNF");
     QString emissao = valor(ide, "dEmi");
@@ -306,10 +319,13 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     xmlFree(id);
     if (nota.chave.isEmpty())
         throw falha(MsgSemId);
+    const QString motivo = semValorFiscal(valor(ide, "tpAmb"), filho(raiz, "protNFe"), nota.chave);
+    if (!motivo.isEmpty())
+        throw falha(MsgSemValorFiscal.arg(motivo));
 
     nota.emitente = parte(emi, "enderEmit");
     nota.destinatario = parte(dest, "enderDest");
-    // At most kMaxItens of at most kMaxLotes batches: the parse stopped at one more.
+    // At most kMaxItens of at most kMaxLotes batches, kMaxLotesNota in all: the parse stopped at one more.
     for (const xmlNode *n = inf->children; n && !eh(n, "total"); n = n->next)
         if (eh(n, "det"))
             nota.itens.append(item(n));
@@ -322,7 +338,9 @@ Nota leArquivo(const QString &caminho)
     if (!f.open(QIODevice::ReadOnly))
         throw LeituraInvalida(MsgProblemasLeitura + QFileInfo(caminho).fileName() + QStringLiteral(": ")
                               + f.errorString());
-    return le(f.readAll(), caminho);
+    if (f.size() > kMaxBytes) // never read into memory
+        throw LeituraInvalida(MsgArquivoGrande + QStringLiteral("\n\r\n\r") + QFileInfo(caminho).fileName());
+    return le(f.read(kMaxBytes + 1), caminho);
 }
 
 } // namespace nfe

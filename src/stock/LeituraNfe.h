@@ -27,9 +27,18 @@ inline const QString MsgItensDemais =
 inline constexpr int kMaxLotes = 500;
 inline const QString MsgLotesDemais =
     QStringLiteral("O item %1 da Nota Fiscal tem mais de 500 lotes (rastro), o máximo que o leiaute da NF-e permite.");
+// ... and the rows of the whole invoice (batches of all its items) are bounded too: the layout's
+// 990 items of 500 batches would be 495,000 rows on screen, far beyond any real invoice.
+inline constexpr int kMaxLotesNota = 10000;
+inline const QString MsgLotesNotaDemais = QStringLiteral(
+    "A Nota Fiscal tem mais de 10.000 lotes (rastro) somando todos os seus itens, mais do que uma nota pode trazer.");
+// An authorised invoice is far smaller than this; a larger file is refused before it is parsed.
+inline constexpr qsizetype kMaxBytes = 10 * 1024 * 1024;
+inline const QString MsgArquivoGrande =
+    QStringLiteral("O arquivo tem mais de 10 MB, mais do que uma Nota Fiscal Eletrônica autorizada pode ter.");
 
 // %1 the reason ("foi emitida em ambiente de homologação (tpAmb 2), SEM VALOR FISCAL", a protocol's
-// status that is not an authorisation).
+// status that is not an authorisation, a file without the authorisation protocol).
 inline const QString MsgSemValorFiscal =
     QStringLiteral("A Nota Fiscal não tem valor fiscal e não pode ser importada: %1.");
 
@@ -88,9 +97,12 @@ struct Nota
 
 // Reads an invoice held in memory; `nomeArquivo` names it in the messages. Throws LeituraInvalida
 // with the message to show (a file that is not well-formed: the reason in Portuguese, with its line
-// and column; an invoice without fiscal value: MsgSemValorFiscal). More than kMaxItens items, or
-// than kMaxLotes batches in one item, are refused while the file is parsed, at the first one too
-// many. No network, no DTD, no entity is ever loaded or expanded: a document with a DOCTYPE is refused.
+// and column; an invoice without fiscal value: MsgSemValorFiscal). Only an authorised invoice is
+// read: its protocol (protNFe beside the NFe, as in nfeProc) of the same key with the status 100 or
+// 150; an invoice without one (a bare NFe, one inside enviNFe) is refused. More than kMaxItens items,
+// than kMaxLotes batches in one item or than kMaxLotesNota batches in the whole invoice are refused
+// while the file is parsed, at the first one too many; more than kMaxBytes before it is parsed. No network, no DTD, no
+// entity is ever loaded or expanded: a document with a DOCTYPE is refused.
 Nota le(const QByteArray &conteudo, const QString &nomeArquivo);
 // Reads a file; one that cannot be opened is refused the same way.
 Nota leArquivo(const QString &caminho);

@@ -47,8 +47,8 @@ struct DetNfe
     QList<LoteNfe> lotes;
 };
 
-// A small NF-e 4.00 (inside nfeProc) of `emitente` to `destinatario` issued on `emissao`
-// (yyyy-mm-dd, or empty for none) with the items given.
+// A small authorised NF-e 4.00 (inside nfeProc, with its protocol of status 100) of `emitente` to
+// `destinatario` issued on `emissao` (yyyy-mm-dd, or empty for none) with the items given.
 inline QByteArray montaNfe(const QByteArray &emitente, const QByteArray &destinatario, const QByteArray &emissao,
                            const QList<DetNfe> &itens,
                            const QByteArray &chave = "NFe43180906929383000163550010000000261")
@@ -73,5 +73,6 @@ inline QByteArray montaNfe(const QByteArray &emitente, const QByteArray &destina
                  + "</dVal></rastro>";
         x += "<med><cProdANVISA>1005800210011</cProdANVISA></med></prod></det>";
     }
-    return x + "<total/></infNFe></NFe></nfeProc>";
+    return x + "<total/></infNFe></NFe><protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><chNFe>" + chave.mid(3)
+           + "</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>";
 }

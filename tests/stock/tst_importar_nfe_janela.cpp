@@ -205,6 +205,15 @@ private slots:
         QCOMPARE(m_dialogs->lastText(), MsgSucessoMovido);
         QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPV"));
         QCOMPARE(w->gbInformacoes->height(), 143);
+
+        // Read again, the sale is preset; ticking the return is refused naming both, the sale stays.
+        w->pgArquivos->setCurrentIndex(2);
+        duploClique(w->grdProcessadas, 0, 1);
+        QVERIFY(w->rbVenda->isChecked());
+        QTest::mouseClick(w->rbDevolucao, Qt::LeftButton);
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), MsgOperacaoDiferente.arg("Saída por Venda (SPV)", "Saída por Devolução (SPD)"));
+        QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPV"));
     }
 
     // An invoice with a long description, an alphanumeric CNPJ and a row of quantity 0, imported
@@ -258,14 +267,88 @@ private slots:
         QCOMPARE(itens(), 1);
     }
 
-    void notaDeOutrasEmpresas()
+    // A file refused when read leaves nothing on screen: no rows, no operation ("???" is gone).
+    void notaRecusadaNaLeitura_data()
     {
-        Estabelecimento.NumCpfCnpj = "11222333000181";
-        TfImportar_nfe *w = abre(amostraNfe(Nfe2Lotes));
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("mensagem");
+        const QByteArray amostra = amostraNfe(Nfe2Lotes);
+        QTest::newRow("de outras empresas")
+            << "11222333000181" << amostra << MsgForaDoCnpj + "11.222.333/0001-81\n\r\n\rnota.xml";
+        QTest::newRow("de homologacao") << "58716523000119" << amostraNfeHomologacao(Nfe2Lotes)
+                                        << MsgSemValorFiscal.arg(
+                                               "foi emitida em ambiente de homologação (tpAmb 2), SEM VALOR FISCAL")
+                                               + "\n\r\n\rnota.xml";
+        QTest::newRow("sem protocolo")
+            << "58716523000119" << amostra.left(amostra.indexOf("<protNFe")) + "</nfeProc>"
+            << MsgSemValorFiscal.arg("o arquivo não traz o protocolo de autorização de uso (protNFe); importe o XML "
+                                     "da nota autorizada (nfeProc)")
+                   + "\n\r\n\rnota.xml";
+    }
+    void notaRecusadaNaLeitura()
+    {
+        QFETCH(QString, cnpj);
+        QFETCH(QByteArray, xml);
+        Estabelecimento.NumCpfCnpj = cnpj;
+        TfImportar_nfe *w = abre(xml);
         duploClique(w->grdPasta, 0, 1);
-        QCOMPARE(m_dialogs->lastText(), MsgForaDoCnpj + "11.222.333/0001-81\n\r\n\rnota.xml");
+        QTEST(m_dialogs->lastText(), "mensagem");
+        QCOMPARE(w->lblOperacao->text(), QString());
         QCOMPARE(w->grdItens->rowCount(), 0);
         QVERIFY(!w->btnImportar->isEnabled());
+    }
+
+    // A batch the supplier wrote too long: "Importar" refuses it, the user types the batch printed on
+    // the box, imports; read again, the row is "Importado" and nothing is booked twice. The boxes of
+    // the reading come with the line no longer saying it is reading.
+    void loteLongoCorrigido()
+    {
+        auto *espiao = new DialogosComEspiao;
+        m_dialogs.reset();
+        m_dialogs.reset(espiao);
+        const QString longo = "LOTE FX2699 FAB 09/2026 VAL 08/2028 X";
+        TfImportar_nfe *w = abre(montaNfe("06929383000163", "58716523000119", "2018-10-01",
+                                          {DetNfe{"1", "7891", "CLONAZEPAM 2MG", {{longo.toLatin1(), "6"}}},
+                                           DetNfe{"2", "7899", "SEM CADASTRO", {{"L1", "1"}}}}));
+        QStringList linhaNasCaixas;
+        espiao->aoMostrar = [&] { linhaNasCaixas << w->lblMensagem->text(); };
+        duploClique(w->grdPasta, 0, 1);
+        espiao->aoMostrar = {};
+        QCOMPARE(m_dialogs->texts().size(), 2); // the unregistered bar code, then the batches' warning
+        QCOMPARE(linhaNasCaixas, QStringList({QString(), QString()}));
+        QCOMPARE(w->grdItens->item(0, 6)->text(), longo);
+
+        w->edtDataMovimentacao->setFocus();
+        w->edtDataMovimentacao->selectAll();
+        QTest::keyClicks(w->edtDataMovimentacao, "20102018");
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QVERIFY2(m_dialogs->lastText().endsWith(importgate::MsgLoteLongo.arg("LOTE FX2699 FAB 09/2...")),
+                 qPrintable(m_dialogs->lastText()));
+        QCOMPARE(itens(), 0);
+
+        w->grdItens->setCurrentCell(0, 6);
+        w->grdItens->editItem(w->grdItens->item(0, 6));
+        auto *editor = w->grdItens->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "FX2699");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view commits an editor's data queued
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QVERIFY2(m_dialogs->lastText().startsWith(MsgSucessoMovido), qPrintable(m_dialogs->lastText()));
+        QCOMPARE(itens(), 1);
+
+        w->pgArquivos->setCurrentIndex(2);
+        duploClique(w->grdProcessadas, 0, 1);
+        QVERIFY(m_dialogs->texts().contains(MsgJaImportada));
+        QCOMPARE(w->grdItens->item(0, 0)->text(), QStringLiteral("Importado"));
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QVERIFY2(m_dialogs->lastText().startsWith(MsgNadaAcrescentado), qPrintable(m_dialogs->lastText()));
+        QCOMPARE(m_fx->db()
+                     .scalar("SELECT SUM(QTD_PRODUTO) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_PRODUTO = 'FX2699'")
+                     .toInt(),
+                 6);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "LedgerTestSupport.h"
 #include "NfeAmostras.h"
 #include "frame/Funcoes.h"
+#include "frame/TiposMovimento.h"
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
@@ -144,6 +145,18 @@ private slots:
                                             << "NUM_LOTE_NFE = NULL, DAT_VALIDADE_NFE = NULL, " + semCodigo;
         QTest::newRow("item gravado antes do codigo inteiro") << amostra() << 0 << "AB1235"
                                                               << "" << semCodigo;
+        // A batch longer than its column is known by the form the writer stores; an item written
+        // when the batch was stored whole is known by it too.
+        const QByteArray longo = amostra({{"AB1234", "LOTE FX2699 FAB 09/2026 VAL 08/2028 X"}});
+        QTest::newRow("lote de 37 caracteres") << longo << 0 << "FX2699"
+                                               << ""
+                                               << "";
+        QTest::newRow("lote de 37 caracteres gravado inteiro antes")
+            << longo << 0 << "FX2699"
+            << ""
+            << "NUM_LOTE_NFE = CASE WHEN NUM_LOTE_PRODUTO = 'FX2699' THEN 'LOTE FX2699 FAB 09/2026 VAL 08/2028 X' "
+               "ELSE NUM_LOTE_NFE END, "
+                   + semCodigo;
     }
     void correcaoAntesDeImportar()
     {
@@ -176,6 +189,47 @@ private slots:
         QCOMPARE(conta("NOTA_FISCAL_ITEM"), 2);
         QCOMPARE(ledgerLines(m_fx->db()), livro);
         ledgerIgualAoRecalculo();
+    }
+
+    // The key's forms are cut to the columns the writer stores them in.
+    void colunasDaChave()
+    {
+        importgate::TamanhoColunas tamanho(m_fx->db());
+        QCOMPARE(tamanho("NOTA_FISCAL_ITEM", "COD_ITEM_NFE"), kTamanhoCodigoNfe);
+        QCOMPARE(tamanho("NOTA_FISCAL_ITEM", "COD_BARRA_NFE"), kTamanhoBarraNfe);
+        QCOMPARE(tamanho("NOTA_FISCAL_ITEM", "NUM_LOTE_NFE"), kTamanhoLoteNfe);
+    }
+
+    // Two batches of one item whose expiries are not dates are told apart by nothing the writer
+    // stores: importing one with its corrected expiry while the other waits is refused, both
+    // corrected are both imported, and a later reading knows both.
+    void validadesCorrigidasDeUmLote()
+    {
+        const QByteArray xml =
+            montaNfe("06929383000163", "58716523000119", "2018-09-25",
+                     {DetNfe{"1", "7891", "A", {{"AB2", "2", "2028-02-30"}, {"AB2", "3", "2028-13-01"}}}});
+        Importacao imp = le(xml, "58716523000119", QDate(2018, 10, 2));
+        QCOMPARE(imp.linhas.size(), 2);
+        QCOMPARE(situacaoTexto(imp.linhas[1]), MsgValidadeInvalida.arg("2028-13-01"));
+        imp.linhas[0].validade = QDate(2028, 2, 29);
+        const QStringList antes = tudo();
+        try {
+            importa(m_fx->db(), imp, "/pasta/nota.xml");
+            QFAIL("imported");
+        } catch (const importgate::ImportacaoRecusada &e) {
+            QCOMPARE(e.message(), "Arquivo nota.xml, item A (lote AB2): " + MsgValidadeIrma.arg("2028-13-01"));
+        }
+        QCOMPARE(tudo(), antes);
+        imp.linhas[1].validade = QDate(2028, 12, 1);
+        QCOMPARE(importa(m_fx->db(), imp).itensGravados, 2);
+        QCOMPARE(m_fx->db()
+                     .scalar("SELECT GROUP_CONCAT(QTD_PRODUTO || '@' || DAT_VALIDADE, ' ') FROM "
+                             "(SELECT * FROM NOTA_FISCAL_ITEM ORDER BY DAT_VALIDADE)")
+                     .toString(),
+                 QStringLiteral("2@2028-02-29 3@2028-12-01"));
+        imp = le(xml, "58716523000119", QDate(2018, 10, 2));
+        for (const Linha &l : imp.linhas)
+            QCOMPARE(situacaoTexto(l), QStringLiteral("Importado"));
     }
 
     // An earlier version merged the batches of two medicines whose codes have the same digits (here
@@ -229,7 +283,10 @@ private slots:
         ledgerIgualAoRecalculo();
     }
 
-    void devolucaoPassaAVenda()
+    // A return imported again keeps its operation: as a sale it is refused and nothing changes (a
+    // sale would move its ledger date and its place in the movement file); as the return it adds
+    // nothing, on the found note's own exit.
+    void devolucaoNaoViraVenda()
     {
         const QByteArray xml = amostra({{"<CNPJ>58716523000119", "<CNPJ>11444777000161"}});
         m_fx->inventario(m_produto, "AB1234", 20);
@@ -239,12 +296,13 @@ private slots:
         QVERIFY(imp.classificacao.escolheOperacao);
         importa(m_fx->db(), imp);
         QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1234|2018-10|14").arg(m_produto)));
-        // The found note becomes a sale to that company, which books on its exit as the return did:
-        // its items stay in the exit's month, and the ledger equals a rebuild.
+        const QStringList antes = tudo();
         imp = le(xml, "06929383000163", QDate(2018, 10, 20), "SPV");
+        QVERIFY_THROWS_EXCEPTION(importgate::ImportacaoRecusada, importa(m_fx->db(), imp));
+        QCOMPARE(tudo(), antes);
+        imp.codigo = QStringLiteral("SPD");
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 0);
-        QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPV"));
-        QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|AB1234|2018-10|14").arg(m_produto)));
+        QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPD"));
         ledgerIgualAoRecalculo();
         // The date a re-import books on is the found note's own exit.
         QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave)), QDate(2018, 10, 20));
@@ -258,9 +316,11 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("codigo");
         QTest::addColumn<QDate>("digitada");
-        QTest::addColumn<QDate>("aceitaAte");   // end of a period ANVISA accepted
-        QTest::addColumn<QString>("recusa");    // the refusal starts with this; empty: imported
-        QTest::addColumn<QStringList>("livro"); // "BATCH|yyyy-mm|balance" lines added to the ledger
+        QTest::addColumn<QDate>("aceitaAte");       // end of a period ANVISA accepted
+        QTest::addColumn<QString>("recusa");        // the refusal starts with this; empty: imported
+        QTest::addColumn<QStringList>("livro");     // "BATCH|yyyy-mm|balance" lines added to the ledger
+        QTest::addColumn<QString>("lote");          // typed over the batch of every row before importing
+        QTest::addColumn<QString>("reimportaComo"); // the operation chosen when it is imported again: refused
 
         const QByteArray proprio = "58716523000119", fornecedor = "06929383000163", filial = "58716523000200";
         const QDate recebida(2018, 10, 2);
@@ -287,141 +347,189 @@ private slots:
         const QString inventario = " deve ser maior que a data de fechamento do inventário :10/01/2018";
 
         QTest::newRow("compra") << compra({det({{"AB2", "10.0000"}})}) << "" << recebida << QDate() << ""
-                                << QStringList{"AB2|2018-10|10"};
+                                << QStringList{"AB2|2018-10|10"} << QString() << QString();
         // A bonus line described apart is the same item for the writer: one row of 12.
         QTest::newRow("bonificacao descrita a parte")
             << compra({det({{"AB2", "10"}}), det({{"AB2", "2"}}, "CLONAZEPAM 2MG - BONIFICACAO")}) << "" << recebida
-            << QDate() << "" << QStringList{"AB2|2018-10|12"};
+            << QDate() << "" << QStringList{"AB2|2018-10|12"} << QString() << QString();
         // A row is one medicine: items of different medicines never merge, whatever their codes.
         QTest::newRow("codigos sem digitos")
             << compra({item("ALPZ-SA", alprazolam, "ALPRAZOLAM", {{"L2611A", "5"}}),
                        item("CLNZ-AV", clonazepam, "CLONAZEPAM", {{"L2611A", "3"}})})
             << "" << recebida << QDate() << ""
-            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"};
+            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"} << QString() << QString();
         QTest::newRow("codigos de mesmos digitos")
             << compra({item("A100", alprazolam, "ALPRAZOLAM", {{"L2611A", "5"}}),
                        item("B100", clonazepam, "CLONAZEPAM", {{"L2611A", "3"}})})
             << "" << recebida << QDate() << ""
-            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"};
+            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"} << QString() << QString();
         QTest::newRow("dois codigos de barras sob um codigo")
             << compra({item("11", alprazolam, "ALPRAZOLAM", {{"L2611A", "5"}}),
                        item("11", clonazepam, "CLONAZEPAM", {{"L2611A", "3"}})})
             << "" << recebida << QDate() << ""
-            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"};
+            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"} << QString() << QString();
         // The same medicine under two codes: two rows, each booked.
         QTest::newRow("um medicamento sob dois codigos")
             << compra({item("A100", "7891", "CLONAZEPAM 2MG", {{"AB2", "5"}}),
                        item("B100", "7891", "CLONAZEPAM 2MG", {{"AB2", "3"}})})
-            << "" << recebida << QDate() << "" << QStringList{"AB2|2018-10|8"};
+            << "" << recebida << QDate() << "" << QStringList{"AB2|2018-10|8"} << QString() << QString();
         // A bonus line without GTIN is the medicine of the line of its code that has one, listed before or after.
         QTest::newRow("bonificacao sem GTIN antes")
             << compra({item("ZP08", "SEM GTIN", "CLONAZEPAM 2MG BONIFICACAO", {{"ZP0800", "2"}}),
                        item("ZP08", "7891", "CLONAZEPAM 2MG", {{"ZP0800", "10"}})})
-            << "" << recebida << QDate() << "" << QStringList{"ZP0800|2018-10|12"};
+            << "" << recebida << QDate() << "" << QStringList{"ZP0800|2018-10|12"} << QString() << QString();
         QTest::newRow("bonificacao sem GTIN depois")
             << compra({item("ZP08", "7891", "CLONAZEPAM 2MG", {{"ZP0800", "10"}}),
                        item("ZP08", "", "CLONAZEPAM 2MG BONIFICACAO", {{"ZP0800", "2"}})})
-            << "" << recebida << QDate() << "" << QStringList{"ZP0800|2018-10|12"};
+            << "" << recebida << QDate() << "" << QStringList{"ZP0800|2018-10|12"} << QString() << QString();
         // ... but not when its code carries two bar codes: which medicine it is cannot be told.
         QTest::newRow("sem GTIN num codigo de dois medicamentos")
             << compra({item("11", "SEM GTIN", "BONIFICACAO", {{"L2611A", "2"}}),
                        item("11", alprazolam, "ALPRAZOLAM", {{"L2611A", "5"}}),
                        item("11", clonazepam, "CLONAZEPAM", {{"L2611A", "3"}})})
             << "" << recebida << QDate() << ""
-            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"};
-        // An invoice without fiscal value is refused when read.
+            << QStringList{"ALPRAZOLAM|L2611A|2018-10|5", "CLONAZEPAM|L2611A|2018-10|3"} << QString() << QString();
+        // An invoice without fiscal value is refused when read: only its protocol of status 100 or 150 books it.
         const QByteArray emProducao = compra({det({{"AB2", "5"}})});
         const auto semValor = [](const QString &motivo) { return MsgSemValorFiscal.arg(motivo) + "\n\r\n\rnota.xml"; };
         const auto protocolo = [&](const QByteArray &situacao) {
-            return editaNfe(emProducao, {{"</NFe>", "</NFe><protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><cStat>"
-                                                        + situacao + "</cStat></infProt></protNFe>"}});
+            return editaNfe(emProducao, {{"<cStat>100</cStat>", "<cStat>" + situacao + "</cStat>"}});
         };
+        const QByteArray semProtocolo = emProducao.left(emProducao.indexOf("<protNFe")) + "</nfeProc>";
+        const QString naoAutorizada = semValor("o arquivo não traz o protocolo de autorização de uso (protNFe); "
+                                               "importe o XML da nota autorizada (nfeProc)");
+        QTest::newRow("nfeProc sem protocolo")
+            << semProtocolo << "" << recebida << QDate() << naoAutorizada << QStringList{} << QString() << QString();
+        QTest::newRow("dentro de enviNFe")
+            << editaNfe(semProtocolo, {{"<nfeProc ", "<enviNFe "},
+                                       {"<NFe>", "<idLote>1</idLote><indSinc>1</indSinc><NFe>"},
+                                       {"</nfeProc>", "</enviNFe>"}})
+            << "" << recebida << QDate() << naoAutorizada << QStringList{} << QString() << QString();
+        QTest::newRow("protocolo de outra nota")
+            << editaNfe(emProducao,
+                        {{"<chNFe>43180906929383000163550010000000261", "<chNFe>43180906929383000163550010000000262"}})
+            << "" << recebida << QDate()
+            << semValor("o protocolo de autorização (protNFe) é de outra NF-e (chave "
+                        "\"43180906929383000163550010000000262\")")
+            << QStringList{} << QString() << QString();
         QTest::newRow("homologacao") << editaNfe(emProducao, {{"</nNF>", "</nNF><tpAmb>2</tpAmb>"}}) << "" << recebida
                                      << QDate()
                                      << semValor("foi emitida em ambiente de homologação (tpAmb 2), SEM VALOR FISCAL")
-                                     << QStringList{};
+                                     << QStringList{} << QString() << QString();
         QTest::newRow("cancelada") << protocolo("101") << "" << recebida << QDate()
                                    << semValor("o protocolo de autorização (protNFe) tem a situação 101 (cancelada), e "
                                                "só as situações 100 e 150 autorizam o uso da NF-e")
-                                   << QStringList{};
+                                   << QStringList{} << QString() << QString();
         QTest::newRow("denegada") << protocolo("302") << "" << recebida << QDate()
                                   << semValor(
                                          "o protocolo de autorização (protNFe) tem a situação 302 (uso denegado), e "
                                          "só as situações 100 e 150 autorizam o uso da NF-e")
-                                  << QStringList{};
+                                  << QStringList{} << QString() << QString();
         QTest::newRow("protocolo sem situacao")
             << protocolo("") << "" << recebida << QDate()
             << semValor("o protocolo de autorização (protNFe) não informa a situação "
                         "(cStat)")
-            << QStringList{};
+            << QStringList{} << QString() << QString();
         QTest::newRow("autorizada") << protocolo("100") << "" << recebida << QDate() << ""
-                                    << QStringList{"AB2|2018-10|5"};
-        QTest::newRow("autorizada fora de prazo")
-            << protocolo("150") << "" << recebida << QDate() << "" << QStringList{"AB2|2018-10|5"};
+                                    << QStringList{"AB2|2018-10|5"} << QString() << QString();
+        QTest::newRow("autorizada fora de prazo") << protocolo("150") << "" << recebida << QDate() << ""
+                                                  << QStringList{"AB2|2018-10|5"} << QString() << QString();
         // More than 990 items are refused while the file is parsed: what follows the item too many is
         // never read (here it is not even well-formed).
         QTest::newRow("991 itens")
-            << compra(QList<DetNfe>(991, det({{"AB2", "1"}}))).replace("<total/></infNFe></NFe></nfeProc>", "<total")
-            << "" << recebida << QDate() << MsgItensDemais + "\n\r\n\rnota.xml" << QStringList{};
+            << compra(QList<DetNfe>(991, det({{"AB2", "1"}}))).replace("<total/></infNFe></NFe><protNFe", "<total")
+            << "" << recebida << QDate() << MsgItensDemais + "\n\r\n\rnota.xml" << QStringList{} << QString()
+            << QString();
         // ... and so are more than 500 batches in one item.
         QList<LoteNfe> lotes;
         for (int i = 0; i < 501; ++i)
             lotes << LoteNfe{"L" + QByteArray::number(i), "1"};
         QTest::newRow("501 lotes num item")
-            << compra({det({{"AB2", "1"}}), det(lotes)}).replace("<total/></infNFe></NFe></nfeProc>", "<total") << ""
-            << recebida << QDate() << MsgLotesDemais.arg(2) + "\n\r\n\rnota.xml" << QStringList{};
-        QTest::newRow("lote em caixas diferentes") << compra({det({{"ab2", "5"}, {"AB2", "7"}})}) << "" << recebida
-                                                   << QDate() << "" << QStringList{"AB2|2018-10|12"};
+            << compra({det({{"AB2", "1"}}), det(lotes)}).replace("<total/></infNFe></NFe><protNFe", "<total") << ""
+            << recebida << QDate() << MsgLotesDemais.arg(2) + "\n\r\n\rnota.xml" << QStringList{} << QString()
+            << QString();
+        // ... and so are more than 10,000 batches in the whole invoice, each item within its 500.
+        QList<DetNfe> muitos;
+        for (int i = 0; i < 21; ++i)
+            muitos << item(QByteArray::number(100 + i), "7891", "CLONAZEPAM 2MG", lotes.mid(0, 500));
+        QTest::newRow("10.500 lotes na nota")
+            << compra(muitos) << "" << recebida << QDate() << MsgLotesNotaDemais + "\n\r\n\rnota.xml" << QStringList{}
+            << QString() << QString();
+        // The user types the batch printed on the box over a batch the supplier wrote too long: the
+        // item is stored once, and a later reading knows it as imported.
+        QTest::newRow("lote de 37 caracteres corrigido")
+            << compra({det({{"LOTE FX2699 FAB 09/2026 VAL 08/2028 X", "6"}})}) << "" << recebida << QDate() << ""
+            << QStringList{"FX2699|2018-10|6"} << "FX2699" << QString();
+        // An expiry that is not a date is the row's own problem: never merged, never booked without one.
+        QTest::newRow("validades que nao sao datas")
+            << compra({det({{"AB2", "2", "2028-02-30"}, {"AB2", "3", "2028-13-01"}})}) << "" << recebida << QDate()
+            << nada << QStringList{} << QString() << QString();
+        QTest::newRow("validade que nao e data ao lado de uma boa")
+            << compra({det({{"AB2", "3"}, {"AB3", "2", "2028-02-30"}})}) << "" << recebida << QDate() << ""
+            << QStringList{"AB2|2018-10|3"} << QString() << QString();
+        // A re-import keeps the note's operation: another one is refused naming both.
+        const QByteArray saida = montaNfe(proprio, "11444777000161", "2018-09-25", {det({{"AB1", "5"}})});
+        QTest::newRow("venda importada de novo como devolucao")
+            << saida << "SPV" << recebida << QDate() << "" << QStringList{"AB1|2018-10|45"} << QString() << "SPD";
+        QTest::newRow("devolucao importada de novo como venda")
+            << saida << "SPD" << recebida << QDate() << "" << QStringList{"AB1|2018-10|45"} << QString() << "SPV";
+        QTest::newRow("lote em caixas diferentes")
+            << compra({det({{"ab2", "5"}, {"AB2", "7"}})}) << "" << recebida << QDate() << ""
+            << QStringList{"AB2|2018-10|12"} << QString() << QString();
         QTest::newRow("sem cadastro") << compra({det({{"AB2", "5"}}, "X", "7899")}) << "" << recebida << QDate() << nada
-                                      << QStringList{};
-        QTest::newRow("qtde 0") << compra({det({{"AB2", "0"}})}) << "" << recebida << QDate() << nada << QStringList{};
+                                      << QStringList{} << QString() << QString();
+        QTest::newRow("qtde 0") << compra({det({{"AB2", "0"}})}) << "" << recebida << QDate() << nada << QStringList{}
+                                << QString() << QString();
         QTest::newRow("quantidade 6,5") << compra({det({{"AB2", "6,5"}})}) << "" << recebida << QDate() << nada
-                                        << QStringList{};
+                                        << QStringList{} << QString() << QString();
         QTest::newRow("quantidade -5") << compra({det({{"AB2", "-5"}})}) << "" << recebida << QDate() << nada
-                                       << QStringList{};
-        QTest::newRow("quantidade 1e400")
-            << compra({det({{"AB2", "1e400"}})}) << "" << recebida << QDate() << nada << QStringList{};
-        QTest::newRow("soma acima de 999.999")
-            << compra({det({{"AB2", "999999"}, {"ab2", "1"}})}) << "" << recebida << QDate() << nada << QStringList{};
+                                       << QStringList{} << QString() << QString();
+        QTest::newRow("quantidade 1e400") << compra({det({{"AB2", "1e400"}})}) << "" << recebida << QDate() << nada
+                                          << QStringList{} << QString() << QString();
+        QTest::newRow("soma acima de 999.999") << compra({det({{"AB2", "999999"}, {"ab2", "1"}})}) << "" << recebida
+                                               << QDate() << nada << QStringList{} << QString() << QString();
         QTest::newRow("so a linha boa") << compra({det({{"AB2", "3"}, {"AB3", "0"}})}) << "" << recebida << QDate()
-                                        << "" << QStringList{"AB2|2018-10|3"};
+                                        << "" << QStringList{"AB2|2018-10|3"} << QString() << QString();
         QTest::newRow("lote longo") << compra({det({{QByteArray(21, 'L'), "3"}})}) << "" << recebida << QDate()
-                                    << "Arquivo nota.xml, item CLONAZEPAM 2MG (lote " << QStringList{};
-        QTest::newRow("saida sem emissao") << transferencia({det({{"AB1", "5"}})}, "") << "" << recebida << QDate()
-                                           << "Arquivo nota.xml: " + MsgEmissaoInvalida << QStringList{};
+                                    << "Arquivo nota.xml, item CLONAZEPAM 2MG (lote " << QStringList{} << QString()
+                                    << QString();
+        QTest::newRow("saida sem emissao")
+            << transferencia({det({{"AB1", "5"}})}, "") << "" << recebida << QDate()
+            << "Arquivo nota.xml: " + MsgEmissaoInvalida << QStringList{} << QString() << QString();
         QTest::newRow("saida com emissao ilegivel")
             << transferencia({det({{"AB1", "5"}})}, "25/09/2018") << "" << recebida << QDate()
-            << "Arquivo nota.xml: " + MsgEmissaoInvalida << QStringList{};
+            << "Arquivo nota.xml: " + MsgEmissaoInvalida << QStringList{} << QString() << QString();
         // Issued in September, leaving on the date typed in October: October's.
         QTest::newRow("transferencia") << transferencia({det({{"AB1", "5"}})}) << "" << recebida << QDate() << ""
-                                       << QStringList{"AB1|2018-10|45"};
+                                       << QStringList{"AB1|2018-10|45"} << QString() << QString();
         // Received on the inventory's own day: the books start the day after.
         QTest::newRow("recebida no dia do inventario")
             << compra({det({{"AB2", "5"}})}, "2018-01-05") << "" << QDate(2018, 1, 10) << QDate()
-            << "A DATA DO RECEBIMENTO" + inventario << QStringList{};
-        QTest::newRow("recebida antes da emissao") << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 9, 24)
-                                                   << QDate() << MsgRecebimentoAntesEmissao << QStringList{};
+            << "A DATA DO RECEBIMENTO" + inventario << QStringList{} << QString() << QString();
+        QTest::newRow("recebida antes da emissao")
+            << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 9, 24) << QDate() << MsgRecebimentoAntesEmissao
+            << QStringList{} << QString() << QString();
         QTest::newRow("recebida amanha") << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 10, 11) << QDate()
-                                         << MsgDataFutura << QStringList{};
+                                         << MsgDataFutura << QStringList{} << QString() << QString();
         QTest::newRow("recebida no periodo aceito")
             << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 9, 30) << QDate(2018, 9, 30)
             << "A DATA DO RECEBIMENTO deve ser maior que a data da ultima "
                "transmissão aceita, 30/09/2018"
-            << QStringList{};
+            << QStringList{} << QString() << QString();
         // A transfer exit goes to ANVISA on its exit, the date typed: the rules judge that date.
         QTest::newRow("transferencia saindo antes do inventario")
             << transferencia({det({{"AB1", "5"}})}, "2018-01-05") << "" << QDate(2018, 1, 9) << QDate()
-            << "A data da SAÍDA" + inventario << QStringList{};
+            << "A data da SAÍDA" + inventario << QStringList{} << QString() << QString();
         QTest::newRow("transferencia saindo no periodo aceito")
             << transferencia({det({{"AB1", "5"}})}) << "" << QDate(2018, 9, 29) << QDate(2018, 9, 30)
             << "A data da SAÍDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
-            << QStringList{};
+            << QStringList{} << QString() << QString();
         // A sale to a supplier is a distributor's sale: its exit, the date typed, goes to ANVISA.
         QTest::newRow("venda com saida no periodo aceito")
             << montaNfe(proprio, "11444777000161", "2018-09-25", {det({{"AB1", "5"}})}) << "SPV" << QDate(2018, 9, 29)
             << QDate(2018, 9, 30)
             << "A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
-            << QStringList{};
+            << QStringList{} << QString() << QString();
     }
     void casos()
     {
@@ -431,6 +539,8 @@ private slots:
         QFETCH(QDate, aceitaAte);
         QFETCH(QString, recusa);
         QFETCH(QStringList, livro);
+        QFETCH(QString, lote);
+        QFETCH(QString, reimportaComo);
         Clock::set(QDateTime(QDate(2018, 10, 10), QTime(9, 0)));
         const auto limpa = qScopeGuard([] { Clock::reset(); });
         m_fx->inventario(m_produto, "AB1", 50);
@@ -442,6 +552,9 @@ private slots:
         Importacao imp;
         try {
             imp = le(xml, "58716523000119", digitada, codigo);
+            if (!lote.isEmpty())
+                for (Linha &l : imp.linhas)
+                    l.numLote = lote;
             importa(m_fx->db(), imp, "/pasta/nota.xml");
             QVERIFY2(recusa.isEmpty(), "imported");
         } catch (const Error &e) { // refused when read (LeituraInvalida) or by the gate (ImportacaoRecusada)
@@ -467,6 +580,21 @@ private slots:
         for (qsizetype i = 0; i < imp.linhas.size(); ++i)
             QCOMPARE(imp.linhas[i].situacao, primeira[i].importavel() ? SitMig : primeira[i].situacao);
         const QStringList depois = tudo();
+        if (!reimportaComo.isEmpty()) {
+            imp.codigo = reimportaComo;
+            try {
+                importa(m_fx->db(), imp, "/pasta/nota.xml");
+                QFAIL("imported again as another operation");
+            } catch (const importgate::ImportacaoRecusada &e) {
+                const auto nome = [](const QString &c) {
+                    return QString::fromUtf8(movement::kindOf(c)->label) + " (" + c + ")";
+                };
+                QCOMPARE(e.message(),
+                         "Arquivo nota.xml: " + MsgOperacaoDiferente.arg(nome(codigo), nome(reimportaComo)));
+            }
+            QCOMPARE(tudo(), depois);
+            return;
+        }
         const ResultadoImportacao r = importa(m_fx->db(), imp, "/pasta/nota.xml");
         QCOMPARE(r.itensGravados, 0);
         QCOMPARE(tudo(), depois);
@@ -478,13 +606,16 @@ private slots:
     // The success message tells what was left out, and why.
     void resumoDoQueFicouDeFora()
     {
-        const QByteArray xml = montaNfe("06929383000163", "58716523000119", "2018-09-25",
-                                        {DetNfe{"11", "7891", "A", {{"AB2", "3"}, {"AB3", "0"}, {"AB4", "6,5"}}},
-                                         DetNfe{"12", "7899", "B", {{"AB5", "1"}}}});
+        const QByteArray xml = montaNfe(
+            "06929383000163", "58716523000119", "2018-09-25",
+            {DetNfe{"11", "7891", "A", {{"AB2", "3"}, {"AB3", "0"}, {"AB4", "6,5"}}},
+             DetNfe{"12", "7899", "B", {{"AB5", "1"}}}, DetNfe{"11", "7899", "C", {{"AB6", "1"}}},
+             DetNfe{"11", "SEM GTIN", "D", {{"AB7", "1"}}}, DetNfe{"13", "7891", "E", {{"AB8", "1", "2028-02-30"}}}});
         const Importacao imp = le(xml, "58716523000119", QDate(2018, 10, 2));
         QCOMPARE(resumoNaoImportados(imp.linhas),
-                 "3 item(ns) da Nota Fiscal não foram importados: 1 sem cadastro (código de barras não cadastrado ou "
-                 "cancelado); 1 com quantidade 0; 1 com quantidade inválida.");
+                 "6 item(ns) da Nota Fiscal não foram importados: 2 sem cadastro (código de barras não cadastrado ou "
+                 "cancelado); 1 sem código de barras, sob um código de produto com mais de um na nota; 1 com "
+                 "quantidade 0; 1 com quantidade inválida; 1 com validade que não é uma data.");
         QCOMPARE(importa(m_fx->db(), imp).itensGravados, 1);
     }
 

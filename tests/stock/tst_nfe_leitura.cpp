@@ -122,6 +122,43 @@ private slots:
             QCOMPARE(l.quantidade(), quantidade);
     }
 
+    // What each row of an invoice says in "Situação", and the count of unregistered bar codes the
+    // reading tells (bar codes 7891 and 7892 registered).
+    void situacoes_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QStringList>("situacoes");
+        QTest::addColumn<int>("naoCadastrados");
+        const auto nota = [](const QList<DetNfe> &itens) {
+            return montaNfe("06929383000163", "58716523000119", "2018-09-25", itens);
+        };
+        // An expiry that is not a date: each batch its own row, saying so.
+        QTest::newRow("validades que nao sao datas")
+            << nota({DetNfe{"1", "7891", "A", {{"L1", "2", "2028-02-30"}, {"L1", "3", "2028-13-01"}}}})
+            << QStringList{MsgValidadeInvalida.arg("2028-02-30"), MsgValidadeInvalida.arg("2028-13-01")} << 0;
+        QTest::newRow("validade que nao e data ao lado de uma boa")
+            << nota({DetNfe{"1", "7891", "A", {{"L1", "2"}, {"L1", "3", "31/01/2026"}}}})
+            << QStringList{"Não Importado", MsgValidadeInvalida.arg("31/01/2026")} << 0;
+        // A line without GTIN under a code of two bar codes: which medicine it is cannot be told.
+        QTest::newRow("sem GTIN sob um codigo de dois codigos de barras")
+            << nota({DetNfe{"11", "7891", "A", {{"L1", "2"}}}, DetNfe{"11", "7892", "B", {{"L1", "3"}}},
+                     DetNfe{"11", "SEM GTIN", "BONIFICACAO", {{"L1", "1"}}}})
+            << QStringList{"Não Importado", "Não Importado", MsgBarraAmbigua} << 0;
+        QTest::newRow("sem GTIN sozinho")
+            << nota({DetNfe{"12", "SEM GTIN", "A", {{"L1", "1"}}}}) << QStringList{"s/ cadastro"} << 1;
+    }
+    void situacoes()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QStringList, situacoes);
+        const Leitura l = linhas(le(xml, "x.xml"), {{"7891", {3, "2"}}, {"7892", {4, "2"}}});
+        QStringList lidas;
+        for (const Linha &r : l.linhas)
+            lidas << situacaoTexto(r);
+        QCOMPARE(lidas, situacoes);
+        QTEST(l.naoCadastrados, "naoCadastrados");
+    }
+
     // Batches of one item and batch merge on the writer's key: the product code, the batch case-blind
     // and the expiry; the description and the bar code of the first one stay.
     void linhasNaChaveDoGravador()
@@ -220,6 +257,14 @@ private slots:
                                                                "110 (uso denegado), e só as situações 100 e 150 "
                                                                "autorizam o uso da NF-e")
                                              + nome;
+        const QString naoAutorizada = MsgSemValorFiscal.arg("o arquivo não traz o protocolo de autorização de uso "
+                                                            "(protNFe); importe o XML da nota autorizada (nfeProc)")
+                                      + nome;
+        const QByteArray semProtocolo = base.left(base.indexOf("<protNFe")) + "</nfeProc>";
+        QTest::newRow("sem protocolo") << semProtocolo << naoAutorizada;
+        QTest::newRow("enviNFe") << editaNfe(semProtocolo, {{"<nfeProc ", "<enviNFe "}, {"</nfeProc>", "</enviNFe>"}})
+                                 << naoAutorizada;
+        QTest::newRow("maior que 10 MB") << base + QByteArray(kMaxBytes, ' ') << MsgArquivoGrande + nome;
         QTest::newRow("991 itens") << editaNfe(
             base,
             {{"</det>",
@@ -273,6 +318,8 @@ private slots:
                                         MsgSemId,
                                         MsgItensDemais,
                                         MsgLotesDemais.left(MsgLotesDemais.indexOf(u'%')),
+                                        MsgLotesNotaDemais,
+                                        MsgArquivoGrande,
                                         MsgSemValorFiscal.left(MsgSemValorFiscal.indexOf(u'%'))};
         int lidas = 0;
         for (int i = 0; i < iteracoes; ++i) {

@@ -442,6 +442,7 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
     try {
         m_nota = nfe::leArquivo(caminho);
     } catch (const LeituraInvalida &e) {
+        lblOperacao->clear(); // nothing was read
         MostraErro(e.message());
         return false;
     }
@@ -459,8 +460,9 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
 
     m_classificacao = classifica(m_nota, Estabelecimento.NumCpfCnpj);
     if (!m_classificacao.erro.isEmpty()) {
-        MostraErro(m_classificacao.erro + QStringLiteral("\n\r\n\r") + QFileInfo(caminho).fileName());
+        const QString erro = m_classificacao.erro + QStringLiteral("\n\r\n\r") + QFileInfo(caminho).fileName();
         limpa();
+        MostraErro(erro);
         return false;
     }
     lblOperacao->setText(m_classificacao.operacao);
@@ -491,8 +493,8 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
     const Leitura leitura = leLinhas(db, m_nota, m_notaAnterior, Estabelecimento.SitDistribuidor);
     m_linhas = leitura.linhas;
     mostraLinhas();
+    lblMensagem->clear(); // the reading is over before its boxes
     if (m_linhas.isEmpty()) {
-        lblMensagem->clear();
         Informa(Estabelecimento.SitDistribuidor ? MsgNenhumControlado : MsgNenhumProduto);
         return true;
     }
@@ -501,7 +503,6 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
         Informa(MsgCodigosNaoCadastrados(leitura.naoCadastrados));
     }
     Informa(MsgAtencaoLotes);
-    lblMensagem->clear();   // the reading is over
     edtDataMovimentacao->setFocus();
     btnImportar->setEnabled(true);
     return true;
@@ -657,9 +658,15 @@ void TfImportar_nfe::btnImportarClick()
     }
     imp.linhas = m_linhas;
     Database &db = *Database::current();
+    const NotaExistente anterior = notaExistente(db, m_nota.chave);
+    const QString operacao = recusaOperacao(imp, anterior);
+    if (!operacao.isEmpty()) {
+        Informa(operacao);
+        (rbVenda->isChecked() ? rbVenda : rbDevolucao)->setFocus();
+        return;
+    }
     // The gate's date checks; a period awaiting ANVISA's validation is asked about once for the file.
-    const importgate::AvaliacaoData datas =
-        verificaDatas(db, imp, notaExistente(db, m_nota.chave), importgate::datasAtuais(), m_arquivo);
+    const importgate::AvaliacaoData datas = verificaDatas(db, imp, anterior, importgate::datasAtuais(), m_arquivo);
     if (!datas.aceita()) {
         Informa(datas.recusa);
         edtDataMovimentacao->setFocus();
