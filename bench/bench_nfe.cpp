@@ -138,10 +138,11 @@ int main(int argc, char **argv)
             return bench::Failed;
     }
     const auto mb = [](const QByteArray &x) { return QString::number(double(x.size()) / 1048576, 'f', 1); };
-    QVector<Recusa> recusas = {
-        {QStringLiteral("NF-e of 990 items of 500 batches (495,000 rows, %1 MB) from its file").arg(mb(enorme))},
-        {QStringLiteral("The same in memory")},
-        {QStringLiteral("NF-e of 990 items of 80 batches (79,200 rows, %1 MB) in memory").arg(mb(grande))}};
+    QVector<Recusa> recusas(3);
+    recusas[0].caso =
+        QStringLiteral("NF-e of 990 items of 500 batches (495,000 rows, %1 MB) from its file").arg(mb(enorme));
+    recusas[1].caso = QStringLiteral("The same in memory");
+    recusas[2].caso = QStringLiteral("NF-e of 990 items of 80 batches (79,200 rows, %1 MB) in memory").arg(mb(grande));
     for (int r = 0; r < 5; ++r)
         for (qsizetype c = 0; c < recusas.size(); ++c) {
             const double antes = residente();
