@@ -242,9 +242,11 @@ QString MsgResultadoImportacao(const ResultadoImportacao &r, const QString &movi
 
 // Writes the other party when missing, the header (new or found), the missing items and the
 // units, and books them, in one StockUnitOfWork: InsufficientStock or DbError leave nothing written.
-// Before anything is written the import gate judges the document (its dates, every importable row's
-// batch; texts cut to their columns): ImportacaoRecusada names the file, the row and the rule. An
-// invoice with no importable row and none imported before is refused.
+// Before anything is written the import gate judges the document (the operation of a note imported
+// before, its dates, every importable row's batch, a row of the same key still waiting for its
+// expiry; texts cut to their columns): ImportacaoRecusada names the file, the row and the rule. An
+// invoice with no importable row and none imported before is refused. The items keep their key as
+// ChaveItem gives it, and a note found keeps its operation and dates.
 ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &arquivo = QStringLiteral("NFe"));
 
 // The ledger's "Estoque Insuficiente!" text of a refused import, naming each medicine and batch short.

@@ -101,8 +101,8 @@ struct Nota
 // read: its protocol (protNFe beside the NFe, as in nfeProc) of the same key with the status 100 or
 // 150; an invoice without one (a bare NFe, one inside enviNFe) is refused. More than kMaxItens items,
 // than kMaxLotes batches in one item or than kMaxLotesNota batches in the whole invoice are refused
-// while the file is parsed, at the first one too many; more than kMaxBytes before it is parsed. No network, no DTD, no
-// entity is ever loaded or expanded: a document with a DOCTYPE is refused.
+// while the file is parsed, at the first one too many; more than kMaxBytes before it is parsed. No
+// network, no DTD, no entity is ever loaded or expanded: a document with a DOCTYPE is refused.
 Nota le(const QByteArray &conteudo, const QString &nomeArquivo);
 // Reads a file; one that cannot be opened is refused the same way.
 Nota leArquivo(const QString &caminho);

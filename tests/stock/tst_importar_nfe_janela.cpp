@@ -65,6 +65,18 @@ class TestImportarNfeJanela : public QObject
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
     }
     int itens() { return m_fx->db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM").toInt(); }
+    // Types `texto` over a cell of the items grid and presses Enter.
+    static void digita(TfImportar_nfe *w, int row, int col, const char *texto)
+    {
+        w->grdItens->setCurrentCell(row, col);
+        w->grdItens->editItem(w->grdItens->item(row, col));
+        auto *editor = w->grdItens->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, texto);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view commits an editor's data queued
+    }
 
 private slots:
     void init()
@@ -103,32 +115,15 @@ private slots:
         QVERIFY(w->gbOperacao->isHidden());
 
         // The second batch was printed wrong on the invoice: the user types the right one.
-        w->grdItens->setCurrentCell(1, 6);
-        w->grdItens->editItem(w->grdItens->item(1, 6));
-        auto *editor = w->grdItens->findChild<QLineEdit *>();
-        QVERIFY(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, "XY77");
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the view commits an editor's data queued
+        digita(w, 1, 6, "XY77");
         QCOMPARE(w->linhas()[1].numLote, QStringLiteral("XY77"));
 
         // Its expiry too: an impossible date leaves the invoice's one, a real date replaces it.
         const QDate daNota = w->linhas()[1].validade;
-        auto digitaValidade = [&](const char *texto) {
-            w->grdItens->setCurrentCell(1, 7);
-            w->grdItens->editItem(w->grdItens->item(1, 7));
-            auto *data = w->grdItens->findChild<QLineEdit *>();
-            QVERIFY(data);
-            data->selectAll();
-            QTest::keyClicks(data, texto);
-            QTest::keyClick(data, Qt::Key_Return);
-            QCoreApplication::processEvents();
-        };
-        digitaValidade("31/02/2027");
+        digita(w, 1, 7, "31/02/2027");
         QCOMPARE(w->linhas()[1].validade, daNota);
         QCOMPARE(w->grdItens->item(1, 7)->text(), daNota.toString(QStringLiteral("dd/MM/yyyy")));
-        digitaValidade("30/06/2027");
+        digita(w, 1, 7, "30/06/2027");
         QCOMPARE(w->linhas()[1].validade, QDate(2027, 6, 30));
 
         // Tomorrow is refused; today goes.
@@ -327,14 +322,7 @@ private slots:
                  qPrintable(m_dialogs->lastText()));
         QCOMPARE(itens(), 0);
 
-        w->grdItens->setCurrentCell(0, 6);
-        w->grdItens->editItem(w->grdItens->item(0, 6));
-        auto *editor = w->grdItens->findChild<QLineEdit *>();
-        QVERIFY(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, "FX2699");
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the view commits an editor's data queued
+        digita(w, 0, 6, "FX2699");
         QTest::mouseClick(w->btnImportar, Qt::LeftButton);
         QVERIFY2(m_dialogs->lastText().startsWith(MsgSucessoMovido), qPrintable(m_dialogs->lastText()));
         QCOMPARE(itens(), 1);

@@ -460,9 +460,8 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
 
     m_classificacao = classifica(m_nota, Estabelecimento.NumCpfCnpj);
     if (!m_classificacao.erro.isEmpty()) {
-        const QString erro = m_classificacao.erro + QStringLiteral("\n\r\n\r") + QFileInfo(caminho).fileName();
+        MostraErro(m_classificacao.erro + QStringLiteral("\n\r\n\r") + QFileInfo(caminho).fileName());
         limpa();
-        MostraErro(erro);
         return false;
     }
     lblOperacao->setText(m_classificacao.operacao);
