@@ -147,6 +147,7 @@ struct NotaExistente
     QString codigo;
     QDate datOperacao;
     QDate datNf;
+    QDate dataLivro; // the date the books count it on (ledger::noteDateExpression)
 };
 
 Medicamento medicamentoPorCodigo(Database &db, const QString &codBarra);
@@ -173,7 +174,7 @@ struct ResultadoImportacao
     int jaGravados = 0; // importable rows the note held already (imported since the reading)
 };
 
-// The date the ledger books the note on: its kind's column, taken from the earlier note when there is one.
+// The date the ledger books the note on: its kind's column, or the earlier note's as the books date it.
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior);
 // Whether the operation, towards a destination of `categoria` ("FOR" a supplier, "FIL" a branch),
 // sends the invoice's issue date to ANVISA (the exits booked on DAT_NF; a sale to a supplier is a
