@@ -7,6 +7,8 @@
 -- when those files were built by the invoice date, and clears the mark otherwise
 -- (maintenance/AtualizacaoBanco.h).
 -- coluna: NOTA_FISCAL SIT_DATA_NF CHAR(1) COLLATE PTBR
+-- The upgrade looks for the marks at every start: through this index, not the whole table.
+CREATE INDEX IF NOT EXISTS IX_NOTA_FISCAL_DATA_NF_PENDENTE ON NOTA_FISCAL (SIT_DATA_NF) WHERE SIT_DATA_NF = 'P';
 -- An empty text in a date column is no date (older and converted files hold some).
 UPDATE NOTA_FISCAL SET DAT_OPERACAO = NULL WHERE trim(DAT_OPERACAO) = '';
 UPDATE NOTA_FISCAL SET DAT_NF = NULL WHERE trim(DAT_NF) = '';
