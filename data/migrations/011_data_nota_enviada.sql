@@ -1,11 +1,11 @@
 -- A transfer exit and a distributor's sale count on their exit date; while they counted on their
 -- invoice date, the movement files selected them by it. SIT_DATA_NF = 'S' keeps a note on its
--- invoice date (stock/LedgerDates.h): the ledger, the movement files and the accepted-period lock
+-- invoice date (frame/TiposMovimento.h): the ledger, the movement files and the accepted-period lock
 -- all read it. Here the notes whose two dates differ while either lies inside the periods that
 -- movement files were already built for are marked 'P': a file built by the invoice date carried
 -- them, or they would now fall into a period already sent. The upgrade that follows makes them 'S'
 -- when those files were built by the invoice date, and clears the mark otherwise
--- (maintenance/AtualizacaoBanco.h).
+-- (maintenance/AtualizacaoBanco.cpp).
 -- coluna: NOTA_FISCAL SIT_DATA_NF CHAR(1) COLLATE PTBR
 -- The upgrade looks for the marks at every start: through this index, not the whole table.
 CREATE INDEX IF NOT EXISTS IX_NOTA_FISCAL_DATA_NF_PENDENTE ON NOTA_FISCAL (SIT_DATA_NF) WHERE SIT_DATA_NF = 'P';

@@ -1,10 +1,10 @@
 #include "maintenance/AtualizacaoBanco.h"
 #include "frame/RastroSql.h"
-#include "frame/TiposMovimento.h"
 
 #include "frame/Configuracao.h"
 #include "maintenance/Esquema.h"
 #include "frame/Funcoes.h"
+#include "frame/TiposMovimento.h"
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -558,8 +558,7 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
         {36, "entradas por transferência de filial", transferenciaDeFilial},
         {38, "operação Saída por Devolução", [](Database &d) { return referencia(d, operacaoDevolucao); }},
         {39, "substâncias DCB", [](Database &d) { return referencia(d, dcbMantidas); }},
-        {42, "motivo de perda 10",
-         [](Database &d) {
+        {42, "motivo de perda 10", [](Database &d) {
              tipoPerda(d, 10, QStringLiteral("Devolução ao Fornecedor/Distribuidora"));
              return 0;
          }},
