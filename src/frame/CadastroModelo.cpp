@@ -269,9 +269,8 @@ ResultadoRegras RegrasDatasMovimento(const movement::Kind *tipo, const Dataset &
     if (!tipo || tipo->rules == movement::DateRules::None || (!perda && tipo->rules == movement::DateRules::Loss)
         || (!perda && !registro.hasField(QLatin1String(tipo->transmittedDate))))
         return {};
-    return RegrasDatas(tipo, campoData(registro, QLatin1String(tipo->transmittedDate)),
-                       campoData(registro, QStringLiteral("DAT_PERDA_PRODUTO")), datas, hoje.addDays(1),
-                       administrador);
+    return RegrasDatas(tipo, DataDoRegistro(tipo, registro), campoData(registro, QStringLiteral("DAT_PERDA_PRODUTO")),
+                       datas, hoje.addDays(1), administrador);
 }
 
 ResultadoRegras RegrasDatas(const QString &codigo, const QDate &d, const QDate &perda, const DatasReferencia &datas,
@@ -411,7 +410,17 @@ QDate DataDoRegistro(const movement::Kind *tipo, const Dataset &registro)
 {
     // A code the kinds table does not hold (a plain register) is judged by DAT_NF, when it has one.
     const QString coluna = tipo ? QLatin1String(tipo->transmittedDate) : QStringLiteral("DAT_NF");
-    return coluna.isEmpty() ? QDate() : campoData(registro, coluna);
+    if (coluna.isEmpty())
+        return {};
+    const QDate propria = campoData(registro, coluna);
+    if (!tipo || !tipo->ledgerDateWhenEmpty[0])
+        return propria;
+    const QString pelaEmissao = QLatin1String(movement::kNoteDatedByInvoiceColumn);
+    const bool datadaPelaEmissao =
+        registro.hasField(pelaEmissao)
+        && registro.fieldByName(pelaEmissao).toString() == QLatin1String(movement::kNoteDatedByInvoice);
+    return propria.isValid() && !datadaPelaEmissao ? propria
+                                                   : campoData(registro, QLatin1String(tipo->ledgerDateWhenEmpty));
 }
 
 bool PodeAlterarTransmitido(const QString &codigo)

@@ -118,9 +118,10 @@ struct AvaliacaoPeriodo
 };
 AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDate &data);
 
-// The date that tells whether a movement record was transmitted (the kind's column in
-// frame/TiposMovimento.h; DAT_NF for a code it does not hold); null when the record has no such
-// column or no date.
+// The date that tells whether a movement record was transmitted, the one its movement counts on (the
+// kind's column in frame/TiposMovimento.h; DAT_NF for a code it does not hold): a transfer exit or a
+// distributor's sale with no exit date (null or empty) or kept on its invoice date is judged by that
+// date, as the ledger dates the saved note. Null when the record has no such column or no date.
 QDate DataDoRegistro(const QString &codigo, const Dataset &registro);
 QDate DataDoRegistro(const movement::Kind *tipo, const Dataset &registro);
 // A record of this kind may still be edited inside a period ANVISA accepted (validity dates only).

@@ -91,6 +91,14 @@ inline constexpr Kind kDistributorSale = {"SPV", "Saída por Venda", Direction::
 inline constexpr const char *kDistributorSaleDestinations = "'FIL', 'FOR'";
 inline bool isDistributorSaleDestination(const QString &category) { return category == u"FIL" || category == u"FOR"; }
 
+// NOTA_FISCAL.SIT_DATA_NF = 'S': the note counts on its invoice date (DAT_NF) whatever its kind. While a
+// transfer exit and a distributor's sale were dated by their invoice, the movement files selected
+// them by it; the upgrade keeps those dates on the notes such a file may have carried, and on those
+// that the exit date would now put into a period already sent, so that none is sent twice or never
+// (maintenance/AtualizacaoBanco.cpp). Nothing else writes it.
+inline constexpr const char *kNoteDatedByInvoiceColumn = "SIT_DATA_NF";
+inline constexpr const char *kNoteDatedByInvoice = "S";
+
 // The kind of a note of `code` whose destination is of category `destinationCategory`.
 inline const Kind *kindOfNote(const QString &code, const QString &destinationCategory)
 {

@@ -4,6 +4,7 @@
 #include "frame/Configuracao.h"
 #include "maintenance/Esquema.h"
 #include "frame/Funcoes.h"
+#include "frame/TiposMovimento.h"
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace AtualizacaoBanco {
@@ -325,6 +327,24 @@ int vinculosJson(Database &db)
     return 0;
 }
 
+// The notes the structure upgrade marked 'P' (data/migrations/011_data_nota_enviada.sql) stay on their
+// invoice date when the movement files already built selected a transfer exit and a distributor's
+// sale by it: a ledger whose rebuild marker is older than the letter "b", or is none, or awaits a
+// rebuild after a restore, was kept under that rule. A ledger rebuilt since under the exit date's
+// rule had its files built by it too, and the mark is cleared.
+int notasPelaDataDaEmissao(Database &db)
+{
+    static const QRegularExpression regraDaSaida(QStringLiteral("-[b-z]$"));
+    const QString marcador =
+        Configuracao::abre().readString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao);
+    const bool pelaSaida = regraDaSaida.match(marcador).hasMatch();
+    const int alteradas = altera(db,
+                                 QStringLiteral("UPDATE NOTA_FISCAL SET %1 = ? WHERE %1 = 'P'")
+                                     .arg(QLatin1String(movement::kNoteDatedByInvoiceColumn)),
+                                 {pelaSaida ? QVariant() : QVariant(QLatin1String(movement::kNoteDatedByInvoice))});
+    return pelaSaida ? 0 : alteradas;
+}
+
 int dataNotaAntiga(Database &db)
 {
     return altera(db, QStringLiteral("UPDATE NOTA_FISCAL SET DAT_NF = DAT_OPERACAO "
@@ -546,6 +566,7 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
         {48, "itens sem nota e notas sem itens", [&](Database &d) { return notasOrfas(d, alcance); }},
         {53, "vínculos da importação de vendas", vinculosJson},
         {55, "categoria Laboratório", [](Database &d) { return referencia(d, categoriaLaboratorio); }},
+        {57, "notas enviadas pela data da emissão", notasPelaDataDaEmissao},
         {59, "data da nota anterior a 2000", dataNotaAntiga},
     };
 

@@ -1,7 +1,8 @@
 #include "registers/Pessoas.h"
 
-#include "frame/Funcoes.h"
 #include "access/RegrasPessoas.h"
+#include "frame/Funcoes.h"
+#include "frame/TiposMovimento.h"
 #include "frame/uWebServices.h"
 #include "platform/db/Database.h"
 #include "platform/net/Soap.h"
@@ -20,6 +21,16 @@ bool PessoaReferenciada(Database &db, qint64 numPessoa, bool incluiPerdas)
            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM SAIDA_PRODUTO_PERDA WHERE NUM_PESSOA = ?"), {numPessoa})
                       .toInt()
                   > 0;
+}
+
+bool CategoriaMudaVendas(Database &db, qint64 numPessoa, const QString &de, const QString &para)
+{
+    if (numPessoa <= 0 || movement::isDistributorSaleDestination(de) == movement::isDistributorSaleDestination(para))
+        return false;
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM NOTA_FISCAL WHERE NUM_PESSOA = ? AND COD_TIPO_OPERACAO_NF = ? LIMIT 1"),
+                {numPessoa, QLatin1String(movement::kDistributorSale.code)})
+        .isValid();
 }
 
 qint64 MedicoDuplicado(Database &db, const QString &numDocumento, const QString &siglaConselho,

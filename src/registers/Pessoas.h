@@ -35,12 +35,24 @@ inline const QString MsgMesAnoInvalido =
 inline const QString MsgCnpjNaoFilial = QStringLiteral("Cnpj não é de uma filial!!");
 inline const QString MsgCNPJNaoFilial = QStringLiteral("CNPJ não é de uma filial!!");
 inline const QString SufixoInvalido = QStringLiteral(" inválido!!");
+inline const QString MsgCategoriaComVendas = QStringLiteral(
+    "A categoria não pode ser alterada: há Saídas por Venda para esta pessoa. Para um Fornecedor ou uma "
+    "Filial a venda é de distribuidor, lançada no estoque e enviada à Anvisa pela data da saída; para as "
+    "demais categorias, pela data da nota fiscal.");
 
 // --- Delete --------------------------------------------------------------------------------------
 
 // Whether a note names the person as partner or buyer; with `incluiPerdas`, also a loss (suppliers
 // and branches are the partners of losses).
 bool PessoaReferenciada(Database &db, qint64 numPessoa, bool incluiPerdas);
+
+// --- Category ------------------------------------------------------------------------------------
+
+// Whether changing the category of person `numPessoa` from `de` to `para` would move its sales: an
+// "SPV" note names the person, and one of the two categories makes it a distributor's sale (a
+// supplier or a branch, frame/TiposMovimento.h) where the other does not. Such a sale would be booked,
+// locked and reported on another date and as another kind, so the change is refused while one exists.
+bool CategoriaMudaVendas(Database &db, qint64 numPessoa, const QString &de, const QString &para);
 
 // --- Prescriber ----------------------------------------------------------------------------------
 

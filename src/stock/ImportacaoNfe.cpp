@@ -330,23 +330,30 @@ Medicamento medicamentoPorCodigo(Database &db, const QString &codBarra)
     return {q.value(0).toInt(), q.value(1).toString()};
 }
 
+// By the document whatever the category the supplier and branch register gave it since (a supplier
+// set to "Laboratório" is the same company); one of `categoria` first.
 int pessoaExistente(Database &db, const QString &categoria, const QString &documento)
 {
     return db
-        .scalar(QStringLiteral("SELECT NUM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA = ? AND "
-                               "NUM_CPF_CNPJ = ? ORDER BY NUM_PESSOA"),
-                {categoria, documento})
+        .scalar(QStringLiteral("SELECT NUM_PESSOA FROM PESSOA WHERE NUM_CPF_CNPJ = ? AND COD_CATEGORIA_PESSOA IN "
+                               "(SELECT COD_CATEGORIA_PESSOA FROM CATEGORIA_PESSOA WHERE TIP_PESSOA = 'J' "
+                               "AND COD_CATEGORIA_PESSOA <> 'EST') "
+                               "ORDER BY COD_CATEGORIA_PESSOA = ? DESC, NUM_PESSOA"),
+                {documento, categoria})
         .toInt();
 }
 
 NotaExistente notaExistente(Database &db, const QString &chave)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, DAT_OPERACAO, DAT_NF "
-                                         "FROM NOTA_FISCAL WHERE ID_NFE = ? ORDER BY SEQ_NOTA_FISCAL"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT n.SEQ_NOTA_FISCAL, n.COD_TIPO_OPERACAO_NF, n.DAT_OPERACAO, n.DAT_NF, "
+                                         "substr(%1, 1, 10) FROM NOTA_FISCAL n WHERE n.ID_NFE = ? "
+                                         "ORDER BY n.SEQ_NOTA_FISCAL")
+                              .arg(ledger::noteDateExpression(QStringLiteral("n"))),
                           {chave});
     if (!q.next())
         return {};
-    return {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDate(), q.value(3).toDate()};
+    return {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDate(), q.value(3).toDate(),
+            QDate::fromString(q.value(4).toString(), Qt::ISODate)};
 }
 
 bool podeCadastrarParte(const Parte &p)
@@ -381,10 +388,10 @@ QString recusaOperacao(const Importacao &imp, const NotaExistente &anterior)
 
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior)
 {
+    if (anterior.seq > 0)
+        return anterior.dataLivro;
     const movement::Kind *k = movement::kindOfNote(imp.codigo, imp.classificacao.categoria);
     const bool pelaNota = k && QLatin1String(k->ledgerDate) == QLatin1String("DAT_NF");
-    if (anterior.seq > 0)
-        return pelaNota ? anterior.datNf : anterior.datOperacao;
     return pelaNota ? imp.nota.emissao : imp.dataMovimentacao;
 }
 
@@ -562,10 +569,8 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
     }
 
     const QString numNf = texto(imp.nota.numero, "NOTA_FISCAL", "NUM_NF");
-    r.seqNota = db.scalar(QStringLiteral("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE NUM_PESSOA = ? AND "
-                                         "NUM_NF = ? AND ID_NFE = ? ORDER BY SEQ_NOTA_FISCAL"),
-                          {pessoa, numNf, imp.nota.chave})
-                    .toLongLong();
+    // One NF-e key is one note: the earlier import's, whoever it names now.
+    r.seqNota = anterior.seq;
     if (r.seqNota > 0) {
         unit.track(StockUnitOfWork::Document::Note, r.seqNota);
     } else {

@@ -185,6 +185,7 @@ struct NotaExistente
     QString codigo;
     QDate datOperacao;
     QDate datNf;
+    QDate dataLivro; // the date the books count it on (ledger::noteDateExpression)
 };
 
 Medicamento medicamentoPorCodigo(Database &db, const QString &codBarra);
@@ -215,7 +216,7 @@ struct ResultadoImportacao
 // MsgOperacaoDiferente (empty when it is the same or the invoice is new).
 QString recusaOperacao(const Importacao &imp, const NotaExistente &anterior);
 
-// The date the ledger books the note on: its kind's column, taken from the earlier note when there is one.
+// The date the ledger books the note on: its kind's column, or the earlier note's as the books date it.
 QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior);
 // Whether the operation, towards a destination of `categoria` ("FOR" a supplier, "FIL" a branch),
 // sends the invoice's issue date to ANVISA (the exits booked on DAT_NF; a sale to a supplier is a

@@ -72,9 +72,14 @@ namespace {
 QString bookedOnItsOwnDate(const QString &a)
 {
     QStringList cases;
+    // An empty text is no date either (older and converted files hold ''), and a note the files
+    // carried by its invoice date (kNoteDatedByInvoice) stays on it.
     auto withDate = [&](const movement::Kind &k, const QString &more) {
-        cases << QStringLiteral("(%1.COD_TIPO_OPERACAO_NF = '%2' AND %1.%3 IS NOT NULL%4)")
-                     .arg(a, QLatin1String(k.code), QLatin1String(k.ledgerDate), more);
+        cases << QStringLiteral("(%1.COD_TIPO_OPERACAO_NF = '%2' AND ifnull(%1.%3, '') <> '' "
+                                "AND ifnull(%1.%5, '') <> '%6'%4)")
+                     .arg(a, QLatin1String(k.code), QLatin1String(k.ledgerDate), more,
+                          QLatin1String(movement::kNoteDatedByInvoiceColumn),
+                          QLatin1String(movement::kNoteDatedByInvoice));
     };
     for (const movement::Kind &k : movement::kKinds)
         if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable) && k.ledgerDateWhenEmpty[0])

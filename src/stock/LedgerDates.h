@@ -19,7 +19,8 @@ QString noteCodesBookedOn(const char *column);
 // Whether a note of NOTA_FISCAL alias `alias` is booked on `column` (DAT_OPERACAO or DAT_NF), as an
 // SQL condition: the codes booked on it, and a transfer exit or a distributor's sale (an "SPV" note to
 // a branch or a supplier, frame/TiposMovimento.h) on DAT_OPERACAO, or on DAT_NF while it has no exit
-// date. A code the kinds table does not hold is on neither.
+// date (null or empty) or is dated by its invoice (kNoteDatedByInvoiceColumn). A code the kinds table
+// does not hold is on neither.
 QString noteBookedOn(const char *column, const QString &alias);
 // The ledger date of a note of NOTA_FISCAL alias `alias`, as an SQL expression: what the ledger and
 // the books and reports that sit beside it (the register book, the balances, the statements) and the

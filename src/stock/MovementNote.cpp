@@ -70,13 +70,29 @@ QDate MovementNoteController::ledgerDate() const
 {
     if (!m_header.isOpen())
         return {};
-    return m_header.fieldByName(ledgerDateColumn()).toDate();
+    return CadastroModelo::DataDoRegistro(m_kind, m_header);
+}
+
+QDate MovementNoteController::savedLedgerDate() const
+{
+    const qint64 key = noteKey();
+    if (key <= 0)
+        return {};
+    if (document() != StockUnitOfWork::Document::Note)
+        return m_header.oldValue(ledgerDateColumn()).toDate();
+    const QString saved = m_header.database()
+                              .scalar(QStringLiteral("SELECT substr(%1, 1, 10) FROM NOTA_FISCAL n "
+                                                     "WHERE n.SEQ_NOTA_FISCAL = ?")
+                                          .arg(ledger::noteDateExpression(QStringLiteral("n"))),
+                                      {key})
+                              .toString();
+    return QDate::fromString(saved, Qt::ISODate);
 }
 
 void MovementNoteController::headerEditing()
 {
     // The saved date, not what the edit buffer may already hold.
-    m_remembered = noteKey() > 0 ? m_header.oldValue(ledgerDateColumn()).toDate() : QDate();
+    m_remembered = savedLedgerDate();
 }
 
 void MovementNoteController::refuseOutsideTheBooks(const QDate &date) const
@@ -87,16 +103,6 @@ void MovementNoteController::refuseOutsideTheBooks(const QDate &date) const
     throw OutsideTheBooks(QString::fromUtf8(m_windowKind->dateSubject)
                           + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
                           + Estabelecimento.DatInventario.date().toString(QStringLiteral("dd/MM/yyyy")));
-}
-
-QDate MovementNoteController::transmittedDate(bool saved) const
-{
-    const QString column = QLatin1String(m_kind->transmittedDate);
-    if (column.isEmpty() || !m_header.isOpen() || !m_header.hasField(column))
-        return {};
-    if (saved)
-        return noteKey() > 0 ? m_header.oldValue(column).toDate() : QDate();
-    return m_header.fieldByName(column).toDate();
 }
 
 void MovementNoteController::refuseInsideAcceptedPeriod(const QDate &date) const
@@ -193,8 +199,8 @@ MovementNoteController::HeaderSave MovementNoteController::saveHeader(const std:
     HeaderSave result;
     refuseOutsideTheBooks(ledgerDate());
     const bool datesLocked = !m_kind->editableWhenAccepted;
-    const QDate savedDate = transmittedDate(true);
-    if (datesLocked || savedDate != transmittedDate(false))
+    const QDate savedDate = savedLedgerDate();
+    if (datesLocked || savedDate != ledgerDate())
         refuseInsideAcceptedPeriod(savedDate);
     const QDate from = m_remembered;
     const Snapshot before = snapshot(m_header);
@@ -207,9 +213,9 @@ MovementNoteController::HeaderSave MovementNoteController::saveHeader(const std:
             return result; // the pipeline stopped before posting; the unit keeps nothing
         if (key <= 0)
             unit.trackNew(document(), noteKey());
-        // The new date, after the window's own date rules had their say.
-        const QDate newDate = m_header.fieldByName(QLatin1String(m_kind->transmittedDate)).toDate();
-        if (m_kind->transmittedDate[0] && (datesLocked || newDate != savedDate))
+        // The new date as the books read it, after the window's own date rules had their say.
+        const QDate newDate = savedLedgerDate();
+        if (datesLocked || newDate != savedDate)
             refuseInsideAcceptedPeriod(newDate);
         unit.commit();
     } catch (...) {
@@ -230,7 +236,7 @@ void MovementNoteController::deleteNote()
 {
     if (noteKey() <= 0)
         return;
-    refuseInsideAcceptedPeriod(transmittedDate(true));
+    refuseInsideAcceptedPeriod(savedLedgerDate());
     inUnit(m_header, [&](StockUnitOfWork &) { m_header.deleteRecord(); });
     m_remembered = {};
     Sistema.DadosAlterados = true;
@@ -278,7 +284,7 @@ void MovementNoteController::saveItem(const std::function<void(Database &)> &als
         return;
     refuseOutsideTheBooks(ledgerDate());
     if (!m_kind->editableWhenAccepted || !itemKeepsItsMovement())
-        refuseInsideAcceptedPeriod(transmittedDate(true));
+        refuseInsideAcceptedPeriod(savedLedgerDate());
     if (m_item->fieldByName(kProduct).toLongLong() <= 0)
         throw BooksRefusal(saida::MsgNenhumProduto);
     inUnit(*m_item, [&](StockUnitOfWork &unit) {
@@ -292,7 +298,7 @@ void MovementNoteController::saveItem(const std::function<void(Database &)> &als
 void MovementNoteController::deleteItem(qint64 itemKey)
 {
     refuseOutsideTheBooks(ledgerDate());
-    refuseInsideAcceptedPeriod(transmittedDate(true));
+    refuseInsideAcceptedPeriod(savedLedgerDate());
     inUnit(m_header, [&](StockUnitOfWork &unit) {
         unit.db().exec(QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE ") + kItemKey
                            + QStringLiteral(" = ? AND SEQ_NOTA_FISCAL = ?"),

@@ -51,7 +51,7 @@ const MovementWindowKind *movementWindowKind(const QString &code);
 //     "Estoque Insuficiente!" text, InvalidQuantity, OutsideTheBooks, InsideAcceptedPeriod, an item
 //     without a medicine) and DbError reach the window, and the Dataset that failed is left in
 //     insert or edit with what the user typed.
-// Inside a period ANVISA accepted (the kind's transmitted date on or before the end of the last
+// Inside a period ANVISA accepted (the document's ledger date on or before the end of the last
 // accepted period) every header save, item save, item deletion and note deletion is refused, the
 // saved date and a new one alike; a kind whose validity dates stay editable there (the entries)
 // may still save an item that keeps its medicine, batch and quantity, and its header.
@@ -86,8 +86,12 @@ public:
     QString keyColumn() const;
     // The header's saved key; 0 while the header was never saved.
     qint64 noteKey() const;
-    // The header's ledger date as it stands in the Dataset (edited or not).
+    // The header's ledger date as it stands in the Dataset (edited or not), dated as the books date it
+    // once saved (an empty exit date is none).
     QDate ledgerDate() const;
+    // The ledger date the books hold for the saved document (ledger::noteDateExpression for a note);
+    // invalid while it was never saved. What the accepted-period lock judges.
+    QDate savedLedgerDate() const;
 
     // ---- Header ---------------------------------------------------------------------------------
     void headerNew() { m_remembered = {}; }
@@ -139,8 +143,6 @@ public:
 private:
     MovementNoteController(const movement::Kind *kind, const QString &code, Dataset &header, Dataset *item);
     void refuseOutsideTheBooks(const QDate &date) const;
-    // The header's transmitted date, as saved (`saved`) or as it stands in the Dataset.
-    QDate transmittedDate(bool saved) const;
     void refuseInsideAcceptedPeriod(const QDate &date) const;
     bool itemKeepsItsMovement() const;
     template<typename F>

@@ -1,9 +1,13 @@
-#include "maintenance/AtualizacaoBanco.h"
 #include "frame/Configuracao.h"
-#include "maintenance/Esquema.h"
 #include "frame/global.h"
+#include "maintenance/AtualizacaoBanco.h"
+#include "maintenance/Esquema.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "stock/Estoque.h"
+#include "stock/MovementNote.h"
+#include "testsupport/ArquivoMovimento.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -375,6 +379,70 @@ private slots:
         QCOMPARE(r.recalculo, Recalculo::EmDia);
         QCOMPARE(linhas(db(), dump), antes);
         QVERIFY(m_dialogs->shown().isEmpty());
+    }
+
+    // A file whose movement files were built while a transfer exit and a distributor's sale went by
+    // their invoice date (its structure and its ledger's marker from then), with November's last week
+    // accepted. After the upgrade the start runs, a note the accepted file carried stays in November,
+    // in the ledger, the files and the lock; one that file could not carry goes into the next file.
+    void notasJaEnviadasFicamNaDataDoArquivo_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<int>("destino");
+        QTest::addColumn<QDate>("emissao");
+        QTest::addColumn<QDate>("saida");
+        for (const auto &[codigo, destino] : {std::pair{"SPT", 203}, std::pair{"SPV", 204}}) {
+            QTest::addRow("%s faturada em 28/11, saiu em 02/12", codigo)
+                << QString::fromLatin1(codigo) << destino << QDate(2024, 11, 28) << QDate(2024, 12, 2);
+            QTest::addRow("%s faturada em 02/12, saiu em 28/11", codigo)
+                << QString::fromLatin1(codigo) << destino << QDate(2024, 12, 2) << QDate(2024, 11, 28);
+        }
+    }
+    void notasJaEnviadasFicamNaDataDoArquivo()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(int, destino);
+        QFETCH(QDate, emissao);
+        QFETCH(QDate, saida);
+        preparaBanco(QDate(2024, 10, 31), codigo == "SPV");
+        db().execScript(
+            QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (101, 'A', 100)"));
+        const int nota =
+            m_fx->nota(codigo, destino, emissao, saida, {{"NUM_NF", "7001"}, {"NUM_PESSOA_CLIENTE", destino}});
+        m_fx->item(nota, 101, QStringLiteral("A"), 10);
+        m_fx->transmissao(QDate(2024, 11, 24), QDate(2024, 11, 30), QStringLiteral("M"), {{"SIT_ACEITO", "S"}});
+        db().exec(QStringLiteral("PRAGMA user_version = 10"));
+        defineMarcador(VersaoSistema + QStringLiteral("-a"));
+
+        executa(db());
+        QCOMPARE(marcador(), Configuracao::versaoRecalculoEstoque());
+        // Sent in the accepted file by its invoice date, or sent next by it: the invoice's month either way.
+        const bool enviada = emissao.month() == 11;
+        QCOMPARE(ledger::balanceAt(db(), 101, QStringLiteral("A"), ledger::monthIndex(2024, 11)), enviada ? 90 : 100);
+        QCOMPARE(ledger::balanceAt(db(), 101, QStringLiteral("A"), ledger::monthIndex(2024, 12)), 90);
+        QCOMPARE(arquivoLevaNota(*m_fx, QDate(2024, 11, 24), QDate(2024, 11, 30), QStringLiteral("7001")), enviada);
+        QCOMPARE(arquivoLevaNota(*m_fx, QDate(2024, 12, 1), QDate(2024, 12, 7), QStringLiteral("7001")), !enviada);
+
+        // The lock judges that same date: the note ANVISA holds is not edited, the other is.
+        Dataset cabecalho;
+        cabecalho.setSql(QStringLiteral("SELECT * FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = :SEQ_NOTA_FISCAL"));
+        cabecalho.setParam(QStringLiteral("SEQ_NOTA_FISCAL"), nota);
+        cabecalho.setUpdateTable(QStringLiteral("NOTA_FISCAL"), QStringLiteral("SEQ_NOTA_FISCAL"));
+        cabecalho.open();
+        MovementNoteController c(*movement::kindOfNote(codigo, codigo == "SPV" ? "FOR" : "FIL"), cabecalho);
+        cabecalho.edit();
+        c.headerEditing();
+        cabecalho.setFieldValue(QStringLiteral("NUM_NF"), QStringLiteral("7002"));
+        const auto grava = [&] {
+            return c.saveHeader([&] {
+                cabecalho.post();
+                return true;
+            });
+        };
+        if (enviada)
+            QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, grava());
+        else
+            QVERIFY(grava().saved);
     }
 
     // Three products share a registration: the first has no movement, the second has movements,

@@ -72,7 +72,7 @@ const QList<QPair<QString, QString>> kTabelas = {
                     "NUM_PESSOA_OPERADOR:L NUM_NF:T20 DAT_NF:D DAT_OPERACAO:D SEQ_TIPO_RECEITUARIO:L "
                     "SEQ_TIPO_USO_PRODUTO:L NOM_PACIENTE:T100 NUM_IDADE_PACIENTE:L "
                     "COD_UNIDADE_IDADE_PACIENTE:C COD_SEXO_PACIENTE:C NUM_CID_PACIENTE:T20 ID_NFE:T50 "
-                    "ID_ORIGEM:L SIT_CANCELADO:C DAT_INCLUSAO:H"},
+                    "ID_ORIGEM:L SIT_CANCELADO:C DAT_INCLUSAO:H SIT_DATA_NF:C"},
     {"NOTA_FISCAL_ITEM", "SEQ_NOTA_FISCAL_ITEM:A SEQ_NOTA_FISCAL:L SEQ_PRODUTO:L NUM_LOTE_PRODUTO:T30 "
                          "QTD_PRODUTO:L QTD_RECEITA:L DAT_VALIDADE:D SIT_USO_PROLONGADO:T1 "
                          "COD_PRODUTO_NFE:T20 ID_ORIGEM:L SEQ_TIPO_RECEITUARIO:L SEQ_TIPO_USO_PRODUTO:L DAT_INCLUSAO:H "
@@ -128,6 +128,8 @@ const QList<Indice> kIndices = {
     // The JSON sales import's look-ups (a later migration).
     {"IX_NOTA_FISCAL_ID_ORIGEM", "NOTA_FISCAL", "ID_ORIGEM,NUM_PESSOA", false},
     {"IX_PESSOA_NOME_DOCUMENTO", "PESSOA", "NOM_PESSOA,NUM_DOCUMENTO", false},
+    // The notes the upgrade has yet to settle on their invoice date (a later migration).
+    {"IX_NOTA_FISCAL_DATA_NF_PENDENTE", "NOTA_FISCAL", "SIT_DATA_NF", false},
 };
 
 // Relations: child table.column -> parent table, on update, on delete.

@@ -1,7 +1,7 @@
+#include "access/RegrasPessoas.h"
 #include "frame/CadastroModelo.h"
 #include "frame/Configuracao.h"
 #include "frame/Funcoes.h"
-#include "access/RegrasPessoas.h"
 #include "frame/global.h"
 #include "frame/uWebServices.h"
 #include "platform/db/Database.h"
@@ -15,6 +15,9 @@
 #include "registers/windows/uCad_Medico.h"
 #include "registers/windows/uCad_Pessoa_Juridica.h"
 #include "registers/windows/uPesquisaPessoa.h"
+#include "stock/Estoque.h"
+#include "stock/LedgerTestSupport.h"
+#include "testsupport/ArquivoMovimento.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
@@ -363,6 +366,61 @@ private slots:
         m_dialogs->answerConfirm(true);
         w->actExcluirExecute();
         QCOMPARE(conta("SELECT count(*) FROM PESSOA WHERE NUM_PESSOA = ?", {livre}), 0);
+    }
+
+    // A sale to a supplier or a branch is a distributor's sale, booked and reported on its exit date;
+    // to a laboratory, on its invoice date. Changing a category across that line while a sale names
+    // the person would move the sale to another month without its booking, so the register's save
+    // refuses it and keeps the sale where the ledger and the files have it.
+    void categoryThatDatesASaleIsKept_data()
+    {
+        QTest::addColumn<QString>("de");
+        QTest::addColumn<QString>("digitado"); // typed into the category box
+        QTest::newRow("Fornecedor para Laboratório") << "FOR"
+                                                     << "La";
+        QTest::newRow("Laboratório para Fornecedor") << "LAB"
+                                                     << "Fo";
+        QTest::newRow("Filial para Laboratório") << "FIL"
+                                                 << "La";
+        QTest::newRow("Laboratório para Filial") << "LAB"
+                                                 << "Fi";
+    }
+    void categoryThatDatesASaleIsKept()
+    {
+        QFETCH(QString, de);
+        QFETCH(QString, digitado);
+        // The ledger starts with October.
+        m_fx->db().exec("UPDATE PESSOA SET DAT_INVENTARIO = '2024-10-31' WHERE COD_CATEGORIA_PESSOA = 'EST'");
+        Estabelecimento.DatInventario = QDate(2024, 10, 31).startOfDay();
+        const int pessoa = m_fx->pessoa(de, "Comprador Ltda", "11222333000262",
+                                        {{"NOM_FANTASIA", "Comprador"},
+                                         {"DES_LOGRADOURO", "Rua"},
+                                         {"DES_NUMERO", "1"},
+                                         {"NUM_FONE", "1133334444"}});
+        const int produto = m_fx->produto("CLONAZEPAM", "1.0235.0123.001-5");
+        m_fx->inventario(produto, "L1", 100);
+        const int venda = m_fx->nota("SPV", pessoa, QDate(2024, 11, 30), QDate(2024, 12, 1),
+                                     {{"NUM_NF", "7001"}, {"NUM_PESSOA_CLIENTE", pessoa}});
+        m_fx->item(venda, produto, "L1", 10);
+        RecalculaEstoque(0);
+
+        auto *w = TfCad_Pessoa_Juridica::Abre(nullptr);
+        w->EditarRegistro(pessoa);
+        w->cbxCategoria->setFocus();
+        QTest::keyClicks(w->cbxCategoria, digitado);
+        QTest::mouseClick(w->btnGravar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), MsgCategoriaComVendas);
+        QCOMPARE(w->qryEdicao->state(), Dataset::State::Edit);
+        QCOMPARE(m_fx->db().scalar("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?", {pessoa}).toString(),
+                 de);
+
+        const QStringList livro = ledgerLines(m_fx->db());
+        RecalculaEstoque(0);
+        QCOMPARE(livro, ledgerLines(m_fx->db()));
+        const bool distribuidor = de != "LAB";
+        QCOMPARE(arquivoLevaNota(*m_fx, QDate(2024, 11, 24), QDate(2024, 11, 30), "7001"), !distribuidor);
+        QCOMPARE(arquivoLevaNota(*m_fx, QDate(2024, 12, 1), QDate(2024, 12, 7), "7001"), distribuidor);
+        w->close();
     }
 
     // --- keys and typing, in the work area as the side bar opens the registers ---

@@ -510,7 +510,7 @@ void TstMensagemSngpc::vendasDeDistribuidorSaoVendasEntreEstabelecimentos()
 
 // A transfer exit and a distributor's sale go into the period of their exit, the date their block
 // writes and the ledger books them on, even when they left before their invoice; one without an exit
-// date stays in the period of its invoice, where it is listed.
+// date (none, or an empty text from an older file) stays in the period of its invoice, where it is listed.
 void TstMensagemSngpc::saidaNoPeriodoDaSaida_data()
 {
     QTest::addColumn<QString>("codigo");
@@ -524,6 +524,8 @@ void TstMensagemSngpc::saidaNoPeriodoDaSaida_data()
         QTest::addRow("%s faturada no fim, saiu depois", c.constData())
             << codigo << QDate(2026, 3, 7) << QVariant(QDate(2026, 3, 8)) << Fim.addDays(1);
         QTest::addRow("%s sem data de saída", c.constData()) << codigo << QDate(2026, 3, 7) << QVariant() << Inicio;
+        QTest::addRow("%s data de saída vazia", c.constData())
+            << codigo << QDate(2026, 3, 7) << QVariant(QStringLiteral("")) << Inicio;
         QTest::addRow("%s saída anterior à nota", c.constData())
             << codigo << QDate(2026, 3, 8) << QVariant(QDate(2026, 3, 6)) << Inicio;
     }

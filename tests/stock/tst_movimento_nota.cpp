@@ -8,6 +8,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -291,27 +292,43 @@ private slots:
     }
 
     // A document dated before the inventory month is outside the books: refused before writing,
-    // whatever the mode; a new item of such a note as well.
+    // whatever the mode; a new item of such a note as well. A transfer exit without its exit date (none,
+    // or an empty text) is dated by its invoice, as the ledger dates it.
+    void documentsOutsideTheBooksAreRefused_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QVariant>("exit");
+        QTest::addColumn<QString>("message");
+        const QString cut = QStringLiteral(" deve ser maior que a data de fechamento do inventário :10/01/2024");
+        QTest::newRow("sale of December") << "SPV" << QVariant() << QStringLiteral("A data da VENDA") + cut;
+        QTest::newRow("transfer of December without its exit date")
+            << "SPT" << QVariant() << QStringLiteral("A data da SAÍDA") + cut;
+        QTest::newRow("transfer of December with an empty exit date")
+            << "SPT" << QVariant(QStringLiteral("")) << QStringLiteral("A data da SAÍDA") + cut;
+    }
     void documentsOutsideTheBooksAreRefused()
     {
+        QFETCH(QString, code);
+        QFETCH(QVariant, exit);
+        QFETCH(QString, message);
         Sistema.ModoAdministrador = true;
+        const auto modo = qScopeGuard([] { Sistema.ModoAdministrador = false; });
         const QStringList before = booksDump(db());
-        MovementNoteController c(QStringLiteral("SPV"), *m_header);
+        MovementNoteController c(code, *m_header);
         m_header->append();
-        m_header->setFieldValue(QStringLiteral("COD_TIPO_OPERACAO_NF"), QStringLiteral("SPV"));
+        m_header->setFieldValue(QStringLiteral("COD_TIPO_OPERACAO_NF"), code);
         m_header->setFieldValue(QStringLiteral("DAT_NF"), QDate(2023, 12, 28));
+        m_header->setFieldValue(QStringLiteral("DAT_OPERACAO"), exit);
         bool ran = false;
         try {
             c.saveHeader([&] { return ran = true; });
-            QFAIL("a sale of December is outside the books");
+            QFAIL("a note of December is outside the books");
         } catch (const MovementNoteController::OutsideTheBooks &e) {
-            QCOMPARE(e.message(),
-                     QStringLiteral("A data da VENDA deve ser maior que a data de fechamento do inventário :10/01/2024"));
+            QCOMPARE(e.message(), message);
         }
         QVERIFY(!ran);
         QCOMPARE(m_header->state(), Dataset::State::Insert);
         QCOMPARE(booksDump(db()), before);
-        Sistema.ModoAdministrador = false;
     }
 
     // An entry and a loss use the same controller: the entry books on DAT_OPERACAO and lowering it

@@ -308,6 +308,76 @@ private slots:
         QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave)), QDate(2018, 10, 20));
     }
 
+    // A re-import finds the note by its NF-e key and the person by the document, whatever became of
+    // them since the first import: a category changed (before the register refused it), an exit date
+    // left empty, which dates the note by its invoice as the ledger and the file do. One key is never
+    // two notes, and the date the gate judges is that one.
+    void reimportacaoAchaANotaPelaChave_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("reimportado"); // the operation chosen at the re-import
+        QTest::addColumn<QString>("destino");     // the other party's CNPJ in the invoice
+        QTest::addColumn<QString>("mudanca");     // run between the two imports
+        QTest::addColumn<QString>("recusa");      // the re-import's refusal; empty: it adds nothing
+        const QString semSaida = QStringLiteral("UPDATE NOTA_FISCAL SET DAT_OPERACAO = NULL");
+        const QString laboratorio =
+            QStringLiteral("UPDATE PESSOA SET COD_CATEGORIA_PESSOA = 'LAB' WHERE NUM_CPF_CNPJ = '11444777000161'");
+        const QString setembroAceito = QStringLiteral(
+            "; INSERT INTO TRANSMISSAO (DAT_INICIO_PERIODO, DAT_FIM_PERIODO, TIP_TRANSMISSAO, SIT_ACEITO) "
+            "VALUES ('2018-09-01', '2018-09-30', 'M', 'S')");
+        QTest::newRow("venda a fornecedor que virou laboratório") << "SPV"
+                                                                  << "SPV"
+                                                                  << "11444777000161" << laboratorio << QString();
+        QTest::newRow("transferência sem data de saída") << "SPT"
+                                                         << "SPT"
+                                                         << "06929383000244" << semSaida << QString();
+        QTest::newRow("transferência com data de saída vazia")
+            << "SPT"
+            << "SPT"
+            << "06929383000244"
+            << "UPDATE NOTA_FISCAL SET DAT_OPERACAO = ''" << QString();
+        QTest::newRow("transferência sem data de saída, emitida em período aceito")
+            << "SPT"
+            << "SPT"
+            << "06929383000244" << semSaida + setembroAceito
+            << "Nota Fiscal já importada em 25/09/2018 (data enviada à Anvisa).\n\r";
+        // A return to a company now registered as a laboratory, re-imported as a sale: the sale would
+        // count on its invoice, inside the accepted period; the note keeps its operation.
+        QTest::newRow("devolução que volta como venda a laboratório, emitida em período aceito")
+            << "SPD"
+            << "SPV"
+            << "11444777000161" << laboratorio + setembroAceito << MsgOperacaoDiferente.section(u'%', 0, 0);
+    }
+    void reimportacaoAchaANotaPelaChave()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QString, reimportado);
+        QFETCH(QString, destino);
+        QFETCH(QString, mudanca);
+        QFETCH(QString, recusa);
+        const QByteArray xml = amostra({{"<CNPJ>58716523000119", "<CNPJ>" + destino.toLatin1()}});
+        m_fx->inventario(m_produto, "AB1234", 20);
+        m_fx->inventario(m_produto, "AB1299", 20);
+        RecalculaEstoque(0);
+        QCOMPARE(importa(m_fx->db(), le(xml, "06929383000163", QDate(2018, 10, 2), codigo)).itensGravados, 2);
+        m_fx->db().execScript(mudanca);
+        RecalculaEstoque(0);
+        const QStringList antes = tudo();
+
+        try {
+            const ResultadoImportacao r =
+                importa(m_fx->db(), le(xml, "06929383000163", QDate(2018, 10, 3), reimportado));
+            QVERIFY2(recusa.isEmpty(), "imported");
+            QCOMPARE(r.itensGravados, 0);
+        } catch (const importgate::ImportacaoRecusada &e) {
+            QVERIFY2(!recusa.isEmpty() && e.message().startsWith(recusa), qPrintable(e.message()));
+        }
+        QCOMPARE(tudo(), antes);
+        QCOMPARE(conta("NOTA_FISCAL"), 1);
+        QCOMPARE(m_fx->db().scalar("SELECT COUNT(*) FROM PESSOA WHERE NUM_CPF_CNPJ = ?", {destino}).toInt(), 1);
+        ledgerIgualAoRecalculo();
+    }
+
     // Each case: an invoice (and the date typed) -> the refusal, with every table as it was, or the
     // ledger lines it adds, equal to a rebuild afterwards. The establishment 58716523000119 holds 50
     // of batch AB1 since its inventory of 10/01/2018; today is 10/10/2018.

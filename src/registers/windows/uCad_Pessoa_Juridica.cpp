@@ -143,6 +143,13 @@ bool TfCad_Pessoa_Juridica::actGravarExecute()
         fldCnpj->setFocus();
         return false;
     }
+    if (qryEdicao->state() == Dataset::State::Edit
+        && CategoriaMudaVendas(qryEdicao->database(), chaveAtual(),
+                               qryEdicao->oldValue(QStringLiteral("COD_CATEGORIA_PESSOA")).toString(), categoria())) {
+        Informa(MsgCategoriaComVendas, CaptionInformacao);
+        cbxCategoria->setFocus();
+        return false;
+    }
     return TfCad_PessoaCadastro::actGravarExecute();
 }
 
