@@ -318,21 +318,12 @@ Resultado importa(Database &db, const Arquivo &arquivo, const QDateTime &agora, 
         Transaction tx(db);
         // The rows already there keep their key; the ones the file does not name go.
         QHash<Chave, qint64> existentes;
-        QVariantList sobras; // a second row of one batch (an older version's): it goes first
         {
-            QSqlQuery q = db.exec(QStringLiteral("SELECT SEQ_INVENTARIO, SEQ_PRODUTO, NUM_LOTE FROM INVENTARIO "
-                                                 "ORDER BY SEQ_INVENTARIO"));
-            while (q.next()) {
-                const Chave chave{q.value(1).toInt(), ledger::batchKey(q.value(2).toString())};
-                if (existentes.contains(chave))
-                    sobras << q.value(0);
-                else
-                    existentes.insert(chave, q.value(0).toLongLong());
-            }
+            QSqlQuery q = db.exec(QStringLiteral("SELECT SEQ_INVENTARIO, SEQ_PRODUTO, NUM_LOTE FROM INVENTARIO"));
+            while (q.next())
+                existentes.insert(Chave{q.value(1).toInt(), ledger::batchKey(q.value(2).toString())},
+                                  q.value(0).toLongLong());
         }
-        // Removed before the kept row takes the batch's written form, which may be theirs.
-        for (const QVariant &seq : std::as_const(sobras))
-            db.run(QStringLiteral("DELETE FROM INVENTARIO WHERE SEQ_INVENTARIO = ?"), {seq});
         db.exec(QStringLiteral("UPDATE INVENTARIO SET SIT_IMPORTADO = 'N'"));
         for (const Linha &l : std::as_const(linhas)) {
             const auto e = existentes.constFind(Chave{l.produto, ledger::batchKey(l.texto)});

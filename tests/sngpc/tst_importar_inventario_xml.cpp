@@ -383,21 +383,16 @@ void TstImportarInventarioXml::itens()
 void TstImportarInventarioXml::loteRepetidoSomado_data()
 {
     QTest::addColumn<QByteArray>("l2");
-    QTest::addColumn<QString>("antigo"); // another row of the inventory for L1, an older version's
-    QTest::newRow("maiúsculas") << QByteArray(">l1<") << QString();
-    QTest::newRow("espaço sem quebra no fim") << QByteArray(">L1&#xA0;<") << QString();
-    QTest::newRow("próxima linha no fim") << QByteArray(">L1&#x85;<") << QString();
-    QTest::newRow("separador de linha no fim") << QByteArray(">L1&#x2028;<") << QString();
-    QTest::newRow("inventário com L1 e l1") << QByteArray(">l1<") << QStringLiteral("l1");
+    QTest::newRow("maiúsculas") << QByteArray(">l1<");
+    QTest::newRow("espaço sem quebra no fim") << QByteArray(">L1&#xA0;<");
+    QTest::newRow("próxima linha no fim") << QByteArray(">L1&#x85;<");
+    QTest::newRow("separador de linha no fim") << QByteArray(">L1&#x2028;<");
 }
 
 void TstImportarInventarioXml::loteRepetidoSomado()
 {
     QFETCH(QByteArray, l2);
-    QFETCH(QString, antigo);
     base();
-    if (!antigo.isEmpty())
-        m_fx->inventario(m_clonazepam, antigo, 1);
     ScriptedDialogs dialogs;
     dialogs.answerConfirm(true);
     auto *janela = new TfImportar_inventario_xml;
