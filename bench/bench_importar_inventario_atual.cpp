@@ -121,14 +121,6 @@ std::vector<std::string> chavesAoAcaso(std::size_t quantas)
     return chaves;
 }
 
-double msDe(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 struct Medida
 {
     double leituraMs = 0;
@@ -199,7 +191,7 @@ int main(int argc, char **argv)
     for (const auto &[nome, chaves] : {std::pair{"chosen to collide", &colidem}, std::pair{"random", &acaso}}) {
         const QByteArray json = respostaComMembrosInuteis(*chaves, 10000);
         I::Resposta r;
-        const double ms = msDe([&] { r = I::lerInventarioJson(json); });
+        const double ms = bench::ms([&] { r = I::lerInventarioJson(json); });
         if (!r.temDados || r.medicamentos.size() != 1 || !r.erro.isEmpty()) {
             std::printf("\nThe answer with unused members of keys %s was not read.\n", nome);
             return bench::Failed;
@@ -208,7 +200,7 @@ int main(int argc, char **argv)
                     nome, double(json.size()) / (1 << 20), ms, qPrintable(bench::verdict(ms < 1000)));
     }
     for (const auto &[nome, chaves] : {std::pair{"chosen to collide", &colidem}, std::pair{"random", &acaso}}) {
-        const double ms = msDe([&] {
+        const double ms = bench::ms([&] {
             for (std::size_t o = 0; o < chaves->size(); o += 10000) {
                 std::unordered_set<std::string> vistas;
                 for (std::size_t i = o; i < o + 10000; ++i)
@@ -226,7 +218,7 @@ int main(int argc, char **argv)
             chaves.push_back('k' + std::to_string(i));
         const QByteArray json = respostaComMembrosInuteis(chaves, chaves.size());
         I::Resposta r;
-        const double ms = msDe([&] { r = I::lerInventarioJson(json); });
+        const double ms = bench::ms([&] { r = I::lerInventarioJson(json); });
         std::printf("| An answer with an unused member of 2400000 keys (%.1f MB, the reply cap) refused | %.1f ms "
                     "| under 1 s | %s |\n",
                     double(json.size()) / (1 << 20), ms, qPrintable(bench::verdict(!r.erro.isEmpty() && ms < 1000)));

@@ -31,19 +31,11 @@ QByteArray atributos(int n)
     return a;
 }
 
-double msDe(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 // One row: `ler` must refuse the document (return true) within a second.
 void linha(const char *oque, int n, const QByteArray &documento, const std::function<bool(const QByteArray &)> &ler)
 {
     bool recusado = false;
-    const double ms = msDe([&] { recusado = ler(documento); });
+    const double ms = bench::ms([&] { recusado = ler(documento); });
     std::printf("| %s with one element of %d attributes (%.1f MB) refused | %.1f ms | under 1 s | %s |\n", oque, n,
                 double(documento.size()) / (1 << 20), ms, qPrintable(bench::verdict(recusado && ms < 1000)));
 }
@@ -91,7 +83,7 @@ int main(int argc, char **argv)
     // What the bound spares: Qt's reader alone over one element of 20,000 attributes (four times
     // as many take it about sixteen times as long).
     const QByteArray sozinho = "<r" + atributos(20000) + "/>";
-    const double ms = msDe([&] {
+    const double ms = bench::ms([&] {
         QXmlStreamReader r(sozinho);
         while (!r.atEnd())
             r.readNext();
