@@ -80,6 +80,20 @@ int main(int argc, char **argv)
     linha("A page saved from ANVISA's site", 160000, cabeca + atributos(160000) + "/></mensagemSNGPCInventario>",
           inventario);
 
+    // The most the bound lets through: a file of 30 MB whose every element carries the most
+    // attributes an element may.
+    {
+        const QByteArray elemento = "<x" + atributos(xmlatributos::Maximo) + "/>";
+        const QByteArray d = cabeca
+                             + "><cnpjEmissor>11222333000181</cnpjEmissor><data>2026-03-01</data></cabecalho><corpo>"
+                             + elemento.repeated((30 << 20) / elemento.size()) + "</corpo></mensagemSNGPCInventario>";
+        bool lido = false;
+        const double ms = bench::ms([&] { lido = !inventario(d); });
+        std::printf(
+            "| An inventory file of %.1f MB, every element with %d attributes, read | %.1f ms | under 10 s | %s |\n",
+            double(d.size()) / (1 << 20), xmlatributos::Maximo, ms, qPrintable(bench::verdict(lido && ms < 10000)));
+    }
+
     // What the bound spares: Qt's reader alone over one element of 20,000 attributes (four times
     // as many take it about sixteen times as long).
     const QByteArray sozinho = "<r" + atributos(20000) + "/>";

@@ -169,16 +169,17 @@ class Repetidos : public nlohmann::json_sax<nlohmann::json>
 public:
     QHash<int, QString> porVenda;
     QString fora;
-    // The ids written as numbers, as written: the document reader holds a number as a double, which
-    // takes 9007199254740993 for 9007199254740992. Per sale; and per sale and item.
+    // The ids written as whole numbers, as written: the document reader holds a number as a double,
+    // which takes 9007199254740993 for 9007199254740992. Per sale; and per sale and item.
     QHash<int, QString> idVenda;
     QHash<QPair<int, int>, QString> idItem;
 
     bool null() override { return valor(); }
     bool boolean(bool) override { return valor(); }
-    bool number_integer(number_integer_t n) override { return numero(QString::number(n)); }
-    bool number_unsigned(number_unsigned_t n) override { return numero(QString::number(n)); }
-    bool number_float(number_float_t, const string_t &s) override { return numero(QString::fromStdString(s)); }
+    bool number_integer(number_integer_t n) override { return inteiro(QString::number(n)); }
+    bool number_unsigned(number_unsigned_t n) override { return inteiro(QString::number(n)); }
+    // A number with a fraction or an exponent is read as before ("7.0" is sale 7, "1.5" no sale).
+    bool number_float(number_float_t, const string_t &) override { return valor(); }
     bool string(string_t &) override { return valor(); }
     bool binary(binary_t &) override { return valor(); }
     bool start_object(std::size_t) override
@@ -246,8 +247,8 @@ private:
         avanca();
         return true;
     }
-    // A number: a sale's "id" (root, "saidas", the sale) or an item's ("itens", the item) is kept as written.
-    bool numero(const QString &texto)
+    // A whole number: a sale's "id" (root, "saidas", the sale) or an item's ("itens", the item) is kept as written.
+    bool inteiro(const QString &texto)
     {
         const auto eId = [this](std::size_t nivel) {
             return m_pilha.size() == nivel + 1 && m_pilha[nivel].objeto && m_pilha[nivel].chave == "id";
