@@ -7,7 +7,9 @@
 // met, 1 when one was missed, having printed every figure either way; a benchmark that could not
 // measure (its data or a step failed) says why and returns `Failed`.
 
+#include <QElapsedTimer>
 #include <QString>
+#include <functional>
 
 namespace bench {
 
@@ -27,5 +29,14 @@ inline QString verdict(bool met)
 inline int exitCode() { return goalMissed() ? 1 : 0; }
 
 inline constexpr int Failed = 2;
+
+// The wall-clock time `f` takes, in milliseconds.
+inline double ms(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 } // namespace bench

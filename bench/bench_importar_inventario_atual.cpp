@@ -1,8 +1,9 @@
 // Benchmark of the inventory import through the relay: an answer of 10,000 medicines (two batches
 // each, none registered yet) read, staged and written as the inventory with the ledger rebuilt, on a
 // database without movements; then an answer of 250,000 medicines (one batch each) the same way,
-// which must end, and answers with one member of 100,000 to 2,400,000 keys that nothing reads (the
-// reading is linear in the members of an object). Prints a Markdown section.
+// which must end; answers whose members nothing reads: objects at the bound of members, their keys
+// chosen to collide in the standard library's string hash (fixed seed) or not, and one object of
+// 2,400,000 keys (the reply cap), refused at the bound. Prints a Markdown section.
 //
 //     bench_importar_inventario_atual [scratch folder] [--small: without the 250,000]
 
@@ -16,7 +17,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace I = Importar_Inventario_atual;
 
@@ -44,17 +52,73 @@ QByteArray resposta(int medicamentos, int lotes)
     return json + "]}}";
 }
 
-// An answer of one medicine whose `dados` also holds a member nothing reads: an object of `chaves`
-// keys of 13 bytes each.
-QByteArray respostaComMembroInutil(int chaves)
+// An answer of one medicine whose `dados` also holds members nothing reads: objects of the keys
+// given, `porObjeto` to an object.
+QByteArray respostaComMembrosInuteis(const std::vector<std::string> &chaves, std::size_t porObjeto)
 {
     QByteArray json = resposta(1, 1);
-    QByteArray inutil = R"("x": {)";
-    inutil.reserve(qsizetype(chaves) * 13 + 16);
-    for (int i = 0; i < chaves; ++i)
-        inutil += (i > 0 ? ",\"k" : "\"k") + QByteArray::number(i).rightJustified(7, '0') + "\":0";
-    inutil += "}, ";
-    return json.replace(R"("empresa")", inutil + R"("empresa")");
+    QByteArray inuteis;
+    for (std::size_t i = 0; i < chaves.size(); ++i) {
+        if (i % porObjeto == 0)
+            inuteis += (i > 0 ? "}, \"x" : "\"x") + QByteArray::number(qulonglong(i)) + "\": {";
+        else
+            inuteis += ',';
+        inuteis += '"';
+        // Bytes below 0x80 only: quotes, backslashes and control characters escaped.
+        for (const unsigned char c : chaves[i]) {
+            if (c < 0x20 || c == '"' || c == '\\')
+                inuteis += "\\u00" + QByteArray::number(c, 16).rightJustified(2, '0');
+            else
+                inuteis += char(c);
+        }
+        inuteis += "\":0";
+    }
+    inuteis += "}, ";
+    return json.replace(R"("empresa")", inuteis + R"("empresa")");
+}
+
+// Keys of 16 bytes below 0x80 that all have one std::hash<std::string> (libstdc++'s hash of 64-bit
+// words with its fixed seed): the first word is free, the second is solved so that the state after
+// both is the same, and kept when all its bytes fall below 0x80 (one in 256).
+std::vector<std::string> chavesQueColidem(std::size_t quantas)
+{
+    constexpr std::uint64_t mul = (std::uint64_t(0xc6a4a793) << 32) + 0x5bd1e995;
+    std::uint64_t inverso = mul; // Newton's iteration for the inverse modulo 2^64
+    for (int i = 0; i < 6; ++i)
+        inverso *= 2 - mul * inverso;
+    const auto mistura = [](std::uint64_t v) { return v ^ (v >> 47); }; // its own inverse
+    const auto palavra = [&](std::uint64_t x) { return mistura(x * mul) * mul; };
+    const auto desfaz = [&](std::uint64_t d) { return mistura(d * inverso) * inverso; };
+    const std::uint64_t inicio = std::uint64_t(0xc70f6907) ^ (16 * mul);
+    const std::uint64_t alvo = 0x0123456789abcdefULL;
+    std::vector<std::string> chaves;
+    for (std::uint64_t n = 0; chaves.size() < quantas; ++n) {
+        std::uint64_t primeira = 0;
+        for (int b = 0; b < 8; ++b)
+            primeira |= std::uint64_t(0x21 + (n >> (6 * b)) % 64) << (8 * b);
+        const std::uint64_t segunda = desfaz(((inicio ^ palavra(primeira)) * mul) ^ alvo);
+        if (segunda & 0x8080808080808080ULL)
+            continue;
+        std::string chave(16, '\0');
+        std::memcpy(chave.data(), &primeira, 8);
+        std::memcpy(chave.data() + 8, &segunda, 8);
+        chaves.push_back(std::move(chave));
+    }
+    return chaves;
+}
+
+// Keys of 16 bytes below 0x80, random.
+std::vector<std::string> chavesAoAcaso(std::size_t quantas)
+{
+    QRandomGenerator rng(7);
+    std::vector<std::string> chaves;
+    for (std::size_t i = 0; i < quantas; ++i) {
+        std::string chave(16, '\0');
+        for (char &c : chave)
+            c = char(0x21 + rng.bounded(94));
+        chaves.push_back(std::move(chave));
+    }
+    return chaves;
 }
 
 struct Medida
@@ -114,27 +178,50 @@ int main(int argc, char **argv)
     std::printf("| Read, staged and written as the inventory (products, inventory, transmission, ledger) | %.1f ms "
                 "| under 1 s | %s |\n",
                 dez.totalMs, qPrintable(bench::verdict(dez.totalMs < 1000)));
-    // Reading is linear in the members of an object: the answer may hold as many as its 32 MB allow.
-    for (const int chaves : {100000, 400000, 2400000}) {
-        const QByteArray json = respostaComMembroInutil(chaves);
-        QElapsedTimer t;
-        t.start();
-        const I::Resposta r = I::lerInventarioJson(json);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (!r.temDados || r.medicamentos.size() != 1) {
-            std::printf("\nThe answer with an unused member of %d keys was not read.\n", chaves);
+    // The repeated-member check does not hash the keys: 100,000 keys chosen to collide in the
+    // standard hash (ten objects at the bound of 10,000 members) are read as fast as random ones.
+    // A set keyed by that hash, as the check once was, is measured over the same keys for the figure
+    // the choice of keys costs it.
+    const std::vector<std::string> colidem = chavesQueColidem(100000);
+    const std::vector<std::string> acaso = chavesAoAcaso(100000);
+    if (std::hash<std::string>()(colidem.front()) != std::hash<std::string>()(colidem.back())) {
+        std::printf("\nThe keys chosen to collide do not collide in this standard library's hash.\n");
+        return bench::Failed;
+    }
+    for (const auto &[nome, chaves] : {std::pair{"chosen to collide", &colidem}, std::pair{"random", &acaso}}) {
+        const QByteArray json = respostaComMembrosInuteis(*chaves, 10000);
+        I::Resposta r;
+        const double ms = bench::ms([&] { r = I::lerInventarioJson(json); });
+        if (!r.temDados || r.medicamentos.size() != 1 || !r.erro.isEmpty()) {
+            std::printf("\nThe answer with unused members of keys %s was not read.\n", nome);
             return bench::Failed;
         }
-        // Four times the keys take about four times as long (the library's reader took 14 s for
-        // 100,000 and 157 s for 400,000); the largest answer must end.
-        if (chaves > 400000)
-            std::printf("| An answer with an unused member of %d keys (%.1f MB, the reply cap) read | %.1f ms | ends "
-                        "| %s |\n",
-                        chaves, double(json.size()) / (1 << 20), ms, qPrintable(bench::verdict(true)));
-        else
-            std::printf("| An answer with an unused member of %d keys (%.1f MB) read | %.1f ms | under %d s | %s |\n",
-                        chaves, double(json.size()) / (1 << 20), ms, chaves / 100000,
-                        qPrintable(bench::verdict(ms < chaves / 100)));
+        std::printf("| An answer with 10 unused objects of 10000 keys %s (%.1f MB) read | %.1f ms | under 1 s | %s |\n",
+                    nome, double(json.size()) / (1 << 20), ms, qPrintable(bench::verdict(ms < 1000)));
+    }
+    for (const auto &[nome, chaves] : {std::pair{"chosen to collide", &colidem}, std::pair{"random", &acaso}}) {
+        const double ms = bench::ms([&] {
+            for (std::size_t o = 0; o < chaves->size(); o += 10000) {
+                std::unordered_set<std::string> vistas;
+                for (std::size_t i = o; i < o + 10000; ++i)
+                    vistas.insert((*chaves)[i]);
+            }
+        });
+        std::printf("| For comparison: the same keys %s in a hashed set (std::unordered_set), ten of 10000 | %.1f ms "
+                    "| | |\n",
+                    nome, ms);
+    }
+    // One object as large as the reply cap allows is refused at the bound, not read.
+    {
+        std::vector<std::string> chaves;
+        for (int i = 0; i < 2400000; ++i)
+            chaves.push_back('k' + std::to_string(i));
+        const QByteArray json = respostaComMembrosInuteis(chaves, chaves.size());
+        I::Resposta r;
+        const double ms = bench::ms([&] { r = I::lerInventarioJson(json); });
+        std::printf("| An answer with an unused member of 2400000 keys (%.1f MB, the reply cap) refused | %.1f ms "
+                    "| under 1 s | %s |\n",
+                    double(json.size()) / (1 << 20), ms, qPrintable(bench::verdict(!r.erro.isEmpty() && ms < 1000)));
     }
     if (!pequeno) {
         const Medida muitos = mede(db, 250000, 1);

@@ -20,10 +20,22 @@ namespace ListaProdutos {
 
 namespace {
 
+// Only digits to the very end: "$" would let a final line feed through ("100000000000\n" is no
+// registration of 13 digits).
 bool soDigitos(const QString &texto)
 {
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]*$"));
+    static const QRegularExpression digitos(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*")));
     return digitos.match(texto).hasMatch();
+}
+
+// A value from the file as a message shows it: control characters as "?", cut after 40 characters.
+QString paraMensagem(const QString &texto)
+{
+    QString t = texto.size() > 40 ? texto.left(40) + QStringLiteral("...") : texto;
+    for (QChar &c : t)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return t;
 }
 
 // Printable Latin-1 text: no control characters (a wrong key deciphers to them).
@@ -39,15 +51,18 @@ bool imprimivel(const QString &texto)
 
 QString decifra(const QJsonValue &valor, bool *ok)
 {
-    const auto bytes = QByteArray::fromBase64Encoding(valor.toString().toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto bytes =
+        QByteArray::fromBase64Encoding(valor.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     *ok = valor.isString() && bytes.decodingStatus == QByteArray::Base64DecodingStatus::Ok;
     const QString texto = QString::fromLatin1(Descriptografa(bytes.decoded, ChaveListaProdutos));
     *ok = *ok && imprimivel(texto);
     return texto;
 }
 
-QString cifra(const QString &texto) { return QString::fromLatin1(Criptografa(texto.toLatin1(), ChaveListaProdutos).toBase64()); }
+QString cifra(const QString &texto)
+{
+    return QString::fromLatin1(Criptografa(texto.toLatin1(), ChaveListaProdutos).toBase64());
+}
 
 } // namespace
 
@@ -56,8 +71,8 @@ QVector<ProdutoArquivo> le(const QString &caminho)
     const QString nome = QDir::toNativeSeparators(caminho);
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível ler a lista de produtos controlados %1: %2")
-                        .arg(nome, f.errorString()));
+        throw Error(
+            QStringLiteral("Não foi possível ler a lista de produtos controlados %1: %2").arg(nome, f.errorString()));
     QJsonParseError erro{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &erro);
     const QJsonObject raiz = doc.object();
@@ -82,8 +97,7 @@ QVector<ProdutoArquivo> le(const QString &caminho)
         p.codMs = o.value(QStringLiteral("COD_MS")).toString();
         p.codBarra = o.value(QStringLiteral("COD_BARRA")).toString();
         if (p.codMs.size() != 13 || !soDigitos(p.codMs))
-            throw falha(QStringLiteral("o registro do MS \"%1\" não tem 13 dígitos")
-                            .arg(p.codMs.size() > 40 ? p.codMs.left(40) + QStringLiteral("...") : p.codMs));
+            throw falha(QStringLiteral("o registro do MS \"%1\" não tem 13 dígitos").arg(paraMensagem(p.codMs)));
         bool okNome = false;
         bool okApresentacao = false;
         p.desProduto = decifra(o.value(QStringLiteral("DES_PRODUTO")), &okNome);
@@ -102,7 +116,7 @@ QVector<ProdutoArquivo> le(const QString &caminho)
                             .arg(TamanhoApresentacao));
         if (!soDigitos(p.codBarra) || p.codBarra.size() > TamanhoCodBarra)
             throw falha(QStringLiteral("o código de barras \"%1\" não é formado só por dígitos, no máximo %2")
-                            .arg(p.codBarra.size() > 40 ? p.codBarra.left(40) + QStringLiteral("...") : p.codBarra)
+                            .arg(paraMensagem(p.codBarra))
                             .arg(TamanhoCodBarra));
         produtos << p;
     }
@@ -122,7 +136,8 @@ void grava(const QString &caminho, const QVector<ProdutoArquivo> &produtos)
                            {QStringLiteral("produtos"), linhas}};
     QSaveFile f(caminho);
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(raiz).toJson()) < 0 || !f.commit())
-        throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(caminho), f.errorString()));
+        throw Error(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(caminho), f.errorString()));
 }
 
 int importa(Database &db, const QVector<ProdutoArquivo> &produtos, const QDateTime &agora,
@@ -171,7 +186,7 @@ QVector<ItemDistribuidor> listaDistribuidor()
         throw Error(QStringLiteral("Recurso do programa ausente: a lista de produtos do distribuidor."));
     QVector<ItemDistribuidor> lista;
     const QStringList linhas = QString::fromUtf8(f.readAll()).split(u'\n');
-    for (int i = 1; i < linhas.size(); ++i) {   // the first line names the columns
+    for (int i = 1; i < linhas.size(); ++i) { // the first line names the columns
         QString linha = linhas.at(i);
         if (linha.endsWith(u'\r'))
             linha.chop(1);
@@ -199,7 +214,8 @@ NomeApresentacao SeparaDescricao(const QString &descricao)
     return {descricao.left(p).trimmed(), descricao.mid(p).trimmed().left(100)};
 }
 
-ResultadoMerge AtualizaProdutosDistribuidor(Database &db, const QVector<ItemDistribuidor> &lista, const QDateTime &agora)
+ResultadoMerge AtualizaProdutosDistribuidor(Database &db, const QVector<ItemDistribuidor> &lista,
+                                            const QDateTime &agora)
 {
     ResultadoMerge r;
     Transaction tx(db);
@@ -221,16 +237,21 @@ ResultadoMerge AtualizaProdutosDistribuidor(Database &db, const QVector<ItemDist
                     return QStringLiteral("S");
             return QStringLiteral("N");
         };
-        const QVariantList comuns{flag({"A1", "A2"}), flag({"A3", "B1", "B2"}), flag({"C1", "C2", "C4", "C5"}), dcb,
-                                  item.codBarra.trimmed(), agora};
+        const QVariantList comuns{flag({"A1", "A2"}),
+                                  flag({"A3", "B1", "B2"}),
+                                  flag({"C1", "C2", "C4", "C5"}),
+                                  dcb,
+                                  item.codBarra.trimmed(),
+                                  agora};
         const QString registro = item.codMs.trimmed();
-        QSqlQuery achado = db.exec(QStringLiteral("SELECT SEQ_PRODUTO, DAT_ALTERACAO IS NULL OR trim(DAT_ALTERACAO) = '' "
-                                                  "OR DAT_ALTERACAO < ? FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = ? "
-                                                  "ORDER BY SEQ_PRODUTO LIMIT 1"),
-                                   {CorteAlteracao(), registro});
+        QSqlQuery achado =
+            db.exec(QStringLiteral("SELECT SEQ_PRODUTO, DAT_ALTERACAO IS NULL OR trim(DAT_ALTERACAO) = '' "
+                                   "OR DAT_ALTERACAO < ? FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = ? "
+                                   "ORDER BY SEQ_PRODUTO LIMIT 1"),
+                    {CorteAlteracao(), registro});
         if (achado.next()) {
             if (!achado.value(1).toBool())
-                continue;   // changed by the user (or an earlier merge) since the cut-off
+                continue; // changed by the user (or an earlier merge) since the cut-off
             db.exec(QStringLiteral("UPDATE PRODUTO SET TIP_CLASSE_TERAPEUTICA = '2', SIT_ANVISA = 'S', SIT_BMPO = ?, "
                                    "SIT_RMNRA = ?, SIT_RMNRB = ?, COD_DCB = ?, COD_BARRA = ?, DAT_ALTERACAO = ? "
                                    "WHERE SEQ_PRODUTO = ?"),

@@ -10,6 +10,7 @@
 #include "sngpc/ws_anvisa.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -149,8 +150,7 @@ void ImportarInventarioSite::localizarElemento(const QString &nome, const QStrin
         throw Error(falha);
 }
 
-void ImportarInventarioSite::preencherCampo(const QString &nome, const QString &valor, int frame,
-                                            const QString &falha)
+void ImportarInventarioSite::preencherCampo(const QString &nome, const QString &valor, int frame, const QString &falha)
 {
     localizarElemento(nome, falha, frame);
     if (!m_nav.preenche(frame, nome, valor))
@@ -183,11 +183,10 @@ QString ImportarInventarioSite::lerInventarioSite(const QString &email, const QS
     // The option's text carries the CNPJ in whatever form the site writes it (with or without its
     // punctuation, numeric or alphanumeric).
     const QString procurado = normalizeCpfCnpj(cnpj);
-    const auto estabelecimento = std::find_if(estabelecimentos.begin(), estabelecimentos.end(),
-                                              [&](const NavegadorOculto::Opcao &o) {
-                                                  return !procurado.isEmpty()
-                                                         && normalizeCpfCnpj(o.texto).contains(procurado);
-                                              });
+    const auto estabelecimento =
+        std::find_if(estabelecimentos.begin(), estabelecimentos.end(), [&](const NavegadorOculto::Opcao &o) {
+            return !procurado.isEmpty() && normalizeCpfCnpj(o.texto).contains(procurado);
+        });
     if (estabelecimento == estabelecimentos.end() || !m_nav.escolhe(2, Estabelecimentos, estabelecimento->texto))
         throw Error(msgCnpjNaoRegistrado(cnpj));
     clica(Continuar, MsgErro501, 2);
@@ -214,6 +213,11 @@ QString ImportarInventarioSite::extrairXmlSite()
     QFile::remove(caminho);
 
     const NavegadorOculto::Documento documento = m_nav.documento();
+    if (documento.grandeDemais || documento.bytes.size() > NavegadorOculto::TamanhoMaximo
+        || documento.textoCorpo.size() > NavegadorOculto::TamanhoMaximo) {
+        sairSite();
+        throw Error(MsgPaginaGrande);
+    }
     const bool xml = documento.tipo.contains(QStringLiteral("xml"), Qt::CaseInsensitive)
                      && !documento.tipo.contains(QStringLiteral("html"), Qt::CaseInsensitive);
     if (!xml && !documento.temCorpo)
@@ -231,7 +235,8 @@ QString ImportarInventarioSite::extrairXmlSite()
         // encoding cannot hold refuses the page: written as "?" it would be another batch or name.
         texto = documento.textoCorpo;
         texto.replace(QStringLiteral("- <"), QStringLiteral("<"));
-        QByteArray codificacao = Importar_inventario_xml::codificacaoDeclarada(texto.left(200).toUtf8());
+        QByteArray codificacao =
+            Importar_inventario_xml::codificacaoDeclarada(texto.left(texto.indexOf(u"?>") + 2).toUtf8());
         QStringEncoder codifica(codificacao.constData());
         if (!codifica.isValid()) {
             codificacao = "UTF-8";
@@ -245,7 +250,13 @@ QString ImportarInventarioSite::extrairXmlSite()
         }
     }
     m_memo.limpa();
-    m_memo.linha(texto);
+    if (texto.size() > TextoMaximoMemo)
+        m_memo.linha(
+            texto.left(TextoMaximoMemo) + u'\n'
+            + MsgTextoCortado.arg(
+                QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qlonglong(texto.size() - TextoMaximoMemo))));
+    else
+        m_memo.linha(texto);
 
     QSaveFile arquivo(caminho);
     if (arquivo.open(QIODevice::WriteOnly)) {

@@ -38,6 +38,15 @@ public:
         QStringLiteral("ERRO[504]. Tempo de resposta da Anvisa excedido. Tente mais tarde.");
     inline static const QString MsgAcessandoXml = QStringLiteral("Acessando XML do Inventário.");
     inline static const QString MsgSemBody = QStringLiteral("Tag <body> não foi encontrada.");
+    inline static const QString MsgPaginaGrande =
+        QStringLiteral("A página do inventário no site da Anvisa passa de %1 MB, o que nenhum inventário tem.\n\r\n\r"
+                       "Nada foi importado.")
+            .arg(NavegadorOculto::TamanhoMaximo >> 20);
+    // The page's text shown in the window: its beginning, up to this many characters (the file
+    // saved holds it whole).
+    static constexpr qsizetype TextoMaximoMemo = 64 * 1024;
+    inline static const QString MsgTextoCortado =
+        QStringLiteral("[... mais %1 caracteres, que estão no arquivo salvo]");
     inline static const QString MsgLogout = QStringLiteral("Logout");
     inline static const QString MsgCancelada = QStringLiteral("Importação cancelada!");
     inline static const QString MsgFinalizada = QStringLiteral("Leitura do XML do site da Anvisa finalizada.");

@@ -18,8 +18,8 @@
 #include <QSqlQuery>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace Importar_Inventario_atual {
@@ -32,6 +32,8 @@ namespace G = importgate;
 // The answer nests five deep (answer, dados, medicamento, a medicine, LOTES); anything much deeper
 // is no inventory, and would only cost stack to read.
 constexpr int ProfundidadeMaxima = 16;
+// Nor does any object of it hold more members than this (a medicine's batches are the most: tens).
+constexpr std::size_t MembrosMaximos = 10000;
 
 const QString FimLinha = QStringLiteral("\n\r");
 const QString SqlEstabelecimento = QStringLiteral("NUM_CPF_CNPJ = ? AND COD_CATEGORIA_PESSOA = 'EST'");
@@ -55,8 +57,10 @@ QString texto(const Json &objeto, const char *nome)
 // Reads the answer in one pass, in time linear in its members however many one object has (the
 // library's own reader looks every key up among the members before it): members are appended in
 // the order they came, a member written twice is kept twice and the first such one is remembered
-// (which value counts cannot be told), and a container nested deeper than ProfundidadeMaxima stops
-// the reading.
+// (which value counts cannot be told), and a container nested deeper than ProfundidadeMaxima, or an
+// object of more than MembrosMaximos members, stops the reading. The members read are kept ordered,
+// never hashed: the keys come from outside, and keys chosen to collide in a hash of fixed seed would
+// make each look-up walk all the others.
 class LeitorResposta : public nlohmann::json_sax<Json>
 {
 public:
@@ -64,6 +68,7 @@ public:
     // The first member written twice: the keys and array positions down to its object, and its name.
     std::vector<std::string> caminhoRepetido;
     std::string repetido;
+    bool membrosDemais = false;
 
     bool null() override { return valor(nullptr); }
     bool boolean(bool b) override { return valor(b); }
@@ -79,6 +84,10 @@ public:
     bool key(string_t &k) override
     {
         Nivel &n = m_pilha.back();
+        if (n.chaves.size() >= MembrosMaximos) {
+            membrosDemais = true;
+            return false;
+        }
         if (!n.chaves.insert(k).second && repetido.empty()) {
             for (std::size_t i = 1; i < m_pilha.size(); ++i)
                 caminhoRepetido.push_back(m_pilha[i].nome);
@@ -93,9 +102,9 @@ private:
     struct Nivel
     {
         Json *valor = nullptr;
-        std::string nome;                       // its key, or its position, in the container holding it
-        std::string chave;                      // objects: the member being read
-        std::unordered_set<std::string> chaves; // objects: the members read
+        std::string nome;             // its key, or its position, in the container holding it
+        std::string chave;            // objects: the member being read
+        std::set<std::string> chaves; // objects: the members read
     };
     std::vector<Nivel> m_pilha;
 
@@ -211,8 +220,9 @@ QString noLote(const QString &medicamento, const QString &lote)
 
 QString msgRegistro(const QString &medicamento, const QString &registro)
 {
-    return recusa(QStringLiteral("medicamento ") + medicamento,
-                  QStringLiteral("o registro no Ministério da Saúde \"%1\" não tem 13 dígitos.").arg(paraMensagem(registro)));
+    return recusa(
+        QStringLiteral("medicamento ") + medicamento,
+        QStringLiteral("o registro no Ministério da Saúde \"%1\" não tem 13 dígitos.").arg(paraMensagem(registro)));
 }
 
 QString msgDuplicidade(const QString &produto, const QString &lote, const QString &existente)
@@ -284,13 +294,14 @@ QString confereLotes(const QVector<LoteEncenado> &lotes)
 QVector<LoteEncenado> lotesEncenados(Database &db)
 {
     QHash<QString, QPair<QString, QString>> medicamentos;
-    db.forEach(QStringLiteral("SELECT NUM_REG_MIN_SAUDE, NOM_MEDICAMENTO, DES_APRESENTACAO FROM IMP_INV_MED "
-                              "ORDER BY rowid"),
-               {}, [&](const Database::Row &r) {
-                   const QString registro = r.value(0).toString();
-                   if (!medicamentos.contains(registro))
-                       medicamentos.insert(registro, {r.value(1).toString().toUpper(), r.value(2).toString().toUpper()});
-               });
+    db.forEach(
+        QStringLiteral("SELECT NUM_REG_MIN_SAUDE, NOM_MEDICAMENTO, DES_APRESENTACAO FROM IMP_INV_MED "
+                       "ORDER BY rowid"),
+        {}, [&](const Database::Row &r) {
+            const QString registro = r.value(0).toString();
+            if (!medicamentos.contains(registro))
+                medicamentos.insert(registro, {r.value(1).toString().toUpper(), r.value(2).toString().toUpper()});
+        });
     QVector<LoteEncenado> lotes;
     db.forEach(QStringLiteral("SELECT NUM_REG_MIN_SAUDE, NUM_LOTE, QTD_ATUAL FROM IMP_INV_MED_LOTE "
                               "WHERE QTD_ATUAL > 0 ORDER BY rowid"),
@@ -373,8 +384,13 @@ Resposta lerInventarioJson(const QByteArray &bruto)
     Resposta r;
     const QByteArray corpo = bruto.trimmed();
     LeitorResposta leitor;
-    if (!Json::sax_parse(corpo.constBegin(), corpo.constEnd(), &leitor) || !leitor.raiz.is_object())
+    if (!Json::sax_parse(corpo.constBegin(), corpo.constEnd(), &leitor) || !leitor.raiz.is_object()) {
+        if (leitor.membrosDemais) {
+            r.valida = true;
+            r.erro = recusa(QStringLiteral("um objeto"), MsgMembrosDemais.arg(int(MembrosMaximos)));
+        }
         return r;
+    }
     const Json &raiz = leitor.raiz;
     r.valida = true;
     if (!leitor.repetido.empty())
@@ -444,9 +460,10 @@ Resposta lerInventarioJson(const QByteArray &bruto)
 
 ResponsavelTecnico responsavel(Database &db, qint64 numPessoa)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT NOM_PESSOA, NUM_DOCUMENTO, SIG_UF, NUM_CRF FROM VW_RESPONSAVEL_TECNICO "
-                                         "WHERE NUM_PESSOA = ?"),
-                          {numPessoa});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT NOM_PESSOA, NUM_DOCUMENTO, SIG_UF, NUM_CRF FROM VW_RESPONSAVEL_TECNICO "
+                               "WHERE NUM_PESSOA = ?"),
+                {numPessoa});
     if (!q.next())
         return {};
     return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
@@ -493,8 +510,8 @@ int encena(Database &db, const Resposta &resposta, const QDateTime &agora, const
     // Everything first: the staging is all or nothing.
     if (!resposta.repetido.isEmpty())
         throw Error(resposta.repetido);
-    if (const QString m = confereDatas(dataDe(dia(c.dataConfirmacao)), dataDe(dia(c.dataValidacao)),
-                                       dataDe(dia(c.dataFinal)));
+    if (const QString m =
+            confereDatas(dataDe(dia(c.dataConfirmacao)), dataDe(dia(c.dataValidacao)), dataDe(dia(c.dataFinal)));
         !m.isEmpty())
         throw Error(m);
     QVector<LoteEncenado> todos;
@@ -597,8 +614,8 @@ QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &u
     if (final.isValid())
         validacao = final;
     // Without a confirmation there is no accepted inventory transmission, so the inventory stays open.
-    const QDateTime inventario = confirmacao.isValid() && validacao.isValid() ? QDateTime(validacao, QTime(0, 0))
-                                                                              : QDateTime();
+    const QDateTime inventario =
+        confirmacao.isValid() && validacao.isValid() ? QDateTime(validacao, QTime(0, 0)) : QDateTime();
 
     QStringList duplicados;
     const TEstabelecimento anterior = Estabelecimento;
@@ -609,9 +626,13 @@ QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &u
             db.exec(QStringLiteral("DELETE FROM TRANSMISSAO WHERE date(DAT_FIM_PERIODO) <= ?"), {confirmacao});
 
         const QHash<QString, ProdutoExistente> existentes = produtosPorRegistro(db);
-        QHash<QString, int> produtos;                  // staged registration -> product
-        struct Linha { qint64 seq; QString lote; };
-        QHash<QPair<int, QString>, Linha> linhas;      // product and batch key -> INVENTARIO row
+        QHash<QString, int> produtos; // staged registration -> product
+        struct Linha
+        {
+            qint64 seq;
+            QString lote;
+        };
+        QHash<QPair<int, QString>, Linha> linhas; // product and batch key -> INVENTARIO row
         const QVariant inclusao = inventario.isValid() ? inventario : agora;
         int posicao = 0;
         for (const LoteEncenado &l : lotes) {

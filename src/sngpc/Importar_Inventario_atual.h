@@ -40,6 +40,8 @@ inline const QString NaoInformadoEmpresa = QStringLiteral("Não informado");
 inline const QString NaoInformadoResponsavel = QStringLiteral("Não Informado");
 // A member of the answer (a batch of LOTES too) written twice: which value counts cannot be told.
 inline const QString MsgMembroRepetido = QStringLiteral("escrito mais de uma vez, e não se sabe qual valor vale.");
+// An object of the answer with more members than any inventory holds ("%1": the bound).
+inline const QString MsgMembrosDemais = QStringLiteral("tem mais de %1 campos, o que nenhum inventário tem.");
 
 // ---- The request --------------------------------------------------------------------------------
 
@@ -59,14 +61,14 @@ void defineEsperaRelay(int ms);
 
 struct Medicamento
 {
-    QString registro;           // REGISTRO, in its mask
-    QString nome;               // MEDICAMENTO
-    QString apresentacao;       // APRESENTACAO
-    QString forma;              // FORMA_FARM
-    QString tipVisualizacao;    // PARAMS.tpVisualizacao
-    QString tipMp;              // PARAMS.pMT
-    QString codApresentacao;    // PARAMS.CO_APRESENTACAO_PRODUTO
-    QString codInventario;      // PARAMS.CO_INVENTARIO
+    QString registro;                       // REGISTRO, in its mask
+    QString nome;                           // MEDICAMENTO
+    QString apresentacao;                   // APRESENTACAO
+    QString forma;                          // FORMA_FARM
+    QString tipVisualizacao;                // PARAMS.tpVisualizacao
+    QString tipMp;                          // PARAMS.pMT
+    QString codApresentacao;                // PARAMS.CO_APRESENTACAO_PRODUTO
+    QString codInventario;                  // PARAMS.CO_INVENTARIO
     QVector<QPair<QString, QString>> lotes; // LOTES in the answer's order: batch, quantity as text
 };
 
@@ -74,7 +76,7 @@ struct Medicamento
 struct Cabecalho
 {
     QString empresa;
-    QString cnpj;               // formatted
+    QString cnpj; // formatted
     QString responsavel;
     QString crf;
     QString desde;
@@ -86,10 +88,10 @@ struct Cabecalho
 
 struct Resposta
 {
-    bool valida = false;        // one JSON object, not nested beyond reason (else nothing below is set)
-    QString mensagem;           // shown, then the import goes on
-    QString erro;               // shown; the import stops
-    bool temDados = false;      // it carries the inventory (`dados`): ANVISA took the login
+    bool valida = false;   // one JSON object, not nested beyond reason (else nothing below is set)
+    QString mensagem;      // shown, then the import goes on
+    QString erro;          // shown; the import stops
+    bool temDados = false; // it carries the inventory (`dados`): ANVISA took the login
     Cabecalho cabecalho;
     QVector<Medicamento> medicamentos; // empty: no medicine list, or an empty one
     QString repetido;                  // a member written twice (a batch of LOTES too): the refusal staging raises
@@ -135,8 +137,8 @@ QHash<QString, int> perguntaUnidades(Database &db);
 // Writes the staged import as the establishment's inventory in one unit of work (see the
 // namespace comment), after the staging's checks are passed again (an earlier staging may be
 // written on a later day); batches are written as the ledger keeps them; `unidades` from
-// perguntaUnidades. Returns the duplicate-batch messages to show. `db` must be Database::current() (the ledger is rebuilt on it). Any failure rolls
-// everything back (the establishment's record in memory too) and propagates.
+// perguntaUnidades. Returns the duplicate-batch messages to show. `db` must be Database::current() (the ledger is
+// rebuilt on it). Any failure rolls everything back (the establishment's record in memory too) and propagates.
 QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &unidades, const QDateTime &agora,
                                       const QString &ip, const ProgressCallback &progresso = {});
 

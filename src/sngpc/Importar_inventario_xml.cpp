@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/text/XmlAtributos.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/Inventario.h"
 #include "stock/ImportGate.h"
@@ -26,31 +27,41 @@ namespace {
 const QString FimLinha = QStringLiteral("\n\r");
 namespace G = importgate;
 
+QString leituraFalhou(const QString &nome, qint64 linha, qint64 coluna, const QString &mensagem)
+{
+    return MsgLeitura + FimLinha + FimLinha
+           + QStringLiteral("%1 (linha %2, coluna %3): %4").arg(nome).arg(linha).arg(coluna).arg(mensagem);
+}
+
 QString leituraFalhou(const QString &nome, const QXmlStreamReader &xml, const QString &mensagem)
 {
-    return MsgLeitura + FimLinha + FimLinha + QStringLiteral("%1 (linha %2, coluna %3): %4")
-                                                  .arg(nome)
-                                                  .arg(xml.lineNumber())
-                                                  .arg(xml.columnNumber())
-                                                  .arg(mensagem);
+    return leituraFalhou(nome, xml.lineNumber(), xml.columnNumber(), mensagem);
 }
 
 // The element's text with the reader left on its end; a child element inside reads as empty text.
-QString texto(QXmlStreamReader &xml)
+// An element met a second time in the same parent stops the reading: which of its values counts
+// cannot be told (a quantity of 1 and then 25, another company's CNPJ and then ours).
+void leUmaVez(QXmlStreamReader &xml, QString &destino, bool &lido)
 {
-    return trimBlanks(xml.readElementText(QXmlStreamReader::SkipChildElements));
+    if (lido) {
+        xml.raiseError(MsgElementoRepetido.arg(xml.name()));
+        return;
+    }
+    lido = true;
+    destino = trimBlanks(xml.readElementText(QXmlStreamReader::SkipChildElements));
 }
 
 void leCabecalho(QXmlStreamReader &xml, Arquivo &a)
 {
+    bool cnpj = false, cpf = false, data = false;
     while (xml.readNextStartElement()) {
         const QStringView n = xml.name();
         if (n == u"cnpjEmissor")
-            a.cnpj = texto(xml);
+            leUmaVez(xml, a.cnpj, cnpj);
         else if (n == u"cpfTransmissor")
-            a.cpf = texto(xml);
+            leUmaVez(xml, a.cpf, cpf);
         else if (n == u"data")
-            a.data = texto(xml);
+            leUmaVez(xml, a.data, data);
         else
             xml.skipCurrentElement();
     }
@@ -59,16 +70,17 @@ void leCabecalho(QXmlStreamReader &xml, Arquivo &a)
 void leItem(QXmlStreamReader &xml, Arquivo &a)
 {
     Item item;
+    bool registro = false, lote = false, quantidade = false, unidade = false;
     while (xml.readNextStartElement()) {
         const QStringView n = xml.name();
         if (n == u"registroMSMedicamento")
-            item.registro = texto(xml);
+            leUmaVez(xml, item.registro, registro);
         else if (n == u"numeroLoteMedicamento")
-            item.lote = texto(xml);
+            leUmaVez(xml, item.lote, lote);
         else if (n == u"quantidadeMedicamento")
-            item.quantidade = texto(xml);
+            leUmaVez(xml, item.quantidade, quantidade);
         else if (n == u"unidadeMedidaMedicamento")
-            item.unidade = texto(xml);
+            leUmaVez(xml, item.unidade, unidade);
         else
             xml.skipCurrentElement();
     }
@@ -109,8 +121,8 @@ size_t qHash(const Chave &c, size_t seed = 0) { return qHashMulti(seed, c.produt
 struct Linha
 {
     int produto = 0;
-    QString lote;         // as in the file (the first spelling met)
-    QString texto;        // that batch as the ledger keeps it (the gate's text)
+    QString lote;  // as in the file (the first spelling met)
+    QString texto; // that batch as the ledger keeps it (the gate's text)
     qint64 quantidade = 0;
 };
 
@@ -123,8 +135,8 @@ QString linhaErro(const Item &i, const QString &motivo)
     return QStringLiteral("Erro no cadastro do produto ") + FormataRegistroMS(i.registro) + dados + FimLinha + motivo;
 }
 
-void gravaTransmissao(Database &db, const QDate &data, const QString &hash, const QString &xml,
-                      const QDateTime &agora, const QString &ip)
+void gravaTransmissao(Database &db, const QDate &data, const QString &hash, const QString &xml, const QDateTime &agora,
+                      const QString &ip)
 {
     const QString momento = agora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString dia = QDateTime(data, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -132,9 +144,8 @@ void gravaTransmissao(Database &db, const QDate &data, const QString &hash, cons
                                                   "AND substr(DAT_INICIO_PERIODO, 1, 10) = ? "
                                                   "ORDER BY SEQ_TRANSMISSAO DESC LIMIT 1"),
                                    {EstadoTransmissao::TipoInventario, data.toString(Qt::ISODate)});
-    const QVariantList valores{data,     data,    ResultadoTransmissao, hash, EstadoTransmissao::TipoInventario,
-                               momento,  dia,     ip,                   dia,  dia,
-                               xml};
+    const QVariantList valores{
+        data, data, ResultadoTransmissao, hash, EstadoTransmissao::TipoInventario, momento, dia, ip, dia, dia, xml};
     const QString colunas = QStringLiteral(
         "DAT_INICIO_PERIODO = ?, DAT_FIM_PERIODO = ?, DES_RESULTADO_TRANSMISSAO = ?, DES_HASH = ?, "
         "TIP_TRANSMISSAO = ?, DAT_INCLUSAO = ?, DAT_TRANSMISSAO = ?, NUM_IP_CLIENTE = ?, DAT_RECEBIMENTO = ?, "
@@ -156,13 +167,18 @@ Leitura leBytes(const QByteArray &bytes, const QString &nome)
     Leitura r;
     Arquivo &a = r.arquivo;
     a.bytes = bytes;
+    if (const xmlatributos::Excesso e = xmlatributos::verifica(bytes); e.excede) {
+        r.erro = leituraFalhou(nome, e.linha, e.coluna, xmlatributos::motivo() + u'.');
+        return r;
+    }
     QXmlStreamReader xml(bytes);
     bool raizCerta = false;
     bool temCabecalho = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.tokenType() == QXmlStreamReader::DTD) {
-            r.erro = leituraFalhou(nome, xml, QStringLiteral("o arquivo traz uma declaração DOCTYPE, que não é aceita."));
+            r.erro =
+                leituraFalhou(nome, xml, QStringLiteral("o arquivo traz uma declaração DOCTYPE, que não é aceita."));
             return r;
         }
         if (xml.tokenType() != QXmlStreamReader::StartElement)
@@ -173,7 +189,9 @@ Leitura leBytes(const QByteArray &bytes, const QString &nome)
             continue;
         }
         while (xml.readNextStartElement()) {
-            if (xml.name() == u"cabecalho" && !temCabecalho) {
+            if (xml.name() == u"cabecalho") {
+                if (temCabecalho)
+                    xml.raiseError(MsgElementoRepetido.arg(xml.name()));
                 temCabecalho = true;
                 leCabecalho(xml, a);
             } else if (xml.name() == u"corpo") {
@@ -193,9 +211,9 @@ Leitura leBytes(const QByteArray &bytes, const QString &nome)
         r.erro = MsgFormato;
     } else if (const QString regra = G::verificaDataInventario(a.dataInventario, Clock::today()); !regra.isEmpty()) {
         // The inventory register's rule: the books cannot start after today nor before 2000.
-        r.erro = G::recusa({nome, QStringLiteral("data do inventário ")
-                                      + a.dataInventario.toString(QStringLiteral("dd/MM/yyyy"))},
-                           regra);
+        r.erro = G::recusa(
+            {nome, QStringLiteral("data do inventário ") + a.dataInventario.toString(QStringLiteral("dd/MM/yyyy"))},
+            regra);
     }
     return r;
 }
@@ -205,8 +223,8 @@ Leitura le(const QString &caminho)
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) {
         Leitura r;
-        r.erro = MsgLeitura + FimLinha + FimLinha + QFileInfo(caminho).fileName() + QStringLiteral(": ")
-                 + f.errorString();
+        r.erro =
+            MsgLeitura + FimLinha + FimLinha + QFileInfo(caminho).fileName() + QStringLiteral(": ") + f.errorString();
         return r;
     }
     return leBytes(f.readAll(), QFileInfo(caminho).fileName());
@@ -214,15 +232,24 @@ Leitura le(const QString &caminho)
 
 QByteArray codificacaoDeclarada(QByteArrayView inicio)
 {
+    // The declaration is read to its end, however long: blanks before its encoding do not hide it.
+    const QByteArrayView semBom = inicio.startsWith("\xef\xbb\xbf") ? inicio.sliced(3) : inicio;
+    const qsizetype fim = QByteArray::fromRawData(semBom.data(), semBom.size()).indexOf("?>");
     static const QRegularExpression declaracao(
-        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([A-Za-z0-9._-]+)["'])"));
-    const QRegularExpressionMatch m = declaracao.match(QString::fromLatin1(inicio.first(qMin(inicio.size(), 200))));
+        QStringLiteral(R"(^\s*<\?xml\s[^>]*encoding\s*=\s*["']([A-Za-z0-9._-]+)["'])"));
+    const QRegularExpressionMatch m =
+        fim < 0 ? QRegularExpressionMatch() : declaracao.match(QString::fromLatin1(semBom.first(fim)));
     return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray("UTF-8");
 }
 
 QString textoDeclarado(const QByteArray &bytes)
 {
-    QStringDecoder decodifica(codificacaoDeclarada(bytes).constData());
+    // A byte order mark, or a text in UTF-16 or UTF-32 that starts with "<" (the site's own save),
+    // tells its encoding before any declaration can be read.
+    const std::optional<QStringConverter::Encoding> marca = QStringConverter::encodingForData(bytes, u'<');
+    QStringDecoder decodifica = marca && *marca != QStringConverter::Utf8
+                                    ? QStringDecoder(*marca)
+                                    : QStringDecoder(codificacaoDeclarada(bytes).constData());
     return decodifica.isValid() ? QString(decodifica.decode(bytes)) : QString::fromUtf8(bytes);
 }
 
@@ -267,7 +294,9 @@ Resultado importa(Database &db, const Arquivo &arquivo, const QDateTime &agora, 
             continue;
         }
         const qint64 qtd = q.valor;
-        const Chave chave{p.value(), ledger::batchKey(i.lote)};
+        // The key of the batch as it is written (the gate's text, its blanks trimmed as the gate
+        // trims them): "L1" and "L1" followed by a no-break space are one row.
+        const Chave chave{p.value(), ledger::batchKey(lote.texto)};
         const auto j = indice.constFind(chave);
         if (j == indice.constEnd()) {
             indice.insert(chave, int(linhas.size()));
@@ -276,9 +305,9 @@ Resultado importa(Database &db, const Arquivo &arquivo, const QDateTime &agora, 
             Linha &l = linhas[j.value()];
             l.quantidade += qtd;
             if (const QString regra = G::verificaQuantidade(l.quantidade, G::Faixa::Inventario); !regra.isEmpty())
-                r.erros << linhaErro(i, QStringLiteral("Somada à do lote %1, que difere só em maiúsculas e acentos: ")
-                                            .arg(l.lote)
-                                        + regra);
+                r.erros << linhaErro(
+                    i,
+                    QStringLiteral("Somada à do lote %1, que difere só em maiúsculas e acentos: ").arg(l.lote) + regra);
         }
     }
     if (!r.erros.isEmpty())
@@ -297,7 +326,7 @@ Resultado importa(Database &db, const Arquivo &arquivo, const QDateTime &agora, 
         }
         db.exec(QStringLiteral("UPDATE INVENTARIO SET SIT_IMPORTADO = 'N'"));
         for (const Linha &l : std::as_const(linhas)) {
-            const auto e = existentes.constFind(Chave{l.produto, ledger::batchKey(l.lote)});
+            const auto e = existentes.constFind(Chave{l.produto, ledger::batchKey(l.texto)});
             // The batch as the ledger keeps it (the inventory register's way).
             if (e != existentes.constEnd())
                 db.run(QStringLiteral("UPDATE INVENTARIO SET NUM_LOTE = ?, QTD_PRODUTO = ?, SIT_IMPORTADO = 'S' "

@@ -17,6 +17,9 @@ namespace Importar_inventario_xml {
 
 inline const QString MsgNenhumArquivo = QStringLiteral("Nenhum arquivo selecionado!");
 inline const QString MsgLeitura = QStringLiteral("Problemas de leitura no arquivo xml.");
+// An element written twice where one value is read ("%1": its name).
+inline const QString MsgElementoRepetido =
+    QStringLiteral("o elemento %1 aparece mais de uma vez: não se sabe qual valor vale.");
 inline const QString MsgFormato = QStringLiteral("Arquivo xml não está no formado correto.");
 inline const QString MsgOutroCnpj = QStringLiteral("Arquivo XML selecionado não pertence ao cnpj ");
 inline const QString PerguntaImportar =
@@ -32,15 +35,15 @@ inline const QString EspacoSngpc = QStringLiteral("urn:sngpc-schema");
 // One `medicamentoEntrada`, its values trimmed (a missing element reads empty).
 struct Item
 {
-    QString registro;     // registroMSMedicamento as in the file
+    QString registro; // registroMSMedicamento as in the file
     QString lote;
     QString quantidade;
-    QString unidade;      // read, not stored
+    QString unidade; // read, not stored
 };
 
 struct Arquivo
 {
-    QString cnpj;         // cnpjEmissor as in the file
+    QString cnpj; // cnpjEmissor as in the file
     QString cpf;
     QString data;         // as in the file (year-month-day)
     QDate dataInventario; // `data` read as a date

@@ -19,13 +19,18 @@ public:
         QString valor;
     };
 
+    // The largest page read: an inventory of thousands of batches is a few megabytes, and a page
+    // of hundreds would cost the program minutes and gigabytes to take in.
+    static constexpr qsizetype TamanhoMaximo = 32 << 20;
+
     // What a page holds after its load.
     struct Documento
     {
-        QString tipo;        // the document's content type ("text/html", "text/xml", ...)
+        QString tipo; // the document's content type ("text/html", "text/xml", ...)
         bool temCorpo = false;
-        QString textoCorpo;  // the body's rendered text (an HTML page)
-        QByteArray bytes;    // the page as served (an XML document)
+        QString textoCorpo;        // the body's rendered text (an HTML page)
+        QByteArray bytes;          // the page as served (an XML document)
+        bool grandeDemais = false; // the text or the bytes pass TamanhoMaximo: neither is given
     };
 
     virtual ~NavegadorOculto();

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/net/Soap.h"
+#include "platform/text/XmlAtributos.h"
 
 #include <QSqlQuery>
 #include <QXmlStreamReader>
@@ -12,7 +13,8 @@ namespace ValidacaoAnvisa {
 QDate dataCorte(Database &db, const QDate &hoje)
 {
     try {
-        const QVariant fim = db.scalar(QStringLiteral("SELECT MAX(DAT_FIM_PERIODO) FROM TRANSMISSAO WHERE SIT_ACEITO = 'S'"));
+        const QVariant fim =
+            db.scalar(QStringLiteral("SELECT MAX(DAT_FIM_PERIODO) FROM TRANSMISSAO WHERE SIT_ACEITO = 'S'"));
         const QDate data = QDate::fromString(fim.toString().left(10), Qt::ISODate);
         if (data.isValid())
             return data.addDays(-60);
@@ -23,10 +25,11 @@ QDate dataCorte(Database &db, const QDate &hoje)
 
 QList<qint64> linhasExaminadas(Database &db, const QDate &hoje)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SEQ_TRANSMISSAO FROM TRANSMISSAO "
-                                         "WHERE (SIT_ACEITO IS NULL OR SIT_ACEITO <> 'S') AND SUBSTR(DAT_FIM_PERIODO, 1, 10) > ? "
-                                         "ORDER BY SEQ_TRANSMISSAO DESC LIMIT ?"),
-                          {dataCorte(db, hoje).toString(Qt::ISODate), MaximoLinhas});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT SEQ_TRANSMISSAO FROM TRANSMISSAO "
+                               "WHERE (SIT_ACEITO IS NULL OR SIT_ACEITO <> 'S') AND SUBSTR(DAT_FIM_PERIODO, 1, 10) > ? "
+                               "ORDER BY SEQ_TRANSMISSAO DESC LIMIT ?"),
+                {dataCorte(db, hoje).toString(Qt::ISODate), MaximoLinhas});
     QList<qint64> chaves;
     while (q.next())
         chaves.append(q.value(0).toLongLong());
@@ -50,6 +53,8 @@ std::optional<QList<Arquivo>> leFragmento(const QString &resposta, QString *moti
     };
     if (soap::looksLikeWebPage(resposta.toUtf8()))
         return recusa(QStringLiteral("o serviço respondeu com uma página da web em vez dos dados esperados."));
+    if (const xmlatributos::Excesso e = xmlatributos::verifica(resposta); e.excede)
+        return recusa(xmlatributos::motivo() + QStringLiteral(" (linha %1).").arg(e.linha));
     QXmlStreamReader r(resposta);
     QList<Arquivo> arquivos;
     int profundidade = 0;

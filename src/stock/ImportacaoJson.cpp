@@ -39,9 +39,17 @@ QString MsgChaveRepetida(const QString &chave)
 
 qint64 idDaVenda(const QString &texto)
 {
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,18}$"));
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
     const QString t = texto.trimmed();
-    return digitos.match(t).hasMatch() ? t.toLongLong() : 0;
+    if (!digitos.match(t).hasMatch())
+        return -1;
+    // Leading zeros name the same sale: "0000000000000000001" is sale 1, as it is stored.
+    qsizetype zeros = 0;
+    while (zeros < t.size() - 1 && t.at(zeros) == u'0')
+        ++zeros;
+    bool ok = false;
+    const qint64 id = QStringView(t).mid(zeros).toLongLong(&ok);
+    return ok ? id : -1;
 }
 
 namespace {
@@ -56,7 +64,9 @@ public:
 
     // A batch keeps its control characters (only blanks are trimmed), so that the gate refuses it as
     // every import does; in any other text they become blanks.
-    Valor le(const QJsonValue &pai, const char *chave, bool obrigatorio = false, bool lote = false)
+    // `comoEscrito`: a number's text as the file writes it, when the caller holds it.
+    Valor le(const QJsonValue &pai, const char *chave, bool obrigatorio = false, bool lote = false,
+             const QString &comoEscrito = {})
     {
         Valor v;
         if (!pai.isObject()) {
@@ -66,7 +76,7 @@ public:
             if (x.isString())
                 v.texto = lote ? x.toString().trimmed() : trimBlanks(importgate::semControles(x.toString()));
             else if (x.isDouble())
-                v.texto = numero(x.toDouble());
+                v.texto = comoEscrito.isEmpty() ? numero(x.toDouble()) : comoEscrito;
             else if (x.isBool())
                 v.texto = x.toBool() ? QStringLiteral("true") : QStringLiteral("false");
             else if (x.isObject() || x.isArray())
@@ -159,11 +169,16 @@ class Repetidos : public nlohmann::json_sax<nlohmann::json>
 public:
     QHash<int, QString> porVenda;
     QString fora;
+    // The ids written as whole numbers, as written: the document reader holds a number as a double,
+    // which takes 9007199254740993 for 9007199254740992. Per sale; and per sale and item.
+    QHash<int, QString> idVenda;
+    QHash<QPair<int, int>, QString> idItem;
 
     bool null() override { return valor(); }
     bool boolean(bool) override { return valor(); }
-    bool number_integer(number_integer_t) override { return valor(); }
-    bool number_unsigned(number_unsigned_t) override { return valor(); }
+    bool number_integer(number_integer_t n) override { return inteiro(QString::number(n)); }
+    bool number_unsigned(number_unsigned_t n) override { return inteiro(QString::number(n)); }
+    // A number with a fraction or an exponent is read as before ("7.0" is sale 7, "1.5" no sale).
     bool number_float(number_float_t, const string_t &) override { return valor(); }
     bool string(string_t &) override { return valor(); }
     bool binary(binary_t &) override { return valor(); }
@@ -231,6 +246,18 @@ private:
     {
         avanca();
         return true;
+    }
+    // A whole number: a sale's "id" (root, "saidas", the sale) or an item's ("itens", the item) is kept as written.
+    bool inteiro(const QString &texto)
+    {
+        const auto eId = [this](std::size_t nivel) {
+            return m_pilha.size() == nivel + 1 && m_pilha[nivel].objeto && m_pilha[nivel].chave == "id";
+        };
+        if (m_venda >= 0 && eId(2))
+            idVenda.insert(m_venda, texto);
+        else if (m_venda >= 0 && eId(4) && m_pilha[2].chave == "itens" && !m_pilha[3].objeto)
+            idItem.insert({m_venda, m_pilha[3].indice}, texto);
+        return valor();
     }
     void entra(bool objeto)
     {
@@ -309,10 +336,11 @@ ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const
     for (const QJsonValue s : saidas.toArray()) {
         SaidaJson v;
         Leitor l(v.errosChave);
-        if (const auto r = repetidos.porVenda.constFind(indice++); r != repetidos.porVenda.cend())
+        const int venda = indice++;
+        if (const auto r = repetidos.porVenda.constFind(venda); r != repetidos.porVenda.cend())
             v.errosChave << MsgChaveRepetida(r.value());
         v.existe = s.isObject();
-        v.id = l.le(s, "id", true);
+        v.id = l.le(s, "id", true, false, repetidos.idVenda.value(venda));
         v.tipoReceituario = l.le(s, "tipoReceituario");
         v.numeroNotificacao = l.le(s, "numeroNotificacao");
         v.dataPrescricao = l.le(s, "dataPrescricao");
@@ -330,10 +358,11 @@ ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const
             v.paciente.cid = l.le(p, "cid");
         }
         const QJsonValue itens = s.isObject() ? s.toObject().value(QLatin1String("itens")) : QJsonValue();
+        int item = 0;
         for (const QJsonValue i : itens.toArray()) {
             ItemJson it;
             it.existe = i.isObject();
-            it.id = l.le(i, "id", true);
+            it.id = l.le(i, "id", true, false, repetidos.idItem.value({venda, item++}));
             it.codigoBarras = l.le(i, "codigoBarras", true);
             it.numeroRegistro = l.le(i, "numeroRegistro", true);
             it.numeroLote = l.le(i, "numeroLote", true, true);
@@ -566,7 +595,8 @@ void validaItens(const SaidaJson &s, int tipo, const Busca &busca, Venda &venda,
     QSet<QPair<int, QString>> lotesSemEstoque;
     for (const ItemJson &i : s.itens) {
         const QString id = SomenteNumeros(i.id.texto);
-        if (!id.isEmpty() && idDaVenda(i.id.texto) <= 0)
+        const qint64 idItem = idDaVenda(i.id.texto);
+        if (!id.isEmpty() && idItem <= 0)
             erros << QStringLiteral("- Item id ") + i.id.texto + QStringLiteral(" inválido.");
         const QString registroDigitos = SomenteNumeros(i.numeroRegistro.texto);
         const QString registro = registroDigitos.isEmpty() ? QString() : FormataRegistroMS(registroDigitos);
@@ -616,8 +646,7 @@ void validaItens(const SaidaJson &s, int tipo, const Busca &busca, Venda &venda,
                              + QString::number(busca.saldoAtual(*produto, lote)) + QStringLiteral(")");
             }
         }
-        venda.itens << ItemNf{id.toLongLong(), *produto, gate.aceito() ? gate.texto : lote,
-                              fornecida,       receita,  usoProlongado};
+        venda.itens << ItemNf{idItem, *produto, gate.aceito() ? gate.texto : lote, fornecida, receita, usoProlongado};
     }
 }
 
@@ -634,16 +663,13 @@ Validacao validaSaida(const SaidaJson &s, const Tabelas &t, const Datas &datas, 
     if (id.isEmpty()) {
         erros << QStringLiteral("Id da movimentação não informado!");
     } else {
-        // Only a whole number: "1.5" is not sale 15.
+        // Only a whole number: "1.5" is not sale 15. Read as the already-imported check reads it.
         static const QRegularExpression soDigitos(QStringLiteral("^[0-9]+$"));
-        if (!soDigitos.match(s.id.texto).hasMatch()) {
+        v.id = idDaVenda(s.id.texto);
+        if (!soDigitos.match(s.id.texto).hasMatch())
             erros << QStringLiteral("Id da movimentação ( ") + s.id.texto + QStringLiteral(" ) inválido.");
-        } else {
-            bool ok = false;
-            v.id = id.toLongLong(&ok);
-            if (!ok)
-                throw Error(QStringLiteral("Id da movimentação ( ") + id + QStringLiteral(" ) inválido."));
-        }
+        else if (v.id < 0)
+            throw Error(QStringLiteral("Id da movimentação ( ") + id + QStringLiteral(" ) inválido."));
     }
 
     const QString tipoTexto = s.tipoReceituario.texto;
@@ -960,7 +986,7 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
             const SaidaJson &s = arquivo.saidas.at(n);
             try {
                 const qint64 id = idDaVenda(s.id.texto);
-                if (id != 0
+                if (id >= 0
                     && !db.scalar(QStringLiteral("SELECT 1 FROM IMP_JSON_NF WHERE ID_ORIGEM = ? LIMIT 1"), {id})
                             .isNull()) {
                     ++r.jaImportadas;

@@ -34,7 +34,9 @@ inline const QString MsgNadaImportado =
 QString MsgChaveInvalida(const QString &chave);
 // A member written twice in one object: the sale is refused (which value counts cannot be told).
 QString MsgChaveRepetida(const QString &chave);
-// A sale's id: a whole number written with digits only; 0 for anything else ("1.5", "-1", "1e3").
+// A sale's (or an item's) id: a whole number written with digits only, leading zeros aside, as it is
+// stored and as the already-imported check compares it; -1 for anything else ("1.5", "-1", "1e3", or
+// beyond a 64-bit integer).
 qint64 idDaVenda(const QString &texto);
 
 // A value read from the file: trimmed text, and whether reading it failed (its enclosing element

@@ -1,6 +1,7 @@
 #include "stock/LeituraNfe.h"
 
 #include "frame/Funcoes.h"
+#include "platform/text/XmlAtributos.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -260,6 +261,11 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     const auto falha = [&](const QString &mensagem) {
         return LeituraInvalida(mensagem + QStringLiteral("\n\r\n\r") + nome);
     };
+    // The parser checks each attribute of an element against the others: too many are refused first.
+    if (const xmlatributos::Excesso e = xmlatributos::verifica(conteudo); e.excede)
+        throw LeituraInvalida(MsgProblemasLeitura + nome
+                              + QStringLiteral(", linha %1, coluna %2: ").arg(e.linha).arg(e.coluna)
+                              + xmlatributos::motivo());
 
     if (conteudo.size() > kMaxBytes)
         throw falha(MsgArquivoGrande);

@@ -52,10 +52,12 @@ private slots:
         ScriptedDialogs dialogs;
         fx.produto(QStringLiteral("Meu Nome"), QStringLiteral("1.0023.0081.002-0"));
         const QString dados = fx.pasta().file(ArquivoDados);
-        grava(dados, {{QStringLiteral("1002300810020"), QStringLiteral("Outro Nome"), QStringLiteral("x"), QStringLiteral("1")},
-                      {QStringLiteral("1234567890123"), QStringLiteral("Clonazepam d'Ávila"),
-                       QStringLiteral("2MG CX 30 Comprimidos"), QStringLiteral("7891234567895")},
-                      {QStringLiteral("9876543210987"), QStringLiteral("bromazepam"), QStringLiteral("3MG"), QString()}});
+        grava(
+            dados,
+            {{QStringLiteral("1002300810020"), QStringLiteral("Outro Nome"), QStringLiteral("x"), QStringLiteral("1")},
+             {QStringLiteral("1234567890123"), QStringLiteral("Clonazepam d'Ávila"),
+              QStringLiteral("2MG CX 30 Comprimidos"), QStringLiteral("7891234567895")},
+             {QStringLiteral("9876543210987"), QStringLiteral("bromazepam"), QStringLiteral("3MG"), QString()}});
         QFile velho(fx.pasta().file(ArquivoLido));
         QVERIFY(velho.open(QIODevice::WriteOnly));
         velho.write("lista antiga");
@@ -67,7 +69,7 @@ private slots:
         QVERIFY(Sistema.DadosAlterados); // the closing backup takes them
         QCOMPARE(contaProdutos(fx.db()), 3);
         QCOMPARE(linhaProduto(fx.db(), QStringLiteral("1.0023.0081.002-0")).section(u'|', 0, 0),
-                 QStringLiteral("Meu Nome"));   // existing products are never changed
+                 QStringLiteral("Meu Nome")); // existing products are never changed
         QCOMPARE(linhaProduto(fx.db(), QStringLiteral("1.2345.6789.012-3")),
                  QStringLiteral("CLONAZEPAM D'ÁVILA|2mg cx 30 comprimidos|7891234567895|1|1"));
         QCOMPARE(linhaProduto(fx.db(), QStringLiteral("9.8765.4321.098-7")), QStringLiteral("BROMAZEPAM|3mg||1|1"));
@@ -105,7 +107,8 @@ private slots:
                 ruim[it.key()] = it.value().isString() && it.key().startsWith("DES_")
                                      ? QJsonValue(cifrado(it.value().toString().toLatin1()))
                                      : it.value();
-            return QJsonDocument(QJsonObject{{"formato", formato}, {"versao", versao}, {"produtos", QJsonArray{bom, ruim}}})
+            return QJsonDocument(
+                       QJsonObject{{"formato", formato}, {"versao", versao}, {"produtos", QJsonArray{bom, ruim}}})
                 .toJson();
         };
         QTest::newRow("not JSON") << QByteArray("\x01\x02 tabela antiga") << "não está num formato";
@@ -113,6 +116,11 @@ private slots:
         QTest::newRow("newer version") << arquivo({}, 2) << "não está num formato";
         QTest::newRow("registration of 12 digits") << arquivo({{"COD_MS", "123456789012"}}) << "produto nº 2";
         QTest::newRow("registration with letters") << arquivo({{"COD_MS", "12345678901A3"}}) << "13 dígitos";
+        // A line feed is no digit, at the end either.
+        QTest::newRow("registration of 12 digits and a line feed")
+            << arquivo({{"COD_MS", "100000000000\n"}}) << "o registro do MS \"100000000000?\" não tem 13 dígitos";
+        QTest::newRow("bar code ending in a line feed")
+            << arquivo({{"COD_BARRA", "7891234567895\n"}}) << "código de barras \"7891234567895?\"";
         QTest::newRow("name deciphers to control characters")
             << arquivo({{"DES_PRODUTO", QString::fromLatin1("DIA\x01ZEPAM")}}) << "produto nº 2";
         QTest::newRow("name not base64")
@@ -128,11 +136,11 @@ private slots:
         QTest::newRow("bar code of 14 digits") << arquivo({{"COD_BARRA", "78912345678951"}}) << "no máximo 13";
         QTest::newRow("bar code of 100000 digits")
             << arquivo({{"COD_BARRA", QString(100000, u'7')}}) << "código de barras \"" + QString(40, u'7') + "...\"";
-        QTest::newRow("name of 101 characters") << arquivo({{"DES_PRODUTO", QString(101, u'N')}})
-                                                << "o nome tem 101 caracteres, mais que os 100";
+        QTest::newRow("name of 101 characters")
+            << arquivo({{"DES_PRODUTO", QString(101, u'N')}}) << "o nome tem 101 caracteres, mais que os 100";
         QTest::newRow("name of 10 MB") << arquivo({{"DES_PRODUTO", QString(10 << 20, u'N')}}) << "o nome tem 10485760";
-        QTest::newRow("presentation of 101 characters") << arquivo({{"DES_APRESENTACAO", QString(101, u'A')}})
-                                                        << "a apresentação tem 101 caracteres";
+        QTest::newRow("presentation of 101 characters")
+            << arquivo({{"DES_APRESENTACAO", QString(101, u'A')}}) << "a apresentação tem 101 caracteres";
     }
 
     void arquivoComErro()
@@ -162,9 +170,15 @@ private slots:
         QTest::addColumn<QString>("descricao");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("apresentacao");
-        QTest::newRow("digit inside") << "**TOPIRAMATO  25MG60C(G)EMS" << "**TOPIRAMATO" << "25MG60C(G)EMS";
-        QTest::newRow("no digit") << "  XAROPE SEM DOSE " << "XAROPE SEM DOSE" << "";
-        QTest::newRow("digit first") << "3MG BROMAZEPAM" << "" << "3MG BROMAZEPAM";
+        QTest::newRow("digit inside") << "**TOPIRAMATO  25MG60C(G)EMS"
+                                      << "**TOPIRAMATO"
+                                      << "25MG60C(G)EMS";
+        QTest::newRow("no digit") << "  XAROPE SEM DOSE "
+                                  << "XAROPE SEM DOSE"
+                                  << "";
+        QTest::newRow("digit first") << "3MG BROMAZEPAM"
+                                     << ""
+                                     << "3MG BROMAZEPAM";
         QTest::newRow("presentation cut at 100") << ("X " + QString(120, u'9')) << "X" << QString(100, u'9');
     }
 
@@ -184,10 +198,9 @@ private slots:
         Database &db = fx.db();
         const QDateTime agora(QDate(2026, 12, 13), QTime(10, 0));
         fx.produto(QStringLiteral("ANTIGO"), QStringLiteral("1.1111.1111.111-1"), QStringLiteral("1"),
-                                      {{"DAT_ALTERACAO", QDateTime(QDate(2015, 5, 1), QTime(8, 0))}});
+                   {{"DAT_ALTERACAO", QDateTime(QDate(2015, 5, 1), QTime(8, 0))}});
         fx.produto(QStringLiteral("DO USUARIO"), QStringLiteral("2.2222.2222.222-2"), QStringLiteral("1"),
-                                      {{"DAT_ALTERACAO", QDateTime(QDate(2016, 2, 25), QTime(23, 59, 59))},
-                                       {"COD_BARRA", "111"}});
+                   {{"DAT_ALTERACAO", QDateTime(QDate(2016, 2, 25), QTime(23, 59, 59))}, {"COD_BARRA", "111"}});
         const QVector<ItemDistribuidor> lista{
             {" 7890000000001 ", "**TOPIRAMATO  25MG60C(G)EMS", "1", "C1", " 3.3333.3333.333-3 "},
             {"7890000000002", "ALPRAZOLAM D'OESTE 2MG", "2", "X9", "4.4444.4444.444-4"},
@@ -214,7 +227,8 @@ private slots:
                 v << q.value(i).toString();
             return v.join(u'|');
         };
-        QCOMPARE(linha("3.3333.3333.333-3"), QStringLiteral("**TOPIRAMATO|25MG60C(G)EMS|7890000000001|00001|2|S|N|N|S"));
+        QCOMPARE(linha("3.3333.3333.333-3"),
+                 QStringLiteral("**TOPIRAMATO|25MG60C(G)EMS|7890000000001|00001|2|S|N|N|S"));
         QCOMPARE(linha("4.4444.4444.444-4"), QStringLiteral("ALPRAZOLAM D'OESTE|2MG|7890000000002|00002|2|S|N|N|N"));
         // An existing product keeps its name and presentation; the rest comes from the list.
         QCOMPARE(linha("1.1111.1111.111-1").section(u'|', 0, 0), QStringLiteral("ANTIGO"));

@@ -11,9 +11,9 @@
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "sngpc/Importar_Inventario_atual.h"
-#include "stock/ImportGate.h"
 #include "sngpc/windows/uImportar_Inventario_atual.h"
 #include "stock/Estoque.h"
+#include "stock/ImportGate.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/Mutacao.h"
@@ -152,9 +152,12 @@ private slots:
         e.datInventario = QDate(2025, 1, 1);
         m_fx->estabelecimento(e);
         m_rt = m_fx->pessoa(QStringLiteral("RET"), QStringLiteral("Ana Responsável"), Cpf,
-                            {{"DES_EMAIL", "RT@farmacia.test"}, {"NUM_DOCUMENTO", "9876"}, {"NUM_CRF", "777"},
+                            {{"DES_EMAIL", "RT@farmacia.test"},
+                             {"NUM_DOCUMENTO", "9876"},
+                             {"NUM_CRF", "777"},
                              {"COD_MUNICIPIO", 3550308}});
-        m_fornecedor = m_fx->pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora"), QStringLiteral("33444555000100"));
+        m_fornecedor =
+            m_fx->pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora"), QStringLiteral("33444555000100"));
         m_clonazepam = m_fx->produto(QStringLiteral("clonazepam antigo"), QStringLiteral("1.0023.0081.002-0"),
                                      QStringLiteral("2"), {{"SIT_CANCELADO", "S"}, {"SIT_ANVISA", "P"}});
         m_fx->inventario(m_clonazepam, QStringLiteral("VELHO"), 50);
@@ -200,25 +203,30 @@ void TstImportarInventarioAtual::respostas_data()
     QTest::addColumn<QString>("empresa");
     QTest::addColumn<QString>("responsavel");
     QTest::addColumn<QString>("crf");
-    QTest::addColumn<int>("lotes");       // staged batches; -1: the header is not shown
+    QTest::addColumn<int>("lotes"); // staged batches; -1: the header is not shown
     QTest::addColumn<bool>("guardaSenha");
     QTest::addColumn<QString>("botao");
 
     const QString iniciar = QStringLiteral("Iniciar Importação");
     const QByteArray c = completa();
     QTest::newRow("completa") << c << QStringList() << "FARMACIA MODELO LTDA"
-                              << "ANA RESPONSAVEL" << "12345/SP" << 7 << true << iniciar;
-    QTest::newRow("valores falsos")
-        << troca(troca(c, "\"FARMACIA MODELO LTDA\"", "false"), "\"ANA RESPONSAVEL\"", "\"FALSE\"") << QStringList()
-        << I::NaoInformadoEmpresa << I::NaoInformadoResponsavel << "12345/SP" << 7 << true << iniciar;
+                              << "ANA RESPONSAVEL"
+                              << "12345/SP" << 7 << true << iniciar;
+    QTest::newRow("valores falsos") << troca(troca(c, "\"FARMACIA MODELO LTDA\"", "false"), "\"ANA RESPONSAVEL\"",
+                                             "\"FALSE\"")
+                                    << QStringList() << I::NaoInformadoEmpresa << I::NaoInformadoResponsavel
+                                    << "12345/SP" << 7 << true << iniciar;
     QTest::newRow("sem responsavel_tecnico")
         << troca(c, "\"responsavel_tecnico\": \"ANA RESPONSAVEL\",", "") << QStringList() << "FARMACIA MODELO LTDA"
-        << "Ana Responsável" << "9876/SP" << 7 << true << iniciar;
+        << "Ana Responsável"
+        << "9876/SP" << 7 << true << iniciar;
     QTest::newRow("mensagem") << troca(c, "\"mensagem\": \"\"", "\"mensagem\": \"Inventário em revisão\"")
                               << QStringList{"Inventário em revisão"} << "FARMACIA MODELO LTDA"
-                              << "ANA RESPONSAVEL" << "12345/SP" << 7 << true << iniciar;
+                              << "ANA RESPONSAVEL"
+                              << "12345/SP" << 7 << true << iniciar;
     QTest::newRow("lista vazia") << QByteArray(R"({"dados": {"empresa": "FARMACIA", "medicamento": []}})")
-                                 << QStringList{I::MsgSemMedicamento} << "FARMACIA" << "Ana Responsável"
+                                 << QStringList{I::MsgSemMedicamento} << "FARMACIA"
+                                 << "Ana Responsável"
                                  << "9876/SP" << 0 << true << iniciar;
     // Refused whole before anything is staged, naming the answer, the item and the rule; the password
     // is not kept.
@@ -228,7 +236,8 @@ void TstImportarInventarioAtual::respostas_data()
     };
     const QString clonazepam = QStringLiteral("medicamento Clonazepam 2 mg com ct bl x 30 (1.0023.0081.002-0)");
     const auto recusa = [&](const char *nome, const QByteArray &corpo, const QString &mensagem) {
-        QTest::newRow(nome) << corpo << QStringList{mensagem} << "FARMACIA MODELO LTDA" << "ANA RESPONSAVEL"
+        QTest::newRow(nome) << corpo << QStringList{mensagem} << "FARMACIA MODELO LTDA"
+                            << "ANA RESPONSAVEL"
                             << "12345/SP" << 0 << false << iniciar;
     };
     recusa("quantidade fracionada", troca(c, "\"A1\": \"5\"", "\"A1\": \"5.5\""),
@@ -237,8 +246,9 @@ void TstImportarInventarioAtual::respostas_data()
            recusada(clonazepam + QStringLiteral(", lote \"A1\""), G::MsgQuantidadeNaoInteira.arg("-5")));
     recusa("gêmeos somam mais de 999999",
            troca(troca(c, "\"a1\": \"6\"", "\"l1\": \"600000\""), "\"A1\": \"5\"", "\"L1\": \"600000\""),
-           recusada(clonazepam + QStringLiteral(", lotes \"l1\" e \"L1\", que diferem só em maiúsculas e acentos e são "
-                                                "somados"),
+           recusada(clonazepam
+                        + QStringLiteral(", lotes \"l1\" e \"L1\", que diferem só em maiúsculas e acentos e são "
+                                         "somados"),
                     G::MsgQuantidadeFaixa.arg("1.200.000", "0")));
     // A member written twice: which value counts cannot be told.
     recusa("lote repetido", troca(c, "\"A1\": \"5\"", "\"A1\": \"5\", \"A1\": \"7\""),
@@ -249,6 +259,9 @@ void TstImportarInventarioAtual::respostas_data()
            troca(c, "\"data_final_ultimo_periodo\": \"15/03/2026\"",
                  "\"data_final_ultimo_periodo\": \"15/03/2026\", \"data_final_ultimo_periodo\": \"01/03/2026\""),
            recusada(QStringLiteral("campo \"data_final_ultimo_periodo\""), I::MsgMembroRepetido));
+    // An empty list and then another: refused as written twice, not taken for an empty inventory.
+    recusa("lista vazia e depois outra", troca(c, "\"medicamento\": [", "\"medicamento\": [], \"medicamento\": ["),
+           recusada(QStringLiteral("campo \"medicamento\""), I::MsgMembroRepetido));
     recusa("lote vazio", troca(c, "\"Z9\"", "\" \""), recusada(clonazepam, G::MsgLoteVazio));
     recusa("lote de 5000 caracteres", troca(c, "\"Z9\"", '"' + QByteArray(5000, 'Z') + '"'),
            recusada(clonazepam, G::MsgLoteLongo.arg(QString(20, u'Z') + QStringLiteral("..."))));
@@ -263,23 +276,44 @@ void TstImportarInventarioAtual::respostas_data()
     recusa("confirmação em 1900", troca(c, "05/02/2026", "01/01/1900"),
            recusada(QStringLiteral("Data da Confirmação do Inventário 01/01/1900"), G::MsgDataInventarioInvalida));
     QTest::newRow("erro") << QByteArray(R"({"mensagem": "", "erro": "Usuário ou senha inválidos."})")
-                          << QStringList{"Usuário ou senha inválidos."} << "" << "" << "" << -1 << false << iniciar;
+                          << QStringList{"Usuário ou senha inválidos."} << ""
+                          << ""
+                          << "" << -1 << false << iniciar;
+    // An object of more members than any inventory holds is not read on.
+    QByteArray membros;
+    for (int i = 0; i <= 10000; ++i)
+        membros += "\"k" + QByteArray::number(i) + "\": 0, ";
+    QTest::newRow("objeto de 10001 campos")
+        << troca(c, "\"Z9\": \"4\", ", "\"Z9\": \"4\", " + membros)
+        << QStringList{recusada(QStringLiteral("um objeto"), I::MsgMembrosDemais.arg(10000))} << ""
+        << ""
+        << "" << -1 << false << iniciar;
     const QStringList comunicacao{I::MsgComunicacao};
     const QString tentar = QStringLiteral("Tentar Novamente");
-    QTest::newRow("não JSON") << QByteArray("<html>manutenção</html>") << comunicacao << "" << "" << "" << -1 << false
-                              << tentar;
-    QTest::newRow("JSON que não é objeto") << QByteArray("[1, 2]") << comunicacao << "" << "" << "" << -1 << false
-                                           << tentar;
-    QTest::newRow("derrubada") << Derrubada << comunicacao << "" << "" << "" << -1 << false << tentar;
-    QTest::newRow("lenta") << Lenta << comunicacao << "" << "" << "" << -1 << false << tentar;
-    QTest::newRow("status 500") << Erro500 << comunicacao << "" << "" << "" << -1 << false << tentar;
-    QTest::newRow("sem dados") << QByteArray(R"({"mensagem": "", "erro": ""})") << comunicacao << "" << "" << ""
-                               << -1 << false << tentar;
+    QTest::newRow("não JSON") << QByteArray("<html>manutenção</html>") << comunicacao << ""
+                              << ""
+                              << "" << -1 << false << tentar;
+    QTest::newRow("JSON que não é objeto") << QByteArray("[1, 2]") << comunicacao << ""
+                                           << ""
+                                           << "" << -1 << false << tentar;
+    QTest::newRow("derrubada") << Derrubada << comunicacao << ""
+                               << ""
+                               << "" << -1 << false << tentar;
+    QTest::newRow("lenta") << Lenta << comunicacao << ""
+                           << ""
+                           << "" << -1 << false << tentar;
+    QTest::newRow("status 500") << Erro500 << comunicacao << ""
+                                << ""
+                                << "" << -1 << false << tentar;
+    QTest::newRow("sem dados") << QByteArray(R"({"mensagem": "", "erro": ""})") << comunicacao << ""
+                               << ""
+                               << "" << -1 << false << tentar;
     // A member nested 50,000 deep (100 KB) is no inventory, and is not read.
-    QTest::newRow("aninhado 50000 níveis")
-        << troca(c, "\"mensagem\": \"\"",
-                 "\"mensagem\": \"\", \"x\": " + QByteArray(50000, '[') + QByteArray(50000, ']'))
-        << comunicacao << "" << "" << "" << -1 << false << tentar;
+    QTest::newRow("aninhado 50000 níveis") << troca(
+        c, "\"mensagem\": \"\"", "\"mensagem\": \"\", \"x\": " + QByteArray(50000, '[') + QByteArray(50000, ']'))
+                                           << comunicacao << ""
+                                           << ""
+                                           << "" << -1 << false << tentar;
 }
 
 void TstImportarInventarioAtual::respostas()
@@ -368,11 +402,12 @@ void TstImportarInventarioAtual::pedidoEEncenacao()
                                          "QTD_MEDICAMENTOS, SIT_PROCESSADO FROM IMP_INV")),
              QStringList{"0|FARMACIA MODELO LTDA|ANA RESPONSAVEL|12345/SP|11.222.333/0001-81|2020-01-10|2026-02-05|"
                          "2026-02-06|2026-03-20|2026-03-15||N"});
-    QCOMPARE(linhas(db(), QStringLiteral("SELECT ID, NUM_REG_MIN_SAUDE, NOM_MEDICAMENTO, DES_APRESENTACAO, DES_FORMA_FARM, "
-                                         "TIP_VISUALIZACAO, TIP_MP, COD_APRESENTACAO, COD_INVENTARIO FROM IMP_INV_MED "
-                                         "ORDER BY rowid")),
-             (QStringList{"0|1.0023.0081.002-0|Clonazepam|2 mg com ct bl x 30|Comprimido|1|N|123|456",
-                          "1|1.0235.0123.001-5|Diazepam <novo>|10 mg & cia|Comprimido|2|S|789|456"}));
+    QCOMPARE(
+        linhas(db(), QStringLiteral("SELECT ID, NUM_REG_MIN_SAUDE, NOM_MEDICAMENTO, DES_APRESENTACAO, DES_FORMA_FARM, "
+                                    "TIP_VISUALIZACAO, TIP_MP, COD_APRESENTACAO, COD_INVENTARIO FROM IMP_INV_MED "
+                                    "ORDER BY rowid")),
+        (QStringList{"0|1.0023.0081.002-0|Clonazepam|2 mg com ct bl x 30|Comprimido|1|N|123|456",
+                     "1|1.0235.0123.001-5|Diazepam <novo>|10 mg & cia|Comprimido|2|S|789|456"}));
     QCOMPARE(linhas(db(), QStringLiteral("SELECT ID, NUM_LOTE, QTD_ATUAL FROM IMP_INV_MED_LOTE ORDER BY rowid")),
              (QStringList{"0|Z9|4", "1|a1|6", "2|A1|5", "3|B0|0", "4|ÁB1|7", "5|ab1|1", "6|D2|3"}));
 }
@@ -463,12 +498,14 @@ void TstImportarInventarioAtual::conclusao()
 
     // Products refreshed (key and unit kept) or created; the inventory is the answer's.
     const int diazepam = db().scalar(QStringLiteral("SELECT SEQ_PRODUTO FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = "
-                                                    "'1.0235.0123.001-5'")).toInt();
+                                                    "'1.0235.0123.001-5'"))
+                             .toInt();
     QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO, COD_UNIDADE_MEDIDA, "
                                          "SIT_CANCELADO, SIT_ANVISA FROM PRODUTO ORDER BY 1")),
              (QStringList{QStringLiteral("%1|CLONAZEPAM|2 MG COM CT BL X 30|1|N|S").arg(m_clonazepam),
                           QStringLiteral("%1|DIAZEPAM <NOVO>|10 MG & CIA|2|N|S").arg(diazepam)}));
-    QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO FROM INVENTARIO ORDER BY SEQ_INVENTARIO")),
+    QCOMPARE(linhas(db(), QStringLiteral(
+                              "SELECT SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO FROM INVENTARIO ORDER BY SEQ_INVENTARIO")),
              (QStringList{QStringLiteral("%1|Z9|4").arg(m_clonazepam), QStringLiteral("%1|A1|11").arg(m_clonazepam),
                           QStringLiteral("%1|ÁB1|8").arg(diazepam), QStringLiteral("%1|D2|3").arg(diazepam)}));
 
@@ -484,7 +521,8 @@ void TstImportarInventarioAtual::conclusao()
              transmissoes);
     if (confirmacao != "xx")
         QCOMPARE(db().scalar(QStringLiteral("SELECT DES_RESULTADO_TRANSMISSAO FROM TRANSMISSAO "
-                                            "WHERE TIP_TRANSMISSAO = 'I'")).toString(),
+                                            "WHERE TIP_TRANSMISSAO = 'I'"))
+                     .toString(),
                  QStringLiteral("Arquivo recebido com sucesso, em 05/02/2026, as 00:00:00"));
     QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM NOTA_FISCAL")).toInt(), notas);
     QCOMPARE(db().scalar(QStringLiteral("SELECT SIT_PROCESSADO FROM IMP_INV")).toString(), QStringLiteral("S"));
@@ -556,7 +594,8 @@ void TstImportarInventarioAtual::textosCortadosAoCabimento()
     corpo = troca(corpo, "\"FARMACIA MODELO LTDA\"", '"' + QByteArray(1000, 'F') + '"');
     corpo = troca(corpo, "\"tpVisualizacao\": \"1\"", "\"tpVisualizacao\": \"123\"");
     I::encena(db(), I::lerInventarioJson(corpo), Clock::now());
-    QCOMPARE(linhas(db(), QStringLiteral("SELECT NOM_MEDICAMENTO, TIP_VISUALIZACAO FROM IMP_INV_MED ORDER BY rowid LIMIT 1")),
+    QCOMPARE(linhas(db(),
+                    QStringLiteral("SELECT NOM_MEDICAMENTO, TIP_VISUALIZACAO FROM IMP_INV_MED ORDER BY rowid LIMIT 1")),
              QStringList{QStringLiteral("Clo na") + QString(94, u'z') + QStringLiteral("|1")});
     QCOMPARE(db().scalar(QStringLiteral("SELECT NOM_EMPRESA FROM IMP_INV")).toString(), QString(255, u'F'));
     QVERIFY(Sistema.DadosAlterados);
@@ -617,10 +656,26 @@ void TstImportarInventarioAtual::fuzz()
     const int iteracoes = iteracoesFuzz(600);
     QRandomGenerator gerador(44);
     const QByteArray base = completa();
-    const QList<QByteArray> trechos = {"{", "}", "[", "]", ",", ":", "\"", "null", "-1e400", "99999999999999999999",
-                                       "\"\\u0000\"", QByteArray(5000, 'a'), QByteArray(600, '['), "\"31/12/2099\"",
-                                       "\"01/01/1900\"", "\"l1\": \"999999\", \"L1\": \"1\"", "\"\": \"1\"",
-                                       "\"REGISTRO\": \"x\"", "\"MEDICAMENTO\": \"" + QByteArray(500, 'M') + '"', "true"};
+    const QList<QByteArray> trechos = {"{",
+                                       "}",
+                                       "[",
+                                       "]",
+                                       ",",
+                                       ":",
+                                       "\"",
+                                       "null",
+                                       "-1e400",
+                                       "99999999999999999999",
+                                       "\"\\u0000\"",
+                                       QByteArray(5000, 'a'),
+                                       QByteArray(600, '['),
+                                       "\"31/12/2099\"",
+                                       "\"01/01/1900\"",
+                                       "\"l1\": \"999999\", \"L1\": \"1\"",
+                                       "\"\": \"1\"",
+                                       "\"REGISTRO\": \"x\"",
+                                       "\"MEDICAMENTO\": \"" + QByteArray(500, 'M') + '"',
+                                       "true"};
     int encenadas = 0;
     int gravadas = 0;
     for (int i = 0; i < iteracoes; ++i) {
@@ -637,13 +692,13 @@ void TstImportarInventarioAtual::fuzz()
             continue;
         }
         ++encenadas;
-        QCOMPARE(db().scalar(QStringLiteral(
-                                 "SELECT (SELECT count(*) FROM IMP_INV_MED WHERE length(NOM_MEDICAMENTO) > 100 "
-                                 "OR length(DES_APRESENTACAO) > 100 OR length(DES_FORMA_FARM) > 50 "
-                                 "OR length(NUM_REG_MIN_SAUDE) > 17) + (SELECT count(*) FROM IMP_INV WHERE "
-                                 "length(NOM_EMPRESA) > 255 OR length(NUM_CRF) > 50 OR length(NUM_CNPJ) > 20)"))
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT (SELECT count(*) FROM IMP_INV_MED WHERE length(NOM_MEDICAMENTO) > 100 "
+                                       "OR length(DES_APRESENTACAO) > 100 OR length(DES_FORMA_FARM) > 50 "
+                                       "OR length(NUM_REG_MIN_SAUDE) > 17) + (SELECT count(*) FROM IMP_INV WHERE "
+                                       "length(NOM_EMPRESA) > 255 OR length(NUM_CRF) > 50 OR length(NUM_CNPJ) > 20)"))
+                .toInt(),
+            0);
         if (encenadas % 10 != 0)
             continue;
         I::gravarInventarioImportado(db(), {}, Clock::now(), QStringLiteral("127.0.0.1"));

@@ -21,6 +21,7 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/Waits.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -29,7 +30,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStringEncoder>
-#include <QAbstractItemView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrlQuery>
@@ -84,7 +84,8 @@ public:
         if (endereco.endsWith(S::PaginaXml))
             m_documento = xml;
         else
-            m_campos[1] = {{QStringLiteral("email"), {}}, {QStringLiteral("senha"), {}}, {QStringLiteral("Entrar"), {}}};
+            m_campos[1] = {
+                {QStringLiteral("email"), {}}, {QStringLiteral("senha"), {}}, {QStringLiteral("Entrar"), {}}};
         return true;
     }
     bool aguardaCompleto() override { return ++m_esperas != esgotaNaEspera; }
@@ -188,15 +189,17 @@ private:
         const bool sessao = r.header("cookie").contains("SESSAO=s1");
         if (r.method == "POST" && caminho == "login.asp") {
             const QUrlQuery q = formulario(r);
-            postados << QStringLiteral("login %1 %2").arg(q.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded),
-                                                          q.queryItemValue(QStringLiteral("senha"), QUrl::FullyDecoded));
+            postados << QStringLiteral("login %1 %2")
+                            .arg(q.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded),
+                                 q.queryItemValue(QStringLiteral("senha"), QUrl::FullyDecoded));
             m_etapa = 1;
             FakeHttpServer::Reply resposta = html(frameset());
             resposta.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "SESSAO=s1; Path=/"));
             return resposta;
         }
         if (r.method == "POST" && caminho == "estabelecimento.asp" && sessao) {
-            postados << QStringLiteral("estabelecimento ") + formulario(r).queryItemValue(QStringLiteral("IDPESSOAREPRESENTADA"));
+            postados << QStringLiteral("estabelecimento ")
+                            + formulario(r).queryItemValue(QStringLiteral("IDPESSOAREPRESENTADA"));
             return html("<body><form method=\"post\" action=\"tipo.asp\" target=\"_top\"><select name=\"CBOTIPOS\">"
                         "<option value=\"2\">Farmacêutico</option><option value=\"1\">Responsável Técnico</option>"
                         "</select><input type=\"submit\" name=\"btnContinuar\" value=\"Continuar\"></form></body>");
@@ -225,8 +228,10 @@ private:
                 opcoes += "<option value=\"" + QByteArray::number(i + 7) + "\">" + estabelecimentos.at(i).toUtf8()
                           + "</option>";
             return html("<body><form method=\"post\" action=\"estabelecimento.asp\">"
-                        "<select name=\"IDPESSOAREPRESENTADA\">" + opcoes + "</select>"
-                        "<input type=\"submit\" name=\"btnContinuar\" value=\"Continuar\"></form></body>");
+                        "<select name=\"IDPESSOAREPRESENTADA\">"
+                        + opcoes
+                        + "</select>"
+                          "<input type=\"submit\" name=\"btnContinuar\" value=\"Continuar\"></form></body>");
         }
         if (caminho == "sngpc_frmGerarXML.asp") {
             if (!sessao) {
@@ -300,8 +305,8 @@ private slots:
         m_rt = m_fx->pessoa(QStringLiteral("RET"), QStringLiteral("Ana Responsável"), QStringLiteral("52998224725"),
                             {{"DES_EMAIL", Email}});
         m_clonazepam = m_fx->produto(QStringLiteral("CLONAZEPAM"), QStringLiteral("1.0023.0081.002-0"));
-        m_amoxicilina = m_fx->produto(QStringLiteral("AMOXICILINA"), QStringLiteral("1.0235.0123.001-5"),
-                                      QStringLiteral("1"));
+        m_amoxicilina =
+            m_fx->produto(QStringLiteral("AMOXICILINA"), QStringLiteral("1.0235.0123.001-5"), QStringLiteral("1"));
         m_anvisa = std::make_unique<FakeAnvisa>(m_certs->certificate(), m_certs->key());
         m_anvisa->apontaConfiguracao();
         Sistema.ModoAdministrador = false;
@@ -335,18 +340,35 @@ void TstImportarInventarioSite::paginaPelaCodificacao_data()
     QTest::addColumn<QString>("lote");
     QTest::addColumn<QString>("erro"); // empty: saved and read back with the batch as the page shows it
     const auto sem = [](const QString &c, const QString &u, const QString &codificacao) {
-        return QStringLiteral("A página do inventário no site da Anvisa traz, na linha 14, o caractere \"%1\" (U+%2), que "
-                              "a codificação %3 declarada pela página não comporta.\n\r\n\rNada foi importado.")
+        return QStringLiteral(
+                   "A página do inventário no site da Anvisa traz, na linha 14, o caractere \"%1\" (U+%2), que "
+                   "a codificação %3 declarada pela página não comporta.\n\r\n\rNada foi importado.")
             .arg(c, u, codificacao);
     };
-    QTest::newRow("XML ISO-8859-1 com Ç") << false << "ISO-8859-1" << "LOTEÇ1" << "";
-    QTest::newRow("XML windows-1252 com €") << false << "windows-1252" << "LOTE€1" << "";
-    QTest::newRow("XML UTF-8 com €") << false << "UTF-8" << "LOTE€1" << "";
-    QTest::newRow("vista ISO-8859-1 com Ç") << true << "ISO-8859-1" << "LOTEÇ1" << "";
-    QTest::newRow("vista UTF-8 com €") << true << "UTF-8" << "LOTE€1" << "";
-    QTest::newRow("vista ISO-8859-1 com €") << true << "ISO-8859-1" << "LOTE€1" << sem("€", "20AC", "ISO-8859-1");
-    QTest::newRow("vista ISO-8859-1 com emoji")
-        << true << "ISO-8859-1" << QStringLiteral("LOTE\U0001F600") << sem(QStringLiteral("\U0001F600"), "1F600", "ISO-8859-1");
+    QTest::newRow("XML ISO-8859-1 com Ç") << false << "ISO-8859-1"
+                                          << "LOTEÇ1"
+                                          << "";
+    QTest::newRow("XML windows-1252 com €") << false << "windows-1252"
+                                            << "LOTE€1"
+                                            << "";
+    QTest::newRow("XML UTF-8 com €") << false << "UTF-8"
+                                     << "LOTE€1"
+                                     << "";
+    QTest::newRow("vista ISO-8859-1 com Ç") << true << "ISO-8859-1"
+                                            << "LOTEÇ1"
+                                            << "";
+    QTest::newRow("vista UTF-8 com €") << true << "UTF-8"
+                                       << "LOTE€1"
+                                       << "";
+    QTest::newRow("vista ISO-8859-1 com €") << true << "ISO-8859-1"
+                                            << "LOTE€1" << sem("€", "20AC", "ISO-8859-1");
+    QTest::newRow("vista ISO-8859-1 com emoji") << true << "ISO-8859-1" << QStringLiteral("LOTE\U0001F600")
+                                                << sem(QStringLiteral("\U0001F600"), "1F600", "ISO-8859-1");
+    // A page beyond the size any inventory has is not taken in; a large one is saved whole, and the
+    // window shows its beginning.
+    QTest::newRow("XML de 33 MB") << false << "ISO-8859-1" << QString(33 << 20, u'L') << S::MsgPaginaGrande;
+    QTest::newRow("vista de 33 MB") << true << "ISO-8859-1" << QString(33 << 20, u'L') << S::MsgPaginaGrande;
+    QTest::newRow("XML de 1 MB") << false << "ISO-8859-1" << QString(1 << 20, u'L') << "";
 }
 
 void TstImportarInventarioSite::paginaPelaCodificacao()
@@ -381,6 +403,8 @@ void TstImportarInventarioSite::paginaPelaCodificacao()
     }
     // Left the site either way.
     QVERIFY(memo.contains(S::MsgLogout));
+    for (const QString &linha : std::as_const(memo))
+        QVERIFY2(linha.size() <= S::TextoMaximoMemo + S::MsgTextoCortado.size() + 20, qPrintable(linha.left(80)));
 }
 
 // Seeded pages of every kind the site might serve: never a crash or a hang; a page is either saved
@@ -392,8 +416,19 @@ void TstImportarInventarioSite::fuzzPaginas()
     QRandomGenerator rng(45);
     const QByteArray base = inventarioAnvisa();
     const QStringList codificacoes{"ISO-8859-1", "UTF-8", "windows-1252", "UTF-16", "x-nenhuma", ""};
-    const QStringList trechos{"€", "\U0001F600", QString(QChar(0)), "\x01", "<", "- <", "&#0;", "&amp;",
-                              QString(3000, u'L'), "</corpo>", "<numeroLoteMedicamento>", "\xFF", "]]>"};
+    const QStringList trechos{"€",
+                              "\U0001F600",
+                              QString(QChar(0)),
+                              "\x01",
+                              "<",
+                              "- <",
+                              "&#0;",
+                              "&amp;",
+                              QString(3000, u'L'),
+                              "</corpo>",
+                              "<numeroLoteMedicamento>",
+                              "\xFF",
+                              "]]>"};
     int salvas = 0;
     for (int i = 0; i < iteracoes; ++i) {
         QByteArray bytes = base;
@@ -411,7 +446,9 @@ void TstImportarInventarioSite::fuzzPaginas()
         SiteRoteirizado pagina(std::make_shared<Registro>());
         switch (rng.bounded(3)) {
         case 0: pagina.xml = {QStringLiteral("text/xml"), false, {}, texto.toLatin1()}; break;
-        case 1: pagina.xml = {QStringLiteral("text/html"), true, QString(texto).replace(u'<', QStringLiteral("- <")), {}}; break;
+        case 1:
+            pagina.xml = {QStringLiteral("text/html"), true, QString(texto).replace(u'<', QStringLiteral("- <")), {}};
+            break;
         default: pagina.xml = {QStringLiteral("text/html"), rng.bounded(2) == 0, texto, {}};
         }
         S site(pagina, {[](const QString &) {}, [] {}, [] {}});
@@ -495,16 +532,19 @@ void TstImportarInventarioSite::passosQueFalham_data()
     linha("sem Entrar", QStringLiteral("Entrar"), S::MsgBotaoEntrar);
     linha("sem estabelecimentos", QStringLiteral("IDPESSOAREPRESENTADA"), S::MsgErro500);
     QTest::newRow("tempo esgotado após Entrar") << QString() << QString() << 4 << estab << tipos << S::MsgErro500;
-    QTest::newRow("nenhum estabelecimento") << QString() << QString() << 0 << QStringList() << tipos
-                                            << S::MsgSemEstabelecimento;
-    QTest::newRow("cnpj de outro") << QString() << QString() << 0 << QStringList{QStringLiteral("OUTRA - 99888777000166")}
-                                   << tipos << S::msgCnpjNaoRegistrado(QStringLiteral("11222333000181"));
+    QTest::newRow("nenhum estabelecimento")
+        << QString() << QString() << 0 << QStringList() << tipos << S::MsgSemEstabelecimento;
+    QTest::newRow("cnpj de outro") << QString() << QString() << 0
+                                   << QStringList{QStringLiteral("OUTRA - 99888777000166")} << tipos
+                                   << S::msgCnpjNaoRegistrado(QStringLiteral("11222333000181"));
     linha("sem Continuar", QStringLiteral("btnContinuar"), S::MsgErro501);
     linha("sem tipos", QStringLiteral("CBOTIPOS"), S::MsgErro502);
     QTest::newRow("tipos sem 1") << QString() << QString() << 0 << estab << QStringList{QStringLiteral("2")}
                                  << S::msgNaoResponsavel(Email);
-    QTest::newRow("tipos vazios") << QString() << QString() << 0 << estab << QStringList() << S::msgNaoResponsavel(Email);
-    QTest::newRow("tempo esgotado no segundo Continuar") << QString() << QString() << 7 << estab << tipos << S::MsgErro503;
+    QTest::newRow("tipos vazios") << QString() << QString() << 0 << estab << QStringList()
+                                  << S::msgNaoResponsavel(Email);
+    QTest::newRow("tempo esgotado no segundo Continuar")
+        << QString() << QString() << 7 << estab << tipos << S::MsgErro503;
     linha("sem tpAcao", QStringLiteral("tpAcao"), S::MsgErro504);
     linha("página do XML sem corpo", QString(), S::MsgSemBody);
     QTest::newRow("XML inacessível") << QString() << S::PaginaXml << 0 << estab << tipos
@@ -577,7 +617,8 @@ void TstImportarInventarioSite::homologacaoNoModoSuporte()
     SiteRoteirizado pagina(std::make_shared<Registro>());
     S site(pagina, {[](const QString &) {}, [] {}, [] {}});
     QVERIFY(site.validarUsuarioAnvisa(Email, Senha));
-    QCOMPARE(dialogs.texts(), QStringList({QStringLiteral("Suporte\n\r\n\rValidar Transmissão.\n\r\n\rTestar em Homologação ?")}));
+    QCOMPARE(dialogs.texts(),
+             QStringList({QStringLiteral("Suporte\n\r\n\rValidar Transmissão.\n\r\n\rTestar em Homologação ?")}));
     QVERIFY(m_anvisa->chamadas().last().homologacao);
     QCOMPARE(site.siteBase(), QStringLiteral("https://homologacao.exemplo.test/sngpc/"));
 }
@@ -587,8 +628,10 @@ void TstImportarInventarioSite::vistaHtmlDoXml()
     // A browser's folding view of the XML instead of the XML itself: its text, with the "- " before
     // every element taken away, is the file again (in the encoding it declares).
     SiteRoteirizado pagina(std::make_shared<Registro>());
-    pagina.xml = {QStringLiteral("text/html"), true,
-                  QString::fromLatin1(inventarioAnvisa()).replace(u'<', QStringLiteral("- <")), {}};
+    pagina.xml = {QStringLiteral("text/html"),
+                  true,
+                  QString::fromLatin1(inventarioAnvisa()).replace(u'<', QStringLiteral("- <")),
+                  {}};
     QStringList memo;
     S site(pagina, {[&](const QString &l) { memo << l; }, [] {}, [&] { memo.clear(); }});
     QVERIFY(site.validarUsuarioAnvisa(Email, Senha));
@@ -623,12 +666,12 @@ void TstImportarInventarioSite::entregaAoImportador()
     QTest::mouseClick(j->btnEnviar, Qt::LeftButton);
 
     // The walk as the site asked for it, with the CNPJ found in its formatted option.
-    QCOMPARE(registro->feitos, QStringList({QStringLiteral("preenche email=") + Email,
-                                            QStringLiteral("preenche senha=") + Senha, QStringLiteral("clica 1 Entrar"),
-                                            QStringLiteral("escolhe 2 IDPESSOAREPRESENTADA=") + OpcaoModelo,
-                                            QStringLiteral("clica 2 btnContinuar"),
-                                            QStringLiteral("escolhe 2 CBOTIPOS=Responsável Técnico"),
-                                            QStringLiteral("clica 2 btnContinuar")}));
+    QCOMPARE(
+        registro->feitos,
+        QStringList({QStringLiteral("preenche email=") + Email, QStringLiteral("preenche senha=") + Senha,
+                     QStringLiteral("clica 1 Entrar"), QStringLiteral("escolhe 2 IDPESSOAREPRESENTADA=") + OpcaoModelo,
+                     QStringLiteral("clica 2 btnContinuar"), QStringLiteral("escolhe 2 CBOTIPOS=Responsável Técnico"),
+                     QStringLiteral("clica 2 btnContinuar")}));
     QCOMPARE(QFile(arquivoSite()).size(), inventarioAnvisa().size());
     // The password ANVISA accepted is kept sealed.
     QVERIFY(senhaGuardada() != Senha);
@@ -665,7 +708,8 @@ void TstImportarInventarioSite::caminhoFelizNoSite()
     QPointer<TfImportar_Inventario_Site> j = janela(Senha);
     QTest::mouseClick(j->btnEnviar, Qt::LeftButton);
 
-    QVERIFY2(j.isNull() || j->concluido(), qPrintable(dialogs.texts().join(u'|') + u'|' + j->memoMensagem->toPlainText()));
+    QVERIFY2(j.isNull() || j->concluido(),
+             qPrintable(dialogs.texts().join(u'|') + u'|' + j->memoMensagem->toPlainText()));
     waitForDeletion(j);
     QCOMPARE(siteFalso.postados, QStringList({QStringLiteral("login %1 %2").arg(Email, Senha),
                                               QStringLiteral("estabelecimento 8"), QStringLiteral("tipo 1")}));
@@ -674,7 +718,8 @@ void TstImportarInventarioSite::caminhoFelizNoSite()
     QFile salvo(arquivoSite());
     QVERIFY(salvo.open(QIODevice::ReadOnly));
     QCOMPARE(salvo.readAll(), siteFalso.xml);
-    QCOMPARE(dialogs.texts(), QStringList({Importar_inventario_xml::PerguntaImportar, Importar_inventario_xml::MsgSucesso}));
+    QCOMPARE(dialogs.texts(),
+             QStringList({Importar_inventario_xml::PerguntaImportar, Importar_inventario_xml::MsgSucesso}));
     QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 1));
     QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT COUNT(*) FROM INVENTARIO")).toInt(), 3);
     QCOMPARE(SecretBox::open(senhaGuardada()).value_or(QString()), Senha);

@@ -7,9 +7,10 @@
 #include "frame/windows/uRel_100.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/text/XmlAtributos.h"
 #include "sngpc/Importar_inventario_xml.h"
-#include "stock/ImportGate.h"
 #include "sngpc/windows/uImportar_inventario_xml.h"
+#include "stock/ImportGate.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/Waits.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QtTest>
 
@@ -89,8 +91,8 @@ class TstImportarInventarioXml : public QObject
         m_fx = std::make_unique<FixtureDb>();
         m_fx->estabelecimento();
         m_clonazepam = m_fx->produto(QStringLiteral("CLONAZEPAM"), QStringLiteral("1.0023.0081.002-0"));
-        m_amoxicilina = m_fx->produto(QStringLiteral("AMOXICILINA"), QStringLiteral("1.0235.0123.001-5"),
-                                      QStringLiteral("1"));
+        m_amoxicilina =
+            m_fx->produto(QStringLiteral("AMOXICILINA"), QStringLiteral("1.0235.0123.001-5"), QStringLiteral("1"));
         m_l1 = m_fx->inventario(m_clonazepam, QStringLiteral("L1"), 99);
         m_fx->inventario(m_amoxicilina, QStringLiteral("VELHO"), 3);
         Clock::set(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
@@ -103,6 +105,27 @@ class TstImportarInventarioXml : public QObject
         f.open(QIODevice::WriteOnly);
         f.write(conteudo);
         return caminho;
+    }
+
+    // The file loaded in the window and refused: one message, whose text is returned, and nothing
+    // changed (the window's header of an earlier file included).
+    QString recusa(const QByteArray &conteudo)
+    {
+        base();
+        ScriptedDialogs dialogs;
+        TfImportar_inventario_xml janela;
+        janela.fldData->setText(QStringLiteral("01/01/2020"));
+        janela.carregarXml(grava(conteudo));
+        [&] {
+            QCOMPARE(dialogs.shown().size(), 1);
+            QVERIFY(janela.btnSelecionarArquivo->isEnabled());
+            QVERIFY(!janela.importado());
+            QVERIFY(janela.fldData->text() != QStringLiteral("01/01/2020"));
+            QCOMPARE(inventario().size(), 2);
+            QVERIFY(transmissoes().isEmpty());
+            QVERIFY(Estabelecimento.DatInventario.isNull());
+        }();
+        return dialogs.shown().isEmpty() ? QString() : dialogs.lastText();
     }
 
     Database &db() { return m_fx->db(); }
@@ -129,10 +152,14 @@ private slots:
     void importaPelaJanela();
     void arquivoRecusado_data();
     void arquivoRecusado();
+    void leituraRecusada_data();
+    void leituraRecusada();
     void itens_data();
     void itens();
+    void loteRepetidoSomado_data();
     void loteRepetidoSomado();
     void semCorpoEsvaziaESilencioso();
+    void guardaOQueFoiLido_data();
     void guardaOQueFoiLido();
 };
 
@@ -158,20 +185,22 @@ void TstImportarInventarioXml::importaPelaJanela()
     }
 
     // The file's items; the kept batch keeps its key; the unnamed batch is gone.
-    QCOMPARE(inventario(), QStringList({QStringLiteral("%1|L1|10").arg(m_clonazepam),
-                                        QStringLiteral("%1|L2|5").arg(m_clonazepam),
-                                        QStringLiteral("%1|A1|7").arg(m_amoxicilina)}));
+    QCOMPARE(inventario(),
+             QStringList({QStringLiteral("%1|L1|10").arg(m_clonazepam), QStringLiteral("%1|L2|5").arg(m_clonazepam),
+                          QStringLiteral("%1|A1|7").arg(m_amoxicilina)}));
     QCOMPARE(db().scalar(QStringLiteral("SELECT SEQ_INVENTARIO FROM INVENTARIO WHERE NUM_LOTE = 'L1'")).toLongLong(),
              m_l1);
     // Confirmed on the file's date, accepted, one transmission row however often it is imported.
     QCOMPARE(Estabelecimento.DatInventario.date(), QDate(2026, 3, 1));
     QVERIFY(Estabelecimento.SitInventarioAceito);
     QCOMPARE(db().scalar(QStringLiteral("SELECT substr(DAT_INVENTARIO, 1, 10) FROM PESSOA "
-                                        "WHERE COD_CATEGORIA_PESSOA = 'EST'")).toString(),
+                                        "WHERE COD_CATEGORIA_PESSOA = 'EST'"))
+                 .toString(),
              QStringLiteral("2026-03-01"));
-    QCOMPARE(transmissoes(), QStringList({QStringLiteral("I|2026-03-01|S|S|") + I::ResultadoTransmissao + u'|'
-                                          + MD5Arquivo(arquivo)}));
-    QVERIFY(db().scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO")).toString()
+    QCOMPARE(transmissoes(),
+             QStringList({QStringLiteral("I|2026-03-01|S|S|") + I::ResultadoTransmissao + u'|' + MD5Arquivo(arquivo)}));
+    QVERIFY(db().scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO"))
+                .toString()
                 .contains(QStringLiteral("<numeroLoteMedicamento>L2</numeroLoteMedicamento>")));
     // The ledger holds the new inventory (booked in the month before its date) and nothing else.
     QCOMPARE(linhas(db(), QStringLiteral("SELECT SEQ_PRODUTO, NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE "
@@ -191,9 +220,10 @@ void TstImportarInventarioXml::arquivoRecusado_data()
     QTest::newRow("vazio") << QByteArray() << QByteArray() << leitura;
     QTest::newRow("DOCTYPE") << QByteArray("<mensagemSNGPCInventario ")
                              << QByteArray("<!DOCTYPE x [<!ENTITY e \"e\">]><mensagemSNGPCInventario ") << leitura;
-    QTest::newRow("arquivo de movimentação") << QByteArray("mensagemSNGPCInventario")
-                                             << QByteArray("mensagemSNGPC") << I::MsgFormato;
-    QTest::newRow("outro espaço de nomes") << QByteArray("urn:sngpc-schema") << QByteArray("urn:outro") << I::MsgFormato;
+    QTest::newRow("arquivo de movimentação")
+        << QByteArray("mensagemSNGPCInventario") << QByteArray("mensagemSNGPC") << I::MsgFormato;
+    QTest::newRow("outro espaço de nomes")
+        << QByteArray("urn:sngpc-schema") << QByteArray("urn:outro") << I::MsgFormato;
     QTest::newRow("sem cabeçalho") << QByteArray("cabecalho>") << QByteArray("cabeca>") << I::MsgFormato;
     QTest::newRow("cnpj vazio") << QByteArray("11222333000181") << QByteArray("") << I::MsgFormato;
     QTest::newRow("data inválida") << QByteArray("2026-03-01") << QByteArray("2026-02-30") << I::MsgFormato;
@@ -216,21 +246,57 @@ void TstImportarInventarioXml::arquivoRecusado()
     QFETCH(QByteArray, de);
     QFETCH(QByteArray, para);
     QFETCH(QString, inicio);
-    base();
-    const QByteArray conteudo = de.isEmpty() ? QByteArray() : modelo().replace(de, para);
-    ScriptedDialogs dialogs;
-    TfImportar_inventario_xml janela;
-    // An earlier file's header must not outlive the refused one.
-    janela.fldData->setText(QStringLiteral("01/01/2020"));
-    janela.carregarXml(grava(conteudo));
-    QCOMPARE(dialogs.shown().size(), 1);
-    QVERIFY2(dialogs.lastText().startsWith(inicio), qPrintable(dialogs.lastText()));
-    QVERIFY(janela.btnSelecionarArquivo->isEnabled());
-    QVERIFY(!janela.importado());
-    QVERIFY(janela.fldData->text() != QStringLiteral("01/01/2020"));
-    QCOMPARE(inventario().size(), 2);
-    QVERIFY(transmissoes().isEmpty());
-    QVERIFY(Estabelecimento.DatInventario.isNull());
+    const QString texto = recusa(de.isEmpty() ? QByteArray() : modelo().replace(de, para));
+    QVERIFY2(texto.startsWith(inicio), qPrintable(texto));
+}
+
+// Files the reader stops at, with the reason at the end of the message: an element written twice
+// where one value is read (which one counts cannot be told), an element of too many attributes.
+void TstImportarInventarioXml::leituraRecusada_data()
+{
+    QTest::addColumn<QByteArray>("de");
+    QTest::addColumn<QByteArray>("para");
+    QTest::addColumn<QString>("fim");
+    const auto repetido = [](const char *elemento) { return I::MsgElementoRepetido.arg(QLatin1String(elemento)); };
+    QTest::newRow("quantidade 1 e depois 25")
+        << QByteArray("<quantidadeMedicamento>10</quantidadeMedicamento>")
+        << QByteArray(
+               "<quantidadeMedicamento>1</quantidadeMedicamento><quantidadeMedicamento>25</quantidadeMedicamento>")
+        << repetido("quantidadeMedicamento");
+    QTest::newRow("dois lotes") << QByteArray(">L1</numeroLoteMedicamento>")
+                                << QByteArray(
+                                       ">L1</numeroLoteMedicamento><numeroLoteMedicamento>L9</numeroLoteMedicamento>")
+                                << repetido("numeroLoteMedicamento");
+    QTest::newRow("dois registros") << QByteArray("<registroMSMedicamento>1023501230015</registroMSMedicamento>")
+                                    << QByteArray("<registroMSMedicamento>1023501230015</registroMSMedicamento>"
+                                                  "<registroMSMedicamento>1002300810020</registroMSMedicamento>")
+                                    << repetido("registroMSMedicamento");
+    QTest::newRow("duas datas") << QByteArray("<data>2026-03-01</data>")
+                                << QByteArray("<data>2026-03-01</data><data>2026-02-01</data>") << repetido("data");
+    QTest::newRow("cnpj de outro e depois o nosso")
+        << QByteArray("<cnpjEmissor>11222333000181</cnpjEmissor>")
+        << QByteArray("<cnpjEmissor>33444555000100</cnpjEmissor><cnpjEmissor>11222333000181</cnpjEmissor>")
+        << repetido("cnpjEmissor");
+    QTest::newRow("dois cabeçalhos") << QByteArray(
+        "</cabecalho>") << QByteArray("</cabecalho><cabecalho><cnpjEmissor>33444555000100</cnpjEmissor></cabecalho>")
+                                     << repetido("cabecalho");
+    QByteArray atributos;
+    for (int i = 0; i <= xmlatributos::Maximo; ++i)
+        atributos += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("257 atributos") << QByteArray("<medicamentoEntrada>") << "<medicamentoEntrada" + atributos + ">"
+                                   << xmlatributos::motivo() + u'.';
+}
+
+void TstImportarInventarioXml::leituraRecusada()
+{
+    QFETCH(QByteArray, de);
+    QFETCH(QByteArray, para);
+    QFETCH(QString, fim);
+    const QByteArray conteudo = modelo();
+    QVERIFY(conteudo.contains(de));
+    const QString texto = recusa(QByteArray(conteudo).replace(de, para));
+    QVERIFY2(texto.startsWith(I::MsgLeitura + QStringLiteral("\n\r\n\rinventario.xml (linha ")), qPrintable(texto));
+    QVERIFY2(texto.endsWith(fim), qPrintable(texto));
 }
 
 // One item changed in the model file: refused (listed, nothing changes) or, without `erro`, imported.
@@ -241,12 +307,11 @@ void TstImportarInventarioXml::itens_data()
     QTest::addColumn<QString>("erro");
     const QString l2 = QStringLiteral(" Lote: L2  Quantidade:%1  não cadatrado no quivarel!");
     const QString qtd = QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0") + l2 + QStringLiteral("\n\r");
-    QTest::newRow("produto desconhecido")
-        << QByteArray("<registroMSMedicamento>1002300810020</registroMSMedicamento>\n"
-                      "               <numeroLoteMedicamento>L2")
-        << QByteArray("<registroMSMedicamento>1999999999999</registroMSMedicamento>\n"
-                      "               <numeroLoteMedicamento>L2")
-        << QStringLiteral("Produto: 1.9999.9999.999-9") + l2.arg(5);
+    QTest::newRow("produto desconhecido") << QByteArray("<registroMSMedicamento>1002300810020</registroMSMedicamento>\n"
+                                                        "               <numeroLoteMedicamento>L2")
+                                          << QByteArray("<registroMSMedicamento>1999999999999</registroMSMedicamento>\n"
+                                                        "               <numeroLoteMedicamento>L2")
+                                          << QStringLiteral("Produto: 1.9999.9999.999-9") + l2.arg(5);
     QTest::newRow("quantidade fracionada") << QByteArray(">5<") << QByteArray(">1.5<")
                                            << qtd.arg(QStringLiteral("1.5")) + G::MsgQuantidadeNaoInteira.arg("1.5");
     // An inventory row may hold nothing, up to 999,999.
@@ -265,8 +330,9 @@ void TstImportarInventarioXml::itens_data()
     QTest::newRow("lote vazio") << QByteArray(">L2<") << QByteArray("><") << lote({}, G::MsgLoteVazio);
     QTest::newRow("lote de 21 caracteres") << QByteArray(">L2<") << QByteArray(">" + QByteArray(21, 'L') + "<")
                                            << lote(QString(21, u'L'), G::MsgLoteLongo.arg(QString(20, u'L') + "..."));
-    QTest::newRow("lote de 5000 caracteres") << QByteArray(">L2<") << QByteArray(">" + QByteArray(5000, 'L') + "<")
-                                             << lote(QString(5000, u'L'), G::MsgLoteLongo.arg(QString(20, u'L') + "..."));
+    QTest::newRow("lote de 5000 caracteres")
+        << QByteArray(">L2<") << QByteArray(">" + QByteArray(5000, 'L') + "<")
+        << lote(QString(5000, u'L'), G::MsgLoteLongo.arg(QString(20, u'L') + "..."));
     QTest::newRow("lote com tabulação") << QByteArray(">L2<") << QByteArray(">L\t2<")
                                         << lote(QStringLiteral("L\t2"), G::MsgLoteControle.arg("L?2"));
     QTest::newRow("lotes gêmeos somam mais de 999999")
@@ -312,18 +378,32 @@ void TstImportarInventarioXml::itens()
     delete janela;
 }
 
+// Two spellings of one batch are one row: case and accents, and the blanks the gate trims (a no-break
+// space, a next-line or a line separator at the end) are no other batch.
+void TstImportarInventarioXml::loteRepetidoSomado_data()
+{
+    QTest::addColumn<QByteArray>("l2");
+    QTest::newRow("maiúsculas") << QByteArray(">l1<");
+    QTest::newRow("espaço sem quebra no fim") << QByteArray(">L1&#xA0;<");
+    QTest::newRow("próxima linha no fim") << QByteArray(">L1&#x85;<");
+    QTest::newRow("separador de linha no fim") << QByteArray(">L1&#x2028;<");
+}
+
 void TstImportarInventarioXml::loteRepetidoSomado()
 {
+    QFETCH(QByteArray, l2);
     base();
     ScriptedDialogs dialogs;
     dialogs.answerConfirm(true);
     auto *janela = new TfImportar_inventario_xml;
     Sistema.DadosAlterados = false;
-    janela->importarArquivo(grava(modelo().replace(">L2<", ">l1<").replace(">A1<", ">a1<")));
+    janela->importarArquivo(grava(modelo().replace(">L2<", l2).replace(">A1<", ">a1<")));
+    QVERIFY2(dialogs.texts().size() == 2 && dialogs.lastText() == I::MsgSucesso,
+             qPrintable(dialogs.texts().join('\n')));
     QVERIFY(janela->importado());
     // One row per batch of the books, written as the ledger keeps it; the closing backup will run.
-    QCOMPARE(inventario(), QStringList({QStringLiteral("%1|L1|15").arg(m_clonazepam),
-                                        QStringLiteral("%1|A1|7").arg(m_amoxicilina)}));
+    QCOMPARE(inventario(),
+             QStringList({QStringLiteral("%1|L1|15").arg(m_clonazepam), QStringLiteral("%1|A1|7").arg(m_amoxicilina)}));
     QVERIFY(Sistema.DadosAlterados);
     delete janela;
 }
@@ -353,21 +433,38 @@ void TstImportarInventarioXml::semCorpoEsvaziaESilencioso()
 
 // The file changed on disk between its reading and the import (the question between them waits
 // for the user): the transmission row keeps the text and MD5 of what was read and imported.
+void TstImportarInventarioXml::guardaOQueFoiLido_data()
+{
+    QTest::addColumn<QByteArray>("lido");
+    QTest::addColumn<QString>("texto"); // the text the file holds
+    const QString latin1 = QString::fromLatin1(modelo());
+    QTest::newRow("ISO-8859-1") << modelo() << latin1;
+    // The site's own save: UTF-16 with its byte order mark.
+    const QString utf16 = QString(latin1).replace(QStringLiteral("ISO-8859-1"), QStringLiteral("UTF-16"));
+    QStringEncoder codifica(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("UTF-16") << QByteArray(codifica.encode(utf16)) << utf16;
+    // The declaration's encoding after its 200th byte still says how "Ç" is written.
+    const QString longa = QString(latin1)
+                              .replace(QStringLiteral("version=\"1.0\""), "version=\"1.0\"" + QString(200, u' '))
+                              .replace(QStringLiteral("<cabecalho>"), QStringLiteral("<cabecalho><!-- AÇÃO -->"));
+    QTest::newRow("codificação declarada depois do byte 200") << longa.toLatin1() << longa;
+}
+
 void TstImportarInventarioXml::guardaOQueFoiLido()
 {
+    QFETCH(QByteArray, lido);
+    QFETCH(QString, texto);
     base();
-    const QByteArray lido = modelo();
     const QString arquivo = grava(lido);
     const I::Leitura leitura = I::le(arquivo);
-    QVERIFY(leitura.erro.isEmpty());
-    grava(QByteArray(lido).replace(">L2<", ">OUTRO<"));
+    QVERIFY2(leitura.erro.isEmpty(), qPrintable(leitura.erro));
+    grava(modelo().replace(">L2<", ">OUTRO<"));
     QVERIFY(I::importa(db(), leitura.arquivo, Clock::now(), QString()).erros.isEmpty());
     QCOMPARE(transmissoes(),
              QStringList(
                  {QStringLiteral("I|2026-03-01|S|S|") + I::ResultadoTransmissao + u'|'
                   + QString::fromLatin1(QCryptographicHash::hash(lido, QCryptographicHash::Md5).toHex().toUpper())}));
-    QCOMPARE(db().scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO")).toString(),
-             I::textoDeclarado(lido));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO")).toString(), texto);
 }
 
 QTEST_MAIN(TstImportarInventarioXml)

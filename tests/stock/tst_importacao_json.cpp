@@ -371,6 +371,39 @@ private slots:
             QCOMPARE(booksDump(fx->db()), antes);
     }
 
+    // A sale's id has one reading, the already-imported check's and the stored one's: leading zeros
+    // name the same sale, and a number beyond a double's 53 bits is not taken for its neighbour.
+    void idUmaLeitura_data()
+    {
+        QTest::addColumn<QByteArray>("primeiro"); // the id's text in the first file
+        QTest::addColumn<QByteArray>("segundo");  // in the second
+        QTest::addColumn<bool>("jaImportada");
+        QTest::newRow("1, depois 0000000000000000001")
+            << QByteArray("\"1\"") << QByteArray("\"0000000000000000001\"") << true;
+        QTest::newRow("…992, depois …993 numéricos")
+            << QByteArray("9007199254740992") << QByteArray("9007199254740993") << false;
+        QTest::newRow("…993 numérico, depois como texto")
+            << QByteArray("9007199254740993") << QByteArray("\"9007199254740993\"") << true;
+    }
+    void idUmaLeitura()
+    {
+        QFETCH(QByteArray, primeiro);
+        QFETCH(QByteArray, segundo);
+        QFETCH(bool, jaImportada);
+        QJsonObject s = saida(7);
+        s["itens"] = QJsonArray{item(1, "L2", 2)};
+        const QByteArray json = arquivo({s});
+        QVERIFY(json.contains("\"id\": \"7\""));
+        QCOMPARE(importaArquivo(QByteArray(json).replace("\"id\": \"7\"", "\"id\": " + primeiro)).importadas, 1);
+        const Resultado r = importaArquivo(QByteArray(json).replace("\"id\": \"7\"", "\"id\": " + segundo));
+        QCOMPARE(r.jaImportadas, jaImportada ? 1 : 0);
+        QCOMPARE(conta("NOTA_FISCAL"), jaImportada ? 1 : 2);
+        QCOMPARE(fx->db()
+                     .scalar("SELECT group_concat(ID_ORIGEM) FROM (SELECT ID_ORIGEM FROM IMP_JSON_NF ORDER BY 1)")
+                     .toString(),
+                 QString::fromLatin1(jaImportada ? primeiro : primeiro + ',' + segundo).remove('"'));
+    }
+
     // A member written twice outside the sales refuses the file.
     void headerRepetidoRecusaOArquivo()
     {
@@ -643,9 +676,22 @@ private slots:
         QElapsedTimer relogio;
         relogio.start();
         int rodadas = 0;
-        const QList<QByteArray> trechos = {"{", "}", "[", "]", ",", ":", "\"", "null", "-1e400", "99999999999999999999",
-                                           "\"\\u0000\"", QByteArray(5000, 'a'), QByteArray(600, '['), "\"id\": 1, \"id\": 2",
-                                           "true", "{\"a\":{\"b\":{\"c\":[]}}}"};
+        const QList<QByteArray> trechos = {"{",
+                                           "}",
+                                           "[",
+                                           "]",
+                                           ",",
+                                           ":",
+                                           "\"",
+                                           "null",
+                                           "-1e400",
+                                           "99999999999999999999",
+                                           "\"\\u0000\"",
+                                           QByteArray(5000, 'a'),
+                                           QByteArray(600, '['),
+                                           "\"id\": 1, \"id\": 2",
+                                           "true",
+                                           "{\"a\":{\"b\":{\"c\":[]}}}"};
         while (rodadas < mutacoes || relogio.elapsed() < segundos * 1000LL) {
             const QByteArray m = mutacao(base, trechos, gerador);
             ++rodadas;

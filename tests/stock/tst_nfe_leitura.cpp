@@ -1,5 +1,6 @@
 #include "NfeAmostras.h"
 #include "frame/Funcoes.h"
+#include "platform/text/XmlAtributos.h"
 #include "stock/ImportacaoNfe.h"
 #include "stock/LeituraNfe.h"
 #include "testsupport/Mutacao.h"
@@ -279,6 +280,11 @@ private slots:
                                                                  "\"file:///etc/passwd\">]><nfeProc"},
                                                     {"<nNF>26", "<nNF>&x;"}})
                                  << MsgProblemasLeitura + "nota.xml, linha 2, coluna ";
+        QByteArray atributos;
+        for (int i = 0; i <= xmlatributos::Maximo; ++i)
+            atributos += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("atributos demais") << editaNfe(base, {{"<nNF>", "<nNF" + atributos + ">"}})
+                                          << MsgProblemasLeitura + "nota.xml, linha 11, coluna ";
     }
     void arquivosRuins()
     {
@@ -297,6 +303,8 @@ private slots:
             }
             if (QTest::currentDataTag() == QByteArray("doctype"))
                 QVERIFY(e.message().contains("DOCTYPE"));
+            if (QTest::currentDataTag() == QByteArray("atributos demais"))
+                QVERIFY2(e.message().endsWith(": " + xmlatributos::motivo()), qPrintable(e.message()));
             // The parser's reason is told in Portuguese.
             if (QTest::currentDataTag() == QByteArray("marcas trocadas"))
                 QVERIFY2(e.message().endsWith(": a marca de fechamento não corresponde à de abertura"),

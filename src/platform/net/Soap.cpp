@@ -1,5 +1,7 @@
 #include "platform/net/Soap.h"
 
+#include "platform/text/XmlAtributos.h"
+
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -13,7 +15,7 @@ const QString EncodingNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encod
 bool isXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
+           || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Escapes a text for element content or an attribute. Characters the target encoding cannot carry
@@ -60,7 +62,10 @@ void writeValue(QString &out, const Value &value, Style style)
 
 } // namespace
 
-Value Value::string(const QString &name, const QString &text) { return {name, QStringLiteral("xsd:string"), text, {}, false}; }
+Value Value::string(const QString &name, const QString &text)
+{
+    return {name, QStringLiteral("xsd:string"), text, {}, false};
+}
 
 Value Value::integer(const QString &name, qint64 value)
 {
@@ -115,8 +120,7 @@ const Node &Node::first() const
 Fault::Fault(const QString &code, const QString &faultString, const QString &detail)
     : NetError(Kind::Fault, QStringLiteral("O serviço respondeu com erro: %1").arg(faultString.trimmed())),
       m_code(code), m_string(faultString), m_detail(detail)
-{
-}
+{}
 
 QByteArray envelope(Style style, const QString &ns, const QString &operation, const QList<Value> &params)
 {
@@ -172,18 +176,15 @@ bool looksLikeWebPage(const QByteArray &reply)
 QString xmlReason(const QXmlStreamReader &reader)
 {
     switch (reader.error()) {
-    case QXmlStreamReader::PrematureEndOfDocumentError:
-        return QStringLiteral("a resposta chegou incompleta ou vazia.");
+    case QXmlStreamReader::PrematureEndOfDocumentError: return QStringLiteral("a resposta chegou incompleta ou vazia.");
     case QXmlStreamReader::NotWellFormedError:
         return QStringLiteral("o documento XML está mal formado (linha %1, coluna %2).")
             .arg(reader.lineNumber())
             .arg(reader.columnNumber());
     case QXmlStreamReader::UnexpectedElementError:
         return QStringLiteral("elemento inesperado no documento XML (linha %1).").arg(reader.lineNumber());
-    case QXmlStreamReader::CustomError:
-        return reader.errorString(); // raised by us, already in Portuguese
-    case QXmlStreamReader::NoError:
-        break;
+    case QXmlStreamReader::CustomError: return reader.errorString(); // raised by us, already in Portuguese
+    case QXmlStreamReader::NoError: break;
     }
     return QStringLiteral("o documento XML não pôde ser lido.");
 }
@@ -196,6 +197,8 @@ Node parseBody(const QByteArray &reply)
     if (looksLikeWebPage(reply))
         throw invalid(QStringLiteral("o serviço respondeu com uma página da web em vez dos dados esperados "
                                      "(um proxy ou a rede local pode estar interceptando a conexão)."));
+    if (const xmlatributos::Excesso e = xmlatributos::verifica(reply); e.excede)
+        throw invalid(xmlatributos::motivo() + QStringLiteral(" (linha %1).").arg(e.linha));
     QXmlStreamReader reader(reply);
     QList<Node> stack;
     Node root;
@@ -209,8 +212,10 @@ Node parseBody(const QByteArray &reply)
         case QXmlStreamReader::StartElement: {
             if (stack.size() >= MaxDepth)
                 throw invalid(QStringLiteral("elementos aninhados além de %1 níveis.").arg(MaxDepth));
-            if (++elements > MaxElements)
-                throw invalid(QStringLiteral("mais de %1 elementos.").arg(MaxElements));
+            // Each attribute costs the reader as an element does: both count.
+            elements += 1 + int(reader.attributes().size());
+            if (elements > MaxElements)
+                throw invalid(QStringLiteral("mais de %1 elementos e atributos.").arg(MaxElements));
             Node node;
             node.name = reader.name().toString();
             for (const QXmlStreamAttribute &a : reader.attributes())
@@ -234,8 +239,7 @@ Node parseBody(const QByteArray &reply)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (reader.hasError() || !haveRoot)
@@ -257,8 +261,7 @@ Node parseBody(const QByteArray &reply)
 
 Service::Service(const QString &endpoint, const QString &ns, Style style)
     : m_endpoint(endpoint), m_ns(ns), m_style(style)
-{
-}
+{}
 
 QString Service::soapAction(const QString &operation) const
 {

@@ -19,7 +19,7 @@ enum class Style { RpcEncoded, DocumentLiteral };
 struct Value
 {
     QString name;
-    QString type;        // xsi:type in rpc/encoded ("xsd:string", "tns:ctTransmissao"); unused in literal
+    QString type; // xsi:type in rpc/encoded ("xsd:string", "tns:ctTransmissao"); unused in literal
     QString text;
     QList<Value> members; // a structure when not empty (or when isStruct)
     bool isStruct = false;
@@ -76,9 +76,10 @@ private:
 // Elements nested deeper than this in a reply are refused: no service answers with more than a
 // few levels, and a hostile one must not exhaust the stack or the memory.
 inline constexpr int MaxDepth = 256;
-// Nor more elements than this in one reply: every answer holds a few, the longest list (the
-// backups of a month) some hundreds; a reply of 32 MB of empty elements would hold millions, and
-// each one costs a node many times its bytes.
+// Nor more elements and attributes than this in one reply: every answer holds a few, the longest
+// list (the backups of a month) some hundreds; a reply of 32 MB of empty elements would hold
+// millions, and each one costs a node many times its bytes. One element carries at most
+// xmlatributos::Maximo attributes.
 inline constexpr int MaxElements = 100000;
 
 // The reason a reply could not be read, in Portuguese, from the reader's state (an HTML page from

@@ -90,9 +90,10 @@ TfImportar_Inventario_atual::TfImportar_Inventario_atual(QWidget *pai)
     v->addLayout(linha);
 
     fldMensagem = new QLabel(
-        QStringLiteral("Este procedimento faz acesso diretamente ao site do SNGPC na Anvisa. A velocidade de importação "
-                       "depederá do tempo de resposta da Anvisa e da quantidade de medicamentos cadastrados no seu "
-                       "inventário. "),
+        QStringLiteral(
+            "Este procedimento faz acesso diretamente ao site do SNGPC na Anvisa. A velocidade de importação "
+            "depederá do tempo de resposta da Anvisa e da quantidade de medicamentos cadastrados no seu "
+            "inventário. "),
         pnlDados);
     fldMensagem->setObjectName(QStringLiteral("fldMensagem"));
     fldMensagem->setWordWrap(true);
@@ -341,7 +342,9 @@ bool TfImportar_Inventario_atual::lerInventarioJson(const QByteArray &texto)
     ajustaAltura(AlturaDados);
     grpDadosInventario->show();
     fldQtdMedicamento->setText(QStringLiteral("???"));
-    if (r.medicamentos.isEmpty()) {
+    // A list written twice is refused as any member written twice is (the staging says so), not
+    // taken for the empty one.
+    if (r.medicamentos.isEmpty() && r.repetido.isEmpty()) {
         guardaSenha();
         Informa(I::MsgSemMedicamento, QStringLiteral("Informação"));
         return false;
@@ -349,7 +352,8 @@ bool TfImportar_Inventario_atual::lerInventarioJson(const QByteArray &texto)
 
     int lotes = 0;
     try {
-        lotes = I::encena(db, r, Clock::now(), [this](const QString &, int posicao, int total) { progresso(posicao, total); });
+        lotes = I::encena(db, r, Clock::now(),
+                          [this](const QString &, int posicao, int total) { progresso(posicao, total); });
     } catch (const Error &e) {
         MostraErro(e.message());
         habilitaEntradas(true);
@@ -374,10 +378,9 @@ bool TfImportar_Inventario_atual::gravarInventarioImportado()
         m_ocupado = true;
         const auto fim = qScopeGuard([this] { m_ocupado = false; });
         const QHash<QString, int> unidades = I::perguntaUnidades(db);
-        duplicados = I::gravarInventarioImportado(db, unidades, Clock::now(), RetornaIP(),
-                                                  [this](const QString &, int posicao, int total) {
-                                                      progresso(posicao, total);
-                                                  });
+        duplicados = I::gravarInventarioImportado(
+            db, unidades, Clock::now(), RetornaIP(),
+            [this](const QString &, int posicao, int total) { progresso(posicao, total); });
     } catch (const Error &e) {
         MostraErro(e.message());
         return false;

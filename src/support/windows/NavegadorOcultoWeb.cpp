@@ -16,8 +16,7 @@ namespace {
 class PaginaContada : public QWebEnginePage
 {
 public:
-    PaginaContada(QWebEngineProfile *perfil, int &pedidos)
-        : QWebEnginePage(perfil), m_pedidos(pedidos) {}
+    PaginaContada(QWebEngineProfile *perfil, int &pedidos) : QWebEnginePage(perfil), m_pedidos(pedidos) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl &, NavigationType, bool) override
@@ -48,8 +47,7 @@ const int IntervaloTique = 500;
 
 } // namespace
 
-NavegadorOcultoWeb::NavegadorOcultoWeb()
-    : m_perfil(std::make_unique<QWebEngineProfile>())
+NavegadorOcultoWeb::NavegadorOcultoWeb() : m_perfil(std::make_unique<QWebEngineProfile>())
 {
     m_pagina = new PaginaContada(m_perfil.get(), m_pedidos);
     QObject::connect(m_pagina, &QWebEnginePage::loadStarted, m_pagina, [this] { ++m_inicios; });
@@ -182,17 +180,17 @@ bool NavegadorOcultoWeb::clica(int frame, const QString &nome)
     // calling the form's submit).
     js(QStringLiteral("(function() { %1 percorre(window, function(d) { d.__quivarel = true; }); })()").arg(Percorre));
     m_pedidosNoClique = m_pedidos;
-    const QVariant r = noCampo(
-        frame, nome,
-        QStringLiteral("var janela = d.defaultView, envio = null, chamou = false;"
-                       " var ouve = function(ev) { envio = ev; };"
-                       " var original = janela.HTMLFormElement.prototype.submit;"
-                       " janela.HTMLFormElement.prototype.submit = function() { chamou = true;"
-                       " return original.apply(this, arguments); };"
-                       " d.addEventListener('submit', ouve, true);"
-                       " try { e.click(); } finally { d.removeEventListener('submit', ouve, true);"
-                       " janela.HTMLFormElement.prototype.submit = original; }"
-                       " return chamou || (envio !== null && !envio.defaultPrevented) ? 2 : 1;"));
+    const QVariant r =
+        noCampo(frame, nome,
+                QStringLiteral("var janela = d.defaultView, envio = null, chamou = false;"
+                               " var ouve = function(ev) { envio = ev; };"
+                               " var original = janela.HTMLFormElement.prototype.submit;"
+                               " janela.HTMLFormElement.prototype.submit = function() { chamou = true;"
+                               " return original.apply(this, arguments); };"
+                               " d.addEventListener('submit', ouve, true);"
+                               " try { e.click(); } finally { d.removeEventListener('submit', ouve, true);"
+                               " janela.HTMLFormElement.prototype.submit = original; }"
+                               " return chamou || (envio !== null && !envio.defaultPrevented) ? 2 : 1;"));
     m_aguardaNavegacao = r.toInt() == 2;
     return r.toInt() > 0;
 }
@@ -228,25 +226,32 @@ bool NavegadorOcultoWeb::escolhe(int frame, const QString &nome, const QString &
 NavegadorOculto::Documento NavegadorOcultoWeb::documento()
 {
     Documento d;
-    const QVariantList r =
-        js(QStringLiteral("(function() { var d = document; return [d.contentType || '', !!d.body,"
-                          " d.body ? d.body.innerText : '']; })()"))
-            .toList();
+    // A text beyond TamanhoMaximo stays in the page: only its length comes out (-1 for the text).
+    const QVariantList r = js(QStringLiteral("(function() { var d = document; var t = d.body ? d.body.innerText : '';"
+                                             " return [d.contentType || '', !!d.body, t.length > %1 ? -1 : t]; })()")
+                                  .arg(TamanhoMaximo))
+                               .toList();
     if (r.size() != 3)
         return d;
     d.tipo = r.at(0).toString();
     d.temCorpo = r.at(1).toBool();
-    d.textoCorpo = r.at(2).toString();
-    if (d.tipo.contains(QStringLiteral("xml"), Qt::CaseInsensitive)) {
+    // The script's -1 (a number) for a text too long; nothing (a wait given up) is no text.
+    const auto longo = [](const QVariant &v) { return v.isValid() && v.typeId() != QMetaType::QString; };
+    d.grandeDemais = longo(r.at(2));
+    d.textoCorpo = d.grandeDemais ? QString() : r.at(2).toString();
+    if (!d.grandeDemais && d.tipo.contains(QStringLiteral("xml"), Qt::CaseInsensitive)) {
         // The document as the server sent it: read again through the page's own session, each byte
         // kept as one character.
-        const QString bruto = js(QStringLiteral(
-                                     "(function() { var x = new XMLHttpRequest(); x.open('GET', document.URL, false);"
-                                     " x.overrideMimeType('text/plain; charset=x-user-defined'); x.send();"
-                                     " return x.status === 200 ? x.responseText : ''; })()"))
-                                  .toString();
-        d.bytes.reserve(bruto.size());
-        for (const QChar c : bruto)
+        const QVariant bruto =
+            js(QStringLiteral("(function() { var x = new XMLHttpRequest(); x.open('GET', document.URL, false);"
+                              " x.overrideMimeType('text/plain; charset=x-user-defined'); x.send();"
+                              " if (x.status !== 200) return ''; var t = x.responseText;"
+                              " return t.length > %1 ? -1 : t; })()")
+                   .arg(TamanhoMaximo));
+        d.grandeDemais = longo(bruto);
+        const QString texto = d.grandeDemais ? QString() : bruto.toString();
+        d.bytes.reserve(texto.size());
+        for (const QChar c : texto)
             d.bytes.append(char(c.unicode() & 0xFF));
     }
     return d;
