@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextLayout>
@@ -44,7 +45,7 @@ class TestFormModelo : public QObject
 private slots:
     void confirmationBoxDefaultsToNao_data()
     {
-        QTest::addColumn<int>("key");   // the key pressed in the box; 0 clicks "Sim"
+        QTest::addColumn<int>("key"); // the key pressed in the box; 0 clicks "Sim"
         QTest::addColumn<bool>("expected");
         QTest::newRow("Enter") << int(Qt::Key_Return) << false;
         QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
@@ -82,7 +83,8 @@ private slots:
     // A box breaks the text around an address, never inside it.
     void addressesAreNeverBroken()
     {
-        const QString texto = QStringLiteral("Falha ao conectar em https://127.0.0.1:8443/quivarelweb/servico.asmx agora.");
+        const QString texto =
+            QStringLiteral("Falha ao conectar em https://127.0.0.1:8443/quivarelweb/servico.asmx agora.");
         const QString mostrado = EnderecosInteiros(texto);
         QCOMPARE(QString(mostrado).remove(QChar(0x2060)), texto);
         QTextLayout layout(mostrado, QApplication::font());
@@ -175,12 +177,24 @@ private slots:
         QTest::addColumn<QString>("talvez");
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("answer");
-        QTest::newRow("esc, only Sim shown") << "" << "" << "esc" << 2;
-        QTest::newRow("enter") << "Não" << "" << "enter" << 1;
-        QTest::newRow("esc press on the box") << "Não" << "" << "escpress" << 2;
-        QTest::newRow("talvez button") << "Não" << "Depois" << "talvez" << 3;
-        QTest::newRow("nao button") << "Não" << "Depois" << "nao" << 2;
-        QTest::newRow("closed") << "Não" << "" << "close" << 0;
+        QTest::newRow("esc, only Sim shown") << ""
+                                             << ""
+                                             << "esc" << 2;
+        QTest::newRow("enter") << "Não"
+                               << ""
+                               << "enter" << 1;
+        QTest::newRow("esc press on the box") << "Não"
+                                              << ""
+                                              << "escpress" << 2;
+        QTest::newRow("talvez button") << "Não"
+                                       << "Depois"
+                                       << "talvez" << 3;
+        QTest::newRow("nao button") << "Não"
+                                    << "Depois"
+                                    << "nao" << 2;
+        QTest::newRow("closed") << "Não"
+                                << ""
+                                << "close" << 0;
     }
     void messageBoxAnswers()
     {
@@ -248,7 +262,10 @@ private slots:
         ModalDriver janelas;
         TformMensagem curta;
         int alturaCurta = 0;
-        quandoAberta(janelas, [&](TformMensagem *b) { alturaCurta = b->height(); b->btnSim->click(); });
+        quandoAberta(janelas, [&](TformMensagem *b) {
+            alturaCurta = b->height();
+            b->btnSim->click();
+        });
         curta.Exibir("Uma linha", 500, 120, "Atenção", "Sim", "Não", "");
         QCOMPARE(alturaCurta, 120);
         QCOMPARE(curta.windowTitle(), QString("Atenção"));
@@ -362,8 +379,9 @@ private slots:
             dialogo->reject();
         });
         QTemporaryDir pasta;
-        QVERIFY(dialogs.saveFileName(QStringLiteral("Exportar para PDF"), pasta.filePath(QStringLiteral("rel.pdf")),
-                                     QStringLiteral("Arquivos PDF (*.pdf)"))
+        QVERIFY(dialogs
+                    .saveFileName(QStringLiteral("Exportar para PDF"), pasta.filePath(QStringLiteral("rel.pdf")),
+                                  QStringLiteral("Arquivos PDF (*.pdf)"))
                     .isEmpty());
         QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
         for (const char *texto : {"Procurar em:", "Nome do arquivo:", "Arquivos do tipo:", "Salvar", "Cancelar"})
@@ -371,8 +389,9 @@ private slots:
 
         // The list in detail: a folder's kind and its date as the program writes dates.
         QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("Notas")));
-        const QString data =
-            QFileInfo(pasta.filePath(QStringLiteral("Notas"))).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        const QString data = QFileInfo(pasta.filePath(QStringLiteral("Notas")))
+                                 .lastModified()
+                                 .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
         QStringList linha;
         janelas.stop();
         ModalDriver abrir;
@@ -394,57 +413,119 @@ private slots:
         QCOMPARE(linha, (QStringList{QStringLiteral("Notas"), QStringLiteral("Pasta"), data}));
     }
 
-    // The list in detail at the dialog's own size: the date column shows a file's date and time
-    // whole, the year included, under its whole title, without scrolling sideways.
-    void fileDialogDateColumnWhole()
+    // The list in detail at the dialog's own size, to open and to save, over an NF-e's file: the size
+    // and the kind in Portuguese ("KB", not "KiB"), each column as wide as what it shows and its
+    // title, the date with the year, the last column without scrolling sideways, and the name
+    // showing the invoice's number (the middle of the key) however narrow the screen cuts it.
+    void fileDialogColumnsWhole_data()
     {
+        QTest::addColumn<bool>("salvar");
+        QTest::newRow("abrir") << false;
+        QTest::newRow("salvar") << true;
+    }
+    void fileDialogColumnsWhole()
+    {
+        QFETCH(bool, salvar);
         QVERIFY(QtDialogs::instalaTraducoesQt());
         QTemporaryDir pasta;
-        QFile nota(pasta.filePath(QStringLiteral("nota.xml")));
+        const QString nome = QStringLiteral("35240612345678000190550010000012341000012345-nfe.xml");
+        QFile nota(pasta.filePath(nome));
         QVERIFY(nota.open(QIODevice::WriteOnly));
+        nota.write(QByteArray(5000, 'x'));
         nota.close();
         const QString data = QFileInfo(nota).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-        QString titulo, mostrado;
-        int precisa = 0, largura = 0, direita = 0, visivel = 0, tituloPrecisa = 0;
+        QStringList titulos, mostrados, cortados;
+        QString nomeMostrado;
+        int direita = 0, visivel = 0;
         QtDialogs dialogs;
-        ModalDriver abrir;
-        abrir.on<QFileDialog>(QStringLiteral("QFileDialog"), [&](QFileDialog *dialogo) {
+        ModalDriver janelas;
+        janelas.on<QFileDialog>(QStringLiteral("QFileDialog"), [&](QFileDialog *dialogo) {
             auto *detalhe = dialogo->findChild<QToolButton *>(QStringLiteral("detailModeButton"));
             auto *lista = dialogo->findChild<QTreeView *>(QStringLiteral("treeView"));
             if (detalhe && lista) {
                 QTest::mouseClick(detalhe, Qt::LeftButton);
                 QTRY_VERIFY(lista->isVisible() && lista->model()->rowCount(lista->rootIndex()) == 1);
-                const QModelIndex celula = lista->model()->index(0, 3, lista->rootIndex());
-                titulo = lista->model()->headerData(3, Qt::Horizontal).toString();
-                mostrado = celula.data().toString();
-                const QRect r = lista->visualRect(celula);
                 const int margem = lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1;
-                precisa = lista->fontMetrics().horizontalAdvance(mostrado) + 2 * margem;
-                largura = r.width();
-                direita = r.right();
+                for (int coluna = 0; coluna < 4; ++coluna) {
+                    const QModelIndex celula = lista->model()->index(0, coluna, lista->rootIndex());
+                    titulos << lista->model()->headerData(coluna, Qt::Horizontal).toString();
+                    mostrados << celula.data().toString();
+                    const int largura = lista->visualRect(celula).width();
+                    if (coluna == 0) {
+                        const int icone = lista->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lista);
+                        nomeMostrado = lista->fontMetrics().elidedText(celula.data().toString(), lista->textElideMode(),
+                                                                       largura - icone - 4 * margem);
+                    } else if (largura < lista->fontMetrics().horizontalAdvance(mostrados.last()) + 2 * margem
+                               || largura < lista->header()->sectionSizeHint(coluna)) {
+                        cortados << titulos.last();
+                    }
+                    direita = lista->visualRect(celula).right();
+                }
                 visivel = lista->viewport()->width();
-                tituloPrecisa = lista->header()->sectionSizeHint(3);
             }
             dialogo->reject();
         });
-        QVERIFY(dialogs.openFileName(QStringLiteral("Abrir"), pasta.path(), QStringLiteral("Arquivos XML (*.xml)"))
+        const QString filtro = QStringLiteral("Arquivos XML (*.xml)");
+        QVERIFY((salvar
+                     ? dialogs.saveFileName(QStringLiteral("Salvar"), pasta.filePath(QStringLiteral("x.xml")), filtro)
+                     : dialogs.openFileName(QStringLiteral("Abrir"), pasta.path(), filtro))
                     .isEmpty());
-        QCOMPARE(titulo, QStringLiteral("Data de modificação"));
-        QCOMPARE(mostrado, data);
-        QVERIFY2(largura >= precisa && largura >= tituloPrecisa,
-                 qPrintable(QStringLiteral("%1 < %2 or %3").arg(largura).arg(precisa).arg(tituloPrecisa)));
+        QCOMPARE(titulos, (QStringList{QStringLiteral("Nome"), QStringLiteral("Tamanho"), QStringLiteral("Tipo"),
+                                       QStringLiteral("Data de modificação")}));
+        QCOMPARE(mostrados, (QStringList{nome, QStringLiteral("4,9 KB"), QStringLiteral("Arquivo XML"), data}));
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(u'|')));
+        QVERIFY2(nomeMostrado.contains(QStringLiteral("000001234")), qPrintable(nomeMostrado));
         QVERIFY2(direita < visivel, qPrintable(QStringLiteral("%1 >= %2").arg(direita).arg(visivel)));
+    }
+
+    // A message box is as wide as its title bar needs: the caption with the program's name the
+    // window manager adds, and the bar's icon and three buttons, each about as wide as the bar is high.
+    void messageBoxWideEnoughForItsTitle_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("informação") << "message";
+        QTest::newRow("pergunta") << "confirm";
+    }
+    void messageBoxWideEnoughForItsTitle()
+    {
+        QFETCH(QString, tipo);
+        const QString nomeAntes = QApplication::applicationDisplayName();
+        QApplication::setApplicationDisplayName(QStringLiteral("QUIVAREL"));
+        const QString caption = QStringLiteral("Informação");
+        int largura = 0, precisa = 0;
+        QtDialogs dialogs;
+        ModalDriver janelas;
+        janelas.on<QMessageBox>(QString(), [&](QMessageBox *box) {
+            QFont negrito = box->font();
+            negrito.setBold(true);
+            QStyleOptionTitleBar barra;
+            barra.initFrom(box);
+            precisa = QFontMetrics(negrito).horizontalAdvance(caption + QStringLiteral(" \u2014 QUIVAREL"))
+                      + 4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, &barra, box);
+            largura = box->width();
+            box->reject();
+        });
+        if (tipo == "message")
+            dialogs.message(Dialogs::Icon::Information, caption, QStringLiteral("Gravado."));
+        else
+            dialogs.confirm(caption, QStringLiteral("Sair?"));
+        QApplication::setApplicationDisplayName(nomeAntes);
+        QCOMPARE(janelas.seen(), QStringList{QString()});
+        QVERIFY2(largura >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(largura).arg(precisa)));
     }
 
     // The save dialog names one file: the name typed goes into the folder the dialog shows, quotes
     // around it or around part of it dropped, its extension kept; untouched, the name offered.
     void saveDialogTypedName_data()
     {
-        QTest::addColumn<QString>("digitado");   // empty: nothing typed
-        QTest::addColumn<QString>("esperado");   // in the folder navigated to
-        QTest::newRow("aspas e extensão") << "\"Estoque GUI\".xls" << "outra/Estoque GUI.xls";
-        QTest::newRow("tudo entre aspas") << "\"Estoque GUI.xls\"" << "outra/Estoque GUI.xls";
-        QTest::newRow("sem aspas") << "Estoque GUI.xls" << "outra/Estoque GUI.xls";
+        QTest::addColumn<QString>("digitado"); // empty: nothing typed
+        QTest::addColumn<QString>("esperado"); // in the folder navigated to
+        QTest::newRow("aspas e extensão") << "\"Estoque GUI\".xls"
+                                          << "outra/Estoque GUI.xls";
+        QTest::newRow("tudo entre aspas") << "\"Estoque GUI.xls\""
+                                          << "outra/Estoque GUI.xls";
+        QTest::newRow("sem aspas") << "Estoque GUI.xls"
+                                   << "outra/Estoque GUI.xls";
         QTest::newRow("o nome oferecido") << QString() << "rel.xlsx";
     }
     void saveDialogTypedName()
@@ -464,8 +545,9 @@ private slots:
             }
             QMetaObject::invokeMethod(dialogo, "accept");
         });
-        const QString escolhido = dialogs.saveFileName(QStringLiteral("Salvar"), pasta.filePath(QStringLiteral("rel.xlsx")),
-                                                       QStringLiteral("Arquivos do Excel 2007 (*.xlsx)"));
+        const QString escolhido =
+            dialogs.saveFileName(QStringLiteral("Salvar"), pasta.filePath(QStringLiteral("rel.xlsx")),
+                                 QStringLiteral("Arquivos do Excel 2007 (*.xlsx)"));
         QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
         QCOMPARE(escolhido, pasta.filePath(esperado));
     }

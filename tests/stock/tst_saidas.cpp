@@ -3,10 +3,10 @@
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
+#include "sngpc/Transmissao2.h"
 #include "stock/Estoque.h"
 #include "stock/RegrasSaida.h"
 #include "stock/windows/uCad_Saida.h"
-#include "sngpc/Transmissao2.h"
 #include "testsupport/FechaJanelas.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
@@ -60,7 +60,9 @@ class TestSaidas : public QObject
         modais.on("fPesquisaPessoa", ModalDriver::reject());
         modais.on("fLocalizarProduto", ModalDriver::reject());
         w->actNovoExecute();
-        FixtureDb::preenche(w, {{"NUM_PESSOA", pessoa ? pessoa : m_filial}, {"NUM_NF", "123"}, {"DAT_NF", datNf},
+        FixtureDb::preenche(w, {{"NUM_PESSOA", pessoa ? pessoa : m_filial},
+                                {"NUM_NF", "123"},
+                                {"DAT_NF", datNf},
                                 {"DAT_OPERACAO", datOperacao}});
         if (!w->actGravarExecute())
             return nullptr;
@@ -134,14 +136,14 @@ private slots:
         TfCad_Saida *w = nota("SPT", QDate(2026, 3, 2), QDate(2026, 3, 3));
         QVERIFY(w);
         QVERIFY(w->pnlItens->isEnabled());
-        QVERIFY(w->qryProdutoNf->isEditing());   // "Novo Item" started by itself
+        QVERIFY(w->qryProdutoNf->isEditing()); // "Novo Item" started by itself
         QVERIFY(item(w, "L1", 10));
         QCOMPARE(saldo("L1"), 5);
         QCOMPARE(db().scalar("SELECT COD_UNIDADE_MEDIDA FROM PRODUTO WHERE SEQ_PRODUTO = ?", {m_produto}).toInt(), 1);
 
         // 10 -> 12 on a batch holding 5: 5 + 10 - 12 >= 0.
         abreItem(w, 0);
-        QVERIFY(!w->cbxUnidade->isEnabled());   // the product has its unit now
+        QVERIFY(!w->cbxUnidade->isEnabled()); // the product has its unit now
         QVERIFY(item(w, "L1", 12));
         QCOMPARE(saldo("L1"), 3);
         QCOMPARE(ledgerLines(db()), rebuilt());
@@ -167,7 +169,7 @@ private slots:
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QVERIFY(w->qryProdutoNf->isEditing());
-        w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_produto);   // as the picker leaves it
+        w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_produto); // as the picker leaves it
         digita(w->fldLote, "L1");
         if (w->cbxUnidade->isEnabled())
             w->cbxUnidade->setCurrentIndex(w->cbxUnidade->findData(1));
@@ -223,13 +225,13 @@ private slots:
         for (const char *codigo : {"SPT", "SPD", "SPV"}) {
             TfCad_Saida *w = nota(codigo, QDate(2026, 3, 2), QDate(2026, 3, 3));
             QVERIFY2(w && w->qryProdutoNf->isEditing(), codigo);
-            w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_produto);   // as the picker leaves it
+            w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_produto); // as the picker leaves it
             w->qryProdutoNf->setFieldValue("NUM_LOTE_PRODUTO", "L9");
             if (w->cbxUnidade->isEnabled())
                 w->cbxUnidade->setCurrentIndex(w->cbxUnidade->findData(1));
             const QStringList antes = booksDump(db());
             QCOMPARE(digita(w->fldQuantidade, digitado), mostrado);
-            m_dialogs->answerChoose(1);   // "Sim, está correta!" when more than 99 is asked
+            m_dialogs->answerChoose(1); // "Sim, está correta!" when more than 99 is asked
             QCOMPARE(w->GravarItem(), guardada > 0);
             if (guardada)
                 QCOMPARE(saldo("L9"), 999999 - guardada * ++saidas);
@@ -246,12 +248,18 @@ private slots:
         QTest::addColumn<QString>("codigo");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<bool>("muda");
-        QTest::newRow("transferência, data da saída") << "SPT" << "DAT_OPERACAO" << true;
-        QTest::newRow("transferência, só a NF") << "SPT" << "DAT_NF" << false;
-        QTest::newRow("devolução, data da saída") << "SPD" << "DAT_OPERACAO" << true;
-        QTest::newRow("devolução, só a NF") << "SPD" << "DAT_NF" << false;
-        QTest::newRow("venda, data da saída") << "SPV" << "DAT_OPERACAO" << true;
-        QTest::newRow("venda, só a NF") << "SPV" << "DAT_NF" << false;
+        QTest::newRow("transferência, data da saída") << "SPT"
+                                                      << "DAT_OPERACAO" << true;
+        QTest::newRow("transferência, só a NF") << "SPT"
+                                                << "DAT_NF" << false;
+        QTest::newRow("devolução, data da saída") << "SPD"
+                                                  << "DAT_OPERACAO" << true;
+        QTest::newRow("devolução, só a NF") << "SPD"
+                                            << "DAT_NF" << false;
+        QTest::newRow("venda, data da saída") << "SPV"
+                                              << "DAT_OPERACAO" << true;
+        QTest::newRow("venda, só a NF") << "SPV"
+                                        << "DAT_NF" << false;
     }
     void redatacao()
     {
@@ -304,9 +312,8 @@ private slots:
         QCOMPARE(ledgerLines(db()), rebuilt());
 
         auto arquivo = [&](const QDate &inicio) {
-            const Transmissao2::Geracao g =
-                Transmissao2::geraXml(db(), inicio, inicio.addDays(6), Estabelecimento.NumCpfCnpj,
-                                      m_fx->pasta().path(), false);
+            const Transmissao2::Geracao g = Transmissao2::geraXml(
+                db(), inicio, inicio.addDays(6), Estabelecimento.NumCpfCnpj, m_fx->pasta().path(), false);
             return g.xml + g.inconsistencias.join(u'\n');
         };
         QVERIFY(!arquivo(QDate(2026, 11, 24)).contains("7001"));
@@ -424,6 +431,28 @@ private slots:
         w->actPesquisarExecute(true);
         QCOMPARE(w->qryPesquisa->recordCount(), 1);
         QCOMPARE(w->qryPesquisa->fieldByName("NOM_PESSOA").toString(), QString("Filial Centro"));
+    }
+
+    // Each exit's list shows its destination's CNPJ with its punctuation beside the name, as the
+    // entries' lists do.
+    void listaComCnpjFormatado_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("transferência") << "SPT";
+        QTest::newRow("devolução") << "SPD";
+        QTest::newRow("venda do distribuidor") << "SPV";
+    }
+    void listaComCnpjFormatado()
+    {
+        QFETCH(QString, codigo);
+        Estabelecimento.SitDistribuidor = true;
+        m_fx->nota(codigo, m_filial, QDate(2026, 3, 2));
+        TfCad_Saida *w = abre(codigo);
+        w->actPesquisarExecute(true);
+        QStringList linha;
+        for (int coluna = 0; coluna < w->gridePesquisa->model()->columnCount(); ++coluna)
+            linha << w->gridePesquisa->model()->index(0, coluna).data().toString();
+        QVERIFY2(linha.contains("11.444.777/0001-61") && linha.contains("Filial Centro"), qPrintable(linha.join(u'|')));
     }
 };
 

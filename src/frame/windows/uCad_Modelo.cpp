@@ -4,8 +4,8 @@
 #include "frame/CadastroModelo.h"
 #include "frame/Configuracao.h"
 #include "frame/Funcoes.h"
-#include "frame/global.h"
 #include "frame/TiposMovimento.h"
+#include "frame/global.h"
 #include "frame/windows/EditoresCadastro.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -25,10 +25,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
-#include <QFrame>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +35,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
@@ -89,8 +89,8 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
     layoutPrincipal()->removeWidget(pnlBotoes);
     layoutPrincipal()->insertWidget(1, pnlBotoes);
 
-    auto acao = [this](QAction *&a, QToolButton *&b, const QString &nome, const QString &texto,
-                       const QString &dica, int posicao) {
+    auto acao = [this](QAction *&a, QToolButton *&b, const QString &nome, const QString &texto, const QString &dica,
+                       int posicao) {
         a = new QAction(texto, this);
         a->setObjectName(QStringLiteral("act") + nome);
         a->setToolTip(dica);
@@ -197,7 +197,7 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
 
     qryEdicao->afterOpen = [this](Dataset &d) {
         FormatarCamposDataSet(d);
-        Transmitido = false;   // a record just read has not been checked yet
+        Transmitido = false; // a record just read has not been checked yet
     };
     qryPesquisa->afterOpen = [](Dataset &d) { FormatarCamposDataSet(d); };
     qryEdicao->onNewRecord = [this](Dataset &d) { qryEdicaoNewRecord(d); };
@@ -294,8 +294,8 @@ void TfCad_Modelo::AbreCom(const AberturaCadastro &a, bool forcado)
 {
     NovoAoMostrar = forcado && a.novoQuandoForcado;
     FecharAoGravar = forcado;
-    Abrir(forcado && !a.tituloForcado.isEmpty() ? a.tituloForcado : a.titulo, a.tabela, a.campoChave, a.lista,
-          forcado, a.foco);
+    Abrir(forcado && !a.tituloForcado.isEmpty() ? a.tituloForcado : a.titulo, a.tabela, a.campoChave, a.lista, forcado,
+          a.foco);
 }
 
 void TfCad_Modelo::FormShow()
@@ -347,12 +347,14 @@ void TfCad_Modelo::FormShow()
 
     if (!qryEdicao->isOpen() && !Tabela.isEmpty()) {
         ExecutaSQL(*qryGeral, QStringLiteral("SELECT COUNT(*) FROM ") + Tabela, true);
-        const qlonglong total = qryGeral->isEmpty() ? 0 : qryGeral->value(0, qryGeral->fieldNames().value(0)).toLongLong();
+        const qlonglong total =
+            qryGeral->isEmpty() ? 0 : qryGeral->value(0, qryGeral->fieldNames().value(0)).toLongLong();
         qryGeral->close();
         if (total <= 0) {
             MudaAba(abaEdicao);
         } else if (!Modal) {
-            if (objectName().toLower() != u"fcad_saida_venda" && pgControl->isTabVisible(pgControl->indexOf(abaPesquisa))) {
+            if (objectName().toLower() != u"fcad_saida_venda"
+                && pgControl->isTabVisible(pgControl->indexOf(abaPesquisa))) {
                 MudaAba(abaPesquisa);
                 semErro([this] { gridePesquisa->setFocus(); });
                 actPesquisarExecute(true);
@@ -448,7 +450,8 @@ void TfCad_Modelo::FormActivate()
         });
     }
     if (vazias.size() == 1)
-        Informa(QStringLiteral("E nescessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r") + vazias.join(QString()),
+        Informa(QStringLiteral("E nescessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r")
+                    + vazias.join(QString()),
                 CaptionInformacao);
     else if (vazias.size() > 1)
         Informa(QStringLiteral("E nescessário cadastrar as  ") + QString::number(vazias.size())
@@ -520,8 +523,7 @@ void TfCad_Modelo::AtualizaBotoes()
                 actCancelar->setEnabled(true);
                 abaEdicao->setEnabled(true);
                 break;
-            default:
-                break;
+            default: break;
             }
         } else {
             actNovo->setEnabled(true);
@@ -632,7 +634,8 @@ bool TfCad_Modelo::ValidaCamposObrigatorios(QWidget *container)
         return true;
     if (foco)
         semErro([foco] { foco->setFocus(); });
-    MostraErro((faltando == 1 ? QStringLiteral("Campo Obrigatório:\n\r") : QStringLiteral("Campos Obrigatórios:\n\r")) + lista);
+    MostraErro((faltando == 1 ? QStringLiteral("Campo Obrigatório:\n\r") : QStringLiteral("Campos Obrigatórios:\n\r"))
+               + lista);
     return false;
 }
 
@@ -660,8 +663,10 @@ bool TfCad_Modelo::RegistroTransmitido()
     if (resultado && AvisarTransmitido) {
         const QString texto = TextoRegistroTransmitido(CodigoMovimento);
         if (Sistema.ModoAdministrador) {
-            if (ExibeMensagem(QStringLiteral("Administrador!<br><br>") + texto + QStringLiteral(".<br>Deseja prosseguir assim mesmo?"),
-                              CaptionAtencao, 500, 120, QStringLiteral("Sim"), QStringLiteral("Não"), QString(), 0, 1, 3, 1)
+            if (ExibeMensagem(QStringLiteral("Administrador!<br><br>") + texto
+                                  + QStringLiteral(".<br>Deseja prosseguir assim mesmo?"),
+                              CaptionAtencao, 500, 120, QStringLiteral("Sim"), QStringLiteral("Não"), QString(), 0, 1,
+                              3, 1)
                 == 1)
                 resultado = false;
         } else {
@@ -697,7 +702,8 @@ void TfCad_Modelo::actNovoExecute()
 void TfCad_Modelo::qryEdicaoNewRecord(Dataset &ds)
 {
     semErro([&] {
-        if (findChild<QWidget *>(QStringLiteral("fldUf")) && ds.hasField(QStringLiteral("COD_UF")) && Estabelecimento.CodUf > 0)
+        if (findChild<QWidget *>(QStringLiteral("fldUf")) && ds.hasField(QStringLiteral("COD_UF"))
+            && Estabelecimento.CodUf > 0)
             ds.setFieldValue(QStringLiteral("COD_UF"), Estabelecimento.CodUf);
     });
     semErro([&] {
@@ -791,8 +797,8 @@ bool TfCad_Modelo::actGravarExecute()
 
     if (Sistema.ModoAdministrador && ErroValidacao) {
         ErroValidacao = false;
-        if (ExibeMensagem(MsgAdministradorGravar, CaptionAtencao, 150, 120, QStringLiteral("Sim"), QStringLiteral("Não"),
-                          QString(), 0, 1, 3, 1)
+        if (ExibeMensagem(MsgAdministradorGravar, CaptionAtencao, 150, 120, QStringLiteral("Sim"),
+                          QStringLiteral("Não"), QString(), 0, 1, 3, 1)
             != 1)
             return false;
     }
@@ -966,15 +972,25 @@ void TfCad_Modelo::GravaLarguraColunas()
     });
 }
 
-void TfCad_Modelo::aplicaLargurasColunas()
+void TfCad_Modelo::pesquisaComCpfCnpjFormatado()
 {
-    LarguraColunas::aplica(gridePesquisa, ColunasPesquisa);
+    modeloPesquisa->formataTexto = [](const QString &campo, const QString &texto) {
+        return campo.compare(QLatin1String("NUM_CPF_CNPJ"), Qt::CaseInsensitive) == 0 ? FormataCPFCNPJ(texto) : texto;
+    };
 }
+
+void TfCad_Modelo::aplicaLargurasColunas() { LarguraColunas::aplica(gridePesquisa, ColunasPesquisa); }
 
 // ---- Keys and closing -----------------------------------------------------------------------------
 
 bool TfCad_Modelo::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
+    if (key == Qt::Key_Escape && m_item.registro && m_item.registro->isEditing()) {
+        // Esc is easily pressed: a typed item goes only when the user says so, as a typed header does.
+        if (!itemDigitado() || Confirma(MsgDescartaDigitacao))
+            m_item.cancela();
+        return true;
+    }
     // Key -> the action it runs, while `guarda` is enabled and its button shown. F10 is used up even
     // when nothing is saved; Esc cancels while editing and otherwise closes the window (base).
     struct Tecla
@@ -1011,13 +1027,18 @@ bool TfCad_Modelo::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 
 void TfCad_Modelo::closeEvent(QCloseEvent *event)
 {
-    // Typed data is never thrown away without a word: "Não" keeps the window open as it was.
-    if (!m_fechando && isVisible() && !podeDescartarDigitacao(MsgDescartaAlteracoes)) {
+    // Typed data is never thrown away without a word: one question for an open item and the header,
+    // asked before anything is cancelled, so that "Não" keeps the window open as it was.
+    if (!m_fechando && isVisible() && (itemDigitado() || haDigitacaoNaoGravada()) && !Confirma(MsgDescartaAlteracoes)) {
         event->ignore();
         return;
     }
     if (!m_fechando) {
         m_fechando = true;
+        if (m_item.registro) {
+            semErro([this] { m_item.registro->cancel(); });
+            m_item.registro->close();
+        }
         semErro([this] { qryEdicao->cancel(); });
         GravaLarguraColunas();
         qryEdicao->close();
@@ -1031,7 +1052,9 @@ void TfCad_Modelo::closeEvent(QCloseEvent *event)
 namespace {
 bool mesmoValor(const QVariant &a, const QVariant &b)
 {
-    const auto vazio = [](const QVariant &v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
+    const auto vazio = [](const QVariant &v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
     if (vazio(a) || vazio(b))
         return vazio(a) && vazio(b);
     return a == b;
@@ -1070,13 +1093,34 @@ void TfCad_Modelo::guardaRegistroInicial() { m_registroInicial = valoresEmEdicao
 
 bool TfCad_Modelo::haDigitacaoNaoGravada() { return digitadoDesde(*m_binder, *qryEdicao, m_registroInicial); }
 
+void TfCad_Modelo::painelItem(Dataset *item, FieldBinder *editores, QComboBox *unidade,
+                              std::function<void()> cancelaItem)
+{
+    m_item.registro = item;
+    m_item.editores = editores;
+    m_item.unidade = unidade;
+    m_item.cancela = std::move(cancelaItem);
+}
+
+void TfCad_Modelo::guardaItemInicial()
+{
+    m_item.inicial = valoresEmEdicao(*m_item.registro);
+    m_item.unidadeInicial = m_item.unidade->currentData();
+}
+
+bool TfCad_Modelo::itemDigitado()
+{
+    return m_item.registro && m_item.registro->isEditing()
+           && (digitadoDesde(*m_item.editores, *m_item.registro, m_item.inicial)
+               || m_item.unidade->currentData() != m_item.unidadeInicial);
+}
+
 bool TfCad_Modelo::podeDescartarDigitacao(const QString &pergunta)
 {
     return !haDigitacaoNaoGravada() || Confirma(pergunta);
 }
 
-QLineEdit *TfCad_Modelo::campoTexto(const QString &nome, const QString &campo, int maximo,
-                                    const QString &mascara)
+QLineEdit *TfCad_Modelo::campoTexto(const QString &nome, const QString &campo, int maximo, const QString &mascara)
 {
     auto *e = new QLineEdit(abaEdicao);
     e->setObjectName(nome);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace movement {
@@ -161,6 +162,9 @@ public:
     QLineEdit *criterio(const QString &rotulo, const QString &nome, int largura, const QString &mascara = {});
     void criterio(const QString &rotulo, QWidget *controle, int largura);
 
+    // The search list shows NUM_CPF_CNPJ with its punctuation, as the documents are written.
+    void pesquisaComCpfCnpjFormatado();
+
     // Public fields.
     QString Titulo;
     QString Tabela;
@@ -233,13 +237,26 @@ protected:
     bool haDigitacaoNaoGravada();
     // Remembers the record as it stands, the base of haDigitacaoNaoGravada.
     void guardaRegistroInicial();
-    // The same for any record with its editors: the values of the record being edited (none
-    // otherwise), and whether it was typed into since they were taken (what is still in an editor
-    // counts as typed, also when it cannot be handed to its field).
-    static QVariantList valoresEmEdicao(const Dataset &registro);
-    static bool digitadoDesde(FieldBinder &editores, const Dataset &registro, const QVariantList &inicial);
+
+    // The item panel of a movement window (the entries, the exits, the sale): the item record with
+    // its editors, the unit list bound to no field, and the window's own cancelling of the item.
+    // Declared once at creation, it holds every such window to one rule of typed items: Esc over an
+    // open item cancels it, at once when nothing was typed into it since guardaItemInicial, else
+    // after MsgDescartaDigitacao ("Não" keeps it as typed); Sair and the close box ask
+    // MsgDescartaAlteracoes once, for the item and the header together, before anything is
+    // cancelled. A window whose Esc does something else over an item answers it in its FormKeyUp.
+    void painelItem(Dataset *item, FieldBinder *editores, QComboBox *unidade, std::function<void()> cancelaItem);
+    // The open item as it stands is what "nothing typed" means for it: called once the item is begun
+    // (after the picker: the medicine picked on the way in is not typing) or opened from the list.
+    void guardaItemInicial();
+    bool itemDigitado();
 
 private:
+    // For the record and the item alike: the values of a record being edited (none otherwise), and
+    // whether it was typed into since they were taken (what is still in an editor counts as typed,
+    // also when it cannot be handed to its field).
+    static QVariantList valoresEmEdicao(const Dataset &registro);
+    static bool digitadoDesde(FieldBinder &editores, const Dataset &registro, const QVariantList &inicial);
     void cabeInteira();
     bool temColuna(const QString &coluna);
     QString textoCriterio(QWidget *controle) const;
@@ -264,4 +281,13 @@ private:
     bool m_fechando = false;
     bool m_mostrando = false;
     QVariantList m_registroInicial;
+    struct PainelItem
+    {
+        Dataset *registro = nullptr;
+        FieldBinder *editores = nullptr;
+        QComboBox *unidade = nullptr;
+        std::function<void()> cancela;
+        QVariantList inicial;
+        QVariant unidadeInicial;
+    } m_item;
 };

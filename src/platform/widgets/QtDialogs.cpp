@@ -6,16 +6,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTranslator>
 #include <QTreeView>
@@ -30,6 +36,24 @@ QString plain(const QString &text)
 {
     QString t = text;
     return EnderecosInteiros(t.replace(QStringLiteral("\n\r"), QStringLiteral("\n")).remove(u'\r'));
+}
+
+// A box as wide as its title bar needs: the caption with the program's name, which the window
+// manager shows after it, in the bold face title bars use, and the bar's own buttons beside it. A
+// box with a short text would otherwise cut its caption ("Informaç… QUIVAREL").
+void cabeOTitulo(QMessageBox &box)
+{
+    QString titulo = box.windowTitle();
+    const QString programa = QGuiApplication::applicationDisplayName();
+    if (!programa.isEmpty() && !titulo.contains(programa))
+        titulo += QStringLiteral(" \u2014 ") + programa;
+    QFont negrito = box.font();
+    negrito.setBold(true);
+    const QFontMetrics medida(negrito);
+    const int largura = medida.horizontalAdvance(titulo) + 6 * medida.height();
+    if (auto *grade = qobject_cast<QGridLayout *>(box.layout()))
+        grade->addItem(new QSpacerItem(largura, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
+                       grade->columnCount());
 }
 } // namespace
 
@@ -78,6 +102,7 @@ void QtDialogs::message(Icon icon, const QString &caption, const QString &text)
                 : icon == Icon::Warning ? QMessageBox::Warning
                                         : QMessageBox::Information);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    cabeOTitulo(box);
     box.exec();
 }
 
@@ -91,12 +116,12 @@ bool QtDialogs::confirm(const QString &caption, const QString &text)
     QPushButton *no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
+    cabeOTitulo(box);
     box.exec();
     return box.clickedButton() == yes;
 }
 
-int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons,
-                      const ChoiceShape &shape)
+int QtDialogs::choose(const QString &caption, const QString &html, const QStringList &buttons, const ChoiceShape &shape)
 {
     if (m_escolha)
         return m_escolha(parentWindow(), caption, html, buttons, shape);
@@ -107,6 +132,7 @@ int QtDialogs::choose(const QString &caption, const QString &html, const QString
     QList<QAbstractButton *> botoes; // by position; a blank caption has no button
     for (const QString &b : buttons)
         botoes << (b.trimmed().isEmpty() ? nullptr : box.addButton(b, QMessageBox::ActionRole));
+    cabeOTitulo(box);
     box.exec();
     const int i = box.clickedButton() ? int(botoes.indexOf(box.clickedButton())) : -1;
     return i < 0 ? 0 : i + 1;
@@ -125,11 +151,38 @@ std::optional<QString> QtDialogs::inputText(const QString &caption, const QStrin
 
 namespace {
 
+constexpr int ColunaTamanho = 1;
+constexpr int ColunaTipo = 2;
 constexpr int ColunaData = 3;
 
-// The file list's columns that Qt's translations leave in English: a folder's kind ("Folder") and
-// the modification date ("13 Dec 2024", the system locale's). Shown here as the program shows
-// dates everywhere else.
+// A file's size as the program writes numbers: bytes up to 1 KB, then KB, MB or GB (of 1024) with
+// one decimal below ten ("4,9 KB", "120 KB"), never the system's "KiB".
+QString tamanhoArquivo(qint64 bytes)
+{
+    static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    if (bytes < 1024)
+        return bytes == 1 ? QStringLiteral("1 byte") : brasil.toString(bytes) + QStringLiteral(" bytes");
+    static const char *const unidades[] = {"KB", "MB", "GB", "TB"};
+    double valor = double(bytes) / 1024;
+    int unidade = 0;
+    for (; valor >= 1024 && unidade < 3; ++unidade)
+        valor /= 1024;
+    return brasil.toString(valor, 'f', valor < 10 ? 1 : 0) + u' ' + QLatin1String(unidades[unidade]);
+}
+
+// A file's kind by its extension ("Arquivo XML"), a folder's "Pasta": the system's descriptions of
+// file types follow its own language ("XML document").
+QString tipoArquivo(const QFileInfo &info)
+{
+    if (info.isDir())
+        return QStringLiteral("Pasta");
+    const QString extensao = info.suffix().toUpper();
+    return extensao.isEmpty() ? QStringLiteral("Arquivo") : QStringLiteral("Arquivo ") + extensao;
+}
+
+// The file list's columns that Qt's translations leave to the system: the size in its units, the
+// kind in its language and the modification date in its format ("13 Dec 2024"). Shown here as the
+// program shows numbers and dates everywhere else.
 class ColunasArquivos : public QIdentityProxyModel
 {
 public:
@@ -140,10 +193,12 @@ public:
         if (role == Qt::DisplayRole && index.isValid()) {
             if (const auto *arquivos = qobject_cast<const QFileSystemModel *>(sourceModel())) {
                 const QModelIndex origem = mapToSource(index);
-                if (index.column() == 2 && arquivos->isDir(origem))
-                    return QStringLiteral("Pasta");
-                if (index.column() == ColunaData)
-                    return arquivos->lastModified(origem).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+                switch (index.column()) {
+                case ColunaTamanho: return arquivos->isDir(origem) ? QString() : tamanhoArquivo(arquivos->size(origem));
+                case ColunaTipo: return tipoArquivo(arquivos->fileInfo(origem));
+                case ColunaData: return arquivos->lastModified(origem).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+                default: break;
+                }
             }
         }
         return QIdentityProxyModel::data(index, role);
@@ -161,39 +216,61 @@ public:
     void accept() override
     {
         if (acceptMode() == QFileDialog::AcceptSave)
-            if (auto *nome = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); nome && nome->text().contains(u'"'))
+            if (auto *nome = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                nome && nome->text().contains(u'"'))
                 nome->setText(nome->text().remove(u'"').trimmed());
         QFileDialog::accept();
     }
 
 protected:
     // At its first size the dialog is as wide as the list's columns in detail (a vertical scroll
-    // bar's room included): the date, the last of them, shows without scrolling sideways.
+    // bar's room included), as far as the screen allows: the date, the last of them, shows without
+    // scrolling sideways; on a narrow screen the name gives up the room, its end still shown.
     void showEvent(QShowEvent *evento) override
     {
         QFileDialog::showEvent(evento);
         if (evento->spontaneous())
             return;
-        if (const auto *lista = findChild<QTreeView *>(QStringLiteral("treeView"))) {
-            const int falta = lista->header()->length() + 2 * lista->frameWidth()
-                              + lista->verticalScrollBar()->sizeHint().width() - lista->width();
-            if (falta > 0)
-                resize(width() + falta, height());
-        }
+        auto *lista = findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!lista)
+            return;
+        QHeaderView *titulos = lista->header();
+        const int falta = titulos->length() + 2 * lista->frameWidth() + lista->verticalScrollBar()->sizeHint().width()
+                          - lista->width();
+        if (falta <= 0)
+            return;
+        const int tela = screen() ? screen()->availableGeometry().width() - (frameGeometry().width() - width()) : 0;
+        const int largura = tela > 0 ? qMin(width() + falta, tela) : width() + falta;
+        if (const int sobra = width() + falta - largura; sobra > 0)
+            titulos->resizeSection(0, qMax(titulos->sectionSize(0) - sobra, titulos->sectionSizeHint(0)));
+        resize(largura, height());
     }
 };
 
-// The list's date column as wide as a date and time as the list writes them and as its title
-// ("Data de modificação"): Qt sizes it for a short date of its own, which cuts the year off.
-void larguraDaData(QFileDialog &dialogo)
+// The list's columns as wide as what they show: the name as an NF-e's file (its 44-digit key and
+// suffix, the longest names the program opens) and, when longer still, its end, where generated
+// names differ (Qt cuts the middle, where an NF-e's number is); the size and the kind as this file
+// writes them; the date and time with the year; each no narrower than its title ("Data de
+// modificação"). Qt sizes them for its own shorter texts.
+void larguraDasColunas(QFileDialog &dialogo)
 {
     auto *lista = dialogo.findChild<QTreeView *>(QStringLiteral("treeView"));
     if (!lista)
         return;
+    lista->setTextElideMode(Qt::ElideLeft);
+    if (auto *icones = dialogo.findChild<QListView *>(QStringLiteral("listView")))
+        icones->setTextElideMode(Qt::ElideLeft);
     const int margem = lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1;
-    const int data = lista->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 2 * margem;
+    const int icone = lista->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lista) + 2 * margem;
     QHeaderView *titulos = lista->header();
-    titulos->resizeSection(ColunaData, qMax(data, titulos->sectionSizeHint(ColunaData)));
+    const auto cabe = [&](int coluna, const QString &texto, int alem = 0) {
+        const int precisa = lista->fontMetrics().horizontalAdvance(texto) + 2 * margem + alem;
+        titulos->resizeSection(coluna, qMax(precisa, titulos->sectionSizeHint(coluna)));
+    };
+    cabe(0, QString(44, u'0') + QStringLiteral("-procNFe.xml"), icone);
+    cabe(ColunaTamanho, tamanhoArquivo(1023));
+    cabe(ColunaTipo, tipoArquivo(QFileInfo(QStringLiteral("a.xlsx"))));
+    cabe(ColunaData, QStringLiteral("00/00/0000 00:00"));
 }
 
 QString escolheArquivo(QWidget *pai, const QString &caption, const QString &dir, const QString &filter, bool salvar)
@@ -209,7 +286,7 @@ QString escolheArquivo(QWidget *pai, const QString &caption, const QString &dir,
     }
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setProxyModel(new ColunasArquivos(&dialogo));
-    larguraDaData(dialogo);
+    larguraDasColunas(dialogo);
     if (salvar) {
         dialogo.setAcceptMode(QFileDialog::AcceptSave);
         dialogo.setFileMode(QFileDialog::AnyFile);

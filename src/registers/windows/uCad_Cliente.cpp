@@ -1,7 +1,7 @@
 #include "registers/windows/uCad_Cliente.h"
 
-#include "frame/Funcoes.h"
 #include "access/RegrasPessoas.h"
+#include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Dataset.h"
@@ -76,9 +76,7 @@ TfCad_Cliente::TfCad_Cliente(QWidget *parent)
     ColunasPesquisa = {{QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 320},
                        {QStringLiteral("NUM_DOCUMENTO"), QStringLiteral("DOCUMENTO"), 120},
                        {QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CPF/CNPJ"), 140}};
-    modeloPesquisa->formataTexto = [](const QString &campo, const QString &texto) {
-        return campo.compare(QLatin1String("NUM_CPF_CNPJ"), Qt::CaseInsensitive) == 0 ? FormataCPFCNPJ(texto) : texto;
-    };
+    pesquisaComCpfCnpjFormatado();
     m_padroesNovo = {{QStringLiteral("COD_MUNICIPIO"), Estabelecimento.CodMunicipio}};
 
     connect(rbPessoaFisica, &QRadioButton::clicked, this, guarded([this](bool) { TipoClick(false); }));
@@ -113,8 +111,9 @@ bool TfCad_Cliente::eventFilter(QObject *watched, QEvent *event)
 TfCad_Cliente *TfCad_Cliente::Abre(QWidget *pai, bool forcado)
 {
     return abreCadastro<TfCad_Cliente>(pai, forcado,
-                                       {QStringLiteral("Clientes"), QStringLiteral("PESSOA"), QStringLiteral("NUM_PESSOA"),
-                                        QStringLiteral("PESSOA"), QStringLiteral("fldNumDocumento"), true});
+                                       {QStringLiteral("Clientes"), QStringLiteral("PESSOA"),
+                                        QStringLiteral("NUM_PESSOA"), QStringLiteral("PESSOA"),
+                                        QStringLiteral("fldNumDocumento"), true});
 }
 
 bool TfCad_Cliente::PessoaJuridica() const { return rbPessoaJuridica->isChecked(); }
@@ -145,7 +144,8 @@ void TfCad_Cliente::aplicaTipo(bool juridica, bool ajustaRegistro)
     if (!ajustaRegistro || !editando)
         return;
     if (chaveAtual() == 0) {
-        qryEdicao->setFieldValue(QStringLiteral("SEQ_TIPO_DOCUMENTO"), juridica ? TipoDocumentoCnpj : TipoDocumentoIdentidade);
+        qryEdicao->setFieldValue(QStringLiteral("SEQ_TIPO_DOCUMENTO"),
+                                 juridica ? TipoDocumentoCnpj : TipoDocumentoIdentidade);
         qryEdicao->setFieldValue(QStringLiteral("DES_SIGLA_ORGAO_EMISSOR"),
                                  juridica ? QStringLiteral("SRF") : QStringLiteral("SSP"));
     }
@@ -217,10 +217,11 @@ void TfCad_Cliente::verificaDuplicado()
     if (!qryEdicao->isEditing())
         return;
     binder()->commit();
-    const auto outro = ClienteDuplicado(qryEdicao->database(), qryEdicao->fieldByName(QStringLiteral("NUM_DOCUMENTO")).toString(),
-                                        qryEdicao->fieldByName(QStringLiteral("SEQ_TIPO_DOCUMENTO")),
-                                        qryEdicao->fieldByName(QStringLiteral("DES_SIGLA_ORGAO_EMISSOR")).toString(),
-                                        qryEdicao->fieldByName(QStringLiteral("COD_UF_ORGAO_EMISSOR")), chaveAtual());
+    const auto outro =
+        ClienteDuplicado(qryEdicao->database(), qryEdicao->fieldByName(QStringLiteral("NUM_DOCUMENTO")).toString(),
+                         qryEdicao->fieldByName(QStringLiteral("SEQ_TIPO_DOCUMENTO")),
+                         qryEdicao->fieldByName(QStringLiteral("DES_SIGLA_ORGAO_EMISSOR")).toString(),
+                         qryEdicao->fieldByName(QStringLiteral("COD_UF_ORGAO_EMISSOR")), chaveAtual());
     if (!outro)
         return;
     Informa(MensagemClienteDuplicado(outro->nome), CaptionInformacao);
@@ -231,9 +232,10 @@ void TfCad_Cliente::verificaDuplicado()
 
 void TfCad_Cliente::atualizaIdade()
 {
-    const QString idade = qryEdicao->isOpen() && (qryEdicao->isEditing() || !qryEdicao->isEmpty())
-                              ? CalculaIdadeMesAno(qryEdicao->fieldByName(QStringLiteral("NUM_MES_ANO_NASCIMENTO")).toString())
-                              : QString();
+    const QString idade =
+        qryEdicao->isOpen() && (qryEdicao->isEditing() || !qryEdicao->isEmpty())
+            ? CalculaIdadeMesAno(qryEdicao->fieldByName(QStringLiteral("NUM_MES_ANO_NASCIMENTO")).toString())
+            : QString();
     lblIdade->setText(idade.isEmpty() ? QString() : idade + QStringLiteral(" ano(s)"));
 }
 

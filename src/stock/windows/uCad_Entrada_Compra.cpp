@@ -3,6 +3,8 @@
 #include "frame/CadastroModelo.h"
 #include "frame/Funcoes.h"
 #include "frame/global.h"
+#include "frame/windows/EditoresCadastro.h"
+#include "frame/windows/FiltroEventos.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
@@ -12,8 +14,6 @@
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/PintaLinhaGrid.h"
-#include "frame/windows/EditoresCadastro.h"
-#include "frame/windows/FiltroEventos.h"
 #include "registers/windows/uLocalizarProdutoEntrada.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/Estoque.h"
@@ -27,9 +27,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
@@ -96,19 +96,17 @@ TfCad_Entrada_Compra::TfCad_Entrada_Compra(QWidget *parent, const TipoEntrada &t
             }));
 }
 
-TfCad_Entrada_Compra::~TfCad_Entrada_Compra()
-{
-    EncerraFiltros();
-}
+TfCad_Entrada_Compra::~TfCad_Entrada_Compra() { EncerraFiltros(); }
 
 QDate TfCad_Entrada_Compra::DataRecebimentoLembrada() const { return m_controlador->rememberedDate(); }
 
 TfCad_Entrada_Compra *TfCad_Entrada_Compra::Abre(QWidget *pai, bool forcado)
 {
     const TipoEntrada &t = Compra();
-    return abreCadastro<TfCad_Entrada_Compra>(
-        pai, forcado, {t.titulo, QStringLiteral("NOTA_FISCAL"), QStringLiteral("SEQ_NOTA_FISCAL"), t.lista,
-                       QStringLiteral("fldNUM_NF")});
+    return abreCadastro<TfCad_Entrada_Compra>(pai, forcado,
+                                              {t.titulo, QStringLiteral("NOTA_FISCAL"),
+                                               QStringLiteral("SEQ_NOTA_FISCAL"), t.lista,
+                                               QStringLiteral("fldNUM_NF")});
 }
 
 // ---- Layout -----------------------------------------------------------------------------------------
@@ -208,6 +206,7 @@ void TfCad_Entrada_Compra::montaItens()
                                 QStringLiteral("Pesquisar Produto"));
     fldUnidadeMedida = new QComboBox(pnlItens);
     fldUnidadeMedida->setObjectName(QStringLiteral("fldUnidadeMedida"));
+    painelItem(qryProdutoNf, m_binderItem, fldUnidadeMedida, [this] { btnCancelarItemClick(); });
     fldDAT_VALIDADE = texto(QStringLiteral("fldDAT_VALIDADE"), QString(), 0);
     m_binderItem->bind(fldDAT_VALIDADE, QStringLiteral("DAT_VALIDADE"), MascaraData);
     fldDAT_VALIDADE->setToolTip(QStringLiteral("Informe a data de validade do produto"));
@@ -290,7 +289,8 @@ void TfCad_Entrada_Compra::montaItens()
             guarded([this](const QModelIndex &) { grideMovimentacaoDblClick(); }));
     connect(grideMovimentacao->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &atual, const QModelIndex &) {
-                if (atual.isValid() && qryMovimentacaoProduto->isOpen() && atual.row() != qryMovimentacaoProduto->recNo())
+                if (atual.isValid() && qryMovimentacaoProduto->isOpen()
+                    && atual.row() != qryMovimentacaoProduto->recNo())
                     qryMovimentacaoProduto->setRecNo(atual.row());
             });
     connect(qryProdutoNf, &Dataset::stateChanged, this, guarded([this] { dtsProdutoNfStateChange(); }));
@@ -351,9 +351,7 @@ void TfCad_Entrada_Compra::montaPesquisa()
     connect(udDAT_NF, &QComboBox::activated, this, guarded([this](int) { actPesquisarExecute(); }));
 
     ColunasPesquisa = colunas(m_tipo.colunasPesquisa);
-    modeloPesquisa->formataTexto = [](const QString &campo, const QString &texto) {
-        return campo.compare(QLatin1String("NUM_CPF_CNPJ"), Qt::CaseInsensitive) == 0 ? FormataCPFCNPJ(texto) : texto;
-    };
+    pesquisaComCpfCnpjFormatado();
 }
 
 void TfCad_Entrada_Compra::FormShow()
@@ -372,19 +370,6 @@ qint64 TfCad_Entrada_Compra::seqNota() const
 }
 
 bool TfCad_Entrada_Compra::itemEditando() const { return qryProdutoNf->isEditing(); }
-
-void TfCad_Entrada_Compra::guardaItemInicial()
-{
-    m_itemInicial = valoresEmEdicao(*qryProdutoNf);
-    m_unidadeInicial = fldUnidadeMedida->currentData();
-}
-
-bool TfCad_Entrada_Compra::itemDigitado()
-{
-    return itemEditando()
-           && (digitadoDesde(*m_binderItem, *qryProdutoNf, m_itemInicial)
-               || fldUnidadeMedida->currentData() != m_unidadeInicial);
-}
 
 QString TfCad_Entrada_Compra::calc_num_cnpj() const { return fldCNPJ->text(); }
 QString TfCad_Entrada_Compra::calc_nom_pessoa_juridica() const { return fldNomeEmitente->text(); }
@@ -540,9 +525,9 @@ bool TfCad_Entrada_Compra::actGravarExecute()
         return false;
     }
     const qint64 seq = seqNota();
-    const QString duplicada =
-        NotaDuplicada(qryEdicao->database(), CodigoMovimento, qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong(),
-                      seq, qryEdicao->fieldByName(QStringLiteral("NUM_NF")).toString());
+    const QString duplicada = NotaDuplicada(qryEdicao->database(), CodigoMovimento,
+                                            qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong(), seq,
+                                            qryEdicao->fieldByName(QStringLiteral("NUM_NF")).toString());
     if (!duplicada.isEmpty() && !Confirma(MsgNotaDuplicada(duplicada))) {
         semErro([this] { fldNUM_NF->setFocus(); });
         return false;
@@ -556,7 +541,7 @@ bool TfCad_Entrada_Compra::actGravarExecute()
         if (!m_controlador->saveHeader([this] { return TfCad_Modelo::actGravarExecute(); }).saved)
             return false;
     } catch (const Abort &) {
-        return false;   // refused before the post (its box was shown); the header stays in edit
+        return false; // refused before the post (its box was shown); the header stays in edit
     } catch (const Error &e) {
         if (!dynamic_cast<const BooksRefusal *>(&e))
             throw;
@@ -652,7 +637,8 @@ void TfCad_Entrada_Compra::gridePesquisaDblClick()
 void TfCad_Entrada_Compra::btnNovoItemClick()
 {
     if (Transmitido) {
-        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), CadastroModelo::MsgJaTransmitido);
+        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
+                                    CadastroModelo::MsgJaTransmitido);
         return;
     }
     const qint64 seq = seqNota();
@@ -669,7 +655,6 @@ void TfCad_Entrada_Compra::btnNovoItemClick()
     m_loteAntigo.clear();
     EscondeBotoes();
     btnLocalizarProdutoClick();
-    // The medicine picked on the way in is not typing, as the issuer picked by Novo is not.
     guardaItemInicial();
 }
 
@@ -687,8 +672,9 @@ void TfCad_Entrada_Compra::btnLocalizarProdutoClick()
     if (picker.Resultado == 1 && escolhido.SEQ_PRODUTO > 0 && qryProdutoNf->isEditing()) {
         qryProdutoNf->setFieldValue(QStringLiteral("SEQ_PRODUTO"), escolhido.SEQ_PRODUTO);
         // The product keeps the unit it has; one it lacks is chosen here and written to it.
-        const int i = escolhido.COD_UNIDADE_MEDIDA.isNull() ? -1
-                                                            : fldUnidadeMedida->findData(escolhido.COD_UNIDADE_MEDIDA.toInt());
+        const int i = escolhido.COD_UNIDADE_MEDIDA.isNull()
+                          ? -1
+                          : fldUnidadeMedida->findData(escolhido.COD_UNIDADE_MEDIDA.toInt());
         if (i >= 0) {
             fldUnidadeMedida->setCurrentIndex(i);
             fldUnidadeMedida->setEnabled(false);
@@ -704,7 +690,8 @@ void TfCad_Entrada_Compra::btnLocalizarProdutoClick()
 
 void TfCad_Entrada_Compra::grideMovimentacaoDblClick()
 {
-    if (!pnlDetalhe->isEnabled() || itemEditando() || !qryMovimentacaoProduto->isOpen() || qryMovimentacaoProduto->isEmpty())
+    if (!pnlDetalhe->isEnabled() || itemEditando() || !qryMovimentacaoProduto->isOpen()
+        || qryMovimentacaoProduto->isEmpty())
         return;
     const QVariant chave = qryMovimentacaoProduto->fieldByName(QStringLiteral("SEQ_NOTA_FISCAL_ITEM"));
     if (chave.isNull() || chave.toLongLong() <= 0)
@@ -816,7 +803,8 @@ bool TfCad_Entrada_Compra::btnGravarItemClick()
 void TfCad_Entrada_Compra::btnExcluirItemClick()
 {
     if (Transmitido) {
-        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"), CadastroModelo::MsgJaTransmitido);
+        Dialogs::instance().message(Dialogs::Icon::Information, QStringLiteral("QUIVAREL"),
+                                    CadastroModelo::MsgJaTransmitido);
         return;
     }
     if (itemEditando() || !qryMovimentacaoProduto->isOpen() || qryMovimentacaoProduto->isEmpty())
@@ -825,7 +813,8 @@ void TfCad_Entrada_Compra::btnExcluirItemClick()
     const QString lote = qryMovimentacaoProduto->fieldByName(QStringLiteral("NUM_LOTE_PRODUTO")).toString();
     const int quantidade = qryMovimentacaoProduto->fieldByName(QStringLiteral("QTD_PRODUTO")).toInt();
     const QDate data = qryEdicao->fieldByName(QStringLiteral("DAT_OPERACAO")).toDate();
-    if (!VerificaEstoque(produto, lote, quantidade, 0, false, data.isValid() ? QDateTime(data, QTime(0, 0)) : QDateTime())) {
+    if (!VerificaEstoque(produto, lote, quantidade, 0, false,
+                         data.isValid() ? QDateTime(data, QTime(0, 0)) : QDateTime())) {
         Informa(MsgExclusaoItemNegativa, Caption);
         return;
     }
@@ -869,29 +858,13 @@ bool TfCad_Entrada_Compra::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
         btnGravarItemClick();
         return true;
     }
-    if (key == Qt::Key_Escape && itemEditando()) {
-        // Esc is easily pressed: a typed item goes only when the user says so, as a typed header does.
-        if (!itemDigitado() || Confirma(CadastroModelo::MsgDescartaDigitacao))
-            btnCancelarItemClick();
-        return true;
-    }
     return TfCad_Modelo::FormKeyUp(key, modifiers);
 }
 
 void TfCad_Entrada_Compra::closeEvent(QCloseEvent *event)
 {
-    // A typed item is not thrown away without a word either: one question for it and the header,
-    // asked before anything is cancelled, so that "Não" keeps both as typed. Agreed, the header's
-    // typing goes too, and the base has nothing left to ask.
-    if (isVisible() && (itemDigitado() || haDigitacaoNaoGravada())) {
-        if (!Confirma(CadastroModelo::MsgDescartaAlteracoes)) {
-            event->ignore();
-            return;
-        }
-        semErro([this] { qryEdicao->cancel(); });
-    }
-    semErro([this] { qryProdutoNf->cancel(); });
-    qryProdutoNf->close();
-    qryMovimentacaoProduto->close();
+    // The base asks about the typed item and header, and cancels and closes the item.
     TfCad_Modelo::closeEvent(event);
+    if (event->isAccepted())
+        qryMovimentacaoProduto->close();
 }

@@ -110,10 +110,6 @@ private:
     void bloqueiaTransmitido(bool bloquear);
     bool itemEditando() const;
     qint64 seqNota() const;
-    // The open item as it stood once begun or opened (its unit, bound to no field, beside it), and
-    // whether it was typed into since.
-    void guardaItemInicial();
-    bool itemDigitado();
 
     const entrada::TipoEntrada &m_tipo;
     FieldBinder *m_binderItem = nullptr;
@@ -122,6 +118,4 @@ private:
     std::unique_ptr<MovementNoteController> m_controlador;
     QString m_loteAntigo;
     bool m_loteMaiusculo = true;
-    QVariantList m_itemInicial;
-    QVariant m_unidadeInicial;
 };

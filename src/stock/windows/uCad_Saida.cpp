@@ -4,13 +4,13 @@
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "frame/windows/EditoresCadastro.h"
+#include "frame/windows/FiltroEventos.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/widgets/DatasetModel.h"
-#include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/FieldBinder.h"
-#include "frame/windows/FiltroEventos.h"
+#include "platform/widgets/LarguraColunas.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "stock/windows/ComponentesSaida.h"
 
@@ -35,19 +35,21 @@ const QString Lote = QStringLiteral("NUM_LOTE_PRODUTO");
 const QString Quantidade = QStringLiteral("QTD_PRODUTO");
 
 // The note's items with what the grid shows of their product.
-const QString SqlItens = QStringLiteral(
-    "SELECT I.*, P.DES_PRODUTO || ' ' || ifnull(P.DES_APRESENTACAO, '') AS PRODUTO_APRESENTACAO, "
-    "P.DES_PRODUTO, P.DES_APRESENTACAO, P.NUM_REG_MIN_SAUDE, P.COD_UNIDADE_MEDIDA, U.DES_UNIDADE_MEDIDA, "
-    ) + saida::SqlClasseTerapeutica + QStringLiteral(" "
-    "FROM NOTA_FISCAL_ITEM I JOIN PRODUTO P ON P.SEQ_PRODUTO = I.SEQ_PRODUTO "
-    "LEFT JOIN UNIDADE_MEDIDA U ON U.COD_UNIDADE_MEDIDA = P.COD_UNIDADE_MEDIDA "
-    "WHERE I.SEQ_NOTA_FISCAL = :SEQ_NOTA_FISCAL ORDER BY I.SEQ_NOTA_FISCAL_ITEM");
+const QString SqlItens =
+    QStringLiteral(
+        "SELECT I.*, P.DES_PRODUTO || ' ' || ifnull(P.DES_APRESENTACAO, '') AS PRODUTO_APRESENTACAO, "
+        "P.DES_PRODUTO, P.DES_APRESENTACAO, P.NUM_REG_MIN_SAUDE, P.COD_UNIDADE_MEDIDA, U.DES_UNIDADE_MEDIDA, ")
+    + saida::SqlClasseTerapeutica
+    + QStringLiteral(" "
+                     "FROM NOTA_FISCAL_ITEM I JOIN PRODUTO P ON P.SEQ_PRODUTO = I.SEQ_PRODUTO "
+                     "LEFT JOIN UNIDADE_MEDIDA U ON U.COD_UNIDADE_MEDIDA = P.COD_UNIDADE_MEDIDA "
+                     "WHERE I.SEQ_NOTA_FISCAL = :SEQ_NOTA_FISCAL ORDER BY I.SEQ_NOTA_FISCAL_ITEM");
 
 // A return's list: no view holds it, so the notes are read with their destination here.
-const QString ListaDevolucao = QStringLiteral(
-    "(SELECT N.*, P.NUM_CPF_CNPJ, P.NOM_PESSOA, T.DES_TIPO_OPERACAO_NF FROM NOTA_FISCAL N "
-    "JOIN TIPO_OPERACAO_NF T ON T.COD_TIPO_OPERACAO_NF = N.COD_TIPO_OPERACAO_NF "
-    "LEFT JOIN PESSOA P ON P.NUM_PESSOA = N.NUM_PESSOA) DEVOLUCOES");
+const QString ListaDevolucao =
+    QStringLiteral("(SELECT N.*, P.NUM_CPF_CNPJ, P.NOM_PESSOA, T.DES_TIPO_OPERACAO_NF FROM NOTA_FISCAL N "
+                   "JOIN TIPO_OPERACAO_NF T ON T.COD_TIPO_OPERACAO_NF = N.COD_TIPO_OPERACAO_NF "
+                   "LEFT JOIN PESSOA P ON P.NUM_PESSOA = N.NUM_PESSOA) DEVOLUCOES");
 
 // Abandons the header's post without a message of its own (it has shown one).
 class PostAbandonado : public Error
@@ -79,13 +81,14 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
 {
     CodigoMovimento = QLatin1String(Tipo.codigo);
     TipoMovimento = Tipo.tipo;
-    FiltroPesquisa = QStringLiteral("COD_TIPO_OPERACAO_NF = '%1'").arg(CodigoMovimento);   // our own constant
+    FiltroPesquisa = QStringLiteral("COD_TIPO_OPERACAO_NF = '%1'").arg(CodigoMovimento); // our own constant
     OrdemPesquisa = QLatin1String(movementWindowKind(CodigoMovimento)->searchOrder);
 
     qryMovimentacaoProduto = new Dataset(this);
     qryMovimentacaoProduto->setSql(SqlItens);
     qryProdutoNf = new Dataset(this);
-    qryProdutoNf->setSql(QStringLiteral("SELECT * FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL_ITEM = :SEQ_NOTA_FISCAL_ITEM"));
+    qryProdutoNf->setSql(
+        QStringLiteral("SELECT * FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL_ITEM = :SEQ_NOTA_FISCAL_ITEM"));
     qryProdutoNf->setUpdateTable(QStringLiteral("NOTA_FISCAL_ITEM"), ChaveItem);
     m_nota = Tipo.tipo ? std::make_unique<MovementNoteController>(*Tipo.tipo, *qryEdicao, qryProdutoNf)
                        : std::make_unique<MovementNoteController>(CodigoMovimento, *qryEdicao, qryProdutoNf);
@@ -137,6 +140,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     cbxUnidade = new QComboBox(pnlItens);
     cbxUnidade->setObjectName(QStringLiteral("cbxUnidade"));
     saida::preencheUnidades(cbxUnidade);
+    painelItem(qryProdutoNf, m_itemBinder, cbxUnidade, [this] { CancelarItem(); });
     grdItens = new QTableView(pnlItens);
     grdItens->setObjectName(QStringLiteral("grdItens"));
     grdItens->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -200,6 +204,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
                        {QStringLiteral("NOM_PESSOA"), QStringLiteral("Emissor"), 280},
                        {QStringLiteral("DES_TIPO_OPERACAO_NF"), QStringLiteral("Operação"), 160},
                        {QStringLiteral("ID_NFE"), QStringLiteral("NFe"), 200}};
+    pesquisaComCpfCnpjFormatado();
 
     // Events.
     connect(btnDestino, &QToolButton::clicked, this, guarded([this](bool) { PesquisaDestino(); }));
@@ -211,7 +216,8 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     connect(grdItens, &QTableView::doubleClicked, this, guarded([this](const QModelIndex &) { AbreItem(); }));
     (new FiltroEventos(this, [this](QObject *obj, QEvent *e) {
         if (obj == fldProduto && e->type() == QEvent::FocusIn)
-            QMetaObject::invokeMethod(this, [this] { focusNextChild(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { focusNextChild(); }, Qt::QueuedConnection);
         if (obj == fldProduto && e->type() == QEvent::MouseButtonPress)
             guarded([this] { LocalizaProduto(); })();
         if (obj == grdItens && e->type() == QEvent::KeyPress) {
@@ -245,10 +251,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     atualizaBotoesItem();
 }
 
-TfCad_Saida::~TfCad_Saida()
-{
-    EncerraFiltros();
-}
+TfCad_Saida::~TfCad_Saida() { EncerraFiltros(); }
 
 TfCad_Saida_Transferencia *TfCad_Saida_Transferencia::Abre(QWidget *pai, bool forcado)
 {
@@ -381,7 +384,8 @@ void TfCad_Saida::gridePesquisaDblClick()
 
 void TfCad_Saida::PesquisaDestino()
 {
-    const qint64 pessoa = saida::pesquisaPessoaJuridica(this, QStringLiteral("FIL"), QString::fromUtf8(Tipo.tituloPesquisa));
+    const qint64 pessoa =
+        saida::pesquisaPessoaJuridica(this, QStringLiteral("FIL"), QString::fromUtf8(Tipo.tituloPesquisa));
     if (pessoa <= 0)
         return;
     if (!qryEdicao->isEditing())
@@ -394,9 +398,9 @@ void TfCad_Saida::PesquisaDestino()
 void TfCad_Saida::mostraDestino()
 {
     const bool temRegistro = qryEdicao->isOpen() && (qryEdicao->isEditing() || !qryEdicao->isEmpty());
-    const saida::Destino d = saida::destino(qryEdicao->database(),
-                                            temRegistro ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() : 0,
-                                            Tipo.soFiliais);
+    const saida::Destino d = saida::destino(
+        qryEdicao->database(), temRegistro ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() : 0,
+        Tipo.soFiliais);
     fldCnpjDestino->setText(d.cnpj.isEmpty() ? QString() : FormataCPFCNPJ(d.cnpj));
     fldNomeDestino->setText(d.nome);
 }
@@ -430,7 +434,8 @@ void TfCad_Saida::atualizaBotoesItem()
 
 void TfCad_Saida::mostraProduto()
 {
-    const saida::ProdutoSaida p = saida::produto(qryEdicao->database(), qryProdutoNf->fieldByName(Produto).toLongLong());
+    const saida::ProdutoSaida p =
+        saida::produto(qryEdicao->database(), qryProdutoNf->fieldByName(Produto).toLongLong());
     fldProduto->setText(p.texto);
     if (p.existe)
         saida::mostraUnidade(cbxUnidade, p.unidade, true);
@@ -453,6 +458,7 @@ void TfCad_Saida::NovoItem()
     fldProduto->setText(saida::textoProduto({}, {}));
     atualizaBotoesItem();
     LocalizaProduto();
+    guardaItemInicial();
 }
 
 void TfCad_Saida::AbreItem()
@@ -470,6 +476,7 @@ void TfCad_Saida::AbreItem()
     mostraProduto();
     atualizaBotoesItem();
     fldLote->setFocus();
+    guardaItemInicial();
 }
 
 void TfCad_Saida::LocalizaProduto()

@@ -5,24 +5,25 @@
 #include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "frame/windows/EditoresCadastro.h"
+#include "frame/windows/FiltroEventos.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "platform/net/Soap.h"
 #include "platform/widgets/DatasetModel.h"
-#include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/FieldBinder.h"
+#include "platform/widgets/LarguraColunas.h"
 #include "platform/widgets/PintaLinhaGrid.h"
 #include "registers/windows/uLocalizarCID.h"
 #include "registers/windows/uLocalizarProduto.h"
-#include "platform/net/Soap.h"
-#include "frame/windows/FiltroEventos.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,7 +34,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QFile>
 #include <QTimer>
 #include <QToolButton>
 
@@ -104,7 +104,8 @@ QString listaFixa(std::initializer_list<std::pair<const char *, const char *>> l
 {
     QStringList partes;
     for (const auto &[codigo, texto] : linhas)
-        partes << QStringLiteral("SELECT '%1' AS CODIGO, '%2' AS TEXTO").arg(QString::fromUtf8(codigo), QString::fromUtf8(texto));
+        partes << QStringLiteral("SELECT '%1' AS CODIGO, '%2' AS TEXTO")
+                      .arg(QString::fromUtf8(codigo), QString::fromUtf8(texto));
     return partes.join(QStringLiteral(" UNION ALL "));
 }
 } // namespace
@@ -122,7 +123,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
                                                "ORDER BY SEQ_TIPO_RECEITUARIO"),
                                 QStringLiteral("SEQ_TIPO_RECEITUARIO"), QStringLiteral("DES_TIPO_RECEITUARIO"));
     fldTipoReceituario->setMaxVisibleItems(10);
-    fldNUM_NF = campoTexto(QStringLiteral("fldNUM_NF"), QStringLiteral("NUM_NF"), 12, QStringLiteral(">aaaaaaaaaaaa;0; "));
+    fldNUM_NF =
+        campoTexto(QStringLiteral("fldNUM_NF"), QStringLiteral("NUM_NF"), 12, QStringLiteral(">aaaaaaaaaaaa;0; "));
     fldDAT_OPERACAO = campoTexto(QStringLiteral("fldDAT_OPERACAO"), QStringLiteral("DAT_OPERACAO"));
     fldSEQ_TIPO_USO_PRODUTO = lookup(QStringLiteral("fldSEQ_TIPO_USO_PRODUTO"), QStringLiteral("SEQ_TIPO_USO_PRODUTO"),
                                      QStringLiteral("SELECT * FROM TIPO_USO_PRODUTO ORDER BY SEQ_TIPO_USO_PRODUTO"),
@@ -136,15 +138,18 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     fldCALC_NUM_DOCUMENTO_PRESCRITOR = somenteLeitura(abaEdicao, "fldCALC_NUM_DOCUMENTO_PRESCRITOR");
     DBEdit4 = somenteLeitura(abaEdicao, "DBEdit4");
 
-    linha({QStringLiteral("Tipo de Receituário"), fldTipoReceituario, true}, {QStringLiteral("Nº Notificação"), fldNUM_NF});
+    linha({QStringLiteral("Tipo de Receituário"), fldTipoReceituario, true},
+          {QStringLiteral("Nº Notificação"), fldNUM_NF});
     linha({QStringLiteral("Data Prescrição"), fldDAT_OPERACAO, true},
           {QStringLiteral("Tipo de Uso"), fldSEQ_TIPO_USO_PRODUTO, true});
-    lblAjudaPrescritor = ajudaVerde(abaEdicao, QStringLiteral("Digite o 1º nome/Doc e pressione a barra de espaço para pesquisar"));
+    lblAjudaPrescritor =
+        ajudaVerde(abaEdicao, QStringLiteral("Digite o 1º nome/Doc e pressione a barra de espaço para pesquisar"));
     QWidget *prescritor = emLinha(abaEdicao, {edtNOM_PRESCRITOR, btnPesquisarEmitente, lblAjudaPrescritor});
     linha({QStringLiteral("Prescritor"), prescritor});
     if (QLabel *r = rotuloDe(prescritor))
         r->setStyleSheet(QStringLiteral("color: red"));
-    linha({QStringLiteral("Nº Documento"), fldCALC_NUM_DOCUMENTO_PRESCRITOR}, {QStringLiteral("Órgão Expedidor"), DBEdit4});
+    linha({QStringLiteral("Nº Documento"), fldCALC_NUM_DOCUMENTO_PRESCRITOR},
+          {QStringLiteral("Órgão Expedidor"), DBEdit4});
 
     pc = new QTabWidget(abaEdicao);
     pc->setObjectName(QStringLiteral("pc"));
@@ -171,7 +176,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     {
         auto *g = new QGridLayout(tbsComprador);
         g->addWidget(RotuloCampo(tbsComprador, QStringLiteral("Nome"), edtNOM_COMPRADOR), 0, 0);
-        g->addWidget(emLinha(tbsComprador, {edtNOM_COMPRADOR, btnPesquisarComprador, btnLimparDadosComprador}), 0, 1, 1, 5);
+        g->addWidget(emLinha(tbsComprador, {edtNOM_COMPRADOR, btnPesquisarComprador, btnLimparDadosComprador}), 0, 1, 1,
+                     5);
         lblDocumentoComprador = RotuloCampo(tbsComprador, QStringLiteral("Nº Documento"), fldDocumentoComprador);
         g->addWidget(lblDocumentoComprador, 1, 0);
         g->addWidget(fldDocumentoComprador, 1, 1);
@@ -183,18 +189,19 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
         data->setStyleSheet(QStringLiteral("color: red"));
         g->addWidget(data, 2, 0);
         g->addWidget(fldDAT_NF, 2, 1);
-        lblAjudaComprador = ajudaVerde(tbsComprador, QStringLiteral("Digite o 1º nome e pressione a barra de espaço para pesquisar"));
+        lblAjudaComprador =
+            ajudaVerde(tbsComprador, QStringLiteral("Digite o 1º nome e pressione a barra de espaço para pesquisar"));
         g->addWidget(lblAjudaComprador, 2, 2, 1, 4);
     }
 
     fldNomePaciente = campoTexto(QStringLiteral("fldNomePaciente"), QStringLiteral("NOM_PACIENTE"), 100);
     fldIdadePaciente = campoTexto(QStringLiteral("fldIdadePaciente"), QStringLiteral("NUM_IDADE_PACIENTE"), 3);
-    fldUnidadeIdade = lookup(QStringLiteral("memIdade"), QStringLiteral("COD_UNIDADE_IDADE_PACIENTE"),
-                             listaFixa({{"1", "Ano(s)"}, {"2", "Mês(es)"}}), QStringLiteral("CODIGO"),
-                             QStringLiteral("TEXTO"));
-    fldSexo = lookup(QStringLiteral("memSexo"), QStringLiteral("COD_SEXO_PACIENTE"),
-                     listaFixa({{"1", "Masculino"}, {"2", "Feminino"}}), QStringLiteral("CODIGO"),
-                     QStringLiteral("TEXTO"));
+    fldUnidadeIdade =
+        lookup(QStringLiteral("memIdade"), QStringLiteral("COD_UNIDADE_IDADE_PACIENTE"),
+               listaFixa({{"1", "Ano(s)"}, {"2", "Mês(es)"}}), QStringLiteral("CODIGO"), QStringLiteral("TEXTO"));
+    fldSexo =
+        lookup(QStringLiteral("memSexo"), QStringLiteral("COD_SEXO_PACIENTE"),
+               listaFixa({{"1", "Masculino"}, {"2", "Feminino"}}), QStringLiteral("CODIGO"), QStringLiteral("TEXTO"));
     fldNUM_CID_PACIENTE = campoTexto(QStringLiteral("fldNUM_CID_PACIENTE"), QStringLiteral("NUM_CID_PACIENTE"), 4,
                                      QStringLiteral(">aaaa;0; "));
     fldDES_CID = somenteLeitura(tbsPaciente, "fldDES_CID");
@@ -217,9 +224,10 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     }
 
     // ---- Items --------------------------------------------------------------------------------
-    auto *titulo = new QLabel(QStringLiteral("Itens da Receita  <font color=green>( Para habilitar o cadastro de ítens, "
-                                             "grave os dados do receituário primeiro. )</font>"),
-                              abaEdicao);
+    auto *titulo =
+        new QLabel(QStringLiteral("Itens da Receita  <font color=green>( Para habilitar o cadastro de ítens, "
+                                  "grave os dados do receituário primeiro. )</font>"),
+                   abaEdicao);
     linha(titulo);
     pnlItens = new QWidget(abaEdicao);
     pnlItens->setObjectName(QStringLiteral("pnlItens"));
@@ -230,7 +238,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     qryMovimentacaoProduto->setSql(QStringLiteral("SELECT * FROM vw_nota_fiscal_item WHERE SEQ_NOTA_FISCAL = "
                                                   ":SEQ_NOTA_FISCAL ORDER BY SEQ_NOTA_FISCAL_ITEM"));
     qryProdutoNf = new Dataset(this);
-    qryProdutoNf->setSql(QStringLiteral("SELECT * FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL_ITEM = :SEQ_NOTA_FISCAL_ITEM"));
+    qryProdutoNf->setSql(
+        QStringLiteral("SELECT * FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL_ITEM = :SEQ_NOTA_FISCAL_ITEM"));
     qryProdutoNf->setUpdateTable(QStringLiteral("NOTA_FISCAL_ITEM"), QStringLiteral("SEQ_NOTA_FISCAL_ITEM"));
     qryProdutoNf->beforePost = [](Dataset &ds) {
         ds.setFieldValue(QStringLiteral("NUM_LOTE_PRODUTO"),
@@ -256,6 +265,7 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     btnLocalizarProduto = botaoPesquisa(pnlItens, "btnLocalizarProduto", QStringLiteral("Pesquisar Produto"));
     fldUnidadeMedida = new QComboBox(pnlItens);
     fldUnidadeMedida->setObjectName(QStringLiteral("fldUnidadeMedida"));
+    painelItem(qryProdutoNf, m_binderItem, fldUnidadeMedida, [this] { btnCancelarItemClick(); });
     {
         QSqlQuery q = qryEdicao->database().exec(QStringLiteral(
             "SELECT COD_UNIDADE_MEDIDA, DES_UNIDADE_MEDIDA FROM UNIDADE_MEDIDA WHERE TIP_UNIDADE_MEDIDA = 'M' "
@@ -314,7 +324,9 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     {
         auto *g = new QGridLayout(pnlItens);
         g->setContentsMargins(0, 0, 0, 0);
-        auto rot = [this](const QString &t, QWidget *w, bool obrigatorio) { return RotuloCampo(pnlItens, t, w, obrigatorio); };
+        auto rot = [this](const QString &t, QWidget *w, bool obrigatorio) {
+            return RotuloCampo(pnlItens, t, w, obrigatorio);
+        };
         g->addWidget(emLinha(pnlItens, {btnNovoItem, btnGravarItem, btnExcluirItem, btnCancelarItem}), 0, 0, 1, 6);
         g->addWidget(rot(QStringLiteral("Nome do Medicamento"), fldNomeMedicamento, true), 1, 0);
         g->addWidget(emLinha(pnlItens, {fldNomeMedicamento, btnLocalizarProduto}), 1, 1, 1, 3);
@@ -423,7 +435,12 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
                        {QStringLiteral("DES_TIPO_RECEITUARIO"), QStringLiteral("Tipo Receituário"), 200}};
 
     // ---- Wiring -------------------------------------------------------------------------------
-    connect(qryEdicao, &Dataset::recordChanged, this, [this] { semErro([this] { calculaCampos(); abreItens(); }); });
+    connect(qryEdicao, &Dataset::recordChanged, this, [this] {
+        semErro([this] {
+            calculaCampos();
+            abreItens();
+        });
+    });
     connect(qryEdicao, &Dataset::fieldChanged, this, [this](const QString &campo) {
         if (campo.compare(QLatin1String("NUM_PESSOA"), Qt::CaseInsensitive) == 0
             || campo.compare(QLatin1String("NUM_PESSOA_CLIENTE"), Qt::CaseInsensitive) == 0
@@ -461,8 +478,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
             return true;
         }
         // Typing in the buyer's box forgets the buyer chosen and the patient filled from it.
-        if (!prescritor && !qryEdicao->fieldByName(campo).isNull() && !tecla->text().isEmpty()
-            && k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Return && k != Qt::Key_Enter) {
+        if (!prescritor && !qryEdicao->fieldByName(campo).isNull() && !tecla->text().isEmpty() && k != Qt::Key_Tab
+            && k != Qt::Key_Backtab && k != Qt::Key_Return && k != Qt::Key_Enter) {
             const QString texto = caixa->text();
             guarded([this] { limpaComprador(); })();
             caixa->setText(texto);
@@ -494,7 +511,8 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
         t->hide();
         return t;
     };
-    dbgACPrescritor = criaLista(QStringLiteral("dbgACPrescritor"), {QStringLiteral("Prescritor"), QStringLiteral("Documento")});
+    dbgACPrescritor =
+        criaLista(QStringLiteral("dbgACPrescritor"), {QStringLiteral("Prescritor"), QStringLiteral("Documento")});
     dbgACComprador = criaLista(QStringLiteral("dbgACComprador"), {QStringLiteral("Nome")});
     connect(edtNOM_PRESCRITOR, &QLineEdit::textEdited, this, acao([this] { buscaIncremental(true); }));
     connect(edtNOM_COMPRADOR, &QLineEdit::textEdited, this, acao([this] { buscaIncremental(false); }));
@@ -542,9 +560,11 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
             if (alvo == fldDES_CID)
                 btnPesquisaCID->click();
             else if (alvo == fldDAT_OPERACAO) {
-                if (qryEdicao->state() == Dataset::State::Insert && qryEdicao->fieldByName(QStringLiteral("DAT_OPERACAO")).isNull())
+                if (qryEdicao->state() == Dataset::State::Insert
+                    && qryEdicao->fieldByName(QStringLiteral("DAT_OPERACAO")).isNull())
                     guarded([this] {
-                        qryEdicao->setFieldValue(QStringLiteral("DAT_OPERACAO"), qryEdicao->fieldByName(QStringLiteral("DAT_NF")));
+                        qryEdicao->setFieldValue(QStringLiteral("DAT_OPERACAO"),
+                                                 qryEdicao->fieldByName(QStringLiteral("DAT_NF")));
                     })();
                 return false;
             } else if (qryEdicao->isEditing())
@@ -574,8 +594,11 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
             const int k = static_cast<QKeyEvent *>(event)->key();
             return k == Qt::Key_Minus || k == Qt::Key_Plus;
         }
-        if (event->type() == QEvent::FocusOut && qryEdicao->isEditing() && fldIdadePaciente->text().trimmed().toInt() > 12)
-            guarded([this] { qryEdicao->setFieldValue(QStringLiteral("COD_UNIDADE_IDADE_PACIENTE"), QStringLiteral("1")); })();
+        if (event->type() == QEvent::FocusOut && qryEdicao->isEditing()
+            && fldIdadePaciente->text().trimmed().toInt() > 12)
+            guarded([this] {
+                qryEdicao->setFieldValue(QStringLiteral("COD_UNIDADE_IDADE_PACIENTE"), QStringLiteral("1"));
+            })();
         return false;
     }))->observa(fldIdadePaciente);
     connect(pc, &QTabWidget::currentChanged, this, [this] { pintaRotulosPaciente(); });
@@ -602,14 +625,15 @@ void TfCad_Saida_Venda::ligaTeclado()
     // The header in the order a prescription is read; the prescriber's document box is a stop, so
     // that leaving the prescriber's name by Tab is seen.
     fldCALC_NUM_DOCUMENTO_PRESCRITOR->setFocusPolicy(Qt::StrongFocus);
-    for (QToolButton *b : {btnPesquisarEmitente, btnPesquisarComprador, btnLimparDadosComprador, btnPesquisaCID,
-                           btnLocalizarProduto})
+    for (QToolButton *b :
+         {btnPesquisarEmitente, btnPesquisarComprador, btnLimparDadosComprador, btnPesquisaCID, btnLocalizarProduto})
         b->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> ordem{fldTipoReceituario, fldNUM_NF,        fldDAT_OPERACAO, fldSEQ_TIPO_USO_PRODUTO,
-                                 edtNOM_PRESCRITOR,  fldCALC_NUM_DOCUMENTO_PRESCRITOR, edtNOM_COMPRADOR,
-                                 fldDAT_NF,          fldNomePaciente,  fldIdadePaciente, fldUnidadeIdade,
-                                 fldSexo,            fldNUM_CID_PACIENTE, fldLote,       fldQuantidade,
-                                 fldQtdFornecida,    fldUsoProlongado, fldSerial};
+    const QList<QWidget *> ordem{fldTipoReceituario,      fldNUM_NF,         fldDAT_OPERACAO,
+                                 fldSEQ_TIPO_USO_PRODUTO, edtNOM_PRESCRITOR, fldCALC_NUM_DOCUMENTO_PRESCRITOR,
+                                 edtNOM_COMPRADOR,        fldDAT_NF,         fldNomePaciente,
+                                 fldIdadePaciente,        fldUnidadeIdade,   fldSexo,
+                                 fldNUM_CID_PACIENTE,     fldLote,           fldQuantidade,
+                                 fldQtdFornecida,         fldUsoProlongado,  fldSerial};
     for (int i = 1; i < ordem.size(); ++i)
         QWidget::setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -620,9 +644,8 @@ void TfCad_Saida_Venda::ligaTeclado()
     connect(pc, &QTabWidget::currentChanged, this, [this] {
         if (pc->currentWidget() != tbsPaciente || !qryEdicao->isEditing())
             return;
-        semErro([this] {
-            (fldNomePaciente->text().trimmed().isEmpty() ? fldNomePaciente : fldIdadePaciente)->setFocus();
-        });
+        semErro(
+            [this] { (fldNomePaciente->text().trimmed().isEmpty() ? fldNomePaciente : fldIdadePaciente)->setFocus(); });
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *agora) {
         if (!antes || !agora || agora->window() != window() || !qryEdicao->isEditing())
@@ -729,10 +752,7 @@ void TfCad_Saida_Venda::saidaDeCampo(QWidget *antes, QWidget *agora)
         depois([this] { vaiPara(Alvo::DataVenda); });
 }
 
-TfCad_Saida_Venda::~TfCad_Saida_Venda()
-{
-    EncerraFiltros();
-}
+TfCad_Saida_Venda::~TfCad_Saida_Venda() { EncerraFiltros(); }
 
 TfCad_Saida_Venda *TfCad_Saida_Venda::Abre(QWidget *pai, bool forcado)
 {
@@ -758,13 +778,15 @@ int TfCad_Saida_Venda::uso() const
 void TfCad_Saida_Venda::calculaCampos()
 {
     Database &db = qryEdicao->database();
-    const qint64 prescritor = qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() : 0;
+    const qint64 prescritor =
+        qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() : 0;
     const qint64 comprador =
         qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA_CLIENTE")).toLongLong() : 0;
     QString nome = SemPrescritor, documento = QStringLiteral("???"), conselho = QStringLiteral("???");
     if (prescritor > 0) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT NOM_PESSOA, NUM_DOCUMENTO, CRM_UF_NOME FROM VW_MEDICO WHERE NUM_PESSOA = ?"),
-                              {prescritor});
+        QSqlQuery q =
+            db.exec(QStringLiteral("SELECT NOM_PESSOA, NUM_DOCUMENTO, CRM_UF_NOME FROM VW_MEDICO WHERE NUM_PESSOA = ?"),
+                    {prescritor});
         if (q.next()) {
             nome = q.value(0).toString();
             documento = q.value(1).toString();
@@ -800,11 +822,12 @@ void TfCad_Saida_Venda::calculaCampos()
     fldOrgaoComprador->setText(orgao);
     fldTipoDocComprador->setText(tipoDoc);
 
-    const QString cid = qryEdicao->isOpen() ? qryEdicao->fieldByName(QStringLiteral("NUM_CID_PACIENTE")).toString().trimmed()
-                                            : QString();
-    fldDES_CID->setText(cid.isEmpty() ? QString()
-                                      : db.scalar(QStringLiteral("SELECT DES_CID FROM CID10 WHERE COD_CID = ?"), {cid})
-                                            .toString());
+    const QString cid = qryEdicao->isOpen()
+                            ? qryEdicao->fieldByName(QStringLiteral("NUM_CID_PACIENTE")).toString().trimmed()
+                            : QString();
+    fldDES_CID->setText(
+        cid.isEmpty() ? QString()
+                      : db.scalar(QStringLiteral("SELECT DES_CID FROM CID10 WHERE COD_CID = ?"), {cid}).toString());
 }
 
 void TfCad_Saida_Venda::abreItens()
@@ -826,7 +849,8 @@ void TfCad_Saida_Venda::mostraProduto()
     }
     QSqlQuery q = qryEdicao->database().exec(
         QStringLiteral("SELECT DES_PRODUTO, DES_APRESENTACAO FROM PRODUTO WHERE SEQ_PRODUTO = ?"), {produto});
-    fldNomeMedicamento->setText(q.next() ? q.value(0).toString() + u' ' + q.value(1).toString() : QStringLiteral("???"));
+    fldNomeMedicamento->setText(q.next() ? q.value(0).toString() + u' ' + q.value(1).toString()
+                                         : QStringLiteral("???"));
 }
 
 void TfCad_Saida_Venda::AtualizaBotoesItens()
@@ -840,8 +864,7 @@ void TfCad_Saida_Venda::AtualizaBotoesItens()
     btnCancelarItem->setEnabled(editandoItem);
     for (QWidget *w : std::initializer_list<QWidget *>{fldLote, fldQuantidade, fldQtdFornecida, btnLocalizarProduto})
         w->setEnabled(editandoItem);
-    QuantidadeAnteriorItem =
-        editandoItem ? qryProdutoNf->oldValue(QStringLiteral("QTD_PRODUTO")).toInt() : 0;
+    QuantidadeAnteriorItem = editandoItem ? qryProdutoNf->oldValue(QStringLiteral("QTD_PRODUTO")).toInt() : 0;
     const bool antimicrobiano = tipo() == TipoAntimicrobiano;
     lblUsoProlongado->setVisible(antimicrobiano);
     fldUsoProlongado->setVisible(antimicrobiano);
@@ -920,12 +943,24 @@ void TfCad_Saida_Venda::vaiPara(Alvo alvo)
 {
     semErro([&] {
         switch (alvo) {
-        case Alvo::NomePaciente: pc->setCurrentWidget(tbsPaciente); fldNomePaciente->setFocus(); break;
-        case Alvo::CidPaciente: pc->setCurrentWidget(tbsPaciente); fldNUM_CID_PACIENTE->setFocus(); break;
-        case Alvo::IdadePaciente: pc->setCurrentWidget(tbsPaciente); fldIdadePaciente->setFocus(); break;
+        case Alvo::NomePaciente:
+            pc->setCurrentWidget(tbsPaciente);
+            fldNomePaciente->setFocus();
+            break;
+        case Alvo::CidPaciente:
+            pc->setCurrentWidget(tbsPaciente);
+            fldNUM_CID_PACIENTE->setFocus();
+            break;
+        case Alvo::IdadePaciente:
+            pc->setCurrentWidget(tbsPaciente);
+            fldIdadePaciente->setFocus();
+            break;
         case Alvo::PesquisaPrescritor: PesquisaPrescritor(); break;
         case Alvo::PesquisaComprador: PesquisaComprador(); break;
-        case Alvo::DataVenda: pc->setCurrentWidget(tbsComprador); fldDAT_NF->setFocus(); break;
+        case Alvo::DataVenda:
+            pc->setCurrentWidget(tbsComprador);
+            fldDAT_NF->setFocus();
+            break;
         case Alvo::DataPrescricao: fldDAT_OPERACAO->setFocus(); break;
         case Alvo::AbaComprador: pc->setCurrentWidget(tbsComprador); break;
         case Alvo::TipoReceituario: fldTipoReceituario->setFocus(); break;
@@ -1211,8 +1246,8 @@ void TfCad_Saida_Venda::limpaComprador()
 {
     if (!qryEdicao->isEditing())
         return;
-    for (const char *campo : {"NUM_PESSOA_CLIENTE", "NOM_PACIENTE", "NUM_IDADE_PACIENTE",
-                              "COD_UNIDADE_IDADE_PACIENTE", "COD_SEXO_PACIENTE", "NUM_CID_PACIENTE"})
+    for (const char *campo : {"NUM_PESSOA_CLIENTE", "NOM_PACIENTE", "NUM_IDADE_PACIENTE", "COD_UNIDADE_IDADE_PACIENTE",
+                              "COD_SEXO_PACIENTE", "NUM_CID_PACIENTE"})
         if (!qryEdicao->fieldByName(QLatin1String(campo)).isNull())
             qryEdicao->setFieldValue(QLatin1String(campo), QVariant());
 }
@@ -1237,6 +1272,7 @@ void TfCad_Saida_Venda::btnNovoItemClick()
         fldSerial->setFocus();
     else
         btnLocalizarProdutoClick();
+    guardaItemInicial();
 }
 
 void TfCad_Saida_Venda::fldSerialEnter()
@@ -1346,6 +1382,7 @@ void TfCad_Saida_Venda::grideMovimentacaoDblClick()
     fldUsoProlongado->setEnabled(qryProdutoNf->fieldByName(QStringLiteral("SIT_USO_PROLONGADO")).toString()
                                  != QLatin1String("S"));
     EscondeBotoes();
+    guardaItemInicial();
 }
 
 void TfCad_Saida_Venda::btnCancelarItemClick()
@@ -1434,9 +1471,10 @@ bool TfCad_Saida_Venda::btnGravarItemClick()
         return false;
     }
     // 11: one prescribed quantity per medicine.
-    if (auto f = OutraQuantidadeReceita(qryEdicao->database(), m_nota->noteKey(),
-                                        qryProdutoNf->fieldByName(QStringLiteral("SEQ_NOTA_FISCAL_ITEM")).toLongLong(),
-                                        qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO")).toInt(), item.qtdReceita))
+    if (auto f =
+            OutraQuantidadeReceita(qryEdicao->database(), m_nota->noteKey(),
+                                   qryProdutoNf->fieldByName(QStringLiteral("SEQ_NOTA_FISCAL_ITEM")).toLongLong(),
+                                   qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO")).toInt(), item.qtdReceita))
         return falhou(*f);
     // 12: the item, its booking and the product's unit, together.
     try {
@@ -1480,6 +1518,8 @@ bool TfCad_Saida_Venda::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
         caixa->end(false);
         return true;
     }
+    // Over an open item Esc does nothing here: the item's Cancelar also cancels the header, too much
+    // for a key so easily pressed. Sair and the close box still ask before a typed item goes.
     if (key == Qt::Key_Escape && qryProdutoNf->isEditing())
         return true;
     if (key == Qt::Key_F10 && BotoesOcultos) {
