@@ -18,6 +18,7 @@
 #include "testsupport/LoopbackServers.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,8 @@ private slots:
     void copiaAutomatica();
     void copiaAutomaticaModoSuporte();
     void copiaLocal();
+    void copiaDeBancoDanificado_data();
+    void copiaDeBancoDanificado();
     void reparoCompactaBancoSaudavel();
     void reparoFalhaMantemArquivo();
 };
@@ -296,6 +299,63 @@ void TstCopiasMenu::copiaLocal()
     QVERIFY(QFile::exists(arquivo));
     QCOMPARE(Configuracao::abre().readString("ULTIMO_BKP", "ARQUIVO"), arquivo);
     QVERIFY(Configuracao::abre().readDateTime("ULTIMO_BKP", "DATA").isValid());
+}
+
+void TstCopiasMenu::copiaDeBancoDanificado_data()
+{
+    QTest::addColumn<bool>("automatica");
+    QTest::newRow("automática") << true;
+    QTest::newRow("local") << false;
+}
+
+// The program's own backup of a file whose index was zeroed in place: no archive is made and the
+// last backup stays the good one; the user is told and offered the repair, which rebuilds the
+// index and keeps every row.
+void TstCopiasMenu::copiaDeBancoDanificado()
+{
+    QFETCH(bool, automatica);
+    FixtureDb fx;
+    DadosEstabelecimento dados;
+    fx.estabelecimento(dados);
+    for (int i = 0; i < 300; ++i)
+        fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Cliente %1 ").arg(i) + QString(80, u'x'));
+    Estabelecimento.NumCpfCnpj = "12.345.678/0001-90";
+    Sistema.PastaBkp = fx.pasta().path() + "bkp/";
+    QVERIFY(QDir().mkpath(Sistema.PastaBkp));
+    Sistema.Online = false;
+    const QString anterior = Sistema.PastaBkp + "anterior.bkp";
+    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), anterior));
+    Configuracao::abre().writeString("ULTIMO_BKP", "ARQUIVO", anterior);
+    const qint64 raiz =
+        fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'IX_PESSOA_CATEGORIA'").toLongLong();
+    const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
+    Database::setCurrent(nullptr);
+    fx.db().close();
+    zeroPages(fx.arquivoBanco(), {raiz}, tamanhoPagina);
+
+    ScriptedDialogs dialogs;
+    dialogs.answerConfirm(true); // "Deseja fazer a reparação do banco de dados agora?"
+    TfMenu menu;
+    if (automatica) {
+        menu.FazerCopiaSeguranca();
+    } else {
+        dialogs.answerFile(Sistema.PastaBkp + "minha copia");
+        menu.FazerCopiaLocal();
+    }
+    QStringList textos = dialogs.texts();
+    if (!automatica)
+        QCOMPARE(textos.takeFirst(), QString()); // the save dialog
+    QCOMPARE(textos.size(), 2);
+    QVERIFY2(textos.at(0).startsWith(CopiaSeguranca::MsgCopiaBancoDanificado.section("Motivo:", 0, 0))
+                 && textos.at(0).endsWith("Deseja fazer a reparação do banco de dados agora?"),
+             qPrintable(textos.at(0)));
+    QCOMPARE(textos.at(1), QString("Fim do procedimento de reparo"));
+    QCOMPARE(QDir(Sistema.PastaBkp).entryList(QDir::Files | QDir::Hidden), QStringList{"anterior.bkp"});
+    QCOMPARE(Configuracao::abre().readString("ULTIMO_BKP", "ARQUIVO"), anterior);
+    QVERIFY(Database::current());
+    QCOMPARE(Database::current()->scalar("PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
+             300);
 }
 
 // A healthy file is compacted into a checked copy that takes its name; the rows stay.
