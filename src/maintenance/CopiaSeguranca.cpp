@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QStringList>
@@ -82,6 +83,8 @@ private:
     QString m_caminho;
 };
 
+sqlite3 *handle(Database &db) { return *static_cast<sqlite3 *const *>(db.qt().driver()->handle().data()); }
+
 QString entreAspas(const QString &nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
 // A fresh file at `destino` holding what `origem` holds, rebuilt table by table over a connection of
@@ -104,7 +107,7 @@ void reconstroi(const QString &origem, const QString &destino)
     // One read transaction over both files: a snapshot of the books, whatever the program writes.
     db->exec(QStringLiteral("BEGIN"));
     QSqlQuery q = db->exec(QStringLiteral("SELECT type, name, sql FROM origem.sqlite_master WHERE sql IS NOT NULL "
-                                          "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY rowid"));
+                                          "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
     while (q.next())
         objetos.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     q.finish();
@@ -117,16 +120,25 @@ void reconstroi(const QString &origem, const QString &destino)
     QStringList ilegiveis;
     deTipo(QStringLiteral("table"), [&](const Objeto &o) {
         const QString tabela = entreAspas(o.nome);
+        const QString conta = QStringLiteral("SELECT count(*) FROM origem.%1 NOT INDEXED").arg(tabela);
         try {
+            if (!ilegiveis.isEmpty()) {
+                // No copy will be made: the rest is only read, to name every table lost.
+                db->scalar(conta);
+                return;
+            }
             db->exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM origem.%1 NOT INDEXED").arg(tabela));
-            const qint64 lidas =
-                db->scalar(QStringLiteral("SELECT count(*) FROM origem.%1 NOT INDEXED").arg(tabela)).toLongLong();
+            const qint64 lidas = db->scalar(conta).toLongLong();
             const qint64 copiadas = db->scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(tabela)).toLongLong();
             if (lidas != copiadas)
                 ilegiveis << QStringLiteral("%1 (%2 de %3 linhas copiadas)").arg(o.nome).arg(copiadas).arg(lidas);
         } catch (const DbError &e) {
             ilegiveis << QStringLiteral("%1 (%2)").arg(o.nome, e.message());
         }
+        // Damage met inside the transaction spoils every later read of it: the others are read
+        // each on its own.
+        if (!ilegiveis.isEmpty() && sqlite3_get_autocommit(handle(*db)) == 0)
+            db->exec(QStringLiteral("ROLLBACK"));
     });
     if (!ilegiveis.isEmpty())
         throw Error(MsgBancoEmUsoDanificado.arg(MsgTabelasIlegiveis.arg(ilegiveis.join(QStringLiteral(", ")))));

@@ -180,13 +180,16 @@ private slots:
         const qint64 tamanho = QFileInfo(m_banco).size();
 
         for (int inicio = 1; inicio <= 2; ++inicio) {
+            if (inicio > 1)
+                retomaLaco();
             ScriptedDialogs dialogs;
             ModalDriver janelas; // no window is expected: the login above all
             Programa programa = inicia();
             janelas.stop();
 
             QVERIFY2(janelas.seen().isEmpty(), qPrintable(janelas.seen().join(", ")));
-            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::BancoNaoReconhecido);
+            QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::BancoNaoReconhecido,
+                     qPrintable(QString::number(inicio) + ": " + dialogs.texts().join("\n---\n")));
             const QString textos = dialogs.texts().join("\n---\n");
             QVERIFY2(!textos.contains("tentará novamente"), qPrintable(textos));
             QVERIFY2(!textos.contains("Não foi possível atualizar a estrutura"), qPrintable(textos));
@@ -362,7 +365,7 @@ private slots:
         QTest::addColumn<QString>("tabelaIlegivel");
         QTest::newRow("folha de PESSOA") << "folha PESSOA" << "PESSOA";
         QTest::newRow("folha do índice por nome") << "folha IX_PESSOA_NOM_PESSOA" << "";
-        QTest::newRow("última página") << "ultima pagina" << "?";
+        QTest::newRow("última página (de PESSOA)") << "ultima pagina" << "PESSOA";
     }
 
     void danoAchadoDepoisDoLogin()

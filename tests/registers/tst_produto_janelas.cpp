@@ -193,7 +193,7 @@ private slots:
         picker.edtNome->setText("nada");
         QTest::keyClick(picker.edtNome, Qt::Key_Return);
         QCOMPARE(m_dialogs->lastText(), MensagemListaProdutoVazia("1"));
-        fechou.waitUntil(1);
+        fechou.waitUntil(1, QStringLiteral("the picker closed after the message"));
         QVERIFY(!picker.isVisible());
         QCOMPARE(picker.Resultado, 2);
     }
@@ -341,8 +341,10 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->actNovoExecute();
-        QTRY_VERIFY(w->fldNumRegMinSaude->hasFocus());
-        QTRY_COMPARE(w->fldNumRegMinSaude->cursorPosition(), 0);
+        waitFor([&] { return w->fldNumRegMinSaude->hasFocus(); }, QStringLiteral("the focus on the registration after Novo"));
+        QVERIFY(w->fldNumRegMinSaude->hasFocus());
+        waitFor([&] { return w->fldNumRegMinSaude->cursorPosition() == 0; }, QStringLiteral("the registration's cursor at its start"));
+        QCOMPARE(w->fldNumRegMinSaude->cursorPosition(), 0);
         QTest::keyClicks(w->fldNumRegMinSaude, "234567890123");
         QCOMPARE(w->fldNumRegMinSaude->displayText(), QString("1.2345.6789.012-3"));
         w->actCancelarExecute();
@@ -486,7 +488,8 @@ private slots:
         w->NovoDesProduto = "NOVO";
         w->NovoCodUnidadeMedida = 2;
         w->Abrir("Medicamento", "PRODUTO", "SEQ_PRODUTO", "VW_PRODUTO", false, "fldNumRegMinSaude");
-        QTRY_VERIFY(w->qryEdicao->isEditing());
+        waitFor([&] { return w->qryEdicao->isEditing(); }, QStringLiteral("the new record the preset opens"));
+        QVERIFY(w->qryEdicao->isEditing());
         QCOMPARE(w->qryEdicao->fieldByName("COD_BARRA").toString(), QString("7891234567890"));
         QCOMPARE(w->qryEdicao->fieldByName("COD_UNIDADE_MEDIDA").toInt(), 2);
     }

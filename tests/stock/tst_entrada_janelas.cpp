@@ -691,7 +691,8 @@ private slots:
         QTest::mouseClick(w->btnSair, Qt::LeftButton);
         QCOMPARE(m_dialogs->texts(), digitado ? QStringList{CadastroModelo::MsgDescartaAlteracoes} : QStringList());
         if (descarta) {
-            QTRY_VERIFY(w.isNull());
+            waitForDeletion(w); // the window closed by "Sair"
+            QVERIFY(w.isNull());
         } else {
             QVERIFY(w->isVisible());
             QVERIFY(w->qryProdutoNf->isEditing());

@@ -13,6 +13,7 @@
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -365,12 +366,14 @@ private slots:
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->actNovoExecute();
-        QTRY_VERIFY(w->fldTipoReceituario->view()->isVisible());
+        waitFor([&] { return w->fldTipoReceituario->view()->isVisible(); }, QStringLiteral("the type list dropped down by Novo"));
+        QVERIFY(w->fldTipoReceituario->view()->isVisible());
         w->fldTipoReceituario->view()->setCurrentIndex(
             w->fldTipoReceituario->model()->index(w->fldTipoReceituario->findData(2), 0));
         QTest::keyClick(w->fldTipoReceituario->view(), Qt::Key_Return);
         QCOMPARE(w->qryEdicao->fieldByName("SEQ_TIPO_RECEITUARIO").toInt(), 2);
-        QTRY_COMPARE(QApplication::focusWidget(), w->fldNUM_NF);
+        waitFor([&] { return QApplication::focusWidget() == w->fldNUM_NF; }, QStringLiteral("the focus moved to the number by the type chosen"));
+        QCOMPARE(QApplication::focusWidget(), w->fldNUM_NF);
 
         w->fldDAT_OPERACAO->setFocus();
         QTest::keyClick(w->fldDAT_OPERACAO, Qt::Key_Space);
@@ -387,17 +390,22 @@ private slots:
             });
             w->edtNOM_PRESCRITOR->setFocus();
             QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Tab);
-            QTRY_COMPARE(janelas.seen(), QStringList{QStringLiteral("fPesquisaPessoa")});
-            QTRY_COMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
-            QTRY_COMPARE(w->focusWidget(), w->edtNOM_COMPRADOR);
+            waitFor([&] { return janelas.seen() == QStringList{QStringLiteral("fPesquisaPessoa")}; }, QStringLiteral("the person search opened by Tab"));
+            QCOMPARE(janelas.seen(), QStringList{QStringLiteral("fPesquisaPessoa")});
+            waitFor([&] { return w->qryEdicao->fieldByName("NUM_PESSOA").toInt() == m_medico; }, QStringLiteral("the prescriber picked in the search"));
+            QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
+            waitFor([&] { return w->focusWidget() == w->edtNOM_COMPRADOR; }, QStringLiteral("the focus moved to the buyer after the search"));
+            QCOMPARE(w->focusWidget(), w->edtNOM_COMPRADOR);
         }
         QVERIFY(ativa(w));
 
         preenche(w, {{"SEQ_TIPO_RECEITUARIO", 5}});
         w->fldDAT_NF->setFocus();
         w->fldNUM_NF->setFocus();
-        QTRY_COMPARE(w->pc->currentWidget(), w->tbsPaciente);
-        QTRY_COMPARE(QApplication::focusWidget(), w->fldNomePaciente);
+        waitFor([&] { return w->pc->currentWidget() == w->tbsPaciente; }, QStringLiteral("the patient tab shown by the sale date"));
+        QCOMPARE(w->pc->currentWidget(), w->tbsPaciente);
+        waitFor([&] { return QApplication::focusWidget() == w->fldNomePaciente; }, QStringLiteral("the focus on the patient's name"));
+        QCOMPARE(QApplication::focusWidget(), w->fldNomePaciente);
         // With the name given, the age is the box the sale date leads to, and entering the tab
         // focuses it too.
         preenche(w, {{"NOM_PACIENTE", "Joana"}});
@@ -407,7 +415,8 @@ private slots:
         // Leaving the CID for a box outside the patient tab comes back to the sale date.
         w->fldNUM_CID_PACIENTE->setFocus();
         w->fldNUM_NF->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), w->fldDAT_NF);
+        waitFor([&] { return QApplication::focusWidget() == w->fldDAT_NF; }, QStringLiteral("the focus back on the sale date"));
+        QCOMPARE(QApplication::focusWidget(), w->fldDAT_NF);
     }
 
     // The item typed with keys: Enter moves from "Qtd. Receita" to "Qtd. Fornecida", which takes the

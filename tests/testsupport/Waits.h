@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaMethod>
 #include <QObject>
@@ -56,6 +58,10 @@ public:
                                      .arg(size())
                                      .arg(what.isEmpty() ? QString() : QStringLiteral(": ") + what));
         m_loop.exec();
+        // After QCoreApplication::exit() every event loop returns at once until the application's
+        // own loop runs again: the events are then waited for without one.
+        while (size() < count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
 private:
@@ -78,6 +84,23 @@ void waitUntil(const Object *sender, Signal signal, Predicate done, const QStrin
     const WaitingFor waiting(QStringLiteral("a condition checked at %1%2")
                                  .arg(WaitingFor::signalOf(sender, QMetaMethod::fromSignal(signal)),
                                       what.isEmpty() ? QString() : QStringLiteral(": ") + what));
+    loop.exec();
+}
+
+// Until `done()` holds, checked each time the event loop has delivered what was pending and is about
+// to sleep: for a state that changes only through events (a zero timer, a posted call, a window
+// system event) and has no signal of its own. `what` names it.
+template <typename Predicate>
+void waitFor(Predicate done, const QString &what)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    const WaitingFor waiting(what);
     loop.exec();
 }
 
