@@ -132,8 +132,8 @@ void reconstroi(const QString &origem, const QString &destino)
             const qint64 copiadas = db->scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(tabela)).toLongLong();
             if (lidas != copiadas)
                 ilegiveis << QStringLiteral("%1 (%2 de %3 linhas copiadas)").arg(o.nome).arg(copiadas).arg(lidas);
-        } catch (const DbError &e) {
-            ilegiveis << QStringLiteral("%1 (%2)").arg(o.nome, e.message());
+        } catch (const DbError &) {
+            ilegiveis << o.nome;
         }
         // Damage met inside the transaction spoils every later read of it: the others are read
         // each on its own.

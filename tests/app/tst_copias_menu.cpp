@@ -1,14 +1,14 @@
-#include "maintenance/BackupRemoto.h"
+#include "app/windows/uMenu.h"
 #include "frame/Configuracao.h"
-#include "maintenance/CopiaSeguranca.h"
+#include "frame/Criptografia.h"
 #include "frame/global.h"
 #include "frame/uThreadPing.h"
 #include "frame/uWebServices.h"
-#include "frame/Criptografia.h"
+#include "maintenance/BackupRemoto.h"
+#include "maintenance/CopiaSeguranca.h"
 #include "maintenance/windows/uAlterar_Senha_Backup.h"
 #include "maintenance/windows/uEnviarBkp.h"
 #include "maintenance/windows/uRecuperarBkp.h"
-#include "app/windows/uMenu.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/net/Transfer.h"
@@ -25,10 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QToolButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <zip.h>
@@ -111,14 +111,22 @@ void TstCopiasMenu::restauracaoRecusadaMantemBanco_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("mensagem");
-    QTest::newRow("sem entrada") << "sem entrada" << "não contém o banco de dados (quivarel.dat)";
-    QTest::newRow("truncado") << "truncado" << "não é uma cópia de segurança válida";
-    QTest::newRow("não é zip") << "nao zip" << "não é uma cópia de segurança válida";
-    QTest::newRow("dados corrompidos") << "corrompido" << "não é uma cópia de segurança válida";
-    QTest::newRow("não é SQLite") << "nao sqlite" << "não contém um banco de dados do QUIVAREL";
-    QTest::newRow("outro banco") << "outro banco" << "não contém um banco de dados do QUIVAREL";
-    QTest::newRow("falha de integridade") << "integridade" << "está danificado";
-    QTest::newRow("estrutura mais nova") << "versao nova" << "versão mais nova do QUIVAREL";
+    QTest::newRow("sem entrada") << "sem entrada"
+                                 << "não contém o banco de dados (quivarel.dat)";
+    QTest::newRow("truncado") << "truncado"
+                              << "não é uma cópia de segurança válida";
+    QTest::newRow("não é zip") << "nao zip"
+                               << "não é uma cópia de segurança válida";
+    QTest::newRow("dados corrompidos") << "corrompido"
+                                       << "não é uma cópia de segurança válida";
+    QTest::newRow("não é SQLite") << "nao sqlite"
+                                  << "não contém um banco de dados do QUIVAREL";
+    QTest::newRow("outro banco") << "outro banco"
+                                 << "não contém um banco de dados do QUIVAREL";
+    QTest::newRow("falha de integridade") << "integridade"
+                                          << "está danificado";
+    QTest::newRow("estrutura mais nova") << "versao nova"
+                                         << "versão mais nova do QUIVAREL";
 }
 
 // Every bad archive is reported and leaves the live database byte for byte, with nothing beside it.
@@ -372,7 +380,8 @@ void TstCopiasMenu::reparoCompactaBancoSaudavel()
     QCOMPARE(dialogs.texts(), QStringList{"Fim do procedimento de reparo"});
     QVERIFY(QFileInfo(fx.arquivoBanco()).size() < antes);
     QVERIFY(Database::current() && Database::current() != &fx.db());
-    QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Reparado'").toInt(), 1);
+    QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Reparado'").toInt(),
+             1);
     QCOMPARE(sobras(fx.pasta().path()), QStringList());
     QVERIFY(TempPastaSistema::soDoUsuario(fx.arquivoBanco()));
 }

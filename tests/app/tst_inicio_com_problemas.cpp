@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QtTest>
 
-
 // The program started as its entry point starts it, on data folders in trouble: a database damaged
 // in place after a clean end, and folders that do or do not hold an installation.
 namespace {
@@ -102,6 +101,18 @@ class TestInicioComProblemas : public QObject
         Database::setCurrent(nullptr);
         m_fx->db().close();
         EstadoBanco::registraFimLimpo(m_banco);
+    }
+
+    // The program's own upgrade has run on the installation (a start that meets nothing to do then
+    // writes nothing), and a backup of it was made at `copia`, recorded as the last one when `ultima`.
+    void atualizadaComCopia(const QString &copia, bool ultima)
+    {
+        auto db = Database::open(m_banco);
+        AtualizacaoBanco::executa(*db);
+        db->close();
+        QVERIFY(CopiaSeguranca::CompactarArquivo(m_banco, copia));
+        if (ultima)
+            Configuracao::abre().writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, copia);
     }
 
     qint64 raiz(const QString &nome)
@@ -199,8 +210,7 @@ private slots:
             QCOMPARE(dialogs.texts().size(), 2);
             QVERIFY2(dialogs.texts().at(0).contains(CopiaSeguranca::MsgBancoEmUsoDanificado.left(40)),
                      qPrintable(textos));
-            QVERIFY2(dialogs.texts().at(0).contains(
-                         CopiaSeguranca::MsgTabelasIlegiveis.arg(tabela + " (").chopped(1)),
+            QVERIFY2(dialogs.texts().at(0).contains(CopiaSeguranca::MsgTabelasIlegiveis.arg(tabela)),
                      qPrintable(textos));
             QCOMPARE(dialogs.lastText(), Inicializacao::msgBancoDanificadoPergunta(m_banco));
             QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(m_banco)));
@@ -219,9 +229,9 @@ private slots:
             auto db = Database::open(m_banco);
             QStringList n;
             for (const char *tabela : {"PESSOA", "PRODUTO", "ESTOQUE", "INVENTARIO"})
-                n << QString::number(db->scalar(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED")
-                                                    .arg(QLatin1String(tabela)))
-                                         .toInt());
+                n << QString::number(
+                    db->scalar(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(QLatin1String(tabela)))
+                        .toInt());
             return n.join(u' ');
         };
         const QString antes = contagens();
@@ -252,8 +262,8 @@ private slots:
         QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
                  qPrintable(dialogs.texts().join("\n---\n")));
         QCOMPARE(janelas.seen(), QStringList{"fLogin"});
-        QCOMPARE(
-            Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(), 300);
+        QCOMPARE(Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
+                 300);
     }
 
     // The repair cannot copy a file whose pages met on the way are zeroed, and a backup restored
@@ -282,14 +292,8 @@ private slots:
         QFETCH(bool, escolheNoDialogo);
         QFETCH(bool, ultimaCopiaDanificada);
         instalacaoEmUso();
-        // The program's own upgrade has run on it: a start that meets nothing to do writes nothing.
-        auto db = Database::open(m_banco);
-        AtualizacaoBanco::executa(*db);
-        db->close();
         const QString copia = m_fx->pasta().file("copia.bkp");
-        QVERIFY(CopiaSeguranca::CompactarArquivo(m_banco, copia));
-        if (ultimaCopiaGravada)
-            Configuracao::abre().writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, copia);
+        atualizadaComCopia(copia, ultimaCopiaGravada);
         zeroPages(m_banco, paginasDanificadas("raiz PESSOA"), m_tamanhoPagina);
         const QByteArray danificado = readFile(m_banco);
         if (ultimaCopiaDanificada) {
@@ -363,9 +367,12 @@ private slots:
     {
         QTest::addColumn<QString>("dano");
         QTest::addColumn<QString>("tabelaIlegivel");
-        QTest::newRow("folha de PESSOA") << "folha PESSOA" << "PESSOA";
-        QTest::newRow("folha do índice por nome") << "folha IX_PESSOA_NOM_PESSOA" << "";
-        QTest::newRow("última página (de PESSOA)") << "ultima pagina" << "PESSOA";
+        QTest::newRow("folha de PESSOA") << "folha PESSOA"
+                                         << "PESSOA";
+        QTest::newRow("folha do índice por nome") << "folha IX_PESSOA_NOM_PESSOA"
+                                                  << "";
+        QTest::newRow("última página (de PESSOA)") << "ultima pagina"
+                                                   << "PESSOA";
     }
 
     void danoAchadoDepoisDoLogin()
@@ -403,8 +410,7 @@ private slots:
             QCOMPARE(textos.size(), 3);
             QVERIFY2(textos.at(1).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
                                              + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(
-                                                 CopiaSeguranca::MsgTabelasIlegiveis.arg(tabelaIlegivel + " ("))
-                                                   .chopped(1)),
+                                                 CopiaSeguranca::MsgTabelasIlegiveis.arg(tabelaIlegivel))),
                      qPrintable(textos.at(1)));
             QCOMPARE(textos.at(2), QString("Fim do procedimento de reparo"));
         }
@@ -436,13 +442,8 @@ private slots:
         QFETCH(bool, esvaziado);
         QFETCH(bool, sim);
         instalacaoEmUso();
-        auto db = Database::open(m_banco);
-        AtualizacaoBanco::executa(*db);
-        db->close();
         QVERIFY(QDir().mkpath(m_fx->pasta().file("bkp")));
-        const QString copia = m_fx->pasta().file("bkp/BD12345678000190 2026-12-01 101530.bkp");
-        QVERIFY(CopiaSeguranca::CompactarArquivo(m_banco, copia));
-        Configuracao::abre().writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, copia);
+        atualizadaComCopia(m_fx->pasta().file("bkp/BD12345678000190 2026-12-01 101530.bkp"), true);
         EstadoBanco::registraFimLimpo(m_banco);
         const qint64 antes = QFileInfo(m_banco).size();
         const qint64 agora = esvaziado ? 0 : antes / 2;
@@ -467,10 +468,9 @@ private slots:
             QCOMPARE(dialogs.texts(), esperados);
             QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
             QCOMPARE(janelas.seen(), QStringList{"fLogin"});
-            QCOMPARE(Database::current()
-                         ->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'")
-                         .toInt(),
-                     300);
+            QCOMPARE(
+                Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
+                300);
             return;
         }
         QCOMPARE(dialogs.texts(), esperados);

@@ -1,7 +1,7 @@
-#include "maintenance/CopiaSeguranca.h"
-#include "maintenance/EstadoBanco.h"
-#include "maintenance/Esquema.h"
 #include "frame/global.h"
+#include "maintenance/CopiaSeguranca.h"
+#include "maintenance/Esquema.h"
+#include "maintenance/EstadoBanco.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/zip/Zip.h"
@@ -156,7 +156,8 @@ void TstCopiaSeguranca::compactaFalhaSemArquivo()
 {
     TempPastaSistema pasta;
     QString erro;
-    QVERIFY(!CompactarArquivo(pasta.file(QStringLiteral("nao-existe.dat")), pasta.file(QStringLiteral("a.bkp")), &erro));
+    QVERIFY(
+        !CompactarArquivo(pasta.file(QStringLiteral("nao-existe.dat")), pasta.file(QStringLiteral("a.bkp")), &erro));
     QVERIFY(erro.contains(QStringLiteral("a.bkp")));
     QVERIFY(!QFile::exists(pasta.file(QStringLiteral("a.bkp"))));
 
@@ -209,10 +210,12 @@ void TstCopiaSeguranca::compactaRecusaArquivosEmUso()
     QVERIFY(!CompactarArquivo(fx.arquivoBanco(), destino, &erro));
     QCOMPARE(erro, MsgDestinoEmUso.arg(destino));
     QCOMPARE(conteudo(fx.arquivoBanco()), antes);
-    QCOMPARE(fx.db().scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Mantido'")).toInt(), 1);
+    QCOMPARE(fx.db().scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Mantido'")).toInt(),
+             1);
     // A support file cannot be archived over itself either.
     grava(fx.pasta().file(QStringLiteral("suporte.log")), "log");
-    QVERIFY(!CompactarArquivo(fx.pasta().file(QStringLiteral("suporte.log")), fx.pasta().file(QStringLiteral("suporte.log"))));
+    QVERIFY(!CompactarArquivo(fx.pasta().file(QStringLiteral("suporte.log")),
+                              fx.pasta().file(QStringLiteral("suporte.log"))));
     QCOMPARE(conteudo(fx.pasta().file(QStringLiteral("suporte.log"))), QByteArray("log"));
 }
 
@@ -335,14 +338,14 @@ void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
         const bool primeiraParada = parado(SIGSTOP);
         if (!primeiraParada && WIFEXITED(estado) && WEXITSTATUS(estado) >= SemRastreio) {
             const int erro = WEXITSTATUS(estado) - SemRastreio;
-            const QByteArray motivo = "this process may not trace its child (PTRACE_TRACEME: " + QByteArray(std::strerror(erro))
-                                      + "): a seccomp filter refusing ptrace, Yama's ptrace_scope 2 or 3, or a "
-                                        "tracer already attached (strace -f); the swap cannot be stopped at each of "
-                                        "its system calls here";
+            const QByteArray motivo =
+                "this process may not trace its child (PTRACE_TRACEME: " + QByteArray(std::strerror(erro))
+                + "): a seccomp filter refusing ptrace, Yama's ptrace_scope 2 or 3, or a "
+                  "tracer already attached (strace -f); the swap cannot be stopped at each of "
+                  "its system calls here";
             QSKIP(motivo.constData());
         }
-        QVERIFY2(primeiraParada,
-                 qPrintable(onde + QStringLiteral(": the child is not traced, status %1").arg(estado)));
+        QVERIFY2(primeiraParada, qPrintable(onde + QStringLiteral(": the child is not traced, status %1").arg(estado)));
         QVERIFY(::ptrace(PTRACE_SETOPTIONS, filho, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0);
         QVERIFY(::ptrace(PTRACE_CONT, filho, nullptr, nullptr) == 0);
         QVERIFY2(parado(SIGSTOP), qPrintable(onde + QStringLiteral(": the swap did not begin, status %1").arg(estado)));

@@ -54,8 +54,8 @@ private slots:
         server.enqueue(FakeHttpServer::ok("segunda", "text/plain"));
 
         HttpClient http;
-        const auto first = http.postForm(server.baseUrl() + "form.php",
-                                         {{"nu_reg", "1.0001.0001.001-1"}, {"nome", "Olá & cia"}});
+        const auto first =
+            http.postForm(server.baseUrl() + "form.php", {{"nu_reg", "1.0001.0001.001-1"}, {"nome", "Olá & cia"}});
         QCOMPARE(first.status, 200);
         QCOMPARE(first.body, QByteArray("primeira"));
         QVERIFY(first.url.endsWith("/destino"));
@@ -137,10 +137,10 @@ private slots:
                                                        << int(NetError::Kind::Timeout) << "Tempo de espera esgotado";
         // A zlib stream (what qCompress writes after its 4-byte length) is HTTP's "deflate".
         const QByteArray bomba = qCompress(QByteArray(64 << 20, '\0'), 9).mid(4);
-        QTest::newRow("compression bomb") << bomba << QByteArray("deflate") << 0 << int(NetError::Kind::TooLarge)
-                                          << "tamanho máximo";
-        QTest::newRow("body beyond the cap") << QByteArray(3 << 20, 'y') << QByteArray() << 0
-                                             << int(NetError::Kind::TooLarge) << "tamanho máximo";
+        QTest::newRow("compression bomb")
+            << bomba << QByteArray("deflate") << 0 << int(NetError::Kind::TooLarge) << "tamanho máximo";
+        QTest::newRow("body beyond the cap")
+            << QByteArray(3 << 20, 'y') << QByteArray() << 0 << int(NetError::Kind::TooLarge) << "tamanho máximo";
     }
     void repliesAreBounded()
     {
@@ -302,7 +302,8 @@ private slots:
             soap::Style::RpcEncoded, "urn:quivarelWS", "setMensagemSuporte",
             {soap::Value::structure("entrada", "tns:ctSetMensagemSuporte",
                                     {soap::Value::integer("cod_mensagem", 7),
-                                     soap::Value::string("des_mensagem", "Operação: <envio>\rúltimo € & \x01" "fim")})});
+                                     soap::Value::string("des_mensagem", "Operação: <envio>\rúltimo € & \x01"
+                                                                         "fim")})});
         QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
         QVERIFY(xml.contains("<tns:setMensagemSuporte><entrada xsi:type=\"tns:ctSetMensagemSuporte\">"
                              "<cod_mensagem xsi:type=\"xsd:int\">7</cod_mensagem>"));
@@ -317,9 +318,9 @@ private slots:
 
     void literalEnvelopeIsUtf8InTheServiceNamespace()
     {
-        const QByteArray xml = soap::envelope(soap::Style::DocumentLiteral, "http://tempuri.org/", "ValidarUsuario",
-                                              {soap::Value::string("Email", "rt@farmácia.br"),
-                                               soap::Value::string("Senha", "a<b")});
+        const QByteArray xml =
+            soap::envelope(soap::Style::DocumentLiteral, "http://tempuri.org/", "ValidarUsuario",
+                           {soap::Value::string("Email", "rt@farmácia.br"), soap::Value::string("Senha", "a<b")});
         QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
         QVERIFY(xml.contains(QString("<soap:Body><ValidarUsuario xmlns=\"http://tempuri.org/\"><Email>rt@farmácia.br"
                                      "</Email><Senha>a&lt;b</Senha></ValidarUsuario>")
@@ -331,7 +332,8 @@ private slots:
     {
         FakeHttpServer server;
         server.enqueue(FakeHttpServer::ok(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope "
+            "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
             "<s:Body><x:ValidarUsuarioResponse xmlns:x=\"http://tempuri.org/\"><x:ValidarUsuarioResult>ok"
             "</x:ValidarUsuarioResult></x:ValidarUsuarioResponse></s:Body></s:Envelope>",
             "text/xml; charset=utf-8"));
@@ -392,8 +394,8 @@ private slots:
 
     void deepTreesAreFreedWithoutRecursion()
     {
-        const QByteArray fundo = QByteArray("<a>").repeated(soap::MaxDepth - 3) + "fim"
-                                 + QByteArray("</a>").repeated(soap::MaxDepth - 3);
+        const QByteArray fundo =
+            QByteArray("<a>").repeated(soap::MaxDepth - 3) + "fim" + QByteArray("</a>").repeated(soap::MaxDepth - 3);
         const soap::Node corpo = soap::parseBody("<Envelope><Body>" + fundo + "</Body></Envelope>");
         QCOMPARE(corpo.name, QString("a"));
         {

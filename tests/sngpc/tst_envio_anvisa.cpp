@@ -2,10 +2,12 @@
 
 #include "frame/Configuracao.h"
 #include "frame/Criptografia.h"
-#include "frame/uWebServices.h"
 #include "frame/Segredos.h"
 #include "frame/global.h"
+#include "frame/uWebServices.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/net/Transfer.h"
 #include "platform/zip/Zip.h"
@@ -13,8 +15,6 @@
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/ValidacaoAnvisa.h"
 #include "sngpc/ValidadorSngpc.h"
-#include "platform/Errors.h"
-#include "platform/ExceptionHandler.h"
 #include "sngpc/windows/uEnviar_xml2.h"
 #include "sngpc/windows/uValidar_Transmissao_ws.h"
 #include "testsupport/FakeAnvisa.h"
@@ -23,8 +23,8 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/Waits.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -137,7 +137,8 @@ private slots:
         const QByteArray recebido = Zip::leEntradas(envios.first().arq).first().dados;
         QVERIFY(!recebido.contains('\n') && !recebido.contains('\r') && !recebido.contains('\t'));
         QVERIFY(recebido.contains("<cpfTransmissor>" + Cpf.toLatin1() + "</cpfTransmissor>"));
-        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(recebido, QCryptographicHash::Md5).toHex().toUpper());
+        const QString md5 =
+            QString::fromLatin1(QCryptographicHash::hash(recebido, QCryptographicHash::Md5).toHex().toUpper());
         QCOMPARE(envios.first().parametros.value("HashIdentificacao"), md5);
 
         const EstadoTransmissao::Linha l = linha();
@@ -152,7 +153,8 @@ private slots:
         QCOMPARE(l.xml.count(u'\n'), amostraComMarcador().trimmed().count(u'\n'));
         QVERIFY(l.xml.count(u'\n') > 10);
         // The variant ANVISA accepted is stored sealed; the archive copies are kept, the work files gone.
-        const QString guardada = m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
+        const QString guardada =
+            m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
         QCOMPARE(SecretBox::open(guardada).value_or(QString()), QStringLiteral("segredo"));
         const QString pasta = m_fx->pasta().file("xml/");
         QVERIFY(QFile::exists(pasta + "Movimentação-31-03-2026.zip"));
@@ -160,9 +162,14 @@ private slots:
         QVERIFY(!QFile::exists(m_fx->pasta().file("movquivarel.xml")));
         QVERIFY(QDir(m_fx->pasta().path()).entryList({"temp-*.zip"}).isEmpty());
         QVERIFY(m_dialogs->texts().last().startsWith("Resultado do Envio:\n\r"));
-        // The outcome reported to the maker.
-        waitUntil(m_fabricante.get(), &FakeHttpServer::requestArrived,
-                  [&] { return m_fabricante->requestCount() > 0; });
+        // The outcome reported to the maker: the transmission with its responsible.
+        waitUntil(
+            m_fabricante.get(), &FakeHttpServer::requestArrived, [&] { return m_fabricante->requestCount() > 0; },
+            QStringLiteral("the outcome reported to the maker"));
+        QCOMPARE(m_fabricante->requestCount(), 1);
+        const FakeHttpServer::Request &relato = m_fabricante->requests().first();
+        QCOMPARE(relato.soapOperation(), QStringLiteral("setTransmissao"));
+        QVERIFY2(relato.body.contains(Cpf.toUtf8()), relato.body.constData());
     }
 
     void passwordIsTypedForAChosenResponsible()
@@ -191,8 +198,8 @@ private slots:
         QTest::addColumn<QString>("gravada");
         QTest::addColumn<QDateTime>("recebimento");
         const QDateTime agora(QDate(2026, 4, 2), QTime(10, 0, 0));
-        QTest::newRow("refusal with <BR> and |") << "Erro 1<br>Erro 2|Erro 3" << false
-                                                 << "Mensagem da ANVISA:\n\rErro 1 Erro 2 Erro 3" << QDateTime();
+        QTest::newRow("refusal with <BR> and |")
+            << "Erro 1<br>Erro 2|Erro 3" << false << "Mensagem da ANVISA:\n\rErro 1 Erro 2 Erro 3" << QDateTime();
         QTest::newRow("success without a date")
             << "Arquivo recebido com sucesso. O Hash calculado foi 'ABCDEF0123456789ABCDEF0123456789'" << true
             << "Arquivo recebido com sucesso. O Hash calculado foi 'ABCDEF0123456789ABCDEF0123456789'" << agora;
@@ -228,7 +235,8 @@ private slots:
         QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoValidarUsuario).size(), 3);
         QVERIFY(m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo).isEmpty());
         QCOMPARE(linha().erros, "Mensagem da ANVISA:\n\r" + FakeAnvisa::MsgSenhaIncorreta);
-        QVERIFY(m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString().isEmpty());
+        QVERIFY(
+            m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString().isEmpty());
     }
 
     void resendAsksAndKeepsTheFirstCopies()
@@ -249,18 +257,22 @@ private slots:
         envia(QStringLiteral("segredo"));
         QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo).size(), 2);
         // The hash sent is the rebuilt file's own MD5, as ANVISA computes it.
-        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo).last().parametros.value("HashIdentificacao"), linha().hash);
+        QCOMPARE(m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo).last().parametros.value("HashIdentificacao"),
+                 linha().hash);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().startsWith("primeira"));
     }
 
     void acceptedPeriodIsNotSentAgain()
     {
-        m_fx->db().exec("UPDATE TRANSMISSAO SET SIT_ACEITO = 'S', DES_RESULTADO_TRANSMISSAO = 'ok' WHERE SEQ_TRANSMISSAO = ?", {m_seq});
+        m_fx->db().exec(
+            "UPDATE TRANSMISSAO SET SIT_ACEITO = 'S', DES_RESULTADO_TRANSMISSAO = 'ok' WHERE SEQ_TRANSMISSAO = ?",
+            {m_seq});
         envia(QStringLiteral("segredo"));
         QVERIFY(m_anvisa->chamadas().isEmpty());
-        QCOMPARE(m_dialogs->lastText(),
-                 QStringLiteral("Esta transmissão já foi aceita na Anvisa, portanto não poderá ser enviada novamente!"));
+        QCOMPARE(
+            m_dialogs->lastText(),
+            QStringLiteral("Esta transmissão já foi aceita na Anvisa, portanto não poderá ser enviada novamente!"));
     }
 
     void administratorTestsInHomologationWithoutReportingToTheMaker()
@@ -332,7 +344,8 @@ private slots:
         envia(QStringLiteral("segredo"));
         const QList<FakeAnvisa::Chamada> envios = m_anvisa->chamadas(Anvisa::OperacaoEnviaArquivo);
         QCOMPARE(envios.size(), 1);
-        QVERIFY(Zip::leEntradas(envios.first().arq).first().dados.contains("<cpfTransmissor>11122233396</cpfTransmissor>"));
+        QVERIFY(
+            Zip::leEntradas(envios.first().arq).first().dados.contains("<cpfTransmissor>11122233396</cpfTransmissor>"));
         QCOMPARE(EstadoTransmissao::estadoDe(linha()), EstadoTransmissao::Estado::Enviado);
     }
 
@@ -342,11 +355,10 @@ private slots:
     {
         QTest::addColumn<QString>("guardado");
         QTest::addColumn<QString>("digitado");
-        QTest::newRow("buyer typed the marker")
-            << "<nomeComprador>Nome do Comprador</nomeComprador>"
-            << "<nomeComprador>A %NUM_CPF_CNPJ% B</nomeComprador>";
-        QTest::newRow("kept from an earlier sending")
-            << "<cpfTransmissor>%NUM_CPF_CNPJ%</cpfTransmissor>" << "<cpfTransmissor>52998224725</cpfTransmissor>";
+        QTest::newRow("buyer typed the marker") << "<nomeComprador>Nome do Comprador</nomeComprador>"
+                                                << "<nomeComprador>A %NUM_CPF_CNPJ% B</nomeComprador>";
+        QTest::newRow("kept from an earlier sending") << "<cpfTransmissor>%NUM_CPF_CNPJ%</cpfTransmissor>"
+                                                      << "<cpfTransmissor>52998224725</cpfTransmissor>";
     }
     void onlyTheTransmittersElementGetsTheCpf()
     {
@@ -434,7 +446,7 @@ private slots:
     {
         const QString nome = m_fx->pasta().file("QUIVAREL MOV.xml");
         m_dialogs->answerFile(nome);
-        m_dialogs->setOpensExternally(false);   // no browser: the user is told where to go and what to send
+        m_dialogs->setOpensExternally(false); // no browser: the user is told where to go and what to send
         envia(QStringLiteral("segredo"), 2);
         QVERIFY(m_dialogs->lastText().startsWith("Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r"));
         QVERIFY(m_dialogs->lastText().endsWith(m_fx->pasta().file("QUIVAREL MOV.zip")));
@@ -444,7 +456,8 @@ private slots:
         const QByteArray texto = xml.readAll();
         QVERIFY(!texto.endsWith('\n'));
         QCOMPARE(linha().hash, FakeAnvisa::hashDe(texto));
-        QCOMPARE(Zip::leEntradasArquivo(m_fx->pasta().file("QUIVAREL MOV.zip")).first().nome, QStringLiteral("QUIVAREL MOV.xml"));
+        QCOMPARE(Zip::leEntradasArquivo(m_fx->pasta().file("QUIVAREL MOV.zip")).first().nome,
+                 QStringLiteral("QUIVAREL MOV.xml"));
         QVERIFY(linha().resultado.isEmpty());
     }
 
@@ -452,9 +465,9 @@ private slots:
 
     void rowsExamined_data()
     {
-        QTest::addColumn<QList<int>>("fins");       // days of the unaccepted rows' ends, from 01/01/2026
-        QTest::addColumn<int>("aceitoAte");         // day of the accepted row's end (0: none)
-        QTest::addColumn<QList<int>>("esperados");  // indexes into fins, newest key first
+        QTest::addColumn<QList<int>>("fins");      // days of the unaccepted rows' ends, from 01/01/2026
+        QTest::addColumn<int>("aceitoAte");        // day of the accepted row's end (0: none)
+        QTest::addColumn<QList<int>>("esperados"); // indexes into fins, newest key first
         // Day 89 = 31/03/2026; − 60 days = 30/01/2026 (day 29).
         QTest::newRow("after the accepted end − 60 days") << QList<int>{28, 29, 30} << 89 << QList<int>{2};
         QTest::newRow("four rows: the three newest keys") << QList<int>{60, 61, 62, 63} << 89 << QList<int>{3, 2, 1};
@@ -486,9 +499,20 @@ private slots:
         QTest::addColumn<QString>("validado");
         QTest::addColumn<QString>("aceito");
         QTest::addColumn<QString>("erros");
-        QTest::newRow("accepted") << "05/04/2026" << "" << "S" << "S" << "";
-        QTest::newRow("rejected") << "05/04/2026" << "Linha 1[NOVA_LINHA]Linha 2 " << "S" << "N" << "Linha 1\nLinha 2";
-        QTest::newRow("awaiting") << "" << "" << "N" << "N" << EstadoTransmissao::MsgAguardandoValidacao;
+        QTest::newRow("accepted") << "05/04/2026"
+                                  << ""
+                                  << "S"
+                                  << "S"
+                                  << "";
+        QTest::newRow("rejected") << "05/04/2026"
+                                  << "Linha 1[NOVA_LINHA]Linha 2 "
+                                  << "S"
+                                  << "N"
+                                  << "Linha 1\nLinha 2";
+        QTest::newRow("awaiting") << ""
+                                  << ""
+                                  << "N"
+                                  << "N" << EstadoTransmissao::MsgAguardandoValidacao;
     }
     void validationAnswersSetTheRow()
     {
@@ -499,7 +523,8 @@ private slots:
         QFETCH(QString, erros);
         const QString hash = QStringLiteral("ABCDEF0123456789ABCDEF0123456789");
         // A row whose file was sent through ANVISA's site: a hash and no result yet.
-        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ?, DES_ERROS = 'antes' WHERE SEQ_TRANSMISSAO = ?", {hash, m_seq});
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ?, DES_ERROS = 'antes' WHERE SEQ_TRANSMISSAO = ?",
+                        {hash, m_seq});
         m_anvisa->defineConsulta(hash, {{"02/04/2026", "01/03/2026", "31/03/2026", dataValidacao, mensagem}});
         EnvioAnvisa::guardaSenha(m_fx->db(), m_rt, QStringLiteral("segredo"));
 
@@ -535,10 +560,13 @@ private slots:
         const QString h1 = QStringLiteral("11111111111111111111111111111111");
         const QString h4 = QStringLiteral("44444444444444444444444444444444");
         m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ? WHERE SEQ_TRANSMISSAO = ?", {h4, m_seq});
-        const int desconhecida = m_fx->transmissao(QDate(2026, 3, 1), QDate(2026, 3, 2), "M", {{"DES_HASH", "33333333333333333333333333333333"}});
+        const int desconhecida = m_fx->transmissao(QDate(2026, 3, 1), QDate(2026, 3, 2), "M",
+                                                   {{"DES_HASH", "33333333333333333333333333333333"}});
         m_fx->transmissao(QDate(2026, 3, 3), QDate(2026, 3, 4), "M", {});
-        const int nova = m_fx->transmissao(QDate(2026, 3, 5), QDate(2026, 3, 6), "M",
-                                           {{"DES_RESULTADO_TRANSMISSAO", "Arquivo recebido com sucesso, em 07/03/2026, ás 10:00:00. O Hash calculado foi '" + h1 + "'"}});
+        const int nova = m_fx->transmissao(
+            QDate(2026, 3, 5), QDate(2026, 3, 6), "M",
+            {{"DES_RESULTADO_TRANSMISSAO",
+              "Arquivo recebido com sucesso, em 07/03/2026, ás 10:00:00. O Hash calculado foi '" + h1 + "'"}});
         m_anvisa->defineConsulta(h1, {{"07/03/2026", "05/03/2026", "06/03/2026", "08/03/2026", ""}});
 
         TfValidar_Transmissao_ws janela(nullptr, false);
@@ -559,7 +587,8 @@ private slots:
         QVERIFY(log.contains("  - Foi Aceito"));
         QVERIFY(log.contains("Fim da verificação em 02/04/2026 10:00:00"));
         // The password that brought the fragment is kept, sealed.
-        const QString guardada = m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
+        const QString guardada =
+            m_fx->db().scalar("SELECT DES_SENHA_ANVISA FROM PESSOA WHERE NUM_PESSOA = ?", {m_rt}).toString();
         QCOMPARE(SecretBox::open(guardada).value_or(QString()), QStringLiteral("segredo"));
 
         // A broken answer keeps the previous message; a failure twice ends the run with its lines.

@@ -22,7 +22,9 @@ QByteArray readFile(const QString &path)
 
 void zeroPages(const QString &path, const QList<qint64> &pages, qint64 pageSize)
 {
-    struct stat before{};
+    struct stat before
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
     QFile f(path);
     QVERIFY2(f.open(QIODevice::ReadWrite), qPrintable(path));

@@ -113,7 +113,8 @@ public:
     bool RepararBancoDados();
     // The program's own backup of the database into `arquivo`, checked before it is archived. A
     // damaged one is not archived: the user is told and offered the repair, and false comes back
-    // (the archive must not become the last backup). Other failures raise Error.
+    // (the archive must not become the last backup). Other failures raise Error. The waiting panel
+    // is hidden whenever no archive was made.
     bool copiaVerificada(const QString &arquivo);
     // Side-bar commands.
     void FazerCopiaLocal();

@@ -83,11 +83,11 @@ bool TfMenu::copiaVerificada(const QString &arquivo)
     bool danificado = false;
     if (CopiaSeguranca::CopiaDoBanco(caminhoBanco(), arquivo, &erro, &danificado))
         return true;
+    escondeAguarde();
     if (!danificado)
         throw Error(erro);
     // The damage is the live file's: no clean end is recorded for it, and the repair is offered.
     m_sequencia.marcaBancoSuspeito();
-    escondeAguarde();
     if (Confirma(CopiaSeguranca::MsgCopiaBancoDanificado.arg(erro)))
         ComandoRepararBancoDados();
     return false;
@@ -101,10 +101,8 @@ void TfMenu::FazerCopiaSeguranca(bool perguntaRemota)
     const QString arquivo = Sistema.PastaBkp + QStringLiteral("BD") + normalizeCpfCnpj(Estabelecimento.NumCpfCnpj)
                             + u' ' + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss"))
                             + QStringLiteral(".bkp");
-    if (!copiaVerificada(arquivo)) {
-        escondeAguarde();
+    if (!copiaVerificada(arquivo))
         return;
-    }
 
     IniFile ini = Configuracao::abre();
     QString ultimoEnvio = ini.readString(Configuracao::SecUltimoBkp, Configuracao::KeyDataEnvio);
