@@ -1,8 +1,8 @@
 #include "app/Inicializacao.h"
 
+#include "app/MenuLateral.h"
 #include "frame/Configuracao.h"
 #include "frame/Funcoes.h"
-#include "app/MenuLateral.h"
 #include "frame/Segredos.h"
 #include "frame/global.h"
 #include "frame/uDmQuivarel.h"
@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/FileErrors.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 
@@ -56,8 +57,8 @@ void liberaAtributos()
 {
     QFile::setPermissions(Sistema.PastaSistema,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QStringList nomes{Sistema.ArquivoBanco, Sistema.NomeExe + QStringLiteral(".ini"),
-                            ArquivoTermoUso, Sistema.NomeExe + QStringLiteral(".seg")};
+    const QStringList nomes{Sistema.ArquivoBanco, Sistema.NomeExe + QStringLiteral(".ini"), ArquivoTermoUso,
+                            Sistema.NomeExe + QStringLiteral(".seg")};
     for (const QString &nome : nomes) {
         QFile f(arquivoNaPasta(nome));
         if (f.exists())
@@ -103,20 +104,20 @@ bool abreComoBanco(const QString &caminho)
 
 } // namespace
 
-const QString HtmlBancoVazio = QStringLiteral(
-    "<p>Você está inicializando o QUIVAREL com uma base de dados vazia.</p>"
-    "<p>Clique na opção \"<b>Restaurar</b>\", caso você já seja usuário do QUIVAREL e queira recuperar "
-    "alguma cópia de segurança após a reinstalação.</p>"
-    "<p>Clique na opção \"<b>Prosseguir</b>\", caso pretenda continuar com o cadastramento dos dados do "
-    "estabelecimento, do responsável técnico e do inventário, com a opção de importar estes dados do "
-    "site da ANVISA.</p>");
+const QString HtmlBancoVazio =
+    QStringLiteral("<p>Você está inicializando o QUIVAREL com uma base de dados vazia.</p>"
+                   "<p>Clique na opção \"<b>Restaurar</b>\", caso você já seja usuário do QUIVAREL e queira recuperar "
+                   "alguma cópia de segurança após a reinstalação.</p>"
+                   "<p>Clique na opção \"<b>Prosseguir</b>\", caso pretenda continuar com o cadastramento dos dados do "
+                   "estabelecimento, do responsável técnico e do inventário, com a opção de importar estes dados do "
+                   "site da ANVISA.</p>");
 
 QString msgPastaSemGravacao(const QString &pasta)
 {
     return QStringLiteral("Atenção.\n\rA pasta ") + pasta
            + QStringLiteral(" onde o QUIVAREL esta instalado, está SEM acesso") + NL
-           + QStringLiteral("de leitura e gravação para o usuário: ") + UsuarioWindows()
-           + QStringLiteral(" Estação: ") + NomeComputador() + NL + NL
+           + QStringLiteral("de leitura e gravação para o usuário: ") + UsuarioWindows() + QStringLiteral(" Estação: ")
+           + NomeComputador() + NL + NL
            + QStringLiteral("Contacte o administrador de rede ou o técnico responsável pela segurança ou manutenção")
            + NL
            + QStringLiteral("dos computadores do seu estabelecimento para que seja alterado os direitos de acesso "
@@ -149,8 +150,7 @@ QString msgBancoNaoEncontrado(const QString &caminho)
 
 QString msgBancoInacessivel(const QString &caminho, const QString &detalhe)
 {
-    return QStringLiteral("Não foi possível abrir o banco de dados ") + caminho + u'.' + NL + NL + detalhe + NL
-           + NL
+    return QStringLiteral("Não foi possível abrir o banco de dados ") + caminho + u'.' + NL + NL + detalhe + NL + NL
            + QStringLiteral("Verifique se outra cópia do QUIVAREL está aberta e se o usuário tem acesso de "
                             "leitura e gravação à pasta.");
 }
@@ -166,6 +166,17 @@ QString msgBancoDanificadoPergunta(const QString &caminho)
            + NL + NL + QStringLiteral("Deseja restaurar alguma cópia de segurança ?");
 }
 
+QString msgBancoEncolhidoPergunta(const QString &caminho, qint64 antes, qint64 agora, const QString &afastado)
+{
+    return QStringLiteral("O banco de dados ") + caminho
+           + QStringLiteral(" tinha %1 bytes no último encerramento do "
+                            "QUIVAREL e agora tem %2: o arquivo foi "
+                            "danificado fora do programa.")
+                 .arg(antes)
+                 .arg(agora)
+           + NL + msgBancoAfastado(afastado) + NL + NL + QStringLiteral("Deseja restaurar alguma cópia de segurança ?");
+}
+
 QString msgBancoAfastado(const QString &afastado)
 {
     return QStringLiteral("O banco de dados danificado foi guardado em ") + afastado + u'.';
@@ -178,7 +189,8 @@ bool marcadorSuportePresente()
     if (ini.readString(Configuracao::SecServicos, Configuracao::KeySenhaSuporte).trimmed().isEmpty())
         return false;
     const QString marcador = ini.readString(Configuracao::SecServicos, Configuracao::KeyMarcadorSuporte,
-                                            Configuracao::marcadorSuportePadrao()).trimmed();
+                                            Configuracao::marcadorSuportePadrao())
+                                 .trimmed();
     // A bare file name of the program folder, nothing else.
     if (marcador.isEmpty() || marcador.contains(u'/') || marcador.contains(u'\\') || marcador == QStringLiteral("..")
         || marcador == QStringLiteral("."))
@@ -232,9 +244,9 @@ void Sequencia::criacao(const QString &pastaSistema)
     Sistema.PastaBkp = preparaPasta(
         QStringLiteral("bkp"), QStringLiteral("Esta pasta é necessária para arquivar as cópias de segurança diárias."));
     bool nfeCriada = false;
-    Sistema.PastaNfe = preparaPasta(
-        QStringLiteral("nfe"), QStringLiteral("Esta pasta é necessária para importação da nota fiscal eletrônica."),
-        &nfeCriada);
+    Sistema.PastaNfe =
+        preparaPasta(QStringLiteral("nfe"),
+                     QStringLiteral("Esta pasta é necessária para importação da nota fiscal eletrônica."), &nfeCriada);
     if (nfeCriada)
         Paths::criaPastaPrivada(Sistema.PastaNfe + QStringLiteral("processadas"));
     preparaPasta(QStringLiteral("xml"), QStringLiteral("Esta pasta é necessário para arquivar os aquivos XMLs das "
@@ -282,23 +294,46 @@ void Sequencia::registraFimLimpo()
         EstadoBanco::registraFimLimpo(arquivoNaPasta(Sistema.ArquivoBanco));
 }
 
-bool Sequencia::restauraDaConfiguracao()
+bool Sequencia::restauraCopia(const QString &arquivo)
 {
-    QString arquivo = Configuracao::abre().readString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo);
-    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile()) {
-        const QString pasta = Sistema.PastaBkp.isEmpty() ? arquivoNaPasta(QStringLiteral("bkp/")) : Sistema.PastaBkp;
-        arquivo = Dialogs::instance().openFileName(
-            QStringLiteral("Recuperar Cópia de Segurança"), pasta,
-            QStringLiteral("Arquivos de segurança do Quivarel (*.bkp);;Todos os Arquivos (*)"));
-    }
-    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())
-        return false;
     m_restaurou = true;
     try {
         return m_portas.restauraCopiaSeguranca(arquivo);
     } catch (const std::exception &) {
         return false;
     }
+}
+
+bool Sequencia::restauraDaConfiguracao()
+{
+    // The last backup recorded first. When it is missing or cannot be restored (the port said why),
+    // the user picks another in the dialog, as often as needed, until one is restored or the dialog
+    // is cancelled: a damaged last backup must not leave the user without a way in.
+    const QString ultimo = Configuracao::abre().readString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo);
+    if (!ultimo.isEmpty() && QFileInfo(ultimo).isFile() && restauraCopia(ultimo))
+        return true;
+    for (;;) {
+        const QString arquivo = Dialogs::instance().openFileName(
+            QStringLiteral("Recuperar Cópia de Segurança"),
+            CopiaSeguranca::pastaDoDialogo(Sistema.PastaBkp, Sistema.PastaSistema),
+            QStringLiteral("Arquivos de segurança do Quivarel (*.bkp);;Todos os Arquivos (*)"));
+        if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())
+            return false;
+        if (restauraCopia(arquivo))
+            return true;
+    }
+}
+
+Desfecho Sequencia::restauraBancoAusente(const QString &caminho, const QString &pergunta)
+{
+    if (!Confirma(pergunta))
+        return Desfecho::BancoAusenteRestauracaoRecusada;
+    if (!restauraDaConfiguracao() || !QFile::exists(caminho)) {
+        MostraErro(msgBancoNaoEncontrado(caminho));
+        return Desfecho::BancoAusenteRestauracaoFalhou;
+    }
+    informa(MsgCopiaRecuperada);
+    return Desfecho::Pronto;
 }
 
 Desfecho Sequencia::verificaBanco(const QString &caminho)
@@ -393,10 +428,7 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
     return reparaOuRestaura(caminho, QStringLiteral("O arquivo não é um banco de dados reconhecido."));
 }
 
-int Sequencia::conta(const QString &sql)
-{
-    return m_banco->scalar(sql).toInt();
-}
+int Sequencia::conta(const QString &sql) { return m_banco->scalar(sql).toInt(); }
 
 bool Sequencia::forcaCadastro(const QString &sqlConta, bool fechaMenu, void (Portas::*cadastra)())
 {
@@ -443,19 +475,30 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
     trataCopiaAnterior(caminho);
     // What an interrupted backup or restore left behind.
     CopiaSeguranca::removeSobras(Sistema.PastaSistema, Sistema.PastaBkp);
+    const qint64 tamanhoConhecido = EstadoBanco::tamanhoRegistrado(caminho);
     // Read whole before the login only after an unclean end or a change made outside the program.
     m_verificaAntesDoLogin = !EstadoBanco::consomeFimLimpo(caminho);
     m_bancoConfiavel = false;
     m_restaurou = false;
 
-    if (!QFile::exists(caminho)) {
-        if (!Confirma(msgBancoNaoEncontradoPergunta(caminho)))
-            return Desfecho::BancoAusenteRestauracaoRecusada;
-        if (!restauraDaConfiguracao() || !QFile::exists(caminho)) {
-            MostraErro(msgBancoNaoEncontrado(caminho));
-            return Desfecho::BancoAusenteRestauracaoFalhou;
+    const qint64 tamanho = QFileInfo(caminho).size();
+    if (QFile::exists(caminho) && tamanho < tamanhoConhecido) {
+        // The last clean end left the file whole: emptied or cut short since, it lost its content
+        // outside the program (an empty file would pass for a new database). It is set aside, so
+        // that the next start does not take it for one either, and a backup is the way back.
+        const QString afastado = nomeAfastado();
+        if (!renomeiaBanco(caminho, afastado)) {
+            MostraErro(msgBancoInacessivel(caminho, FileErrors::descreveUltimo()));
+            return Desfecho::BancoInacessivel;
         }
-        informa(MsgCopiaRecuperada);
+        if (const Desfecho d =
+                restauraBancoAusente(caminho, msgBancoEncolhidoPergunta(caminho, tamanhoConhecido, tamanho, afastado));
+            d != Desfecho::Pronto)
+            return d;
+    } else if (!QFile::exists(caminho)) {
+        if (const Desfecho d = restauraBancoAusente(caminho, msgBancoNaoEncontradoPergunta(caminho));
+            d != Desfecho::Pronto)
+            return d;
     }
 
     if (const Desfecho d = abreBanco(caminho); d != Desfecho::Pronto)

@@ -53,6 +53,8 @@ inline const QString BotaoTentarNovamente = QStringLiteral("Tentar novamente");
 inline const QString BotaoSair = QStringLiteral("Sair");
 QString msgBancoDanificadoPergunta(const QString &caminho);
 QString msgBancoAfastado(const QString &afastado);
+// A file the last clean end knew with `antes` bytes holds `agora`; it was set aside as `afastado`.
+QString msgBancoEncolhidoPergunta(const QString &caminho, qint64 antes, qint64 agora, const QString &afastado);
 inline const QString MsgNenhumaCopiaRestaurada = QStringLiteral("Nenhuma cópia de segurança foi restaurada.");
 inline const QString MsgCopiaRecuperada =
     QStringLiteral("Copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
@@ -60,9 +62,9 @@ inline const QString MsgCopiaRecuperadaBancoVazio =
     QStringLiteral("Sua copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
 inline const QString TituloBancoVazio = QStringLiteral("Banco de dados Vazio");
 extern const QString HtmlBancoVazio;
-inline const QString MsgInventarioNecessario = QStringLiteral(
-    "Para permitir o lançamento das movimentações, é necessário fazer o cadastramento do inventário.\n\r"
-    "Clique OK para continuar.");
+inline const QString MsgInventarioNecessario =
+    QStringLiteral("Para permitir o lançamento das movimentações, é necessário fazer o cadastramento do inventário.\n\r"
+                   "Clique OK para continuar.");
 inline const QString MsgBancoComProblemas = QStringLiteral(
     "A verificação do banco de dados encontrou problemas:\n\r%1\n\r\n\rDeseja fazer a reparação do banco de "
     "dados agora?");
@@ -166,7 +168,11 @@ private:
     // backup is the only way in left (restoring one from the menu needs a login): it is offered,
     // the damaged file set aside first, and the steps start again on the restored file.
     Desfecho reparaOuRestaura(const QString &caminho, const QString &motivo);
+    // The restore of a backup: the last one recorded, else (or when it fails) one the user picks.
     bool restauraDaConfiguracao();
+    bool restauraCopia(const QString &arquivo);
+    // No database under its name: `pergunta` offers a backup. Pronto when one was restored.
+    Desfecho restauraBancoAusente(const QString &caminho, const QString &pergunta);
     void trataCopiaAnterior(const QString &caminho);
     int conta(const QString &sql);
     // A register the program cannot go on without: when `sqlConta` counts no row, the register is

@@ -1,7 +1,7 @@
 #include "maintenance/CopiaSeguranca.h"
 
-#include "maintenance/Esquema.h"
 #include "frame/global.h"
+#include "maintenance/Esquema.h"
 #include "platform/Errors.h"
 #include "platform/FileErrors.h"
 #include "platform/db/Database.h"
@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QStringList>
@@ -21,12 +22,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <utility>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace CopiaSeguranca {
 
@@ -40,12 +41,13 @@ bool ehArquivoSqlite(const QString &caminho)
     return f.open(QIODevice::ReadOnly) && f.read(16) == CabecalhoSqlite;
 }
 
-// An unused name in `pasta` (the file is not left behind: VACUUM INTO and libzip create it).
+// An unused name in `pasta` (the file is not left behind: the repair and libzip create it).
 QString nomeTemporario(const QString &pasta, const QString &modelo)
 {
     QTemporaryFile t(QDir(pasta).filePath(modelo));
     if (!t.open())
-        throw Error(QStringLiteral("Não foi possível criar um arquivo temporário em %1: %2").arg(pasta, t.errorString()));
+        throw Error(
+            QStringLiteral("Não foi possível criar um arquivo temporário em %1: %2").arg(pasta, t.errorString()));
     const QString nome = t.fileName();
     t.close();
     t.remove();
@@ -81,14 +83,79 @@ private:
     QString m_caminho;
 };
 
-// VACUUM INTO `destino` over a connection of its own: a compacted copy with every committed change
-// and its indexes rebuilt, whether the program's connection is open or not.
-void fazCopiaCompactada(const QString &origem, const QString &destino)
+sqlite3 *handle(Database &db) { return *static_cast<sqlite3 *const *>(db.qt().driver()->handle().data()); }
+
+QString entreAspas(const QString &nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+// A fresh file at `destino` holding what `origem` holds, rebuilt table by table over a connection of
+// its own, whether the program's connection is open or not: each table is read by its own pages
+// alone (NOT INDEXED), so a damaged index costs nothing; every index is then built anew from the
+// rows, the views and triggers come last (the copy fires none), and each table's rows are counted
+// on both sides. Raises DbError when the file's list of tables cannot be read, Error naming every
+// table that could not be read whole.
+void reconstroi(const QString &origem, const QString &destino)
 {
-    auto db = Database::open(origem, Database::OpenMode::ExistingOnly);
-    db->exec(QStringLiteral("VACUUM INTO ?"), {destino});
-    db->close();
+    auto db = Database::open(destino, Database::OpenMode::CreateIfMissing);
     QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+    db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    db->exec(QStringLiteral("ATTACH ? AS origem"), {origem});
+    struct Objeto
+    {
+        QString tipo, nome, sql;
+    };
+    QList<Objeto> objetos;
+    // One read transaction over both files: a snapshot of the books, whatever the program writes.
+    db->exec(QStringLiteral("BEGIN"));
+    QSqlQuery q = db->exec(QStringLiteral("SELECT type, name, sql FROM origem.sqlite_master WHERE sql IS NOT NULL "
+                                          "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
+    while (q.next())
+        objetos.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    q.finish();
+    const auto deTipo = [&](const QString &tipo, const std::function<void(const Objeto &)> &faz) {
+        for (const Objeto &o : std::as_const(objetos))
+            if (o.tipo == tipo)
+                faz(o);
+    };
+    deTipo(QStringLiteral("table"), [&](const Objeto &o) { db->exec(o.sql); });
+    QStringList ilegiveis;
+    deTipo(QStringLiteral("table"), [&](const Objeto &o) {
+        const QString tabela = entreAspas(o.nome);
+        const QString conta = QStringLiteral("SELECT count(*) FROM origem.%1 NOT INDEXED").arg(tabela);
+        try {
+            if (!ilegiveis.isEmpty()) {
+                // No copy will be made: the rest is only read, to name every table lost.
+                db->scalar(conta);
+                return;
+            }
+            db->exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM origem.%1 NOT INDEXED").arg(tabela));
+            const qint64 lidas = db->scalar(conta).toLongLong();
+            const qint64 copiadas = db->scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(tabela)).toLongLong();
+            if (lidas != copiadas)
+                ilegiveis << QStringLiteral("%1 (%2 de %3 linhas copiadas)").arg(o.nome).arg(copiadas).arg(lidas);
+        } catch (const DbError &) {
+            ilegiveis << o.nome;
+        }
+        // Damage met inside the transaction spoils every later read of it: the others are read
+        // each on its own.
+        if (!ilegiveis.isEmpty() && sqlite3_get_autocommit(handle(*db)) == 0)
+            db->exec(QStringLiteral("ROLLBACK"));
+    });
+    if (!ilegiveis.isEmpty())
+        throw Error(MsgBancoEmUsoDanificado.arg(MsgTabelasIlegiveis.arg(ilegiveis.join(QStringLiteral(", ")))));
+    if (db->scalar(QStringLiteral("SELECT count(*) FROM origem.sqlite_master WHERE name = 'sqlite_sequence'")).toInt()
+        > 0) {
+        db->exec(QStringLiteral("DELETE FROM main.sqlite_sequence"));
+        db->exec(QStringLiteral("INSERT INTO main.sqlite_sequence SELECT * FROM origem.sqlite_sequence"));
+    }
+    for (const QString &tipo : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")})
+        deTipo(tipo, [&](const Objeto &o) { db->exec(o.sql); });
+    for (const char *pragma : {"user_version", "application_id"})
+        db->exec(QStringLiteral("PRAGMA main.%1 = %2")
+                     .arg(QLatin1String(pragma),
+                          db->scalar(QStringLiteral("PRAGMA origem.%1").arg(QLatin1String(pragma))).toString()));
+    db->exec(QStringLiteral("COMMIT"));
+    db->exec(QStringLiteral("DETACH origem"));
+    db->close();
 }
 
 // SQLite's online backup into `destino` over connections of its own, in one step: the pages of one
@@ -127,7 +194,10 @@ void fazSnapshot(const QString &origem, const QString &destino)
         throw falha(nullptr, rc);
 }
 
-QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB"); }
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
 
 bool renomeia(const QString &de, const QString &para)
 {
@@ -171,7 +241,9 @@ void sincronizaPasta(const QString &caminho)
 // True when both paths name the same file (links and symbolic links followed).
 bool mesmoArquivo(const QString &a, const QString &b)
 {
-    struct stat sa{}, sb{};
+    struct stat sa
+    {
+    }, sb{};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -196,8 +268,13 @@ const QString SufixoParcial = QStringLiteral(".parcial");
 
 } // namespace
 
-bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString *erro)
+namespace {
+
+// CompactarArquivo, the snapshot checked first when `verifica`.
+bool compacta(const QString &arquivo, const QString &arquivoZip, QString *erro, bool verifica, bool *danificado)
 {
+    if (danificado)
+        *danificado = false;
     const QFileInfo destino(arquivoZip);
     try {
         if (!QFileInfo(arquivo).isFile())
@@ -215,8 +292,17 @@ bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString
             fazSnapshot(arquivo, snapshot->caminho());
             conteudo = snapshot->caminho();
         }
-        ArquivoProvisorio parcial(
-            nomeTemporario(destino.absolutePath(), u'.' + destino.fileName() + QStringLiteral("-XXXXXX") + SufixoParcial));
+        if (verifica) {
+            if (const QString problema = verificaBanco(conteudo, QStringLiteral("%1")); !problema.isEmpty()) {
+                if (danificado)
+                    *danificado = true;
+                if (erro)
+                    *erro = problema;
+                return false;
+            }
+        }
+        ArquivoProvisorio parcial(nomeTemporario(
+            destino.absolutePath(), u'.' + destino.fileName() + QStringLiteral("-XXXXXX") + SufixoParcial));
         Zip::compactaArquivoComo(conteudo, QFileInfo(arquivo).fileName(), parcial.caminho());
         QFile::setPermissions(parcial.caminho(), QFile::ReadOwner | QFile::WriteOwner);
         if (!renomeia(parcial.caminho(), destino.absoluteFilePath()))
@@ -226,11 +312,42 @@ bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString
     } catch (const std::exception &e) {
         if (erro) {
             const auto *proprio = dynamic_cast<const Error *>(&e);
-            *erro = MsgFalhaGravacao.arg(arquivoZip,
-                                         proprio ? proprio->message() : QString::fromLocal8Bit(e.what()));
+            *erro = MsgFalhaGravacao.arg(arquivoZip, proprio ? proprio->message() : QString::fromLocal8Bit(e.what()));
         }
         return false;
     }
+}
+
+} // namespace
+
+bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString *erro)
+{
+    return compacta(arquivo, arquivoZip, erro, false, nullptr);
+}
+
+bool CopiaDoBanco(const QString &caminhoBanco, const QString &arquivoZip, QString *erro, bool *danificado)
+{
+    return compacta(caminhoBanco, arquivoZip, erro, true, danificado);
+}
+
+bool ehNomeCopiaAutomatica(const QString &nome)
+{
+    static const QRegularExpression padrao(QStringLiteral("^BD[0-9A-Z]* \\d{4}-\\d{2}-\\d{2} \\d{6}\\.bkp$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return padrao.match(nome).hasMatch();
+}
+
+QString pastaDoDialogo(const QString &pastaBkp, const QString &pastaSistema)
+{
+    const QString pasta = pastaBkp.isEmpty() ? QDir(pastaSistema).filePath(QStringLiteral("bkp/")) : pastaBkp;
+    const QStringList filtro{QStringLiteral("*.bkp")};
+    if (!QDir(pasta).entryList(filtro, QDir::Files).isEmpty())
+        return pasta;
+    const QDir raiz(pastaSistema);
+    for (const QString &nome : raiz.entryList(filtro, QDir::Files, QDir::Time))
+        if (ehNomeCopiaAutomatica(nome))
+            return raiz.filePath(nome);
+    return pasta;
 }
 
 QString verificaBanco(const QString &caminho) { return verificaBanco(caminho, MsgBancoDanificado); }
@@ -298,14 +415,14 @@ void removeSobras(const QString &pastaSistema, const QString &pastaBkp)
     if (!pastaSistema.isEmpty()) {
         // The snapshots and extracted copies, and the journals SQLite may have left beside them.
         limpa(QDir(pastaSistema), {QStringLiteral("copia-*.tmp*"), QStringLiteral("restaurar-*.tmp*")},
-               QRegularExpression(QStringLiteral("^(copia|restaurar)-[A-Za-z0-9]{6}\\.tmp(-wal|-shm|-journal)?$")));
+              QRegularExpression(QStringLiteral("^(copia|restaurar)-[A-Za-z0-9]{6}\\.tmp(-wal|-shm|-journal)?$")));
         limpa(QDir(pastaSistema), {ArquivoRestauracaoRemota}, QRegularExpression(QStringLiteral(".")));
     }
     if (!pastaBkp.isEmpty())
         // ".<archive>-XXXXXX.parcial", and libzip's own work file beside it (".XXXXXX" added); the
         // name without ".parcial" of earlier versions too.
         limpa(QDir(pastaBkp), {QStringLiteral(".*")},
-               QRegularExpression(QStringLiteral("^\\..+-[A-Za-z0-9]{6}(\\.parcial)?(\\.[A-Za-z0-9]{6})?$")));
+              QRegularExpression(QStringLiteral("^\\..+-[A-Za-z0-9]{6}(\\.parcial)?(\\.[A-Za-z0-9]{6})?$")));
 }
 
 QString caminhoAnterior(const QString &caminhoBanco) { return caminhoBanco + QStringLiteral(".ant"); }
@@ -364,7 +481,7 @@ QString copiaCompactada(const QString &caminhoBanco)
     ArquivoProvisorio trabalho(info.absoluteDir().filePath(u'_' + info.fileName()));
     removeBanco(trabalho.caminho());
     try {
-        fazCopiaCompactada(caminhoBanco, trabalho.caminho());
+        reconstroi(caminhoBanco, trabalho.caminho());
     } catch (const DbError &e) {
         throw Error(MsgBancoEmUsoDanificado.arg(e.message()));
     }

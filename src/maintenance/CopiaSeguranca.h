@@ -18,8 +18,9 @@ inline const QString MsgArquivoDanificado =
 inline const QString MsgNaoEBanco = QStringLiteral("A cópia de segurança não contém um banco de dados do QUIVAREL.");
 inline const QString MsgBancoDanificado =
     QStringLiteral("O banco de dados da cópia de segurança está danificado.\n\rMotivo: %1");
-inline const QString MsgBancoEmUsoDanificado = QStringLiteral(
-    "O banco de dados em uso está danificado e não pôde ser lido por inteiro.\n\rMotivo: %1");
+inline const QString MsgBancoEmUsoDanificado =
+    QStringLiteral("O banco de dados em uso está danificado e não pôde ser lido por inteiro.\n\rMotivo: %1");
+inline const QString MsgTabelasIlegiveis = QStringLiteral("Tabelas que não puderam ser lidas por inteiro: %1.");
 inline const QString MsgDestinoEmUso = QStringLiteral(
     "O arquivo %1 é usado pelo QUIVAREL (o próprio banco de dados) e não pode receber a cópia de segurança. "
     "Escolha outro nome ou outra pasta.");
@@ -32,7 +33,8 @@ inline const QString MsgSemEspacoRestauracao = QStringLiteral(
     "Não há espaço livre suficiente no disco para restaurar a cópia de segurança: o banco de dados da cópia "
     "ocupa %1 e há %2 livres. Libere espaço (apague arquivos desnecessários ou cópias antigas da pasta bkp) e "
     "tente novamente. Nada foi alterado.");
-inline const QString MsgFalhaGravacao = QStringLiteral("Não foi possível gravar a cópia de segurança %1.\n\rMotivo: %2");
+inline const QString MsgFalhaGravacao =
+    QStringLiteral("Não foi possível gravar a cópia de segurança %1.\n\rMotivo: %2");
 
 // Archives `arquivo` into the ZIP `arquivoZip`: one entry under the file's bare name, deflated at
 // level 9, no folder, no password. A SQLite file is archived as a snapshot made with SQLite's online
@@ -42,6 +44,23 @@ inline const QString MsgFalhaGravacao = QStringLiteral("Não foi possível grava
 // target is then as it was. A target that is the file itself, the live database or one of its
 // journals (by any name or link) is refused.
 bool CompactarArquivo(const QString &arquivo, const QString &arquivoZip, QString *erro = nullptr);
+
+// The program's own backup of the database at `caminhoBanco`: as CompactarArquivo, but the snapshot
+// is checked first (verificaBanco) and a damaged one is not archived: false, with `danificado` set
+// and `erro` saying what is wrong (a backup the restore would refuse must not take the place of the
+// last good one).
+bool CopiaDoBanco(const QString &caminhoBanco, const QString &arquivoZip, QString *erro, bool *danificado);
+inline const QString MsgCopiaBancoDanificado = QStringLiteral(
+    "A cópia de segurança não foi feita: o banco de dados em uso está danificado e a cópia não passou na "
+    "verificação.\n\rMotivo: %1\n\r\n\rDeseja fazer a reparação do banco de dados agora?");
+
+// Whether `nome` is the name the automatic backup gives its archives: "BD" + the establishment's
+// CNPJ + " yyyy-MM-dd HHmmss.bkp".
+bool ehNomeCopiaAutomatica(const QString &nome);
+// Where the dialog that picks a backup to restore starts: the backup folder (`pastaBkp`, else
+// `pastaSistema` + "bkp/"), unless it holds no archive and the program folder does (an installation
+// brought back with its backup beside it): then the newest of those.
+QString pastaDoDialogo(const QString &pastaBkp, const QString &pastaSistema);
 
 // Empty when `caminho` may replace the books: a SQLite file that opens, whose integrity check says
 // "ok", that holds the program's tables and whose structure is not newer than the program's; else
@@ -58,8 +77,9 @@ inline constexpr qint64 MargemEspacoLivre = qint64(64) * 1024 * 1024;
 
 // Extracts the entry `nome` of the archive to a temporary file beside `caminhoBanco` and checks it
 // (verificaBanco). The extraction writes no more than the size the archive declares, and is refused
-// before it starts when that size does not fit the disk's free space minus MargemEspacoLivre. Returns the checked file's path (the caller swaps it in or deletes it); raises
-// Error for a missing entry, a damaged archive or a copy that fails the checks, leaving nothing behind.
+// before it starts when that size does not fit the disk's free space minus MargemEspacoLivre. Returns the checked
+// file's path (the caller swaps it in or deletes it); raises Error for a missing entry, a damaged archive or a copy
+// that fails the checks, leaving nothing behind.
 QString extraiCopiaVerificada(const QString &arquivoZip, const QString &nome, const QString &caminhoBanco,
                               qint64 margemLivre = MargemEspacoLivre);
 
@@ -80,10 +100,12 @@ bool desfazSubstituicao(const QString &caminhoBanco);
 // partial archives in `pastaBkp` (may be empty).
 void removeSobras(const QString &pastaSistema, const QString &pastaBkp);
 
-// The repair's copy: VACUUM INTO the work file "_" + name beside the database (an old one is
-// deleted first), then checked as a restore checks. Returns the work file's path; raises Error when
-// the database cannot be read whole or the copy fails its checks (the work file is then removed);
-// the message speaks of the database in use, never of a backup's.
+// The repair's copy: the work file "_" + name beside the database (an old one is deleted first),
+// rebuilt table by table from the database's tables read without their indexes, the indexes then
+// built anew from the rows, and checked as a restore checks. So damage confined to indexes is
+// mended and no row is lost. Returns the work file's path; raises Error when a table cannot be read
+// whole (naming every such table) or the copy fails its checks (the work file is then removed); the
+// message speaks of the database in use, never of a backup's.
 QString copiaCompactada(const QString &caminhoBanco);
 
 } // namespace CopiaSeguranca

@@ -15,7 +15,9 @@ namespace {
 // Identity, size and modification time of a file, or "-" when it is missing.
 QByteArray assinaturaArquivo(const QString &caminho)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(caminho).constData(), &st) != 0)
         return QByteArrayLiteral("-");
     return QByteArray::number(qulonglong(st.st_dev)) + ' ' + QByteArray::number(qulonglong(st.st_ino)) + ' '
@@ -39,6 +41,18 @@ void registraFimLimpo(const QString &caminhoBanco)
     QSaveFile registro(caminhoRegistro(caminhoBanco));
     if (registro.open(QIODevice::WriteOnly) && registro.write(assinatura(caminhoBanco)) >= 0)
         registro.commit();
+}
+
+qint64 tamanhoRegistrado(const QString &caminhoBanco)
+{
+    QFile registro(caminhoRegistro(caminhoBanco));
+    if (!registro.open(QIODevice::ReadOnly))
+        return -1;
+    // The first line: "device inode size modification-time" of the database.
+    const QList<QByteArray> campos = registro.readLine().trimmed().split(' ');
+    bool ok = false;
+    const qint64 tamanho = campos.size() == 4 ? campos.at(2).toLongLong(&ok) : -1;
+    return ok ? tamanho : -1;
 }
 
 bool consomeFimLimpo(const QString &caminhoBanco)

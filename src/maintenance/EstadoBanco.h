@@ -20,6 +20,9 @@ namespace EstadoBanco {
 QString caminhoRegistro(const QString &caminhoBanco);
 // Records the clean end (the connection closed). Errors are ignored: the next start then checks.
 void registraFimLimpo(const QString &caminhoBanco);
+// The database's size the record of the last clean end knew, or -1 without a record. A file that
+// is now empty or shorter lost its content outside the program (a clean end leaves it whole).
+qint64 tamanhoRegistrado(const QString &caminhoBanco);
 // Takes the record away and tells whether it was there and the files are still as it says.
 bool consomeFimLimpo(const QString &caminhoBanco);
 

@@ -1,8 +1,9 @@
 #include "maintenance/Instalacao.h"
 
 #include "access/TermoUso.h"
-#include "maintenance/Esquema.h"
 #include "frame/global.h"
+#include "maintenance/CopiaSeguranca.h"
+#include "maintenance/Esquema.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 
@@ -16,7 +17,9 @@ namespace {
 
 // Whether `pasta` holds any file of an installation: the database and what goes beside it (its
 // journals, the roll-back copy, the repair's work file, an older installation's name, a file set
-// aside), the settings, permission, key and terms files, or the folders bkp, nfe and xml.
+// aside), the settings, permission, key and terms files, the folders bkp, nfe and xml, or an
+// archive of the automatic backup (a folder brought back with only its backup: a restore, not a
+// first start).
 bool temArquivosDoPrograma(const QString &pasta)
 {
     const QString base = QFileInfo(Sistema.ArquivoBanco).completeBaseName();
@@ -27,7 +30,8 @@ bool temArquivosDoPrograma(const QString &pasta)
     for (const QString &nome : nomes) {
         if (proprios.contains(nome, Qt::CaseInsensitive) || nome.startsWith(base, Qt::CaseInsensitive)
             || nome.startsWith(u'_' + base, Qt::CaseInsensitive)
-            || nome.startsWith(Sistema.NomeExe + u'.', Qt::CaseInsensitive))
+            || nome.startsWith(Sistema.NomeExe + u'.', Qt::CaseInsensitive)
+            || CopiaSeguranca::ehNomeCopiaAutomatica(nome))
             return true;
     }
     return false;
@@ -51,8 +55,8 @@ bool instalaSeNecessario(const QString &pasta)
         return false;
     const QString path = QDir::cleanPath(folder);
     if (!QDir().mkpath(path))
-        throw Error(QStringLiteral("Não foi possível criar a pasta do sistema %1.")
-                        .arg(QDir::toNativeSeparators(path)));
+        throw Error(
+            QStringLiteral("Não foi possível criar a pasta do sistema %1.").arg(QDir::toNativeSeparators(path)));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     try {
         Esquema::criaBancoInstalado(Paths::join(path, Sistema.ArquivoBanco));

@@ -4,6 +4,7 @@
 #include "platform/settings/IniFile.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -66,8 +67,16 @@ struct OutroPrograma : QProcess
         setProcessChannelMode(QProcess::ForwardedErrorChannel);
         start(QCoreApplication::applicationFilePath(), argumentos);
     }
-    bool pronto() { return waitForStarted(-1) && waitForReadyRead(-1) && !readLine().trimmed().isEmpty(); }
-    bool terminouBem() { return waitForFinished(-1) && exitStatus() == QProcess::NormalExit && exitCode() == 0; }
+    bool pronto()
+    {
+        const WaitingFor esperando(QStringLiteral("the other program's start and its first line"));
+        return waitForStarted(-1) && waitForReadyRead(-1) && !readLine().trimmed().isEmpty();
+    }
+    bool terminouBem()
+    {
+        const WaitingFor esperando(QStringLiteral("the other program's end"));
+        return waitForFinished(-1) && exitStatus() == QProcess::NormalExit && exitCode() == 0;
+    }
     ~OutroPrograma() override
     {
         if (state() != QProcess::NotRunning) {
@@ -127,7 +136,7 @@ private slots:
         } else {
             dialogs.answerChoose(2);
         }
-        QSignalSpy fim(&menu, &TfMenu::inicializacaoConcluida);
+        SignalWaiter fim(&menu, &TfMenu::inicializacaoConcluida);
 
         menu.show();
         QCOMPARE(dialogs.shown().size(), 1);
@@ -139,7 +148,7 @@ private slots:
             menu.timerLogin->stop();
             QCOMPARE(IniFile(ini).readString("SISTEMA", "READONLY"), QString("0"));
         } else {
-            QVERIFY(fim.wait());
+            fim.waitUntil(1, QStringLiteral("the end of the start-up after \"Sair\""));
             QCOMPARE(menu.desfecho(), Desfecho::ConfiguracaoEmUso);
             QVERIFY(!IniFile(ini).valueExists("SISTEMA", "READONLY"));
         }

@@ -1,14 +1,14 @@
-#include "maintenance/BackupRemoto.h"
+#include "app/windows/uMenu.h"
 #include "frame/Configuracao.h"
-#include "maintenance/CopiaSeguranca.h"
+#include "frame/Criptografia.h"
 #include "frame/global.h"
 #include "frame/uThreadPing.h"
 #include "frame/uWebServices.h"
-#include "frame/Criptografia.h"
+#include "maintenance/BackupRemoto.h"
+#include "maintenance/CopiaSeguranca.h"
 #include "maintenance/windows/uAlterar_Senha_Backup.h"
 #include "maintenance/windows/uEnviarBkp.h"
 #include "maintenance/windows/uRecuperarBkp.h"
-#include "app/windows/uMenu.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/net/Transfer.h"
@@ -18,16 +18,17 @@
 #include "testsupport/LoopbackServers.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QToolButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <zip.h>
@@ -100,6 +101,8 @@ private slots:
     void copiaAutomatica();
     void copiaAutomaticaModoSuporte();
     void copiaLocal();
+    void copiaDeBancoDanificado_data();
+    void copiaDeBancoDanificado();
     void reparoCompactaBancoSaudavel();
     void reparoFalhaMantemArquivo();
 };
@@ -108,14 +111,22 @@ void TstCopiasMenu::restauracaoRecusadaMantemBanco_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("mensagem");
-    QTest::newRow("sem entrada") << "sem entrada" << "não contém o banco de dados (quivarel.dat)";
-    QTest::newRow("truncado") << "truncado" << "não é uma cópia de segurança válida";
-    QTest::newRow("não é zip") << "nao zip" << "não é uma cópia de segurança válida";
-    QTest::newRow("dados corrompidos") << "corrompido" << "não é uma cópia de segurança válida";
-    QTest::newRow("não é SQLite") << "nao sqlite" << "não contém um banco de dados do QUIVAREL";
-    QTest::newRow("outro banco") << "outro banco" << "não contém um banco de dados do QUIVAREL";
-    QTest::newRow("falha de integridade") << "integridade" << "está danificado";
-    QTest::newRow("estrutura mais nova") << "versao nova" << "versão mais nova do QUIVAREL";
+    QTest::newRow("sem entrada") << "sem entrada"
+                                 << "não contém o banco de dados (quivarel.dat)";
+    QTest::newRow("truncado") << "truncado"
+                              << "não é uma cópia de segurança válida";
+    QTest::newRow("não é zip") << "nao zip"
+                               << "não é uma cópia de segurança válida";
+    QTest::newRow("dados corrompidos") << "corrompido"
+                                       << "não é uma cópia de segurança válida";
+    QTest::newRow("não é SQLite") << "nao sqlite"
+                                  << "não contém um banco de dados do QUIVAREL";
+    QTest::newRow("outro banco") << "outro banco"
+                                 << "não contém um banco de dados do QUIVAREL";
+    QTest::newRow("falha de integridade") << "integridade"
+                                          << "está danificado";
+    QTest::newRow("estrutura mais nova") << "versao nova"
+                                         << "versão mais nova do QUIVAREL";
 }
 
 // Every bad archive is reported and leaves the live database byte for byte, with nothing beside it.
@@ -298,6 +309,63 @@ void TstCopiasMenu::copiaLocal()
     QVERIFY(Configuracao::abre().readDateTime("ULTIMO_BKP", "DATA").isValid());
 }
 
+void TstCopiasMenu::copiaDeBancoDanificado_data()
+{
+    QTest::addColumn<bool>("automatica");
+    QTest::newRow("automática") << true;
+    QTest::newRow("local") << false;
+}
+
+// The program's own backup of a file whose index was zeroed in place: no archive is made and the
+// last backup stays the good one; the user is told and offered the repair, which rebuilds the
+// index and keeps every row.
+void TstCopiasMenu::copiaDeBancoDanificado()
+{
+    QFETCH(bool, automatica);
+    FixtureDb fx;
+    DadosEstabelecimento dados;
+    fx.estabelecimento(dados);
+    for (int i = 0; i < 300; ++i)
+        fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Cliente %1 ").arg(i) + QString(80, u'x'));
+    Estabelecimento.NumCpfCnpj = "12.345.678/0001-90";
+    Sistema.PastaBkp = fx.pasta().path() + "bkp/";
+    QVERIFY(QDir().mkpath(Sistema.PastaBkp));
+    Sistema.Online = false;
+    const QString anterior = Sistema.PastaBkp + "anterior.bkp";
+    QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), anterior));
+    Configuracao::abre().writeString("ULTIMO_BKP", "ARQUIVO", anterior);
+    const qint64 raiz =
+        fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'IX_PESSOA_CATEGORIA'").toLongLong();
+    const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
+    Database::setCurrent(nullptr);
+    fx.db().close();
+    zeroPages(fx.arquivoBanco(), {raiz}, tamanhoPagina);
+
+    ScriptedDialogs dialogs;
+    dialogs.answerConfirm(true); // "Deseja fazer a reparação do banco de dados agora?"
+    TfMenu menu;
+    if (automatica) {
+        menu.FazerCopiaSeguranca();
+    } else {
+        dialogs.answerFile(Sistema.PastaBkp + "minha copia");
+        menu.FazerCopiaLocal();
+    }
+    QStringList textos = dialogs.texts();
+    if (!automatica)
+        QCOMPARE(textos.takeFirst(), QString()); // the save dialog
+    QCOMPARE(textos.size(), 2);
+    QVERIFY2(textos.at(0).startsWith(CopiaSeguranca::MsgCopiaBancoDanificado.section("Motivo:", 0, 0))
+                 && textos.at(0).endsWith("Deseja fazer a reparação do banco de dados agora?"),
+             qPrintable(textos.at(0)));
+    QCOMPARE(textos.at(1), QString("Fim do procedimento de reparo"));
+    QCOMPARE(QDir(Sistema.PastaBkp).entryList(QDir::Files | QDir::Hidden), QStringList{"anterior.bkp"});
+    QCOMPARE(Configuracao::abre().readString("ULTIMO_BKP", "ARQUIVO"), anterior);
+    QVERIFY(Database::current());
+    QCOMPARE(Database::current()->scalar("PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
+             300);
+}
+
 // A healthy file is compacted into a checked copy that takes its name; the rows stay.
 void TstCopiasMenu::reparoCompactaBancoSaudavel()
 {
@@ -312,7 +380,8 @@ void TstCopiasMenu::reparoCompactaBancoSaudavel()
     QCOMPARE(dialogs.texts(), QStringList{"Fim do procedimento de reparo"});
     QVERIFY(QFileInfo(fx.arquivoBanco()).size() < antes);
     QVERIFY(Database::current() && Database::current() != &fx.db());
-    QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Reparado'").toInt(), 1);
+    QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Reparado'").toInt(),
+             1);
     QCOMPARE(sobras(fx.pasta().path()), QStringList());
     QVERIFY(TempPastaSistema::soDoUsuario(fx.arquivoBanco()));
 }

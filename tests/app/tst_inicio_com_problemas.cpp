@@ -16,6 +16,8 @@
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TempPastaSistema.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,9 +25,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 // The program started as its entry point starts it, on data folders in trouble: a database damaged
 // in place after a clean end, and folders that do or do not hold an installation.
@@ -42,12 +41,6 @@ QByteArray lePagina(const QString &caminho, qint64 pagina, qint64 tamanho)
     return f.read(tamanho);
 }
 
-QByteArray conteudo(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The right-most leaf under the b-tree page `raiz`: the rows or keys written last.
 qint64 ultimaFolha(const QString &caminho, qint64 raiz, qint64 tamanho)
 {
@@ -60,24 +53,6 @@ qint64 ultimaFolha(const QString &caminho, qint64 raiz, qint64 tamanho)
         const auto *direita = reinterpret_cast<const uchar *>(p.constData() + cabecalho + 8);
         pagina = qFromBigEndian<quint32>(direita);
     }
-}
-
-// Zeroes pages in place, as a failing disk does: the file keeps its size and modification time, so
-// the record of the last clean end still matches it.
-void zeraPaginas(const QString &caminho, const QList<qint64> &paginas, qint64 tamanho)
-{
-    struct stat antes{};
-    QCOMPARE(::stat(QFile::encodeName(caminho).constData(), &antes), 0);
-    QFile f(caminho);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    for (const qint64 pagina : paginas) {
-        QVERIFY(f.seek((pagina - 1) * tamanho));
-        QCOMPARE(f.write(QByteArray(tamanho, '\0')), tamanho);
-    }
-    f.close();
-    const timespec tempos[2] = {antes.st_atim, antes.st_mtim};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(caminho).constData(), tempos, 0), 0);
-    QCOMPARE(QFileInfo(caminho).size(), qint64(antes.st_size));
 }
 
 // The login window, filled in as the technical responsible does.
@@ -128,6 +103,18 @@ class TestInicioComProblemas : public QObject
         EstadoBanco::registraFimLimpo(m_banco);
     }
 
+    // The program's own upgrade has run on the installation (a start that meets nothing to do then
+    // writes nothing), and a backup of it was made at `copia`, recorded as the last one when `ultima`.
+    void atualizadaComCopia(const QString &copia, bool ultima)
+    {
+        auto db = Database::open(m_banco);
+        AtualizacaoBanco::executa(*db);
+        db->close();
+        QVERIFY(CopiaSeguranca::CompactarArquivo(m_banco, copia));
+        if (ultima)
+            Configuracao::abre().writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, copia);
+    }
+
     qint64 raiz(const QString &nome)
     {
         auto db = Database::open(m_banco);
@@ -148,6 +135,23 @@ class TestInicioComProblemas : public QObject
         return {partes.at(0) == "raiz" ? pagina : ultimaFolha(m_banco, pagina, m_tamanhoPagina)};
     }
 
+    // The program started as its entry point starts it, once its start-up has ended.
+    static Programa inicia()
+    {
+        Programa programa = IniciaPrograma();
+        SignalWaiter fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+        fim.waitUntil(1, QStringLiteral("the end of the start-up"));
+        return programa;
+    }
+
+    // A start that ends the program calls QCoreApplication::exit(), after which every event loop
+    // (a modal window's included) returns at once until the application's own loop runs again.
+    static void retomaLaco()
+    {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -158,58 +162,108 @@ private slots:
     void cleanup()
     {
         m_fx.reset();
-        // A start that ends the program calls QCoreApplication::exit(), after which every event loop
-        // (a modal window's included) returns at once until the application's own loop runs again.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        retomaLaco();
     }
 
-    // After a clean end, pages met during the start (by the upgrade, by the ledger's rebuild, by the
-    // reads before the login) were zeroed in place. Every such start reads the file whole and goes to
-    // the repair, before the login; none says a failed step will be tried again, none records a
-    // clean end, and the next start does the same.
+    // After a clean end, pages of a table met during the start (by the upgrade, by the ledger's
+    // rebuild, by the reads before the login) were zeroed in place. Every such start reads the file
+    // whole and goes to the repair, before the login; the repair cannot read the table whole and
+    // names it; none says a failed step will be tried again, none records a clean end, and the next
+    // start does the same.
     void danoNoInicioLevaAoReparo_data()
     {
         QTest::addColumn<QString>("dano");
         QTest::addColumn<bool>("recalculoPendente");
-        QTest::newRow("raiz de PESSOA") << "raiz PESSOA" << false;
-        QTest::newRow("raiz de ESTOQUE, recálculo pendente") << "raiz ESTOQUE" << true;
-        QTest::newRow("raiz do índice por categoria") << "raiz IX_PESSOA_CATEGORIA" << false;
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("raiz de PESSOA") << "raiz PESSOA" << false << "PESSOA";
+        QTest::newRow("raiz de ESTOQUE, recálculo pendente") << "raiz ESTOQUE" << true << "ESTOQUE";
     }
 
     void danoNoInicioLevaAoReparo()
     {
         QFETCH(QString, dano);
         QFETCH(bool, recalculoPendente);
+        QFETCH(QString, tabela);
         instalacaoEmUso();
         if (recalculoPendente)
             AtualizacaoBanco::marcaRecalculo();
-        zeraPaginas(m_banco, paginasDanificadas(dano), m_tamanhoPagina);
+        zeroPages(m_banco, paginasDanificadas(dano), m_tamanhoPagina);
         const qint64 tamanho = QFileInfo(m_banco).size();
 
         for (int inicio = 1; inicio <= 2; ++inicio) {
+            if (inicio > 1)
+                retomaLaco();
             ScriptedDialogs dialogs;
             ModalDriver janelas; // no window is expected: the login above all
-            Programa programa = IniciaPrograma();
-            QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
-            QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 60000);
+            Programa programa = inicia();
             janelas.stop();
 
             QVERIFY2(janelas.seen().isEmpty(), qPrintable(janelas.seen().join(", ")));
-            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::BancoNaoReconhecido);
+            QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::BancoNaoReconhecido,
+                     qPrintable(QString::number(inicio) + ": " + dialogs.texts().join("\n---\n")));
             const QString textos = dialogs.texts().join("\n---\n");
             QVERIFY2(!textos.contains("tentará novamente"), qPrintable(textos));
             QVERIFY2(!textos.contains("Não foi possível atualizar a estrutura"), qPrintable(textos));
             QVERIFY2(!textos.contains("Erro ao recalcuar"), qPrintable(textos));
-            // The repair read the file and said it is damaged; the file stays under its name. A backup
-            // is offered and refused.
+            // The repair read the file, said which table it could not read whole; the file stays
+            // under its name. A backup is offered and refused.
             QCOMPARE(dialogs.texts().size(), 2);
             QVERIFY2(dialogs.texts().at(0).contains(CopiaSeguranca::MsgBancoEmUsoDanificado.left(40)),
+                     qPrintable(textos));
+            QVERIFY2(dialogs.texts().at(0).contains(CopiaSeguranca::MsgTabelasIlegiveis.arg(tabela)),
                      qPrintable(textos));
             QCOMPARE(dialogs.lastText(), Inicializacao::msgBancoDanificadoPergunta(m_banco));
             QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(m_banco)));
             QCOMPARE(QFileInfo(m_banco).size(), tamanho);
         }
+    }
+
+    // After a clean end, the root page of an index the start reads was zeroed in place. Every table
+    // still reads whole: the repair rebuilds the file from them, its indexes built anew, without a
+    // word of a backup; the program ends as after any repair, and the next start goes to the login
+    // on the same rows.
+    void danoEmIndiceReparado()
+    {
+        instalacaoEmUso();
+        const auto contagens = [this] {
+            auto db = Database::open(m_banco);
+            QStringList n;
+            for (const char *tabela : {"PESSOA", "PRODUTO", "ESTOQUE", "INVENTARIO"})
+                n << QString::number(
+                    db->scalar(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(QLatin1String(tabela)))
+                        .toInt());
+            return n.join(u' ');
+        };
+        const QString antes = contagens();
+        EstadoBanco::registraFimLimpo(m_banco);
+        zeroPages(m_banco, paginasDanificadas("raiz IX_PESSOA_CATEGORIA"), m_tamanhoPagina);
+        {
+            ScriptedDialogs dialogs;
+            ModalDriver janelas;
+            Programa programa = inicia();
+            janelas.stop();
+            QVERIFY2(janelas.seen().isEmpty(), qPrintable(janelas.seen().join(", ")));
+            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::BancoNaoReconhecido);
+            QCOMPARE(dialogs.texts(), QStringList{"Fim do procedimento de reparo"});
+        }
+        retomaLaco();
+        {
+            auto db = Database::open(m_banco);
+            QCOMPARE(db->scalar("PRAGMA integrity_check").toString(), QString("ok"));
+        }
+        QCOMPARE(contagens(), antes);
+        QVERIFY(QDir(m_fx->pasta().path()).entryList({"*.err", "*.ant", "_*"}, QDir::Files).isEmpty());
+
+        ScriptedDialogs dialogs;
+        ModalDriver janelas;
+        entraComoResponsavel(janelas);
+        Programa programa = inicia();
+        janelas.stop();
+        QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
+                 qPrintable(dialogs.texts().join("\n---\n")));
+        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        QCOMPARE(Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
+                 300);
     }
 
     // The repair cannot copy a file whose pages met on the way are zeroed, and a backup restored
@@ -222,10 +276,13 @@ private slots:
         QTest::addColumn<bool>("sim");
         QTest::addColumn<bool>("ultimaCopiaGravada");
         QTest::addColumn<bool>("escolheNoDialogo");
-        QTest::newRow("Sim, a última cópia") << true << true << false;
-        QTest::newRow("Sim, cópia escolhida no diálogo") << true << false << true;
-        QTest::newRow("Sim, diálogo cancelado") << true << false << false;
-        QTest::newRow("Não") << false << true << false;
+        QTest::addColumn<bool>("ultimaCopiaDanificada");
+        QTest::newRow("Sim, a última cópia") << true << true << false << false;
+        QTest::newRow("Sim, cópia escolhida no diálogo") << true << false << true << false;
+        QTest::newRow("Sim, diálogo cancelado") << true << false << false << false;
+        QTest::newRow("Sim, última cópia danificada, outra escolhida no diálogo") << true << true << true << true;
+        QTest::newRow("Sim, última cópia danificada, diálogo cancelado") << true << true << false << true;
+        QTest::newRow("Não") << false << true << false << false;
     }
 
     void reparoImpossivelOfereceCopia()
@@ -233,34 +290,35 @@ private slots:
         QFETCH(bool, sim);
         QFETCH(bool, ultimaCopiaGravada);
         QFETCH(bool, escolheNoDialogo);
+        QFETCH(bool, ultimaCopiaDanificada);
         instalacaoEmUso();
-        // The program's own upgrade has run on it: a start that meets nothing to do writes nothing.
-        auto db = Database::open(m_banco);
-        AtualizacaoBanco::executa(*db);
-        db->close();
         const QString copia = m_fx->pasta().file("copia.bkp");
-        QVERIFY(CopiaSeguranca::CompactarArquivo(m_banco, copia));
-        if (ultimaCopiaGravada)
-            Configuracao::abre().writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, copia);
-        zeraPaginas(m_banco, paginasDanificadas("raiz PESSOA"), m_tamanhoPagina);
-        const QByteArray danificado = conteudo(m_banco);
+        atualizadaComCopia(copia, ultimaCopiaGravada);
+        zeroPages(m_banco, paginasDanificadas("raiz PESSOA"), m_tamanhoPagina);
+        const QByteArray danificado = readFile(m_banco);
+        if (ultimaCopiaDanificada) {
+            // The last backup recorded was made of the damaged file.
+            const QString copiaDanificada = m_fx->pasta().file("copia danificada.bkp");
+            QVERIFY(CopiaSeguranca::CompactarArquivo(m_banco, copiaDanificada));
+            Configuracao::abre().writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, copiaDanificada);
+        }
 
-        const bool restaura = sim && (ultimaCopiaGravada || escolheNoDialogo);
+        const bool restaura = sim && ((ultimaCopiaGravada && !ultimaCopiaDanificada) || escolheNoDialogo);
         ScriptedDialogs dialogs;
         dialogs.answerConfirm(sim); // "Deseja restaurar alguma cópia de segurança ?"
         if (escolheNoDialogo)
             dialogs.answerFile(copia);
         ModalDriver janelas;
         entraComoResponsavel(janelas);
-        Programa programa = IniciaPrograma();
-        QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
-        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 60000);
+        Programa programa = inicia();
         janelas.stop();
 
         const QDir pasta(m_fx->pasta().path());
         const QStringList afastados = pasta.entryList({"quivarel *.err"}, QDir::Files);
         QStringList esperados{Inicializacao::msgBancoDanificadoPergunta(m_banco)};
-        if (sim && !ultimaCopiaGravada)
+        if (sim && ultimaCopiaDanificada)
+            esperados << CopiaSeguranca::MsgBancoDanificado.arg("?");
+        if (sim && (!ultimaCopiaGravada || ultimaCopiaDanificada))
             esperados << QString(); // the open dialog
         if (restaura)
             esperados << "Fim atualização do estoque."
@@ -274,6 +332,11 @@ private slots:
                                             + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(QString())),
                  qPrintable(textos.join("\n---\n")));
         textos.removeFirst();
+        // What the check of the damaged backup found varies with the pages: only its first line is
+        // compared.
+        for (QString &texto : textos)
+            if (texto.startsWith(CopiaSeguranca::MsgBancoDanificado.arg(QString())))
+                texto = CopiaSeguranca::MsgBancoDanificado.arg("?");
         QCOMPARE(textos, esperados);
 
         // Beside the database, no copy of it but the damaged file a restore set aside.
@@ -287,32 +350,37 @@ private slots:
                 Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
                 300);
             QCOMPARE(afastados.size(), 1);
-            QVERIFY(conteudo(pasta.filePath(afastados.at(0))) == danificado);
+            QVERIFY(readFile(pasta.filePath(afastados.at(0))) == danificado);
             QCOMPARE(arquivos, (QStringList{afastados.at(0), "quivarel.dat"}));
         } else {
             QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::BancoNaoReconhecido);
             QVERIFY(janelas.seen().isEmpty());
-            QVERIFY(conteudo(m_banco) == danificado);
+            QVERIFY(readFile(m_banco) == danificado);
             QCOMPARE(arquivos, QStringList{"quivarel.dat"});
         }
     }
 
     // Damage only the whole-file check finds (the start itself never reads those pages) lets the
     // user log in; the check after the login then says what it found and, on "Sim", runs the
-    // repair, which says why it could not copy the file; the program goes on.
+    // repair: an index is rebuilt, a table that cannot be read whole is named; the program goes on.
     void danoAchadoDepoisDoLogin_data()
     {
         QTest::addColumn<QString>("dano");
-        QTest::newRow("folha de PESSOA") << "folha PESSOA";
-        QTest::newRow("folha do índice por nome") << "folha IX_PESSOA_NOM_PESSOA";
-        QTest::newRow("última página") << "ultima pagina";
+        QTest::addColumn<QString>("tabelaIlegivel");
+        QTest::newRow("folha de PESSOA") << "folha PESSOA"
+                                         << "PESSOA";
+        QTest::newRow("folha do índice por nome") << "folha IX_PESSOA_NOM_PESSOA"
+                                                  << "";
+        QTest::newRow("última página (de PESSOA)") << "ultima pagina"
+                                                   << "PESSOA";
     }
 
     void danoAchadoDepoisDoLogin()
     {
         QFETCH(QString, dano);
+        QFETCH(QString, tabelaIlegivel);
         instalacaoEmUso();
-        zeraPaginas(m_banco, paginasDanificadas(dano), m_tamanhoPagina);
+        zeroPages(m_banco, paginasDanificadas(dano), m_tamanhoPagina);
 
         ScriptedDialogs dialogs;
         dialogs.answerConfirm(true); // "Deseja fazer a reparação do banco de dados agora?"
@@ -322,27 +390,100 @@ private slots:
         TfMenu *menu = programa.menu.get();
         auto *verificacao = menu->findChild<EstadoBanco::VerificacaoFundo *>();
         QVERIFY(verificacao);
-        QSignalSpy fim(menu, &TfMenu::inicializacaoConcluida);
-        QSignalSpy verificada(verificacao, &EstadoBanco::VerificacaoFundo::concluida);
-        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 60000);
+        SignalWaiter fim(menu, &TfMenu::inicializacaoConcluida);
+        SignalWaiter verificada(verificacao, &EstadoBanco::VerificacaoFundo::concluida);
+        fim.waitUntil(1, QStringLiteral("the end of the start-up"));
         QVERIFY2(menu->desfecho() == Inicializacao::Desfecho::Pronto, qPrintable(dialogs.texts().join("\n---\n")));
         QCOMPARE(janelas.seen(), QStringList{"fLogin"});
-        QTRY_COMPARE_WITH_TIMEOUT(verificada.size(), 1, 60000);
+        verificada.waitUntil(1, QStringLiteral("the whole-file check after the login"));
         janelas.stop();
 
         const QStringList textos = dialogs.texts();
-        QCOMPARE(textos.size(), 3);
-        QVERIFY2(textos.at(0).startsWith("A verificação do banco de dados encontrou problemas:\n\r*** in database main "
-                                         "***\nPage ")
-                     && textos.at(0).endsWith("Deseja fazer a reparação do banco de dados agora?"),
-                 qPrintable(textos.at(0)));
-        QVERIFY2(textos.at(1).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
-                                         + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(QString())),
-                 qPrintable(textos.at(1)));
-        QCOMPARE(textos.at(2), QString("Fim do procedimento de reparo"));
+        QVERIFY2(textos.value(0).startsWith("A verificação do banco de dados encontrou problemas:\n\r*** in database "
+                                            "main ***\n")
+                     && textos.value(0).endsWith("Deseja fazer a reparação do banco de dados agora?"),
+                 qPrintable(textos.value(0)));
+        if (tabelaIlegivel.isEmpty()) {
+            QCOMPARE(textos.mid(1), QStringList{"Fim do procedimento de reparo"});
+            QCOMPARE(Database::current()->scalar("PRAGMA integrity_check").toString(), QString("ok"));
+        } else {
+            QCOMPARE(textos.size(), 3);
+            QVERIFY2(textos.at(1).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
+                                             + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(
+                                                 CopiaSeguranca::MsgTabelasIlegiveis.arg(tabelaIlegivel))),
+                     qPrintable(textos.at(1)));
+            QCOMPARE(textos.at(2), QString("Fim do procedimento de reparo"));
+        }
         // The file stays under its name, open again for the user (a backup can be restored now).
         QVERIFY(Database::current());
         QCOMPARE(Database::current()->path(), m_banco);
+        if (tabelaIlegivel.isEmpty())
+            QCOMPARE(Database::current()
+                         ->scalar("select count(*) from PESSOA NOT INDEXED where COD_CATEGORIA_PESSOA = 'CLI'")
+                         .toInt(),
+                     300);
+    }
+
+    // After a clean end, the database was emptied or cut short outside the program. It is not taken
+    // for a new database: it is set aside, byte for byte, and the restore is offered. "Sim" restores
+    // the last backup and goes to the login; "Não" ends the program, and the next start, finding no
+    // database, asks again.
+    void bancoEncolhido_data()
+    {
+        QTest::addColumn<bool>("esvaziado");
+        QTest::addColumn<bool>("sim");
+        QTest::newRow("esvaziado, Sim") << true << true;
+        QTest::newRow("esvaziado, Não") << true << false;
+        QTest::newRow("cortado ao meio, Sim") << false << true;
+    }
+
+    void bancoEncolhido()
+    {
+        QFETCH(bool, esvaziado);
+        QFETCH(bool, sim);
+        instalacaoEmUso();
+        QVERIFY(QDir().mkpath(m_fx->pasta().file("bkp")));
+        atualizadaComCopia(m_fx->pasta().file("bkp/BD12345678000190 2026-12-01 101530.bkp"), true);
+        EstadoBanco::registraFimLimpo(m_banco);
+        const qint64 antes = QFileInfo(m_banco).size();
+        const qint64 agora = esvaziado ? 0 : antes / 2;
+        QVERIFY(QFile::resize(m_banco, agora));
+        const QByteArray encolhido = readFile(m_banco);
+
+        ScriptedDialogs dialogs;
+        dialogs.answerConfirm(sim); // "Deseja restaurar alguma cópia de segurança ?"
+        ModalDriver janelas;
+        entraComoResponsavel(janelas);
+        Programa programa = inicia();
+        janelas.stop();
+
+        const QDir pasta(m_fx->pasta().path());
+        const QStringList afastados = pasta.entryList({"quivarel *.err"}, QDir::Files);
+        QCOMPARE(afastados.size(), 1);
+        const QString afastado = pasta.filePath(afastados.at(0));
+        QVERIFY(readFile(afastado) == encolhido);
+        QStringList esperados{Inicializacao::msgBancoEncolhidoPergunta(m_banco, antes, agora, afastado)};
+        if (sim) {
+            esperados << "Fim atualização do estoque." << Inicializacao::MsgCopiaRecuperada;
+            QCOMPARE(dialogs.texts(), esperados);
+            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
+            QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+            QCOMPARE(
+                Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
+                300);
+            return;
+        }
+        QCOMPARE(dialogs.texts(), esperados);
+        QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::BancoAusenteRestauracaoRecusada);
+        QVERIFY(janelas.seen().isEmpty());
+        QVERIFY(!QFile::exists(m_banco));
+        retomaLaco();
+
+        ScriptedDialogs outraVez;
+        Programa seguinte = inicia();
+        QCOMPARE(outraVez.texts(), QStringList{Inicializacao::msgBancoNaoEncontradoPergunta(m_banco)});
+        QCOMPARE(seguinte.menu->desfecho(), Inicializacao::Desfecho::BancoAusenteRestauracaoRecusada);
+        QVERIFY(!QFile::exists(m_banco));
     }
 
     // A data folder that exists but holds none of the program's files is a first start: a new
@@ -357,6 +498,7 @@ private slots:
         QTest::newRow("configurações") << "quivarel.ini" << false;
         QTest::newRow("pasta de cópias") << "bkp/" << false;
         QTest::newRow("termo aceito") << "sngpc_termo_uso.dat" << false;
+        QTest::newRow("só uma cópia automática") << "BD12345678000190 2026-12-01 101530.bkp" << false;
     }
 
     void pastaSemBanco()
@@ -379,8 +521,8 @@ private slots:
 
         Programa programa = IniciaPrograma();
         QCOMPARE(QFile::exists(banco), primeiroInicio);
-        QSignalSpy fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
-        QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 60000);
+        SignalWaiter fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+        fim.waitUntil(1, QStringLiteral("the end of the start-up"));
         janelas.stop();
 
         if (primeiroInicio) {

@@ -1,7 +1,7 @@
-#include "maintenance/CopiaSeguranca.h"
-#include "maintenance/EstadoBanco.h"
-#include "maintenance/Esquema.h"
 #include "frame/global.h"
+#include "maintenance/CopiaSeguranca.h"
+#include "maintenance/Esquema.h"
+#include "maintenance/EstadoBanco.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/zip/Zip.h"
@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <limits>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -107,6 +108,7 @@ private slots:
     void restauracaoRecusadaSemEspaco();
     void trocaSempreDeixaUmBanco();
     void verificacaoEmSegundoPlano();
+    void dialogoComecaNaCopiaDaRaiz();
 };
 
 // The archive holds the database as the open connection sees it, committed changes still in the
@@ -154,7 +156,8 @@ void TstCopiaSeguranca::compactaFalhaSemArquivo()
 {
     TempPastaSistema pasta;
     QString erro;
-    QVERIFY(!CompactarArquivo(pasta.file(QStringLiteral("nao-existe.dat")), pasta.file(QStringLiteral("a.bkp")), &erro));
+    QVERIFY(
+        !CompactarArquivo(pasta.file(QStringLiteral("nao-existe.dat")), pasta.file(QStringLiteral("a.bkp")), &erro));
     QVERIFY(erro.contains(QStringLiteral("a.bkp")));
     QVERIFY(!QFile::exists(pasta.file(QStringLiteral("a.bkp"))));
 
@@ -207,10 +210,12 @@ void TstCopiaSeguranca::compactaRecusaArquivosEmUso()
     QVERIFY(!CompactarArquivo(fx.arquivoBanco(), destino, &erro));
     QCOMPARE(erro, MsgDestinoEmUso.arg(destino));
     QCOMPARE(conteudo(fx.arquivoBanco()), antes);
-    QCOMPARE(fx.db().scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Mantido'")).toInt(), 1);
+    QCOMPARE(fx.db().scalar(QStringLiteral("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente Mantido'")).toInt(),
+             1);
     // A support file cannot be archived over itself either.
     grava(fx.pasta().file(QStringLiteral("suporte.log")), "log");
-    QVERIFY(!CompactarArquivo(fx.pasta().file(QStringLiteral("suporte.log")), fx.pasta().file(QStringLiteral("suporte.log"))));
+    QVERIFY(!CompactarArquivo(fx.pasta().file(QStringLiteral("suporte.log")),
+                              fx.pasta().file(QStringLiteral("suporte.log"))));
     QCOMPARE(conteudo(fx.pasta().file(QStringLiteral("suporte.log"))), QByteArray("log"));
 }
 
@@ -269,8 +274,12 @@ void TstCopiaSeguranca::restauracaoRecusadaSemEspaco()
 // or the new one, never none. Only the swap's system calls change the folder, so a child that this
 // process traces makes the swap, and round n kills it as it is about to make the swap's n-th call:
 // the rounds meet every state the swap passes through, on any machine, until a swap ends untouched.
+// Where this process may not trace its child (a seccomp filter refusing ptrace, Yama's ptrace_scope
+// 2 or 3, or the test itself traced, as under strace -f), the test is skipped with the reason.
 void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
 {
+    // The child's exit status when it cannot be traced: this plus the errno of PTRACE_TRACEME.
+    constexpr int SemRastreio = 100;
     TempPastaSistema pasta;
     const QString banco = pasta.file(QStringLiteral("quivarel.dat"));
     const QString modelos[2] = {pasta.file(QStringLiteral("a.modelo")), pasta.file(QStringLiteral("b.modelo"))};
@@ -294,7 +303,7 @@ void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
             // Stops for the tracer, then once more where the swap begins (a second name of the
             // other model is the new file, so no copying hides the swap).
             if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-                ::_exit(2);
+                ::_exit(SemRastreio + (errno < 150 ? errno : 0));
             ::raise(SIGSTOP);
             ::unlink(novo.constData());
             if (::link(modelo.constData(), novo.constData()) != 0)
@@ -326,8 +335,17 @@ void TstCopiaSeguranca::trocaSempreDeixaUmBanco()
         };
         const auto semFilhoParado = qScopeGuard(mata); // whatever check fails
         const auto parado = [&](int sinal) { return espera() && WIFSTOPPED(estado) && WSTOPSIG(estado) == sinal; };
-        QVERIFY2(parado(SIGSTOP),
-                 qPrintable(onde + QStringLiteral(": the child is not traced, status %1").arg(estado)));
+        const bool primeiraParada = parado(SIGSTOP);
+        if (!primeiraParada && WIFEXITED(estado) && WEXITSTATUS(estado) >= SemRastreio) {
+            const int erro = WEXITSTATUS(estado) - SemRastreio;
+            const QByteArray motivo =
+                "this process may not trace its child (PTRACE_TRACEME: " + QByteArray(std::strerror(erro))
+                + "): a seccomp filter refusing ptrace, Yama's ptrace_scope 2 or 3, or a "
+                  "tracer already attached (strace -f); the swap cannot be stopped at each of "
+                  "its system calls here";
+            QSKIP(motivo.constData());
+        }
+        QVERIFY2(primeiraParada, qPrintable(onde + QStringLiteral(": the child is not traced, status %1").arg(estado)));
         QVERIFY(::ptrace(PTRACE_SETOPTIONS, filho, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0);
         QVERIFY(::ptrace(PTRACE_CONT, filho, nullptr, nullptr) == 0);
         QVERIFY2(parado(SIGSTOP), qPrintable(onde + QStringLiteral(": the swap did not begin, status %1").arg(estado)));
@@ -392,6 +410,29 @@ void TstCopiaSeguranca::verificacaoEmSegundoPlano()
     // The thread has ended: whatever it would deliver is already queued.
     QCoreApplication::processEvents();
     QCOMPARE(resultados.count(), 0);
+}
+
+// The dialog that picks a backup to restore starts in the backup folder; when that holds none and
+// the program folder holds archives of the automatic backup (a folder brought back with them),
+// on the newest of those. Other files at the root are not taken for backups.
+void TstCopiaSeguranca::dialogoComecaNaCopiaDaRaiz()
+{
+    TempPastaSistema pasta;
+    const QString raiz = pasta.path();
+    const QString bkp = pasta.file(QStringLiteral("bkp/"));
+    QVERIFY(QDir().mkpath(bkp));
+    QCOMPARE(pastaDoDialogo(bkp, raiz), bkp);
+    grava(pasta.file(QStringLiteral("copia.bkp")), "x");
+    grava(pasta.file(QStringLiteral("BD12345678000190 2026-11-30 090000.bkp")), "x");
+    grava(pasta.file(QStringLiteral("BD12345678000190 2026-12-01 101530.bkp")), "x");
+    QFile antiga(pasta.file(QStringLiteral("BD12345678000190 2026-11-30 090000.bkp")));
+    QVERIFY(antiga.open(QIODevice::ReadWrite));
+    QVERIFY(antiga.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    antiga.close();
+    QCOMPARE(pastaDoDialogo(bkp, raiz), pasta.file(QStringLiteral("BD12345678000190 2026-12-01 101530.bkp")));
+    QCOMPARE(pastaDoDialogo(QString(), raiz), pasta.file(QStringLiteral("BD12345678000190 2026-12-01 101530.bkp")));
+    grava(bkp + QStringLiteral("outra.bkp"), "x");
+    QCOMPARE(pastaDoDialogo(bkp, raiz), bkp);
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSeguranca)

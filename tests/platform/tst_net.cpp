@@ -4,6 +4,7 @@
 #include "platform/text/XmlAtributos.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServers.h"
+#include "testsupport/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,8 @@ private slots:
     }
 
     // Every answer is bounded: a server that drips stays within the deadline, a compressed answer
-    // that decodes to far more than the cap and a plain one beyond it are stopped at the cap.
+    // that decodes to far more than the cap and a plain one beyond it are stopped at the cap (with
+    // no time limit at all, so that only the cap can end them however slow the machine).
     void repliesAreBounded_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -148,6 +150,7 @@ private slots:
         QFETCH(int, dripMs);
         QFETCH(int, expected);
         QFETCH(QString, message);
+        const bool porTempo = expected == int(NetError::Kind::Timeout);
         FakeHttpServer server;
         FakeHttpServer::Reply reply = FakeHttpServer::ok(body, "text/xml");
         reply.dripMs = dripMs;
@@ -155,10 +158,12 @@ private slots:
             reply.headers = {{"Content-Encoding", encoding}};
         server.setDefaultReply(reply);
         HttpClient http;
-        http.control().idleTimeoutMs = 1000;
-        http.control().deadlineMs = 1500;
+        http.control().idleTimeoutMs = porTempo ? 1000 : 0;
+        http.control().deadlineMs = porTempo ? 1500 : 0;
         http.control().maxReceivedBytes = 1 << 20;
         try {
+            const WaitingFor esperando(porTempo ? QStringLiteral("the call ended by its deadline")
+                                                : QStringLiteral("the answer stopped at the cap"));
             const auto resposta = http.get(server.baseUrl());
             QFAIL(qPrintable(QStringLiteral("answered %1 bytes").arg(resposta.body.size())));
         } catch (const NetError &e) {

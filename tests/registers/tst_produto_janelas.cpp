@@ -12,8 +12,8 @@
 #include "registers/windows/uLocalizarDCB.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "registers/windows/uLocalizarProdutoEntrada.h"
-#include "testsupport/FechaJanelas.h"
 #include "testsupport/FakeHttpServer.h"
+#include "testsupport/FechaJanelas.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(Configuracao::abre().valueExists(Configuracao::SecLocalizarDcb, "WIDTH"));
 
         TfLocalizarDCB outro;
-        outro.CodigoInicial = "00012";   // does not exist: the first row
+        outro.CodigoInicial = "00012"; // does not exist: the first row
         outro.Prepara();
         QCOMPARE(outro.qryLista->recNo(), 0);
         QTest::keyClick(outro.grdLista, Qt::Key_Escape);
@@ -124,11 +124,13 @@ private slots:
         // Sorted by code the same row stays current, now after Z990.
         picker.grdLista->horizontalHeader()->sectionClicked(1);
         QCOMPARE(picker.Escolhido().codigo, QString("Z991"));
-        QCOMPARE(picker.qryLista->recNo(), m_fx->db().scalar("SELECT count(*) FROM CID10 WHERE COD_CID < 'Z991'").toInt());
+        QCOMPARE(picker.qryLista->recNo(),
+                 m_fx->db().scalar("SELECT count(*) FROM CID10 WHERE COD_CID < 'Z991'").toInt());
         // Then a letter and a digit find the first code that starts with them.
         QTest::keyClicks(picker.edtCodigo, "B0");
         QCOMPARE(picker.Escolhido().codigo.left(2), QString("B0"));
-        const QString primeiro = m_fx->db().scalar("SELECT min(COD_CID) FROM CID10 WHERE COD_CID LIKE 'B0%'").toString();
+        const QString primeiro =
+            m_fx->db().scalar("SELECT min(COD_CID) FROM CID10 WHERE COD_CID LIKE 'B0%'").toString();
         QCOMPARE(picker.Escolhido().codigo, primeiro);
         QTest::keyClick(picker.grdLista, Qt::Key_Enter);
         QCOMPARE(picker.Resultado, 1);
@@ -193,7 +195,7 @@ private slots:
         picker.edtNome->setText("nada");
         QTest::keyClick(picker.edtNome, Qt::Key_Return);
         QCOMPARE(m_dialogs->lastText(), MensagemListaProdutoVazia("1"));
-        fechou.waitUntil(1);
+        fechou.waitUntil(1, QStringLiteral("the picker closed after the message"));
         QVERIFY(!picker.isVisible());
         QCOMPARE(picker.Resultado, 2);
     }
@@ -250,7 +252,8 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::keyClicks(w->fldCodBarra, "7891234567895");
-        QVERIFY(w->fldCodBarra->contentsRect().width() > w->fldCodBarra->fontMetrics().horizontalAdvance("7891234567895"));
+        QVERIFY(w->fldCodBarra->contentsRect().width()
+                > w->fldCodBarra->fontMetrics().horizontalAdvance("7891234567895"));
         QVERIFY(w->fldLaboratorio->width() >= 200);
         QVERIFY(w->lblLaboratorio->width() <= 260);
     }
@@ -277,8 +280,9 @@ private slots:
         sai(w->fldCodDcb);
         QCOMPARE(w->lblDesDcb->text(), QString("AAA ALPRAZOLAM TESTE"));
         QVERIFY(w->actGravarExecute());
-        QSqlQuery q = m_fx->db().exec("SELECT DES_PRODUTO, COD_DCB, TIP_CLASSE_TERAPEUTICA, SEQ_TIPO_PRODUTO, SIT_USO_PROLONGADO "
-                                      "FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = '1.0009.0009.009-9'");
+        QSqlQuery q =
+            m_fx->db().exec("SELECT DES_PRODUTO, COD_DCB, TIP_CLASSE_TERAPEUTICA, SEQ_TIPO_PRODUTO, SIT_USO_PROLONGADO "
+                            "FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = '1.0009.0009.009-9'");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QString("CLONAZEPAM"));
         QCOMPARE(q.value(1).toString(), QString("90001"));
@@ -291,9 +295,10 @@ private slots:
     {
         QTest::addColumn<QString>("registro");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("duplicate") << "1.0002.0002.002-2"
-                                   << "Número de registro 1.0002.0002.002-2 já cadastrado para o produto AMOXICILINA 10 MG "
-                                      "COM CT BL X 30";
+        QTest::newRow("duplicate")
+            << "1.0002.0002.002-2"
+            << "Número de registro 1.0002.0002.002-2 já cadastrado para o produto AMOXICILINA 10 MG "
+               "COM CT BL X 30";
         QTest::newRow("12 digits") << "1.0009.0009.009-" << MsgRegistro13Digitos;
     }
     void saveRefusals()
@@ -341,8 +346,12 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->actNovoExecute();
-        QTRY_VERIFY(w->fldNumRegMinSaude->hasFocus());
-        QTRY_COMPARE(w->fldNumRegMinSaude->cursorPosition(), 0);
+        waitFor([&] { return w->fldNumRegMinSaude->hasFocus(); },
+                QStringLiteral("the focus on the registration after Novo"));
+        QVERIFY(w->fldNumRegMinSaude->hasFocus());
+        waitFor([&] { return w->fldNumRegMinSaude->cursorPosition() == 0; },
+                QStringLiteral("the registration's cursor at its start"));
+        QCOMPARE(w->fldNumRegMinSaude->cursorPosition(), 0);
         QTest::keyClicks(w->fldNumRegMinSaude, "234567890123");
         QCOMPARE(w->fldNumRegMinSaude->displayText(), QString("1.2345.6789.012-3"));
         w->actCancelarExecute();
@@ -386,7 +395,10 @@ private slots:
         m_dialogs->answerConfirm(true);
         w->btnPesquisarRemotoClick();
         QCOMPARE(produtos(), antes + 1);
-        QCOMPARE(m_fx->db().scalar("SELECT COD_UNIDADE_MEDIDA FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = '1.0497.1234.002-7'").toInt(), 2);
+        QCOMPARE(m_fx->db()
+                     .scalar("SELECT COD_UNIDADE_MEDIDA FROM PRODUTO WHERE NUM_REG_MIN_SAUDE = '1.0497.1234.002-7'")
+                     .toInt(),
+                 2);
 
         // Unknown to the maker: ANVISA is asked.
         w->actNovoExecute();
@@ -396,7 +408,8 @@ private slots:
         w->btnPesquisarRemotoClick();
         QCOMPARE(w->qryEdicao->fieldByName("DES_PRODUTO").toString(), QString("CALMAZEPAM"));
         QCOMPARE(w->qryEdicao->fieldByName("SIT_ANVISA").toString(), QString("S"));
-        QVERIFY(m_dialogs->texts().contains("Medicamento foi validado com SUCESSO!\n\rEle poderá ser movimentado normalmente"));
+        QVERIFY(m_dialogs->texts().contains(
+            "Medicamento foi validado com SUCESSO!\n\rEle poderá ser movimentado normalmente"));
         QCOMPARE(m_dialogs->lastText(), QString("Produto encontrado: \n\rCALMAZEPAM 0,5 MG COM CT BL X 20"));
         Sistema.Online = false;
     }
@@ -430,7 +443,7 @@ private slots:
         w->edtFiltroNome->setText("ALPRA");
         w->aplicaFiltrosMarcacao();
         QCOMPARE(w->chavesFiltradas(), QList<qint64>{m_alprazolam});
-        m_dialogs->answerChoose(0);   // closed: no change
+        m_dialogs->answerChoose(0); // closed: no change
         w->chkMarcarBmpo->click();
         QVERIFY(!w->chkMarcarBmpo->isChecked());
         m_dialogs->answerChoose(1);
@@ -474,8 +487,10 @@ private slots:
         w->chkBmpo->click();
         QCOMPARE(w->qryEdicao->fieldByName("SIT_RMNRA").toString(), QString("N"));
         QVERIFY(w->actGravarExecute());
-        QCOMPARE(m_fx->db().scalar("SELECT TIP_CLASSE_TERAPEUTICA || SIT_BMPO || SIT_RMNRA FROM PRODUTO WHERE "
-                                   "NUM_REG_MIN_SAUDE = '1.0009.0009.009-9'").toString(),
+        QCOMPARE(m_fx->db()
+                     .scalar("SELECT TIP_CLASSE_TERAPEUTICA || SIT_BMPO || SIT_RMNRA FROM PRODUTO WHERE "
+                             "NUM_REG_MIN_SAUDE = '1.0009.0009.009-9'")
+                     .toString(),
                  QString("2SN"));
     }
 
@@ -486,7 +501,8 @@ private slots:
         w->NovoDesProduto = "NOVO";
         w->NovoCodUnidadeMedida = 2;
         w->Abrir("Medicamento", "PRODUTO", "SEQ_PRODUTO", "VW_PRODUTO", false, "fldNumRegMinSaude");
-        QTRY_VERIFY(w->qryEdicao->isEditing());
+        waitFor([&] { return w->qryEdicao->isEditing(); }, QStringLiteral("the new record the preset opens"));
+        QVERIFY(w->qryEdicao->isEditing());
         QCOMPARE(w->qryEdicao->fieldByName("COD_BARRA").toString(), QString("7891234567890"));
         QCOMPARE(w->qryEdicao->fieldByName("COD_UNIDADE_MEDIDA").toInt(), 2);
     }
@@ -520,7 +536,8 @@ private slots:
         QCOMPARE(dcb->qryEdicao->fieldByName("COD_LISTA_SUBSTANCIA").toString(), QString("A1"));
         dcb->qryEdicao->setFieldValue("DES_DCB", "SEM CODIGO");
         QVERIFY(dcb->actGravarExecute());
-        QCOMPARE(m_fx->db().scalar("SELECT DES_DCB FROM DCB WHERE COD_DCB = '00000'").toString(), QString("SEM CODIGO"));
+        QCOMPARE(m_fx->db().scalar("SELECT DES_DCB FROM DCB WHERE COD_DCB = '00000'").toString(),
+                 QString("SEM CODIGO"));
 
         auto *lista = TfCad_Lista_Substancia::Abre(nullptr);
         lista->actNovoExecute();
@@ -529,7 +546,10 @@ private slots:
         lista->qryEdicao->setFieldValue("DES_LISTA_SUBSTANCIA", "Lista de teste");
         lista->qryEdicao->setFieldValue("SEQ_TIPO_RECEITUARIO", 2);
         QVERIFY(lista->actGravarExecute());
-        QCOMPARE(m_fx->db().scalar("SELECT SEQ_TIPO_RECEITUARIO FROM LISTA_SUBSTANCIA WHERE COD_LISTA_SUBSTANCIA = 'X9'").toInt(), 2);
+        QCOMPARE(m_fx->db()
+                     .scalar("SELECT SEQ_TIPO_RECEITUARIO FROM LISTA_SUBSTANCIA WHERE COD_LISTA_SUBSTANCIA = 'X9'")
+                     .toInt(),
+                 2);
         lista->actPesquisarExecute();
         const QModelIndex i = lista->modeloPesquisa->index(0, 2);
         QVERIFY(!lista->modeloPesquisa->data(i, Qt::DisplayRole).toString().isEmpty());

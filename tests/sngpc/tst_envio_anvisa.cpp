@@ -163,9 +163,14 @@ private slots:
         QVERIFY(!QFile::exists(m_fx->pasta().file("movquivarel.xml")));
         QVERIFY(QDir(m_fx->pasta().path()).entryList({"temp-*.zip"}).isEmpty());
         QVERIFY(m_dialogs->texts().last().startsWith("Resultado do Envio:\n\r"));
-        // The outcome reported to the maker.
-        waitUntil(m_fabricante.get(), &FakeHttpServer::requestArrived,
-                  [&] { return m_fabricante->requestCount() > 0; });
+        // The outcome reported to the maker: the transmission with its responsible.
+        waitUntil(
+            m_fabricante.get(), &FakeHttpServer::requestArrived, [&] { return m_fabricante->requestCount() > 0; },
+            QStringLiteral("the outcome reported to the maker"));
+        QCOMPARE(m_fabricante->requestCount(), 1);
+        const FakeHttpServer::Request &relato = m_fabricante->requests().first();
+        QCOMPARE(relato.soapOperation(), QStringLiteral("setTransmissao"));
+        QVERIFY2(relato.body.contains(Cpf.toUtf8()), relato.body.constData());
     }
 
     void passwordIsTypedForAChosenResponsible()

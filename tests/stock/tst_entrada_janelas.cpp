@@ -48,7 +48,12 @@ class TestEntradaJanelas : public QObject
     }
     QString linha(const QString &lote, int ano, int mes, int saldo)
     {
-        return QStringLiteral("%1|%2|%3-%4|%5").arg(m_produto).arg(lote).arg(ano).arg(mes, 2, 10, QLatin1Char('0')).arg(saldo);
+        return QStringLiteral("%1|%2|%3-%4|%5")
+            .arg(m_produto)
+            .arg(lote)
+            .arg(ano)
+            .arg(mes, 2, 10, QLatin1Char('0'))
+            .arg(saldo);
     }
 
     // A purchase of `quantidade` of batch `lote`, received on `recebimento`, booked through a rebuild.
@@ -68,8 +73,8 @@ class TestEntradaJanelas : public QObject
     // The window open in edit on a saved entry.
     TfCad_Entrada_Compra *editando(int nota, bool transferencia = false)
     {
-        TfCad_Entrada_Compra *w = transferencia ? TfCad_Entrada_Transferencia::Abre(nullptr)
-                                                : TfCad_Entrada_Compra::Abre(nullptr);
+        TfCad_Entrada_Compra *w =
+            transferencia ? TfCad_Entrada_Transferencia::Abre(nullptr) : TfCad_Entrada_Compra::Abre(nullptr);
         w->EditarRegistro(nota);
         m_dialogs->clear();
         return w;
@@ -90,7 +95,8 @@ class TestEntradaJanelas : public QObject
     {
         {
             ModalDriver janelas;
-            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada", [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
+            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada",
+                                                  [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
             w->btnNovoItemClick();
         }
         if (!w->qryProdutoNf->isEditing())
@@ -154,10 +160,12 @@ private slots:
         QCOMPARE(w->calc_nom_pessoa_juridica(), QString("Distribuidora Um"));
         QCOMPARE(w->calc_num_cnpj(), QString("11.444.777/0001-61"));
         QVERIFY(!w->pnlDetalhe->isEnabled());
-        FixtureDb::preenche(w, {{"NUM_NF", "12-34"}, {"DAT_NF", QDate(2024, 6, 3)}, {"DAT_OPERACAO", QDate(2024, 6, 4)}});
+        FixtureDb::preenche(w,
+                            {{"NUM_NF", "12-34"}, {"DAT_NF", QDate(2024, 6, 3)}, {"DAT_OPERACAO", QDate(2024, 6, 4)}});
         {
             ModalDriver janelas;
-            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada", [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
+            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada",
+                                                  [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
             QVERIFY(w->actGravarExecute());
             QCOMPARE(janelas.seen(), QStringList{"fLocalizarProdutoEntrada"});
         }
@@ -199,12 +207,13 @@ private slots:
         digita(w->fldDAT_OPERACAO, "04062024");
         {
             ModalDriver janelas;
-            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada", [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
+            janelas.on<TfLocalizarProdutoEntrada>("fLocalizarProdutoEntrada",
+                                                  [](TfLocalizarProdutoEntrada *p) { p->Escolhe(); });
             QTest::mouseClick(w->btnGravar, Qt::LeftButton);
             QCOMPARE(janelas.seen(), QStringList{"fLocalizarProdutoEntrada"});
         }
         QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
-        QApplication::setActiveWindow(w);   // back from the picker
+        QApplication::setActiveWindow(w); // back from the picker
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::mouseClick(w->fldLote, Qt::LeftButton);
         QTest::keyClicks(w->fldLote, "L1");
@@ -247,7 +256,8 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<bool>("gravou");
         const QDate nf(2024, 6, 10);
-        QTest::newRow("purchase without issuer") << false << false << false << nf << "Selecione o emitente da nota fiscal!" << false;
+        QTest::newRow("purchase without issuer")
+            << false << false << false << nf << "Selecione o emitente da nota fiscal!" << false;
         QTest::newRow("transfer without branch") << true << false << false << nf << "Informe a Filial!" << false;
         QTest::newRow("purchase received before invoice, administrator")
             << false << true << true << nf.addDays(-1) << MsgRecebimentoAntesDaNota << false;
@@ -262,8 +272,8 @@ private slots:
         QFETCH(QString, mensagem);
         QFETCH(bool, gravou);
         Sistema.ModoAdministrador = administrador;
-        TfCad_Entrada_Compra *w = transferencia ? TfCad_Entrada_Transferencia::Abre(nullptr)
-                                                : TfCad_Entrada_Compra::Abre(nullptr);
+        TfCad_Entrada_Compra *w =
+            transferencia ? TfCad_Entrada_Transferencia::Abre(nullptr) : TfCad_Entrada_Compra::Abre(nullptr);
         ModalDriver janelas;
         janelas.on("fPesquisaPessoa", comEmitente ? escolhePessoa() : ModalDriver::reject());
         janelas.on("fLocalizarProdutoEntrada", ModalDriver::reject());
@@ -288,7 +298,8 @@ private slots:
         ModalDriver janelas;
         janelas.on("fPesquisaPessoa", escolhePessoa());
         w->actNovoExecute();
-        FixtureDb::preenche(w, {{"NUM_NF", "9"}, {"DAT_NF", QDate(2023, 12, 20)}, {"DAT_OPERACAO", QDate(2023, 12, 20)}});
+        FixtureDb::preenche(w,
+                            {{"NUM_NF", "9"}, {"DAT_NF", QDate(2023, 12, 20)}, {"DAT_OPERACAO", QDate(2023, 12, 20)}});
         m_dialogs->clear();
         m_dialogs->answerChoose(1);
         QVERIFY(!w->actGravarExecute());
@@ -304,7 +315,8 @@ private slots:
         ModalDriver janelas;
         janelas.on("fPesquisaPessoa", escolhePessoa());
         w->actNovoExecute();
-        FixtureDb::preenche(w, {{"NUM_NF", "123"}, {"DAT_NF", QDate(2024, 6, 10)}, {"DAT_OPERACAO", QDate(2024, 6, 10)}});
+        FixtureDb::preenche(w,
+                            {{"NUM_NF", "123"}, {"DAT_NF", QDate(2024, 6, 10)}, {"DAT_OPERACAO", QDate(2024, 6, 10)}});
         m_dialogs->clear();
         QVERIFY(!w->actGravarExecute());
         QCOMPARE(m_dialogs->texts(), QStringList{MsgNotaDuplicada("000123")});
@@ -319,8 +331,7 @@ private slots:
         QTest::addColumn<bool>("gravou");
         QTest::addColumn<QStringList>("ledger");
         // The entry brought 10 of A in March; a sale of 7 in April leaves A with 3.
-        QTest::newRow("10 -> 12") << "A" << 12 << true
-                                  << QStringList{"P|A|2024-03|12", "P|A|2024-04|5"};
+        QTest::newRow("10 -> 12") << "A" << 12 << true << QStringList{"P|A|2024-03|12", "P|A|2024-04|5"};
         QTest::newRow("A -> B") << "B" << 12 << false << QStringList{"P|A|2024-03|10", "P|A|2024-04|3"};
         QTest::newRow("10 -> 2 refused") << "A" << 2 << false << QStringList{"P|A|2024-03|10", "P|A|2024-04|3"};
         QTest::newRow("case alone is no change") << "a" << 10 << true << QStringList{"P|A|2024-03|10", "P|A|2024-04|3"};
@@ -390,7 +401,7 @@ private slots:
         auto *w = editando(nota);
         QVERIFY(gravaItem(w, 0, {{"QTD_PRODUTO", 99}}));
         QVERIFY(m_dialogs->texts().isEmpty());
-        m_dialogs->answerChoose(2);   // "Não, quero corrigir"
+        m_dialogs->answerChoose(2); // "Não, quero corrigir"
         QVERIFY(!gravaItem(w, 0, {{"QTD_PRODUTO", 100}}));
         QCOMPARE(m_dialogs->texts(), QStringList{MsgQuantidadeAlta});
         QCOMPARE(m_dialogs->lastShape().width, 570);
@@ -418,7 +429,7 @@ private slots:
         digita(w->fldLote, "A");
         const QStringList antes = booksDump(db());
         QCOMPARE(digita(w->fldQuantidade, digitado), mostrado);
-        m_dialogs->answerChoose(1);   // "Sim, está correta!" when more than 99 is asked
+        m_dialogs->answerChoose(1); // "Sim, está correta!" when more than 99 is asked
         QCOMPARE(w->btnGravarItemClick(), guardada > 0);
         if (guardada)
             QCOMPARE(ledgerConferido(), QStringList{linha("A", 2024, 3, guardada)});
@@ -586,7 +597,8 @@ private slots:
         w->qryMovimentacaoProduto->setRecNo(0);
         w->fldQuantidade->setFocus();
         w->qryProdutoNf->close();
-        w->qryProdutoNf->setParam("SEQ_NOTA_FISCAL_ITEM", w->qryMovimentacaoProduto->fieldByName("SEQ_NOTA_FISCAL_ITEM"));
+        w->qryProdutoNf->setParam("SEQ_NOTA_FISCAL_ITEM",
+                                  w->qryMovimentacaoProduto->fieldByName("SEQ_NOTA_FISCAL_ITEM"));
         w->qryProdutoNf->open();
         w->qryProdutoNf->edit();
         QCOMPARE(w->focusWidget(), w->fldDAT_VALIDADE);
@@ -657,10 +669,14 @@ private slots:
         QTest::addColumn<QString>("lote");   // typed into the new item's batch; empty: nothing
         QTest::addColumn<QString>("numero"); // typed over the header's number; empty: nothing
         QTest::addColumn<bool>("descarta");
-        QTest::newRow("nada digitado") << "" << "" << true;
-        QTest::newRow("lote digitado, Não") << "L7" << "" << false;
-        QTest::newRow("lote e número digitados, Sim") << "L7" << "501" << true;
-        QTest::newRow("número digitado, Não") << "" << "501" << false;
+        QTest::newRow("nada digitado") << ""
+                                       << "" << true;
+        QTest::newRow("lote digitado, Não") << "L7"
+                                            << "" << false;
+        QTest::newRow("lote e número digitados, Sim") << "L7"
+                                                      << "501" << true;
+        QTest::newRow("número digitado, Não") << ""
+                                              << "501" << false;
     }
     void sairComItemDigitadoPergunta()
     {
@@ -691,7 +707,8 @@ private slots:
         QTest::mouseClick(w->btnSair, Qt::LeftButton);
         QCOMPARE(m_dialogs->texts(), digitado ? QStringList{CadastroModelo::MsgDescartaAlteracoes} : QStringList());
         if (descarta) {
-            QTRY_VERIFY(w.isNull());
+            waitForDeletion(w); // the window closed by "Sair"
+            QVERIFY(w.isNull());
         } else {
             QVERIFY(w->isVisible());
             QVERIFY(w->qryProdutoNf->isEditing());

@@ -2,17 +2,18 @@
 
 #include "frame/Configuracao.h"
 #include "frame/global.h"
-#include "stock/ConsultaSerial.h"
-#include "testsupport/FakeHttpServer.h"
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
 #include "registers/windows/uLocalizarProduto.h"
 #include "registers/windows/uPesquisaPessoa.h"
+#include "stock/ConsultaSerial.h"
 #include "stock/Estoque.h"
 #include "stock/windows/uCad_Saida_Venda.h"
+#include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/Waits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,8 +73,9 @@ private slots:
                                {{"COD_UNIDADE_MEDIDA", unidade}, {"DES_APRESENTACAO", "2MG"}});
         m_medico = m_fx->pessoa(QStringLiteral("MED"), QStringLiteral("Dra. Ana"), {},
                                 {{"NUM_DOCUMENTO", "12345"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"}});
-        m_cliente = m_fx->pessoa(QStringLiteral("CLI"), QStringLiteral("Silvia Souza"), QStringLiteral("52998224725"),
-                                 {{"NUM_DOCUMENTO", "123"}, {"SEQ_TIPO_DOCUMENTO", 2}, {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}});
+        m_cliente =
+            m_fx->pessoa(QStringLiteral("CLI"), QStringLiteral("Silvia Souza"), QStringLiteral("52998224725"),
+                         {{"NUM_DOCUMENTO", "123"}, {"SEQ_TIPO_DOCUMENTO", 2}, {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}});
         m_fx->inventario(m_prod, QStringLiteral("L1"), 10);
         RecalculaEstoque(0);
     }
@@ -95,13 +97,20 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("saved");
-        QTest::newRow("-5") << "-5" << "5" << 5;
-        QTest::newRow("0") << "0" << "0" << 0;
-        QTest::newRow("9e9") << "9e9" << "99" << 99;
-        QTest::newRow("2.6") << "2.6" << "26" << 26;
-        QTest::newRow("1000000") << "1000000" << "100" << 100;
-        QTest::newRow("12") << "12" << "12" << 12;
-        QTest::newRow("abc") << "abc" << "" << 0;
+        QTest::newRow("-5") << "-5"
+                            << "5" << 5;
+        QTest::newRow("0") << "0"
+                           << "0" << 0;
+        QTest::newRow("9e9") << "9e9"
+                             << "99" << 99;
+        QTest::newRow("2.6") << "2.6"
+                             << "26" << 26;
+        QTest::newRow("1000000") << "1000000"
+                                 << "100" << 100;
+        QTest::newRow("12") << "12"
+                            << "12" << 12;
+        QTest::newRow("abc") << "abc"
+                             << "" << 0;
     }
     void quantityTyped()
     {
@@ -112,20 +121,24 @@ private slots:
         RecalculaEstoque(0);
         TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
         w->actNovoExecute();
-        preenche(w, {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_NF", "SP9"}, {"DAT_OPERACAO", QDate(2024, 3, 1)},
-                     {"DAT_NF", QDate(2024, 3, 1)}, {"NUM_PESSOA", m_medico}, {"NUM_PESSOA_CLIENTE", m_cliente}});
+        preenche(w, {{"SEQ_TIPO_RECEITUARIO", 2},
+                     {"NUM_NF", "SP9"},
+                     {"DAT_OPERACAO", QDate(2024, 3, 1)},
+                     {"DAT_NF", QDate(2024, 3, 1)},
+                     {"NUM_PESSOA", m_medico},
+                     {"NUM_PESSOA_CLIENTE", m_cliente}});
         {
             ModalDriver janelas;
             janelas.on(QStringLiteral("fLocalizarProduto"), ModalDriver::reject());
             QVERIFY(w->actGravarExecute());
         }
         QVERIFY(w->qryProdutoNf->isEditing());
-        w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_prod);   // as the picker leaves it
+        w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_prod); // as the picker leaves it
         w->qryProdutoNf->setFieldValue("NUM_LOTE_PRODUTO", "L9");
         const QStringList before = booksDump(db());
         QCOMPARE(digita(w->fldQuantidade, typed), shown);
         QCOMPARE(digita(w->fldQtdFornecida, typed), shown);
-        m_dialogs->answerChoose(1);   // "Sim, está correta!" when more than 99 is asked
+        m_dialogs->answerChoose(1); // "Sim, está correta!" when more than 99 is asked
         QCOMPARE(w->btnGravarItemClick(), saved > 0);
         if (saved)
             QCOMPARE(ledger::balanceAt(db(), m_prod, QStringLiteral("L9"), ledger::monthIndex(2024, 3)), 999 - saved);
@@ -154,7 +167,8 @@ private slots:
         // Saving a new sale starts its first item through the product picker.
         {
             ModalDriver janelas;
-            janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"), [](TfLocalizarProduto *p) { p->Escolhe(); });
+            janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"),
+                                           [](TfLocalizarProduto *p) { p->Escolhe(); });
             QVERIFY(w->actGravarExecute());
             QCOMPARE(janelas.seen(), QStringList{QStringLiteral("fLocalizarProduto")});
         }
@@ -177,7 +191,8 @@ private slots:
         const QStringList antes = booksDump(db());
         {
             ModalDriver janelas;
-            janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"), [](TfLocalizarProduto *p) { p->Escolhe(); });
+            janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"),
+                                           [](TfLocalizarProduto *p) { p->Escolhe(); });
             w->btnNovoItemClick();
         }
         w->qryProdutoNf->setFieldValue("QTD_RECEITA", 3);
@@ -191,7 +206,8 @@ private slots:
         w->qryProdutoNf->setFieldValue("QTD_PRODUTO", 2);
         w->qryProdutoNf->setFieldValue("QTD_RECEITA", 4);
         QVERIFY(!w->btnGravarItemClick());
-        QVERIFY2(m_dialogs->lastText().contains(QStringLiteral("já está cadastrado nesta receita com a quantidade 3")), qPrintable(m_dialogs->lastText()));
+        QVERIFY2(m_dialogs->lastText().contains(QStringLiteral("já está cadastrado nesta receita com a quantidade 3")),
+                 qPrintable(m_dialogs->lastText()));
         w->qryProdutoNf->setFieldValue("QTD_RECEITA", 3);
         QVERIFY(w->btnGravarItemClick());
         QCOMPARE(balance(2024, 3), 5);
@@ -276,7 +292,8 @@ private slots:
         QTest::keyClicks(w->edtNOM_COMPRADOR, "Silv");
         QTest::keyClick(w->edtNOM_COMPRADOR, Qt::Key_Space);
         QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA_CLIENTE").toInt(), m_cliente);
-        QCOMPARE(vistos, (QStringList{"Consulta Prescritor: Dra -> Dra. Ana", "Consulta Cliente: Silv -> Silvia Souza"}));
+        QCOMPARE(vistos,
+                 (QStringList{"Consulta Prescritor: Dra -> Dra. Ana", "Consulta Cliente: Silv -> Silvia Souza"}));
     }
 
     // Typing narrows the drop list under the box; arrows go into it, Enter picks (a type 5 sale fills
@@ -334,7 +351,9 @@ private slots:
     void searchListPaintsAndFilters()
     {
         m_fx->nota("SPV", m_medico, QDate(2024, 3, 20), QDate(2024, 3, 20),
-                   {{"SEQ_TIPO_RECEITUARIO", 2}, {"COD_SEXO_PACIENTE", "2"}, {"NUM_IDADE_PACIENTE", 7},
+                   {{"SEQ_TIPO_RECEITUARIO", 2},
+                    {"COD_SEXO_PACIENTE", "2"},
+                    {"NUM_IDADE_PACIENTE", 7},
                     {"COD_UNIDADE_IDADE_PACIENTE", "2"}});
         m_fx->nota("SPV", m_medico, QDate(2024, 1, 20), QDate(2024, 1, 20),
                    {{"SEQ_TIPO_RECEITUARIO", 2}, {"NUM_PESSOA_CLIENTE", m_cliente}});
@@ -365,12 +384,16 @@ private slots:
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->actNovoExecute();
-        QTRY_VERIFY(w->fldTipoReceituario->view()->isVisible());
+        waitFor([&] { return w->fldTipoReceituario->view()->isVisible(); },
+                QStringLiteral("the type list dropped down by Novo"));
+        QVERIFY(w->fldTipoReceituario->view()->isVisible());
         w->fldTipoReceituario->view()->setCurrentIndex(
             w->fldTipoReceituario->model()->index(w->fldTipoReceituario->findData(2), 0));
         QTest::keyClick(w->fldTipoReceituario->view(), Qt::Key_Return);
         QCOMPARE(w->qryEdicao->fieldByName("SEQ_TIPO_RECEITUARIO").toInt(), 2);
-        QTRY_COMPARE(QApplication::focusWidget(), w->fldNUM_NF);
+        waitFor([&] { return QApplication::focusWidget() == w->fldNUM_NF; },
+                QStringLiteral("the focus moved to the number by the type chosen"));
+        QCOMPARE(QApplication::focusWidget(), w->fldNUM_NF);
 
         w->fldDAT_OPERACAO->setFocus();
         QTest::keyClick(w->fldDAT_OPERACAO, Qt::Key_Space);
@@ -387,17 +410,27 @@ private slots:
             });
             w->edtNOM_PRESCRITOR->setFocus();
             QTest::keyClick(w->edtNOM_PRESCRITOR, Qt::Key_Tab);
-            QTRY_COMPARE(janelas.seen(), QStringList{QStringLiteral("fPesquisaPessoa")});
-            QTRY_COMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
-            QTRY_COMPARE(w->focusWidget(), w->edtNOM_COMPRADOR);
+            waitFor([&] { return janelas.seen() == QStringList{QStringLiteral("fPesquisaPessoa")}; },
+                    QStringLiteral("the person search opened by Tab"));
+            QCOMPARE(janelas.seen(), QStringList{QStringLiteral("fPesquisaPessoa")});
+            waitFor([&] { return w->qryEdicao->fieldByName("NUM_PESSOA").toInt() == m_medico; },
+                    QStringLiteral("the prescriber picked in the search"));
+            QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA").toInt(), m_medico);
+            waitFor([&] { return w->focusWidget() == w->edtNOM_COMPRADOR; },
+                    QStringLiteral("the focus moved to the buyer after the search"));
+            QCOMPARE(w->focusWidget(), w->edtNOM_COMPRADOR);
         }
         QVERIFY(ativa(w));
 
         preenche(w, {{"SEQ_TIPO_RECEITUARIO", 5}});
         w->fldDAT_NF->setFocus();
         w->fldNUM_NF->setFocus();
-        QTRY_COMPARE(w->pc->currentWidget(), w->tbsPaciente);
-        QTRY_COMPARE(QApplication::focusWidget(), w->fldNomePaciente);
+        waitFor([&] { return w->pc->currentWidget() == w->tbsPaciente; },
+                QStringLiteral("the patient tab shown by the sale date"));
+        QCOMPARE(w->pc->currentWidget(), w->tbsPaciente);
+        waitFor([&] { return QApplication::focusWidget() == w->fldNomePaciente; },
+                QStringLiteral("the focus on the patient's name"));
+        QCOMPARE(QApplication::focusWidget(), w->fldNomePaciente);
         // With the name given, the age is the box the sale date leads to, and entering the tab
         // focuses it too.
         preenche(w, {{"NOM_PACIENTE", "Joana"}});
@@ -407,7 +440,9 @@ private slots:
         // Leaving the CID for a box outside the patient tab comes back to the sale date.
         w->fldNUM_CID_PACIENTE->setFocus();
         w->fldNUM_NF->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), w->fldDAT_NF);
+        waitFor([&] { return QApplication::focusWidget() == w->fldDAT_NF; },
+                QStringLiteral("the focus back on the sale date"));
+        QCOMPARE(QApplication::focusWidget(), w->fldDAT_NF);
     }
 
     // The item typed with keys: Enter moves from "Qtd. Receita" to "Qtd. Fornecida", which takes the
@@ -424,7 +459,8 @@ private slots:
         w->EditarRegistro(venda);
         w->actAlterarExecute();
         ModalDriver janelas;
-        janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"), [](TfLocalizarProduto *p) { p->Escolhe(); });
+        janelas.on<TfLocalizarProduto>(QStringLiteral("fLocalizarProduto"),
+                                       [](TfLocalizarProduto *p) { p->Escolhe(); });
         w->grideMovimentacao->setFocus();
         QTest::keyClick(w->grideMovimentacao, Qt::Key_Insert);
         QCOMPARE(janelas.seen().size(), 1);

@@ -111,6 +111,11 @@ public:
     // Replaces the database with a checked, compacted copy; false (and the message shown) when the
     // file stayed as it was. The connection stays closed.
     bool RepararBancoDados();
+    // The program's own backup of the database into `arquivo`, checked before it is archived. A
+    // damaged one is not archived: the user is told and offered the repair, and false comes back
+    // (the archive must not become the last backup). Other failures raise Error. The waiting panel
+    // is hidden whenever no archive was made.
+    bool copiaVerificada(const QString &arquivo);
     // Side-bar commands.
     void FazerCopiaLocal();
     void RecuperarCopiaLocal();
@@ -141,7 +146,7 @@ public:
     Inicializacao::Desfecho desfecho() const { return m_desfecho; }
 
     // Hooks that later pieces of the program fill.
-    std::function<void()> fazerCopiaSeguranca;            // the automatic backup at exit
+    std::function<void()> fazerCopiaSeguranca; // the automatic backup at exit
     // Restores a backup archive over the database (start-up offers); true when restored.
     std::function<bool(const QString &arquivo)> restaurarCopiaSeguranca;
     // The local restore command (a file that is not a database is replaced through it).
@@ -223,9 +228,9 @@ private:
     EstadoBanco::VerificacaoFundo *m_verificacao = nullptr;
     Inicializacao::TarefasAposConexao m_tarefas;
     Inicializacao::Desfecho m_desfecho = Inicializacao::Desfecho::Pronto;
-    QHash<QString, std::function<void()>> m_acoes;       // command name -> action (Comandos.cpp)
-    QHash<QString, QWidget *> m_componentes;             // lower-case component name -> widget
-    QHash<QString, QWidget *> m_paineisGrupo;            // header name -> its button list
+    QHash<QString, std::function<void()>> m_acoes; // command name -> action (Comandos.cpp)
+    QHash<QString, QWidget *> m_componentes;       // lower-case component name -> widget
+    QHash<QString, QWidget *> m_paineisGrupo;      // header name -> its button list
     MenuLateral::Modo m_modo;
     bool m_fechando = false;
     bool m_logado = false;

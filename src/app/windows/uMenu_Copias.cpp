@@ -2,12 +2,12 @@
 // the local side-bar commands. The files themselves are handled by app/CopiaSeguranca.h.
 #include "app/windows/uMenu.h"
 
-#include "maintenance/AtualizacaoBanco.h"
 #include "frame/Configuracao.h"
-#include "maintenance/CopiaSeguranca.h"
-#include "maintenance/EstadoBanco.h"
 #include "frame/Funcoes.h"
 #include "frame/global.h"
+#include "maintenance/AtualizacaoBanco.h"
+#include "maintenance/CopiaSeguranca.h"
+#include "maintenance/EstadoBanco.h"
 #include "maintenance/windows/uEnviarBkp.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -77,18 +77,32 @@ bool TfMenu::RestaurarCopiaSeguranca(const QString &arquivo, const QString &nome
     return true;
 }
 
+bool TfMenu::copiaVerificada(const QString &arquivo)
+{
+    QString erro;
+    bool danificado = false;
+    if (CopiaSeguranca::CopiaDoBanco(caminhoBanco(), arquivo, &erro, &danificado))
+        return true;
+    escondeAguarde();
+    if (!danificado)
+        throw Error(erro);
+    // The damage is the live file's: no clean end is recorded for it, and the repair is offered.
+    m_sequencia.marcaBancoSuspeito();
+    if (Confirma(CopiaSeguranca::MsgCopiaBancoDanificado.arg(erro)))
+        ComandoRepararBancoDados();
+    return false;
+}
+
 void TfMenu::FazerCopiaSeguranca(bool perguntaRemota)
 {
     if (Sistema.ModoAdministrador)
         return;
     mostraAguarde(QStringLiteral("Salvando cópia de segurança local."));
     const QString arquivo = Sistema.PastaBkp + QStringLiteral("BD") + normalizeCpfCnpj(Estabelecimento.NumCpfCnpj)
-                            + u' ' + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss")) + QStringLiteral(".bkp");
-    QString erro;
-    if (!CopiaSeguranca::CompactarArquivo(caminhoBanco(), arquivo, &erro)) {
-        escondeAguarde();
-        throw Error(erro);
-    }
+                            + u' ' + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss"))
+                            + QStringLiteral(".bkp");
+    if (!copiaVerificada(arquivo))
+        return;
 
     IniFile ini = Configuracao::abre();
     QString ultimoEnvio = ini.readString(Configuracao::SecUltimoBkp, Configuracao::KeyDataEnvio);
@@ -178,14 +192,13 @@ void TfMenu::ComandoRepararBancoDados()
 
 void TfMenu::FazerCopiaLocal()
 {
-    const QString arquivo = Dialogs::instance().saveFileName(QStringLiteral("Salvar Cópia de Segurança"),
-                                                             pastaCopias(), FiltroCopias);
+    const QString arquivo =
+        Dialogs::instance().saveFileName(QStringLiteral("Salvar Cópia de Segurança"), pastaCopias(), FiltroCopias);
     if (arquivo.isEmpty())
         return;
     const QString destino = QFileInfo(arquivo).suffix().isEmpty() ? arquivo + QStringLiteral(".bkp") : arquivo;
-    QString erro;
-    if (!CopiaSeguranca::CompactarArquivo(caminhoBanco(), destino, &erro))
-        throw Error(erro);
+    if (!copiaVerificada(destino))
+        return;
     IniFile ini = Configuracao::abre();
     ini.writeString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo, destino);
     ini.writeDateTime(Configuracao::SecUltimoBkp, Configuracao::KeyData, Clock::now());
@@ -199,8 +212,8 @@ void TfMenu::RecuperarCopiaLocal()
         return;
     }
     const QString ultimo = Configuracao::abre().readString(Configuracao::SecUltimoBkp, Configuracao::KeyArquivo);
-    const QString arquivo = Dialogs::instance().openFileName(
-        QStringLiteral("Recuperar Cópia de Segurança"), ultimo.isEmpty() ? pastaCopias() : ultimo, FiltroCopias);
+    const QString arquivo = Dialogs::instance().openFileName(QStringLiteral("Recuperar Cópia de Segurança"),
+                                                             ultimo.isEmpty() ? pastaCopias() : ultimo, FiltroCopias);
     if (arquivo.isEmpty())
         return;
     if (!Confirma(QStringLiteral("Ao restaurar a cópia de segurança (backup), todos os dados que estão gravados no "
