@@ -346,7 +346,8 @@ private slots:
         QTest::newRow("devolução que volta como venda a laboratório, emitida em período aceito")
             << "SPD"
             << "SPV"
-            << "11444777000161" << laboratorio + setembroAceito << MsgOperacaoDiferente.section(u'%', 0, 0);
+            << "11444777000161" << laboratorio + setembroAceito
+            << QStringLiteral("Arquivo NFe: ") + MsgOperacaoDiferente.section(u'%', 0, 0);
     }
     void reimportacaoAchaANotaPelaChave()
     {
