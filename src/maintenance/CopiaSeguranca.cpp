@@ -150,9 +150,10 @@ void reconstroi(const QString &origem, const QString &destino)
     for (const QString &tipo : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")})
         deTipo(tipo, [&](const Objeto &o) { db->exec(o.sql); });
     for (const char *pragma : {"user_version", "application_id"})
+        // A pragma takes no bound value: the number read is written back as a number.
         db->exec(QStringLiteral("PRAGMA main.%1 = %2")
-                     .arg(QLatin1String(pragma),
-                          db->scalar(QStringLiteral("PRAGMA origem.%1").arg(QLatin1String(pragma))).toString()));
+                     .arg(QLatin1String(pragma))
+                     .arg(db->scalar(QStringLiteral("PRAGMA origem.%1").arg(QLatin1String(pragma))).toLongLong()));
     db->exec(QStringLiteral("COMMIT"));
     db->exec(QStringLiteral("DETACH origem"));
     db->close();

@@ -261,14 +261,14 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     const auto falha = [&](const QString &mensagem) {
         return LeituraInvalida(mensagem + QStringLiteral("\n\r\n\r") + nome);
     };
-    // The parser checks each attribute of an element against the others: too many are refused first.
+    // The size first, before any pass over the bytes; then the attributes, which the parser checks
+    // each against the others of its element.
+    if (conteudo.size() > kMaxBytes)
+        throw falha(MsgArquivoGrande);
     if (const xmlatributos::Excesso e = xmlatributos::verifica(conteudo); e.excede)
         throw LeituraInvalida(MsgProblemasLeitura + nome
                               + QStringLiteral(", linha %1, coluna %2: ").arg(e.linha).arg(e.coluna)
                               + xmlatributos::motivo());
-
-    if (conteudo.size() > kMaxBytes)
-        throw falha(MsgArquivoGrande);
     Contexto c;
     if (!c.ctxt)
         throw LeituraInvalida(MsgProblemasLeitura + nome + QStringLiteral(": memória insuficiente"));
