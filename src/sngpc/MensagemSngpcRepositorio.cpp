@@ -28,31 +28,28 @@ QString itens(const QString &condicao)
            + condicao + QStringLiteral(" ORDER BY I.SEQ_NOTA_FISCAL, I.SEQ_NOTA_FISCAL_ITEM");
 }
 
+// The notes of `codigos` whose `coluna` lies in the period and on which the ledger books them. Each
+// block is read by two such queries, one per column, so that each runs on that column's index.
+QString naData(const char *codigos, const char *coluna)
+{
+    return QStringLiteral("N.COD_TIPO_OPERACAO_NF IN (%1) AND N.%2 >= ? AND N.%2 < ? AND ")
+               .arg(QLatin1String(codigos), QLatin1String(coluna))
+           + ledger::noteBookedOn(coluna, QStringLiteral("N"));
+}
+
 // Entries by their receipt, the date the file writes, or by their note date while they have none
 // (older or converted files), where the file lists them as lacking it: where the ledger counts them.
-const QString CondEntradas =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF IN ('EPC', 'EPT') AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
-    + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
-const QString CondEntradasSemRecebimento =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF IN ('EPC', 'EPT') AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ")
-    + ledger::noteBookedOn("DAT_NF", QStringLiteral("N"));
+const QString CondEntradas = naData("'EPC', 'EPT'", "DAT_OPERACAO");
+const QString CondEntradasSemRecebimento = naData("'EPC', 'EPT'", "DAT_NF");
 // Sales in the period of their ledger date: a sale on prescription by its sale date, a distributor's
 // sale (to a branch or a supplier) by its exit, the date the file writes for it; one saved without an
-// exit date stays with its note date, where the file lists it. One query per column, so each runs
-// on that column's index.
-const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ")
-                           + ledger::noteBookedOn("DAT_NF", QStringLiteral("N"));
-const QString CondVendasDistribuidor =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
-    + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
+// exit date stays with its note date, where the file lists it.
+const QString CondVendas = naData("'SPV'", "DAT_NF");
+const QString CondVendasDistribuidor = naData("'SPV'", "DAT_OPERACAO");
 // Transfer exits the same way: by their exit, the date the file writes, or by their note date while
 // they have none.
-const QString CondTransferencias =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
-    + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
-const QString CondTransferenciasSemSaida =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ")
-    + ledger::noteBookedOn("DAT_NF", QStringLiteral("N"));
+const QString CondTransferencias = naData("'SPT'", "DAT_OPERACAO");
+const QString CondTransferenciasSemSaida = naData("'SPT'", "DAT_NF");
 
 QVector<Consulta> montaConsultas()
 {
