@@ -403,6 +403,12 @@ int notasPelosArquivosAceitos(Database &db, Alcance alcance)
                       "p.COD_CATEGORIA_PESSOA IN (%4)))")
                       .arg(coluna, QStringLiteral("SPT"), QLatin1String(movement::kDistributorSale.code),
                            QLatin1String(movement::kDistributorSaleDestinations));
+    // Only a note with a date up to the end of the last accepted period, or marked, may move.
+    QString ultimo;
+    for (const Periodo &a : aceitos)
+        ultimo = qMax(ultimo, a.fim);
+    sql += QStringLiteral(" AND (min(substr(n.DAT_NF, 1, 10), substr(n.DAT_OPERACAO, 1, 10)) <= ? OR n.%1 IS NOT NULL)")
+               .arg(coluna);
     if (alcance != Alcance::Completo)
         sql += QStringLiteral(" AND n.%1 = 'P'").arg(coluna);
     struct Nota
@@ -411,7 +417,7 @@ int notasPelosArquivosAceitos(Database &db, Alcance alcance)
         QString chave, emissao, saida, marca;
     };
     QVector<Nota> notas;
-    QSqlQuery q = db.exec(sql);
+    QSqlQuery q = db.exec(sql, {ultimo});
     while (q.next())
         notas.append({q.value(0).toLongLong(), chaveNoArquivo(q.value(1).toString(), q.value(4).toString(),
                                                               q.value(2).toString()),
@@ -439,13 +445,15 @@ int notasPelosArquivosAceitos(Database &db, Alcance alcance)
     for (const Nota &n : notas) {
         const Periodo *pelaEmissao = aceito(n.emissao);
         const Periodo *pelaSaida = aceito(n.saida);
-        bool emissao;
-        if (pelaEmissao && carrega(*pelaEmissao).contains(n.chave))
-            emissao = !pelaSaida || pelaSaida->seq != pelaEmissao->seq;
-        else if (pelaSaida && carrega(*pelaSaida).contains(n.chave))
-            emissao = false;
-        else
-            emissao = pelaSaida && !pelaEmissao;
+        // Both dates outside the accepted periods, or inside the same one: its exit date either way,
+        // and no file needs reading.
+        bool emissao = false;
+        if ((pelaEmissao || pelaSaida) && pelaEmissao != pelaSaida) {
+            if (pelaEmissao && carrega(*pelaEmissao).contains(n.chave))
+                emissao = true;
+            else if (!(pelaSaida && carrega(*pelaSaida).contains(n.chave)))
+                emissao = pelaSaida && !pelaEmissao;
+        }
         const QString marca = emissao ? QLatin1String(movement::kNoteDatedByInvoice) : QString();
         if (marca == n.marca)
             continue;
