@@ -689,7 +689,8 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
         {48, "itens sem nota e notas sem itens", [&](Database &d) { return notasOrfas(d, alcance); }},
         {53, "vínculos da importação de vendas", vinculosJson},
         {55, "categoria Laboratório", [](Database &d) { return referencia(d, categoriaLaboratorio); }},
-        {57, "notas pela data dos arquivos aceitos", [&](Database &d) { return notasPelosArquivosAceitos(d, alcance); }},
+        {57, "notas pela data dos arquivos aceitos",
+         [&](Database &d) { return notasPelosArquivosAceitos(d, alcance); }},
         {59, "data da nota anterior a 2000", dataNotaAntiga},
     };
 

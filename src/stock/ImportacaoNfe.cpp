@@ -388,7 +388,8 @@ QString recusaOperacao(const Importacao &imp, const NotaExistente &anterior)
 
 QString categoriaDaNota(Database &db, const Importacao &imp)
 {
-    const int pessoa = pessoaExistente(db, imp.classificacao.categoria, outraParte(imp.nota, imp.classificacao).documento);
+    const int pessoa =
+        pessoaExistente(db, imp.classificacao.categoria, outraParte(imp.nota, imp.classificacao).documento);
     const QVariant categoria =
         db.scalar(QStringLiteral("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?"), {pessoa});
     return pessoa > 0 && categoria.isValid() ? categoria.toString() : imp.classificacao.categoria;

@@ -305,7 +305,8 @@ private slots:
         QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPD"));
         ledgerIgualAoRecalculo();
         // The date a re-import books on is the found note's own exit.
-        QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave), imp.classificacao.categoria), QDate(2018, 10, 20));
+        QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave), imp.classificacao.categoria),
+                 QDate(2018, 10, 20));
     }
 
     // A re-import finds the note by its NF-e key and the person by the document, whatever became of
@@ -710,7 +711,8 @@ private slots:
             m_fx->transmissao(aceitaAte.addDays(1 - aceitaAte.day()), aceitaAte, "M", {{"SIT_ACEITO", "S"}});
         RecalculaEstoque(0);
         const QStringList antes = tudo();
-        const QByteArray xml = montaNfe("58716523000119", "11444777000161", emissao, {DetNfe{"1", "7891", "X", {{"AB1", "5"}}}});
+        const QByteArray xml =
+            montaNfe("58716523000119", "11444777000161", emissao, {DetNfe{"1", "7891", "X", {{"AB1", "5"}}}});
         const Importacao imp = le(xml, "58716523000119", digitada, "SPV");
         QCOMPARE(categoriaDaNota(m_fx->db(), imp), categoria);
         try {
