@@ -49,7 +49,7 @@ QByteArray prefixos(int vazios)
     return ("<n" + declaracoes + ">").repeated(200) + QByteArray("<e/>").repeated(vazios) + QByteArray("</n>").repeated(200);
 }
 
-QByteArray nfe(const QByteArray &declaracao, const QByteArray &dentro)
+QByteArray notaFiscal(const QByteArray &declaracao, const QByteArray &dentro)
 {
     return declaracao + "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe" + dentro
            + "</infNFe></NFe></nfeProc>";
@@ -188,9 +188,9 @@ int main(int argc, char **argv)
           [] { return Utf7 + "<Envelope><Body><r" + atributosUtf7(80000) + "/></Body></Envelope>"; }, recusaSoap);
     linha("SOAP reply, UTF-7, one element of 1.7 million attributes",
           [] { return Utf7 + "<Envelope><Body><r" + atributosUtf7(1700000) + "/></Body></Envelope>"; }, recusaSoap);
-    linha("NF-e, UTF-7, one element of 80000 attributes", [] { return nfe(Utf7, atributosUtf7(80000) + ">"); },
+    linha("NF-e, UTF-7, one element of 80000 attributes", [] { return notaFiscal(Utf7, atributosUtf7(80000) + ">"); },
           recusaNfe);
-    linha("NF-e, UTF-7, one element of 550000 attributes", [] { return nfe(Utf7, atributosUtf7(550000) + ">"); },
+    linha("NF-e, UTF-7, one element of 550000 attributes", [] { return notaFiscal(Utf7, atributosUtf7(550000) + ">"); },
           recusaNfe);
     linha("Inventory file or site page, UTF-7, one element of 80000 attributes",
           [] { return inventario(Utf7, atributosUtf7(80000), {}); }, recusaInventario);
@@ -201,9 +201,9 @@ int main(int argc, char **argv)
     linha("Validation fragment, 200 levels of 250 prefixes, 400000 empty elements",
           [] { return "<ARQUIVOS><ARQUIVO>" + prefixos(400000) + "</ARQUIVO></ARQUIVOS>"; }, recusaFragmento);
     linha("NF-e, 200 levels of 250 prefixes, 400000 empty elements",
-          [] { return nfe(Latin1, ">" + prefixos(400000)); }, recusaNfe);
+          [] { return notaFiscal(Latin1, ">" + prefixos(400000)); }, recusaNfe);
     linha("NF-e, 200 levels of 250 prefixes, 1.6 million empty elements (under its 10 MB cap)",
-          [] { return nfe(Latin1, ">" + prefixos(1600000)); }, recusaNfe);
+          [] { return notaFiscal(Latin1, ">" + prefixos(1600000)); }, recusaNfe);
     linha("SOAP reply, 200 levels of 250 prefixes, 400000 empty elements",
           [] { return "<Envelope><Body>" + prefixos(400000) + "</Body></Envelope>"; }, recusaSoap);
 
