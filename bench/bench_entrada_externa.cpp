@@ -46,7 +46,8 @@ QByteArray prefixos(int vazios)
     QByteArray declaracoes;
     for (int i = 0; i < 250; ++i)
         declaracoes += " xmlns:p" + QByteArray::number(i) + "=\"urn:p\"";
-    return ("<n" + declaracoes + ">").repeated(200) + QByteArray("<e/>").repeated(vazios) + QByteArray("</n>").repeated(200);
+    return ("<n" + declaracoes + ">").repeated(200) + QByteArray("<e/>").repeated(vazios)
+           + QByteArray("</n>").repeated(200);
 }
 
 QByteArray notaFiscal(const QByteArray &declaracao, const QByteArray &dentro)
@@ -87,10 +88,7 @@ bool recusaInventario(const QByteArray &d)
 {
     return !Importar_inventario_xml::leBytes(d, QStringLiteral("inventario.xml")).erro.isEmpty();
 }
-bool recusaFragmento(const QByteArray &d)
-{
-    return !ValidacaoAnvisa::leFragmento(QString::fromUtf8(d)).has_value();
-}
+bool recusaFragmento(const QByteArray &d) { return !ValidacaoAnvisa::leFragmento(QString::fromUtf8(d)).has_value(); }
 bool recusaRelay(const QByteArray &d)
 {
     const Importar_Inventario_atual::Resposta r = Importar_Inventario_atual::lerInventarioJson(d);
@@ -122,7 +120,8 @@ bool recusaListaProdutos(const QByteArray &d)
 
 // One row: the input built and read in a child process, which reports its time and peak memory;
 // the goal is a refusal within a second.
-void linha(const char *oque, const std::function<QByteArray()> &dados, const std::function<bool(const QByteArray &)> &ler)
+void linha(const char *oque, const std::function<QByteArray()> &dados,
+           const std::function<bool(const QByteArray &)> &ler)
 {
     int canal[2];
     if (pipe(canal) != 0)
@@ -171,69 +170,97 @@ int main(int argc, char **argv)
     std::printf("| Measure | Result | Goal | |\n|---|---|---|---|\n");
 
     // The crash: the validation answer's fragment nested 100,000 deep.
-    linha("Validation fragment nested 100000 deep", [] {
-        return "<ARQUIVOS><ARQUIVO><CODIGOHASH>x</CODIGOHASH><MENSAGEMVALIDACAO>" + QByteArray("<a>").repeated(100000)
-               + "</MENSAGEMVALIDACAO></ARQUIVO></ARQUIVOS>";
-    }, recusaFragmento);
-    linha("Validation fragment listing 90000 files", [] {
-        return "<ARQUIVOS>"
-               + QByteArray("<ARQUIVO><CODIGOHASH>x</CODIGOHASH><DATAVALIDACAO>05/04/2026</DATAVALIDACAO>"
-                            "<MENSAGEMVALIDACAO>erro</MENSAGEMVALIDACAO></ARQUIVO>")
-                     .repeated(90000)
-               + "</ARQUIVOS>";
-    }, recusaFragmento);
+    linha(
+        "Validation fragment nested 100000 deep",
+        [] {
+            return "<ARQUIVOS><ARQUIVO><CODIGOHASH>x</CODIGOHASH><MENSAGEMVALIDACAO>"
+                   + QByteArray("<a>").repeated(100000) + "</MENSAGEMVALIDACAO></ARQUIVO></ARQUIVOS>";
+        },
+        recusaFragmento);
+    linha(
+        "Validation fragment listing 90000 files",
+        [] {
+            return "<ARQUIVOS>"
+                   + QByteArray("<ARQUIVO><CODIGOHASH>x</CODIGOHASH><DATAVALIDACAO>05/04/2026</DATAVALIDACAO>"
+                                "<MENSAGEMVALIDACAO>erro</MENSAGEMVALIDACAO></ARQUIVO>")
+                         .repeated(90000)
+                   + "</ARQUIVOS>";
+        },
+        recusaFragmento);
 
     // Attributes behind UTF-7.
-    linha("SOAP reply, UTF-7, one element of 80000 attributes",
-          [] { return Utf7 + "<Envelope><Body><r" + atributosUtf7(80000) + "/></Body></Envelope>"; }, recusaSoap);
-    linha("SOAP reply, UTF-7, one element of 1.7 million attributes",
-          [] { return Utf7 + "<Envelope><Body><r" + atributosUtf7(1700000) + "/></Body></Envelope>"; }, recusaSoap);
-    linha("NF-e, UTF-7, one element of 80000 attributes", [] { return notaFiscal(Utf7, atributosUtf7(80000) + ">"); },
-          recusaNfe);
-    linha("NF-e, UTF-7, one element of 550000 attributes", [] { return notaFiscal(Utf7, atributosUtf7(550000) + ">"); },
-          recusaNfe);
-    linha("Inventory file or site page, UTF-7, one element of 80000 attributes",
-          [] { return inventario(Utf7, atributosUtf7(80000), {}); }, recusaInventario);
+    linha(
+        "SOAP reply, UTF-7, one element of 80000 attributes",
+        [] { return Utf7 + "<Envelope><Body><r" + atributosUtf7(80000) + "/></Body></Envelope>"; }, recusaSoap);
+    linha(
+        "SOAP reply, UTF-7, one element of 1.7 million attributes",
+        [] { return Utf7 + "<Envelope><Body><r" + atributosUtf7(1700000) + "/></Body></Envelope>"; }, recusaSoap);
+    linha(
+        "NF-e, UTF-7, one element of 80000 attributes", [] { return notaFiscal(Utf7, atributosUtf7(80000) + ">"); },
+        recusaNfe);
+    linha(
+        "NF-e, UTF-7, one element of 550000 attributes", [] { return notaFiscal(Utf7, atributosUtf7(550000) + ">"); },
+        recusaNfe);
+    linha(
+        "Inventory file or site page, UTF-7, one element of 80000 attributes",
+        [] { return inventario(Utf7, atributosUtf7(80000), {}); }, recusaInventario);
 
     // Namespace declarations in scope.
-    linha("Inventory file, 200 levels of 250 prefixes, 400000 empty elements",
-          [] { return inventario(Latin1, {}, prefixos(400000)); }, recusaInventario);
-    linha("Validation fragment, 200 levels of 250 prefixes, 400000 empty elements",
-          [] { return "<ARQUIVOS><ARQUIVO>" + prefixos(400000) + "</ARQUIVO></ARQUIVOS>"; }, recusaFragmento);
-    linha("NF-e, 200 levels of 250 prefixes, 400000 empty elements",
-          [] { return notaFiscal(Latin1, ">" + prefixos(400000)); }, recusaNfe);
-    linha("NF-e, 200 levels of 250 prefixes, 1.6 million empty elements (under its 10 MB cap)",
-          [] { return notaFiscal(Latin1, ">" + prefixos(1600000)); }, recusaNfe);
-    linha("SOAP reply, 200 levels of 250 prefixes, 400000 empty elements",
-          [] { return "<Envelope><Body>" + prefixos(400000) + "</Body></Envelope>"; }, recusaSoap);
+    linha(
+        "Inventory file, 200 levels of 250 prefixes, 400000 empty elements",
+        [] { return inventario(Latin1, {}, prefixos(400000)); }, recusaInventario);
+    linha(
+        "Validation fragment, 200 levels of 250 prefixes, 400000 empty elements",
+        [] { return "<ARQUIVOS><ARQUIVO>" + prefixos(400000) + "</ARQUIVO></ARQUIVOS>"; }, recusaFragmento);
+    linha(
+        "NF-e, 200 levels of 250 prefixes, 400000 empty elements",
+        [] { return notaFiscal(Latin1, ">" + prefixos(400000)); }, recusaNfe);
+    linha(
+        "NF-e, 200 levels of 250 prefixes, 1.6 million empty elements (under its 10 MB cap)",
+        [] { return notaFiscal(Latin1, ">" + prefixos(1600000)); }, recusaNfe);
+    linha(
+        "SOAP reply, 200 levels of 250 prefixes, 400000 empty elements",
+        [] { return "<Envelope><Body>" + prefixos(400000) + "</Body></Envelope>"; }, recusaSoap);
 
     // One text of 10 MB, which the inventory's refusal used to quote whole.
-    linha("Inventory file with a batch of 10 MB", [] {
-        return inventario(Latin1, {},
-                          "<medicamentos><entradaMedicamentos><medicamentoEntrada><registroMSMedicamento>"
-                          "1002300810020</registroMSMedicamento><numeroLoteMedicamento>"
-                              + QByteArray(10 << 20, 'L')
-                              + "</numeroLoteMedicamento><quantidadeMedicamento>1</quantidadeMedicamento>"
-                                "</medicamentoEntrada></entradaMedicamentos></medicamentos>");
-    }, recusaInventario);
+    linha(
+        "Inventory file with a batch of 10 MB",
+        [] {
+            return inventario(Latin1, {},
+                              "<medicamentos><entradaMedicamentos><medicamentoEntrada><registroMSMedicamento>"
+                              "1002300810020</registroMSMedicamento><numeroLoteMedicamento>"
+                                  + QByteArray(10 << 20, 'L')
+                                  + "</numeroLoteMedicamento><quantidadeMedicamento>1</quantidadeMedicamento>"
+                                    "</medicamentoEntrada></entradaMedicamentos></medicamentos>");
+        },
+        recusaInventario);
 
     // JSON values in all.
-    linha("Relay answer of 8 million empty lists",
-          [] { return "{\"dados\": {\"x\": [" + QByteArray("[], ").repeated(8000000) + "[]]}}"; }, recusaRelay);
-    linha("Relay answer with one key 4 million times",
-          [] { return "{" + QByteArray("\"x\": 0, ").repeated(4000000) + "\"dados\": {}}"; }, recusaRelay);
-    linha("Sales file with one key 4 million times", [] {
-        return "{" + QByteArray("\"x\": 0, ").repeated(4000000)
-               + "\"header\": {\"cnpj\": \"11222333000181\", \"dataHoraProcessamento\": \"2026-03-10\"}, "
-                 "\"saidas\": []}";
-    }, recusaVendas);
-    linha("Sales file of 8 million empty lists", [] {
-        return "{\"x\": [" + QByteArray("[], ").repeated(8000000)
-               + "[]], \"header\": {\"cnpj\": \"11222333000181\", \"dataHoraProcessamento\": \"2026-03-10\"}, "
-                 "\"saidas\": []}";
-    }, recusaVendas);
-    linha("Product-list file of 8 million empty lists", [] {
-        return "{\"x\": [" + QByteArray("[], ").repeated(8000000) + "[]], \"produtos\": []}";
-    }, recusaListaProdutos);
+    linha(
+        "Relay answer of 8 million empty lists",
+        [] { return "{\"dados\": {\"x\": [" + QByteArray("[], ").repeated(8000000) + "[]]}}"; }, recusaRelay);
+    linha(
+        "Relay answer with one key 4 million times",
+        [] { return "{" + QByteArray("\"x\": 0, ").repeated(4000000) + "\"dados\": {}}"; }, recusaRelay);
+    linha(
+        "Sales file with one key 4 million times",
+        [] {
+            return "{" + QByteArray("\"x\": 0, ").repeated(4000000)
+                   + "\"header\": {\"cnpj\": \"11222333000181\", \"dataHoraProcessamento\": \"2026-03-10\"}, "
+                     "\"saidas\": []}";
+        },
+        recusaVendas);
+    linha(
+        "Sales file of 8 million empty lists",
+        [] {
+            return "{\"x\": [" + QByteArray("[], ").repeated(8000000)
+                   + "[]], \"header\": {\"cnpj\": \"11222333000181\", \"dataHoraProcessamento\": \"2026-03-10\"}, "
+                     "\"saidas\": []}";
+        },
+        recusaVendas);
+    linha(
+        "Product-list file of 8 million empty lists",
+        [] { return "{\"x\": [" + QByteArray("[], ").repeated(8000000) + "[]], \"produtos\": []}"; },
+        recusaListaProdutos);
     return bench::exitCode();
 }

@@ -137,7 +137,8 @@ QString trecho(const QString &valor) { return valor.size() > 40 ? valor.left(40)
 
 QString linhaErro(const Item &i, const QString &motivo)
 {
-    const QString dados = QStringLiteral(" Lote: ") + trecho(i.lote) + QStringLiteral("  Quantidade:") + trecho(i.quantidade)
+    const QString dados = QStringLiteral(" Lote: ") + trecho(i.lote) + QStringLiteral("  Quantidade:")
+                          + trecho(i.quantidade)
                           + QStringLiteral("  não cadatrado no quivarel!");
     if (motivo.isEmpty())
         return QStringLiteral("Produto: ") + trecho(FormataRegistroMS(i.registro)) + dados;

@@ -403,8 +403,9 @@ private slots:
         QTest::newRow("EBCDIC") << QByteArray("\x4c\x6f\xa7\x94\x93\x40\xa5\x85\x99\xa2\x89\x96\x95\x7e\x7f\xf1\x4b\xf0"
                                               "\x7f\x6f\x6e")
                                 << "o texto está em EBCDIC";
-        QTest::newRow("two byte order marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf<Envelope><Body><r/></Body></Envelope>")
-                                              << "mais de uma marca de ordem de bytes";
+        QTest::newRow("two byte order marks")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbf<Envelope><Body><r/></Body></Envelope>")
+            << "mais de uma marca de ordem de bytes";
         // Namespace declarations count with the attributes, and those in scope are bounded.
         QByteArray prefixos;
         for (int i = 0; i < 250; ++i)

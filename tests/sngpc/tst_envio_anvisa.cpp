@@ -634,7 +634,8 @@ private slots:
     {
         const QString hash = QStringLiteral("ABCDEF0123456789ABCDEF0123456789");
         m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ? WHERE SEQ_TRANSMISSAO = ?", {hash, m_seq});
-        m_anvisa->defineConsulta(hash, {{"02/04/2026", "01/03/2026", "31/03/2026", "05/04/2026", "Erro 1[NOVA_LINHA]Erro 2"}});
+        const QString rejeitado = QStringLiteral("Erro 1[NOVA_LINHA]Erro 2");
+        m_anvisa->defineConsulta(hash, {{"02/04/2026", "01/03/2026", "31/03/2026", "05/04/2026", rejeitado}});
         TfValidar_Transmissao_ws janela(nullptr, false);
         janela.fldResponsavelTecnico->setCurrentIndex(0);
         janela.fldSenha->setText(QStringLiteral("segredo"));

@@ -319,7 +319,8 @@ void TstImportarInventarioAtual::respostas_data()
     limite("aninhado 50000 níveis",
            troca(c, mensagem, mensagem + ", \"x\": " + QByteArray(50000, '[') + QByteArray(50000, ']')),
            QStringLiteral("o texto traz objetos ou listas aninhados além de 16 níveis."));
-    limite("600000 listas vazias", troca(c, mensagem, mensagem + ", \"x\": [" + QByteArray("[],").repeated(600000) + "[]]"),
+    limite("600000 listas vazias",
+           troca(c, mensagem, mensagem + ", \"x\": [" + QByteArray("[],").repeated(600000) + "[]]"),
            QStringLiteral("o texto traz mais de 500000 valores."));
     limite("uma chave 600000 vezes", troca(c, mensagem, mensagem + QByteArray(", \"x\": 0").repeated(600000)),
            QStringLiteral("o texto traz mais de 500000 valores."));

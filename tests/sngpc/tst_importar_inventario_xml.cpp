@@ -296,15 +296,16 @@ void TstImportarInventarioXml::leituraRecusada_data()
         QTest::newRow(nome) << declaracao << "<?xml version=\"1.0\" encoding=\"" + QByteArray(nome) + "\"?>"
                             << naoAceita.arg(QLatin1String(nome));
     QTest::newRow("EBCDIC") << declaracao
-                            << QByteArray("\x4c\x6f\xa7\x94\x93\x40\xa5\x85\x99\xa2\x89\x96\x95\x7e\x7f\xf1\x4b\xf0"
-                                          "\x7f\x40\x85\x95\x83\x96\x84\x89\x95\x87\x7e\x7f\xc9\xc2\xd4\xf0\xf3\xf7"
-                                          "\x7f\x6f\x6e")
-                            << QStringLiteral("o texto está em EBCDIC, codificação que não é aceita (são aceitas UTF-8, "
-                                              "UTF-16, UTF-32, ISO-8859-1 e Windows-1252).");
+                            << QByteArray("\x4c\x6f\xa7\x94\x93\x40\xa5\x85\x99\xa2\x89\x96\x95\x7e\x7f\xf1\x4b"
+                                          "\xf0\x7f\x40\x85\x95\x83\x96\x84\x89\x95\x87\x7e\x7f\xc9\xc2\xd4"
+                                          "\xf0\xf3\xf7\x7f\x6f\x6e")
+                            << QStringLiteral("o texto está em EBCDIC, codificação que não é aceita (são aceitas "
+                                              "UTF-8, UTF-16, UTF-32, ISO-8859-1 e Windows-1252).");
     QTest::newRow("duas marcas") << declaracao << "\xef\xbb\xbf\xef\xbb\xbf" + declaracao
                                  << QStringLiteral("o texto começa com mais de uma marca de ordem de bytes (BOM).");
-    QTest::newRow("aninhado 100000 níveis") << QByteArray("<corpo>") << "<corpo>" + QByteArray("<a>").repeated(100000)
-                                            << QStringLiteral("o documento traz elementos aninhados além de 64 níveis.");
+    QTest::newRow("aninhado 100000 níveis")
+        << QByteArray("<corpo>") << "<corpo>" + QByteArray("<a>").repeated(100000)
+        << QStringLiteral("o documento traz elementos aninhados além de 64 níveis.");
     QByteArray prefixos;
     for (int i = 0; i < 250; ++i)
         prefixos += " xmlns:p" + QByteArray::number(i) + "=\"urn:p\"";
@@ -314,8 +315,9 @@ void TstImportarInventarioXml::leituraRecusada_data()
     QTest::newRow("lote de 10 MB") << QByteArray(">L2<") << ">" + QByteArray(10 << 20, 'L') + "<"
                                    << QStringLiteral("um texto do documento passa de 1048576 caracteres.");
     // The reader's own reasons, in Portuguese.
-    QTest::newRow("texto antes da raiz") << QByteArray("<mensagemSNGPCInventario") << QByteArray("x<mensagemSNGPCInventario")
-                                         << QStringLiteral("era esperado um elemento (uma marca de abertura).");
+    QTest::newRow("texto antes da raiz")
+        << QByteArray("<mensagemSNGPCInventario") << QByteArray("x<mensagemSNGPCInventario")
+        << QStringLiteral("era esperado um elemento (uma marca de abertura).");
     QTest::newRow("referência inválida") << QByteArray("<data>") << QByteArray("<data>&#1;")
                                          << QStringLiteral("há uma referência de caractere inválida.");
     QTest::newRow("marcas trocadas") << QByteArray("</data>") << QByteArray("</dados>")

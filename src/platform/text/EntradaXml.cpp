@@ -15,10 +15,9 @@ const QString Aceitas = QStringLiteral("UTF-8, UTF-16, UTF-32, ISO-8859-1 e Wind
 const QString BomRepetida = QStringLiteral("o texto começa com mais de uma marca de ordem de bytes (BOM)");
 
 // Windows-1252 from 0x80 to 0x9F (the five bytes it leaves undefined kept as ISO-8859-1 reads them).
-constexpr char16_t Cp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t Cp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 enum class Familia { Nenhuma, Utf8, Latin1, Cp1252, ComMarca, Outra };
 
@@ -47,8 +46,7 @@ QString declarada(QStringView inicio)
     const qsizetype fim = inicio.indexOf(u"?>");
     if (fim < 0)
         return {};
-    static const QRegularExpression declaracao(
-        QStringLiteral(R"(^\s*<\?xml\s[^>]*?encoding\s*=\s*(["'])([^"']*)\1)"));
+    static const QRegularExpression declaracao(QStringLiteral(R"(^\s*<\?xml\s[^>]*?encoding\s*=\s*(["'])([^"']*)\1)"));
     const QRegularExpressionMatch m = declaracao.match(inicio.first(fim));
     return m.hasMatch() ? m.captured(2) : QString();
 }
@@ -99,10 +97,7 @@ qsizetype ate(QStringView s, qsizetype i, QStringView fim)
 
 } // namespace
 
-QString motivoAtributos()
-{
-    return QStringLiteral("um elemento traz mais de %1 atributos").arg(MaximoAtributos);
-}
+QString motivoAtributos() { return QStringLiteral("um elemento traz mais de %1 atributos").arg(MaximoAtributos); }
 
 QString decodifica(QByteArrayView bytes, QString *motivo)
 {
@@ -121,8 +116,9 @@ QString decodifica(QByteArrayView bytes, QString *motivo)
         if (texto.startsWith(QChar(0xFEFF)))
             return recusa(BomRepetida);
         if (d.hasError())
-            return recusa(QStringLiteral("o texto não está em %1 válido, como indica a sua marca de ordem de bytes (BOM)")
-                              .arg(QString::fromLatin1(QStringConverter::nameForEncoding(*marca))));
+            return recusa(
+                QStringLiteral("o texto não está em %1 válido, como indica a sua marca de ordem de bytes (BOM)")
+                    .arg(QString::fromLatin1(QStringConverter::nameForEncoding(*marca))));
         const QString nome = declarada(texto);
         if (const Familia f = familia(nome); f == Familia::Outra)
             return recusa(QStringLiteral("o texto declara a codificação \"%1\", que não é aceita (são aceitas %2)")
@@ -134,8 +130,8 @@ QString decodifica(QByteArrayView bytes, QString *motivo)
             return recusa(BomRepetida);
         // EBCDIC writes "<?xm" as these bytes: its declaration cannot be read as ASCII.
         if (corpo.startsWith("\x4c\x6f\xa7\x94"))
-            return recusa(QStringLiteral("o texto está em EBCDIC, codificação que não é aceita (são aceitas %1)")
-                              .arg(Aceitas));
+            return recusa(
+                QStringLiteral("o texto está em EBCDIC, codificação que não é aceita (são aceitas %1)").arg(Aceitas));
         // The declaration is ASCII in every accepted encoding left.
         const qsizetype fimDeclaracao = corpo.indexOf(QByteArrayView("?>"));
         const QString nome =
@@ -244,8 +240,9 @@ Entrada verifica(QString texto, const Limites &limites)
             if (++nos > limites.nos)
                 return recusa(i, QStringLiteral("o documento traz mais de %1 elementos e atributos").arg(limites.nos));
             if (qsizetype(escopo.size()) >= limites.profundidade)
-                return recusa(i, QStringLiteral("o documento traz elementos aninhados além de %1 níveis")
-                                     .arg(limites.profundidade));
+                return recusa(
+                    i,
+                    QStringLiteral("o documento traz elementos aninhados além de %1 níveis").arg(limites.profundidade));
             const qsizetype inicio = i;
             int atributos = 0, declaracoes = 0;
             bool vazio = false;
@@ -264,8 +261,8 @@ Entrada verifica(QString texto, const Limites &limites)
                     if (++atributos > MaximoAtributos)
                         return recusa(i, motivoAtributos());
                     if (++nos > limites.nos)
-                        return recusa(i, QStringLiteral("o documento traz mais de %1 elementos e atributos")
-                                             .arg(limites.nos));
+                        return recusa(
+                            i, QStringLiteral("o documento traz mais de %1 elementos e atributos").arg(limites.nos));
                     // The attribute's name: back over blanks, then over its characters.
                     qsizetype k = i;
                     while (k > inicio && s[k - 1].isSpace())
@@ -324,7 +321,8 @@ QString motivoLeitor(const QXmlStreamReader &leitor)
         {QStringLiteral("Unsupported XML version."), QStringLiteral("a versão XML declarada não é suportada")},
         {QStringLiteral("XML declaration not at start of document."),
          QStringLiteral("a declaração XML está fora do início do documento")},
-        {QStringLiteral("Invalid attribute in XML declaration."), QStringLiteral("a declaração XML traz um atributo inválido")},
+        {QStringLiteral("Invalid attribute in XML declaration."),
+         QStringLiteral("a declaração XML traz um atributo inválido")},
         {QStringLiteral("Invalid document."), QStringLiteral("o documento não é um XML válido")},
         {QStringLiteral("Expected character data."), QStringLiteral("era esperado texto")},
         {QStringLiteral("Recursive entity detected."), QStringLiteral("há entidades que se repetem sem fim")},

@@ -21,10 +21,10 @@ inline constexpr int MaximoAtributos = 256;
 
 struct Limites
 {
-    int profundidade = 64;      // elements open at once
-    qint64 nos = 1000000;       // elements and attributes in all
-    int declaracoes = 256;      // namespace declarations in scope at once
-    qsizetype texto = 1 << 20;  // characters of one text, attribute value or CDATA section
+    int profundidade = 64;     // elements open at once
+    qint64 nos = 1000000;      // elements and attributes in all
+    int declaracoes = 256;     // namespace declarations in scope at once
+    qsizetype texto = 1 << 20; // characters of one text, attribute value or CDATA section
 };
 
 struct Entrada

@@ -45,7 +45,8 @@ private:
             return false;
         if (++m_abertos <= m_limites.profundidade)
             return true;
-        motivo = QStringLiteral("o texto traz objetos ou listas aninhados além de %1 níveis").arg(m_limites.profundidade);
+        motivo =
+            QStringLiteral("o texto traz objetos ou listas aninhados além de %1 níveis").arg(m_limites.profundidade);
         return false;
     }
     bool fecha()
