@@ -90,8 +90,12 @@ public:
     // once saved (an empty exit date is none).
     QDate ledgerDate() const;
     // The ledger date the books hold for the saved document (ledger::noteDateExpression for a note);
-    // invalid while it was never saved. What the accepted-period lock judges.
+    // invalid while it was never saved.
     QDate savedLedgerDate() const;
+    // What the accepted-period lock judges: the saved ledger date, none for a note never sent that
+    // counts inside an accepted period only for want of its own date (ledger::unsentForWantOfItsDate),
+    // so the user may type that date.
+    QDate sentDate() const;
 
     // ---- Header ---------------------------------------------------------------------------------
     void headerNew() { m_remembered = {}; }
