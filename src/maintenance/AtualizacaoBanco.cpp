@@ -11,13 +11,12 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "stock/Estoque.h"
+#include "stock/LedgerDates.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
-#include <QXmlStreamReader>
 
 namespace AtualizacaoBanco {
 
@@ -329,42 +328,6 @@ int vinculosJson(Database &db)
     return 0;
 }
 
-// A note's key as a movement file writes it in a transfer block (transfer exits and a distributor's
-// sales): its number's first 9 digits, the destination's CNPJ and the invoice date. Letters and
-// digits only, so an alphanumeric CNPJ compares as written.
-QString chaveNoArquivo(const QString &numero, const QString &destino, const QString &dataNf)
-{
-    static const QRegularExpression foraDaChave(QStringLiteral("[^0-9A-Z]"));
-    return SomenteNumeros(numero).left(9) + u'|' + destino.toUpper().remove(foraDaChave) + u'|' + dataNf;
-}
-
-// The notes an accepted file carries, by chaveNoArquivo, read from its stored text.
-QSet<QString> notasDoArquivo(const QString &xml)
-{
-    QSet<QString> chaves;
-    QXmlStreamReader r(xml);
-    QString numero, destino, dataNf;
-    while (!r.atEnd()) {
-        if (!r.readNextStartElement())
-            continue;
-        const auto nome = r.name();
-        if (nome == u"saidaMedicamentoTransferencia") {
-            numero.clear();
-            destino.clear();
-            dataNf.clear();
-        } else if (nome == u"numeroNotaFiscal") {
-            numero = r.readElementText();
-        } else if (nome == u"cnpjDestino") {
-            destino = r.readElementText();
-        } else if (nome == u"dataNotaFiscal") {
-            dataNf = r.readElementText();
-        } else if (nome == u"dataTransferenciaMedicamento") {
-            chaves.insert(chaveNoArquivo(numero, destino, dataNf));
-        }
-    }
-    return chaves;
-}
-
 // Where each transfer exit and distributor's sale whose invoice and exit dates differ counts, decided
 // from what ANVISA accepted: the stored text of every accepted movement file
 // (TRANSMISSAO.XML_TRANSMITIDO), never a version marker. A note an accepted file carries stays on the
@@ -419,7 +382,7 @@ int notasPelosArquivosAceitos(Database &db, Alcance alcance)
     QVector<Nota> notas;
     QSqlQuery q = db.exec(sql, {ultimo});
     while (q.next())
-        notas.append({q.value(0).toLongLong(), chaveNoArquivo(q.value(1).toString(), q.value(4).toString(),
+        notas.append({q.value(0).toLongLong(), ledger::fileKey(false, q.value(1).toString(), q.value(4).toString(),
                                                               q.value(2).toString()),
                       q.value(2).toString(), q.value(3).toString(), q.value(5).toString()});
     q.finish();
@@ -428,7 +391,7 @@ int notasPelosArquivosAceitos(Database &db, Alcance alcance)
     const auto carrega = [&](const Periodo &a) -> const QSet<QString> & {
         auto it = lidos.find(a.seq);
         if (it == lidos.end())
-            it = lidos.insert(a.seq, notasDoArquivo(db.scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO "
+            it = lidos.insert(a.seq, ledger::notesOfFile(db.scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO "
                                                                               "WHERE SEQ_TRANSMISSAO = ?"),
                                                                {a.seq})
                                                         .toString()));

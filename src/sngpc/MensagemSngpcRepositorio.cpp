@@ -50,6 +50,17 @@ const QString CondVendasDistribuidor = naData("'SPV'", "DAT_OPERACAO");
 // they have none.
 const QString CondTransferencias = naData("'SPT'", "DAT_OPERACAO");
 const QString CondTransferenciasSemSaida = naData("'SPT'", "DAT_NF");
+// The notes of `codigos` without their own date (DAT_OPERACAO, none since blanks are stored as none)
+// whose invoice date lies in the accepted periods, [?, ?): those the ledger counts there for want of
+// it. The upgrade's notes dated by their invoice have their own date.
+QString semDataNosAceitos(const char *codigos)
+{
+    return QStringLiteral("N.COD_TIPO_OPERACAO_NF IN (%1) AND N.DAT_OPERACAO IS NULL AND N.DAT_NF >= ? AND N.DAT_NF < ?")
+        .arg(QLatin1String(codigos));
+}
+const QString CondEntradasNaoEnviadas = semDataNosAceitos("'EPC', 'EPT'");
+const QString CondTransferenciasNaoEnviadas = semDataNosAceitos("'SPT'");
+const QString CondVendasNaoEnviadas = semDataNosAceitos("'SPV'");
 
 QVector<Consulta> montaConsultas()
 {
@@ -95,6 +106,12 @@ QVector<Consulta> montaConsultas()
         {QStringLiteral("itensVendasDistribuidor"), itens(CondVendasDistribuidor)},
         {QStringLiteral("entradasSemRecebimento"), notaComPessoa + CondEntradasSemRecebimento + ordem},
         {QStringLiteral("itensEntradasSemRecebimento"), itens(CondEntradasSemRecebimento)},
+        {QStringLiteral("entradasNaoEnviadas"), notaComPessoa + CondEntradasNaoEnviadas + ordem},
+        {QStringLiteral("itensEntradasNaoEnviadas"), itens(CondEntradasNaoEnviadas)},
+        {QStringLiteral("transferenciasNaoEnviadas"), notaComPessoa + CondTransferenciasNaoEnviadas + ordem},
+        {QStringLiteral("itensTransferenciasNaoEnviadas"), itens(CondTransferenciasNaoEnviadas)},
+        {QStringLiteral("vendasNaoEnviadas"), vendas + CondVendasNaoEnviadas + ordem},
+        {QStringLiteral("itensVendasNaoEnviadas"), itens(CondVendasNaoEnviadas)},
     };
 }
 
@@ -215,6 +232,33 @@ void porChave(QVector<MensagemSngpc::Nota> &notas)
               [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
 }
 
+// The accepted periods' span, [first start, day after the last end), when the period starting on
+// `inicio` is the first movement period after them; empty otherwise.
+QVariantList aceitosAntesDe(Database &db, const QDate &inicio)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT min(substr(DAT_INICIO_PERIODO, 1, 10)), max(substr(DAT_FIM_PERIODO, 1, "
+                                         "10)) FROM TRANSMISSAO WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND "
+                                         "SIT_ACEITO = 'S'"));
+    const QDate ultimo = q.next() ? QDate::fromString(q.value(1).toString(), Qt::ISODate) : QDate();
+    if (!ultimo.isValid() || inicio <= ultimo)
+        return {};
+    const QVariantList span{q.value(0).toString(), ultimo.addDays(1).toString(Qt::ISODate)};
+    q.finish();
+    const bool outroAntes = db.scalar(QStringLiteral("SELECT 1 FROM TRANSMISSAO WHERE ifnull(TIP_TRANSMISSAO, 'M') = "
+                                                     "'M' AND substr(DAT_INICIO_PERIODO, 1, 10) >= ? AND "
+                                                     "substr(DAT_INICIO_PERIODO, 1, 10) < ? LIMIT 1"),
+                                      {span[1], inicio.toString(Qt::ISODate)})
+                                .isValid();
+    return outroAntes ? QVariantList() : span;
+}
+
+// Keeps the notes never sent (ledger::unsentForWantOfItsDate).
+QVector<MensagemSngpc::Nota> naoEnviadas(Database &db, QVector<MensagemSngpc::Nota> notas)
+{
+    notas.removeIf([&](const MensagemSngpc::Nota &n) { return !ledger::unsentForWantOfItsDate(db, n.seq); });
+    return notas;
+}
+
 } // namespace
 
 const QVector<Consulta> &consultas()
@@ -240,6 +284,17 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     porChave(m.entradas);
     m.vendas = leNotas(db, c[2], c[3], params, true, &m.vendasDistribuidor);
     m.transferencias = leNotas(db, c[4], c[5], params, false) + leNotas(db, c[6], c[7], params, false);
+    // The first file after the accepted periods also reads the notes that count inside them for want
+    // of their own date and that no accepted file carries: the builder names each as lacking it.
+    QVector<MensagemSngpc::Nota> distribuidor;
+    const QVariantList aceitos = aceitosAntesDe(db, inicio);
+    if (!aceitos.isEmpty()) {
+        m.entradas += naoEnviadas(db, leNotas(db, c[13], c[14], aceitos, false));
+        porChave(m.entradas);
+        m.transferencias += naoEnviadas(db, leNotas(db, c[15], c[16], aceitos, false));
+        leNotas(db, c[17], c[18], aceitos, true, &distribuidor);
+        distribuidor = naoEnviadas(db, std::move(distribuidor));
+    }
     porChave(m.transferencias);
 
     QSqlQuery q = db.exec(c[8].sql, params);
@@ -260,7 +315,6 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     }
     // A distributor's sales by their exit, beside those the sales query found (without an exit
     // date), in key order.
-    QVector<MensagemSngpc::Nota> distribuidor;
     leNotas(db, c[9], c[10], params, true, &distribuidor);
     m.vendasDistribuidor += std::move(distribuidor);
     porChave(m.vendasDistribuidor);

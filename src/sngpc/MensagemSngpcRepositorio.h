@@ -12,7 +12,9 @@ class Database;
 // [inicio, fim + 1 day): entries by their date of receipt, sales by their note date, transfer exits
 // and a distributor's sales by their exit date (the date the file writes for them and the ledger
 // books them on); an entry or exit without its receipt or exit date by its note date, where the
-// ledger counts it and the builder lists it; losses by the day they were recorded. One
+// ledger counts it and the builder lists it; losses by the day they were recorded. The first period
+// after the accepted ones also reads the notes the ledger counts inside those for want of their own
+// date and that no accepted file carries (ledger::unsentForWantOfItsDate), so the builder lists them. One
 // query for the headers and one for the items of each block and date, ordered by note and item key,
 // so the order is stable and a busy period is read fast.
 // Losses recorded before their loss date or with quantity 0 are read too, so the builder lists them.

@@ -1,10 +1,14 @@
 #include "stock/LedgerDates.h"
 
+#include "frame/Funcoes.h"
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "frame/TiposMovimento.h"
 
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 namespace ledger {
 
@@ -112,6 +116,81 @@ QString noteDateExpression(const QString &alias)
     // Codes not in the kinds table count on DAT_NF, so only what books on DAT_OPERACAO needs naming.
     return QStringLiteral("(CASE WHEN %1 THEN %2.DAT_OPERACAO ELSE %2.DAT_NF END)")
         .arg(noteBookedOn("DAT_OPERACAO", alias), alias);
+}
+
+QString fileKey(bool entry, const QString &number, const QString &cnpj, const QString &invoiceDate)
+{
+    static const QRegularExpression outsideTheKey(QStringLiteral("[^0-9A-Z]"));
+    return (entry ? QStringLiteral("E|") : QStringLiteral("S|")) + SomenteNumeros(number).left(9) + u'|'
+           + cnpj.toUpper().remove(outsideTheKey) + u'|' + invoiceDate;
+}
+
+QSet<QString> notesOfFile(const QString &xml)
+{
+    // An entry names the supplier as its origin and closes with its receipt date; an exit names the
+    // destination and closes with its exit date.
+    QSet<QString> keys;
+    QXmlStreamReader r(xml);
+    QString number, origin, destination, invoiceDate;
+    while (!r.atEnd()) {
+        if (!r.readNextStartElement())
+            continue;
+        const auto name = r.name();
+        if (name == u"entradaMedicamentos" || name == u"saidaMedicamentoTransferencia") {
+            number.clear();
+            origin.clear();
+            destination.clear();
+            invoiceDate.clear();
+        } else if (name == u"numeroNotaFiscal") {
+            number = r.readElementText();
+        } else if (name == u"cnpjOrigem") {
+            origin = r.readElementText();
+        } else if (name == u"cnpjDestino") {
+            destination = r.readElementText();
+        } else if (name == u"dataNotaFiscal") {
+            invoiceDate = r.readElementText();
+        } else if (name == u"dataRecebimentoMedicamento") {
+            keys.insert(fileKey(true, number, origin, invoiceDate));
+        } else if (name == u"dataTransferenciaMedicamento") {
+            keys.insert(fileKey(false, number, destination, invoiceDate));
+        }
+    }
+    return keys;
+}
+
+bool unsentForWantOfItsDate(Database &db, qint64 note)
+{
+    // The notes that fall back on their invoice date all book on the same own date (frame/TiposMovimento.h);
+    // a note the upgrade dated by its invoice (kNoteDatedByInvoiceColumn) was placed from the files.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, n.NUM_NF, substr(n.DAT_NF, 1, 10), "
+                                         "ifnull(p.NUM_CPF_CNPJ, ''), ifnull(p.COD_CATEGORIA_PESSOA, '') "
+                                         "FROM NOTA_FISCAL n LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA "
+                                         "WHERE n.SEQ_NOTA_FISCAL = ? AND trim(ifnull(n.%1, '')) = '' "
+                                         "AND ifnull(n.%2, '') <> '%3' AND n.DAT_NF IS NOT NULL")
+                              .arg(QLatin1String(movement::kDistributorSale.ledgerDate),
+                                   QLatin1String(movement::kNoteDatedByInvoiceColumn),
+                                   QLatin1String(movement::kNoteDatedByInvoice)),
+                          {note});
+    if (!q.next())
+        return false;
+    const movement::Kind *kind = movement::kindOfNote(q.value(0).toString(), q.value(4).toString());
+    if (!kind || !kind->ledgerDateWhenEmpty[0])
+        return false;
+    const QString invoiceDate = q.value(2).toString();
+    const QString key =
+        fileKey(kind->direction == movement::Direction::In, q.value(1).toString(), q.value(3).toString(), invoiceDate);
+    q.finish();
+    QSqlQuery files = db.exec(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO WHERE ifnull(TIP_TRANSMISSAO, "
+                                             "'M') = 'M' AND SIT_ACEITO = 'S' AND substr(DAT_INICIO_PERIODO, 1, 10) "
+                                             "<= ? AND substr(DAT_FIM_PERIODO, 1, 10) >= ?"),
+                              {invoiceDate, invoiceDate});
+    bool insideAccepted = false;
+    while (files.next()) {
+        insideAccepted = true;
+        if (notesOfFile(files.value(0).toString()).contains(key))
+            return false;
+    }
+    return insideAccepted;
 }
 
 // The kinds table gives the direction of its codes; another code enters when it begins with "E".

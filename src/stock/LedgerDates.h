@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -26,6 +27,19 @@ QString noteBookedOn(const char *column, const QString &alias);
 // the books and reports that sit beside it (the register book, the balances, the statements) and the
 // movement file's selection date a note's items by.
 QString noteDateExpression(const QString &alias = QStringLiteral("n"));
+// A note's key as a movement file writes it: its block (an entry's, or an exit's to another
+// establishment: a transfer exit or a distributor's sale), its number's first 9 digits, the other
+// establishment's CNPJ (letters and digits only, so an alphanumeric one compares as written) and the
+// invoice date ("yyyy-MM-dd").
+QString fileKey(bool entry, const QString &number, const QString &cnpj, const QString &invoiceDate);
+// The notes a movement file carries, by fileKey, read from its text (TRANSMISSAO.XML_TRANSMITIDO).
+QSet<QString> notesOfFile(const QString &xml);
+// Whether the saved note counts on its invoice date only for want of its own receipt or exit date
+// (older or converted files), that date lying inside a period ANVISA accepted whose file does not
+// carry it: it was never sent. No lock holds it, and the first movement file not yet accepted lists
+// it as lacking its date. Raises DbError.
+bool unsentForWantOfItsDate(Database &db, qint64 note);
+
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
 QString lossDateColumn();
 // Whether a note of NOTA_FISCAL alias `n` enters the stock (true) or leaves it, as an SQL expression.

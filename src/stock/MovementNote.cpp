@@ -89,6 +89,15 @@ QDate MovementNoteController::savedLedgerDate() const
     return QDate::fromString(saved, Qt::ISODate);
 }
 
+QDate MovementNoteController::sentDate() const
+{
+    const QDate saved = savedLedgerDate();
+    if (saved.isValid() && document() == StockUnitOfWork::Document::Note
+        && ledger::unsentForWantOfItsDate(m_header.database(), noteKey()))
+        return {};
+    return saved;
+}
+
 void MovementNoteController::headerEditing()
 {
     // The saved date, not what the edit buffer may already hold.
@@ -201,7 +210,7 @@ MovementNoteController::HeaderSave MovementNoteController::saveHeader(const std:
     const bool datesLocked = !m_kind->editableWhenAccepted;
     const QDate savedDate = savedLedgerDate();
     if (datesLocked || savedDate != ledgerDate())
-        refuseInsideAcceptedPeriod(savedDate);
+        refuseInsideAcceptedPeriod(sentDate());
     const QDate from = m_remembered;
     const Snapshot before = snapshot(m_header);
     try {
@@ -216,7 +225,7 @@ MovementNoteController::HeaderSave MovementNoteController::saveHeader(const std:
         // The new date as the books read it, after the window's own date rules had their say.
         const QDate newDate = savedLedgerDate();
         if (datesLocked || newDate != savedDate)
-            refuseInsideAcceptedPeriod(newDate);
+            refuseInsideAcceptedPeriod(sentDate());
         unit.commit();
     } catch (...) {
         restore(m_header, before);
@@ -236,7 +245,7 @@ void MovementNoteController::deleteNote()
 {
     if (noteKey() <= 0)
         return;
-    refuseInsideAcceptedPeriod(savedLedgerDate());
+    refuseInsideAcceptedPeriod(sentDate());
     inUnit(m_header, [&](StockUnitOfWork &) { m_header.deleteRecord(); });
     m_remembered = {};
     Sistema.DadosAlterados = true;
@@ -284,7 +293,7 @@ void MovementNoteController::saveItem(const std::function<void(Database &)> &als
         return;
     refuseOutsideTheBooks(ledgerDate());
     if (!m_kind->editableWhenAccepted || !itemKeepsItsMovement())
-        refuseInsideAcceptedPeriod(savedLedgerDate());
+        refuseInsideAcceptedPeriod(sentDate());
     if (m_item->fieldByName(kProduct).toLongLong() <= 0)
         throw BooksRefusal(saida::MsgNenhumProduto);
     inUnit(*m_item, [&](StockUnitOfWork &unit) {
@@ -298,7 +307,7 @@ void MovementNoteController::saveItem(const std::function<void(Database &)> &als
 void MovementNoteController::deleteItem(qint64 itemKey)
 {
     refuseOutsideTheBooks(ledgerDate());
-    refuseInsideAcceptedPeriod(savedLedgerDate());
+    refuseInsideAcceptedPeriod(sentDate());
     inUnit(m_header, [&](StockUnitOfWork &unit) {
         unit.db().exec(QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE ") + kItemKey
                            + QStringLiteral(" = ? AND SEQ_NOTA_FISCAL = ?"),

@@ -51,8 +51,8 @@ const MovementWindowKind *movementWindowKind(const QString &code);
 //     "Estoque Insuficiente!" text, InvalidQuantity, OutsideTheBooks, InsideAcceptedPeriod, an item
 //     without a medicine) and DbError reach the window, and the Dataset that failed is left in
 //     insert or edit with what the user typed.
-// Inside a period ANVISA accepted (the document's ledger date on or before the end of the last
-// accepted period) every header save, item save, item deletion and note deletion is refused, the
+// Inside a period ANVISA accepted (the document's saved ledger date on or before the end of the last
+// accepted period, sentDate()) every header save, item save, item deletion and note deletion is refused, the
 // saved date and a new one alike; a kind whose validity dates stay editable there (the entries)
 // may still save an item that keeps its medicine, batch and quantity, and its header.
 // The window never books the ledger itself: the StockUnitOfWork books the difference of the
@@ -90,8 +90,12 @@ public:
     // once saved (an empty exit date is none).
     QDate ledgerDate() const;
     // The ledger date the books hold for the saved document (ledger::noteDateExpression for a note);
-    // invalid while it was never saved. What the accepted-period lock judges.
+    // invalid while it was never saved.
     QDate savedLedgerDate() const;
+    // What the accepted-period lock judges: the saved ledger date, none for a note never sent that
+    // counts inside an accepted period only for want of its own date (ledger::unsentForWantOfItsDate),
+    // so the user may type that date.
+    QDate sentDate() const;
 
     // ---- Header ---------------------------------------------------------------------------------
     void headerNew() { m_remembered = {}; }

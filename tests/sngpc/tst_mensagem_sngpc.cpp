@@ -154,6 +154,8 @@ private slots:
     void vendasDeDistribuidorSaoVendasEntreEstabelecimentos();
     void saidaNoPeriodoDaSaida_data();
     void saidaNoPeriodoDaSaida();
+    void semDataNoPeriodoAceitoListadaNoSeguinte_data();
+    void semDataNoPeriodoAceitoListadaNoSeguinte();
     void nomesCortadosDepoisDaTroca_data();
     void nomesCortadosDepoisDaTroca();
     void portaoFinalApontaOMovimento_data();
@@ -592,6 +594,55 @@ void TstMensagemSngpc::saidaNoPeriodoDaSaida()
                                + escrito.toString(Qt::ISODate)));
         confereValido(g.xml);
     }
+}
+
+// A note without its receipt or exit date (older or converted files) counts on its invoice date,
+// here inside the accepted week before: unless the accepted file carries it, it was never sent, and
+// the first file after names it as lacking its date instead of no file ever reporting it.
+void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<bool>("noArquivoAceito");
+    QTest::addColumn<QString>("falta");
+    QTest::newRow("compra sem recebimento") << "EPC" << false << "está sem data de recebimento";
+    QTest::newRow("transferência sem saída") << "SPT" << false << "está sem data da transferência";
+    QTest::newRow("venda de distribuidor sem saída") << "SPV" << false << "está sem data da transferência";
+    // Passes before the change too: what an accepted file carries is never reported again.
+    QTest::newRow("transferência sem saída que o arquivo aceito levou") << "SPT" << true << QString();
+}
+
+void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte()
+{
+    QFETCH(QString, codigo);
+    QFETCH(bool, noArquivoAceito);
+    QFETCH(QString, falta);
+    FixtureDb f;
+    DadosEstabelecimento est;
+    est.distribuidor = codigo == u"SPV";
+    const Mes m = montaMes(f, est);
+    const int destino = est.distribuidor ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
+                                                    QStringLiteral("11444777000161"))
+                        : codigo == u"EPC" ? m.fornecedor
+                                           : m.filial;
+    const QString cnpjDestino = f.db().scalar("SELECT NUM_CPF_CNPJ FROM PESSOA WHERE NUM_PESSOA = ?", {destino}).toString();
+    const int n = f.nota(codigo, destino, Inicio.addDays(-2), {},
+                         {{"NUM_NF", "6001"}, {"DAT_OPERACAO", QVariant()}, {"NUM_PESSOA_CLIENTE", destino}});
+    f.item(n, m.amoxicilina, QStringLiteral("L001A"), 30);
+    const QString levada = QStringLiteral(
+        "<mensagemSNGPC><corpo><medicamentos><saidaMedicamentoTransferencia><notaFiscalTransferenciaMedicamento>"
+        "<numeroNotaFiscal>6001</numeroNotaFiscal><dataNotaFiscal>%1</dataNotaFiscal><cnpjOrigem>%2</cnpjOrigem>"
+        "<cnpjDestino>%3</cnpjDestino></notaFiscalTransferenciaMedicamento>"
+        "<dataTransferenciaMedicamento>%1</dataTransferenciaMedicamento></saidaMedicamentoTransferencia>"
+        "</medicamentos></corpo></mensagemSNGPC>")
+                               .arg(Inicio.addDays(-2).toString(Qt::ISODate), cnpj(), cnpjDestino);
+    f.transmissao(Inicio.addDays(-7), Inicio.addDays(-1), QStringLiteral("M"),
+                  {{"SIT_ACEITO", "S"}, {"XML_TRANSMITIDO", noArquivoAceito ? levada : QStringLiteral("<mensagemSNGPC/>")}});
+    const Transmissao2::Geracao g = gera(f);
+    QVERIFY(!g.xml.contains(QStringLiteral("<numeroNotaFiscal>6001</numeroNotaFiscal>")));
+    const QString lista = g.inconsistencias.join(u'\n');
+    QCOMPARE(lista.contains(QStringLiteral("Nota Fiscal:6001 ")), !falta.isEmpty());
+    if (!falta.isEmpty())
+        QVERIFY2(lista.contains(falta), qPrintable(lista));
 }
 
 // Names are cut to 100 characters of what the file holds, after "…" became "...", so the file that

@@ -1,5 +1,6 @@
 #include "LedgerTestSupport.h"
 
+#include "frame/CadastroModelo.h"
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Dataset.h"
@@ -7,6 +8,7 @@
 #include "stock/Estoque.h"
 #include "stock/RegrasSaida.h"
 #include "stock/windows/uCad_Saida.h"
+#include "stock/windows/uCad_Saida_Venda.h"
 #include "testsupport/FechaJanelas.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/ModalDriver.h"
@@ -372,6 +374,79 @@ private slots:
         QCOMPARE(m_dialogs->texts().value(0), recusa);
         QVERIFY(w->qryEdicao->isEditing());
         QCOMPARE(booksDump(db()), antes);
+    }
+
+    // The lock reads the date the books give the saved note, whichever window opens it: a
+    // distributor's sale by its exit even in the sale window, a sale on prescription by its sale
+    // even in the distributor's, and a note without its exit date that the accepted file did not
+    // carry is not held as sent, so the user types the date it lacks.
+    void travaPelaDataDoLivro_data()
+    {
+        QTest::addColumn<QString>("janela"); // "SPV" the sale window, "SPVD" the distributor's
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QDate>("datNf");
+        QTest::addColumn<QDate>("saida");
+        QTest::addColumn<bool>("noArquivoAceito");
+        QTest::addColumn<bool>("travada");
+        const QDate dentro(2026, 11, 28), depois(2026, 12, 2);
+        QTest::newRow("venda de distribuidor na janela de venda, saída depois")
+            << "SPV" << "FOR" << dentro << depois << false << false;
+        QTest::newRow("venda de distribuidor na janela de venda, saída no período aceito")
+            << "SPV" << "FOR" << depois << dentro << true << true;
+        QTest::newRow("venda com receita na janela do distribuidor, receita no período aceito")
+            << "SPVD" << "MED" << depois << dentro << false << false;
+        QTest::newRow("transferência sem data de saída que nenhum arquivo levou")
+            << "SPT" << "FIL" << QDate(2026, 11, 27) << QDate() << false << false;
+        // Passes before the change too: what the accepted file carries stays locked.
+        QTest::newRow("transferência sem data de saída que o arquivo aceito levou")
+            << "SPT" << "FIL" << QDate(2026, 11, 27) << QDate() << true << true;
+    }
+    void travaPelaDataDoLivro()
+    {
+        QFETCH(QString, janela);
+        QFETCH(QString, categoria);
+        QFETCH(QDate, datNf);
+        QFETCH(QDate, saida);
+        QFETCH(bool, noArquivoAceito);
+        QFETCH(bool, travada);
+        Clock::set(QDateTime(QDate(2026, 12, 10), QTime(10, 0)));
+        Estabelecimento.SitDistribuidor = janela != "SPT";
+        Estabelecimento.DatUltimaTransmissaoAceita = QDateTime(QDate(2026, 11, 30), QTime());
+        const QString cnpj = "33000167000101";
+        const int pessoa = m_fx->pessoa(categoria, "Destino", cnpj);
+        const QString codigo = janela == "SPT" ? "SPT" : "SPV";
+        const int nota = m_fx->nota(codigo, pessoa, datNf, {},
+                                    {{"NUM_NF", "7003"}, {"DAT_OPERACAO", saida.isValid() ? QVariant(saida) : QVariant()}});
+        m_fx->item(nota, m_produto, "L1", 3);
+        // The accepted week's file, carrying the note by its invoice date or not.
+        const QString levada = QString("<saidaMedicamentoTransferencia><notaFiscalTransferenciaMedicamento>"
+                                       "<numeroNotaFiscal>7003</numeroNotaFiscal><dataNotaFiscal>%1</dataNotaFiscal>"
+                                       "<cnpjDestino>%2</cnpjDestino></notaFiscalTransferenciaMedicamento>"
+                                       "<dataTransferenciaMedicamento>%1</dataTransferenciaMedicamento>"
+                                       "</saidaMedicamentoTransferencia>")
+                                   .arg(datNf.toString(Qt::ISODate), cnpj);
+        m_fx->transmissao(QDate(2026, 11, 24), QDate(2026, 11, 30), "M",
+                          {{"SIT_ACEITO", "S"},
+                           {"XML_TRANSMITIDO", "<mensagemSNGPC>" + (noArquivoAceito ? levada : QString()) + "</mensagemSNGPC>"}});
+        RecalculaEstoque(0);
+        const QStringList antes = booksDump(db());
+        TfCad_Modelo *w = janela == "SPV" ? static_cast<TfCad_Modelo *>(TfCad_Saida_Venda::Abre(nullptr, false))
+                                          : abre(janela == "SPT" ? "SPT" : "SPV");
+        m_dialogs->clear();
+        w->EditarRegistro(nota);
+        QCOMPARE(w->qryEdicao->isEditing(), !travada);
+        QCOMPARE(m_dialogs->texts().contains(CadastroModelo::TextoRegistroTransmitido(codigo)), travada);
+        if (travada || saida.isValid()) {
+            QCOMPARE(booksDump(db()), antes);
+            return;
+        }
+        // The date it lacks, typed after the accepted week: counted there, the ledger as rebuilt.
+        auto *s = static_cast<TfCad_Saida *>(w);
+        digita(s->fldDataSaida, "02122026");
+        QVERIFY2(s->actGravarExecute(), qPrintable(m_dialogs->texts().join('\n')));
+        QCOMPARE(saldo("L1", 2026, 11), 15);
+        QCOMPARE(saldo("L1", 2026, 12), 12);
+        QCOMPARE(ledgerLines(db()), rebuilt());
     }
 
     void exclusoes()

@@ -655,9 +655,8 @@ const movement::Kind *TfCad_Modelo::tipoMovimento() const
 bool TfCad_Modelo::RegistroTransmitido()
 {
     bool resultado = false;
-    const QDate d = qryEdicao->isOpen() && (!qryEdicao->isEmpty() || qryEdicao->isEditing())
-                        ? DataDoRegistro(tipoMovimento(), *qryEdicao)
-                        : QDate();
+    const bool registro = qryEdicao->isOpen() && (!qryEdicao->isEmpty() || qryEdicao->isEditing());
+    const QDate d = !registro ? QDate() : DataEnviada ? DataEnviada() : DataDoRegistro(tipoMovimento(), *qryEdicao);
     const QDate aceita = dataDe(Estabelecimento.DatUltimaTransmissaoAceita);
     resultado = d.isValid() && aceita.isValid() && d <= aceita;
     if (resultado && AvisarTransmitido) {

@@ -3,6 +3,7 @@
 #include "frame/windows/uForm_Modelo.h"
 #include "platform/widgets/DatasetModel.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -172,9 +173,13 @@ public:
     QString ListaPesquisa;
     bool Modal = false;
     QString CodigoMovimento;
-    // The kind whose date rules and transmitted date the save and the edit judge, when it is not the
-    // plain kind of CodigoMovimento (a distributor's sale); null: that plain kind.
+    // The kind whose date rules the save judges, when it is not the plain kind of CodigoMovimento (a
+    // distributor's sale); null: that plain kind.
     const movement::Kind *TipoMovimento = nullptr;
+    // A movement window's record as ANVISA holds it: the saved note's date as the books date it (none
+    // while unsaved or never sent), what RegistroTransmitido judges. Unset: the record's date by
+    // tipoMovimento().
+    std::function<QDate()> DataEnviada;
     QString OrdemPesquisa;
     QString FiltroPesquisa;
     QString ModoEdicao;
@@ -268,7 +273,7 @@ private:
     // window (nothing, a disabled editor, the side bar), the control that takes the keys here
     // gets it: the one last focused, else the list or the first editor, else the window itself.
     bool emUso() const;
-    // The kind the save's date rules and the transmitted date judge: TipoMovimento, else the plain
+    // The kind the save's date rules judge: TipoMovimento, else the plain
     // kind of CodigoMovimento (null for a register of no movement).
     const movement::Kind *tipoMovimento() const;
     QWidget *controleDoTeclado();

@@ -83,6 +83,7 @@ TfCad_Entrada_Compra::TfCad_Entrada_Compra(QWidget *parent, const TipoEntrada &t
     montaItens();
     montaPesquisa();
     m_controlador = std::make_unique<MovementNoteController>(m_tipo.codigo, *qryEdicao, qryProdutoNf);
+    DataEnviada = [this] { return m_controlador->sentDate(); };
 
     connect(qryEdicao, &Dataset::recordChanged, this, guarded([this] {
                 mostraEmitente();

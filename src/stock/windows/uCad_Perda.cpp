@@ -49,6 +49,7 @@ TfCad_Perda::TfCad_Perda(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral(
     OrdemPesquisa = QStringLiteral("DAT_OPERACAO DESC, PRODUTO_APRESENTACAO");
     qryPesquisa->setSql(SqlLista);
     m_nota = std::make_unique<MovementNoteController>(CodigoMovimento, *qryEdicao);
+    DataEnviada = [this] { return m_nota->sentDate(); };
 
     fldProduto = new QLineEdit(abaEdicao);
     fldProduto->setObjectName(QStringLiteral("fldProduto"));

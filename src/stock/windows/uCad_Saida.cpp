@@ -92,6 +92,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     qryProdutoNf->setUpdateTable(QStringLiteral("NOTA_FISCAL_ITEM"), ChaveItem);
     m_nota = Tipo.tipo ? std::make_unique<MovementNoteController>(*Tipo.tipo, *qryEdicao, qryProdutoNf)
                        : std::make_unique<MovementNoteController>(CodigoMovimento, *qryEdicao, qryProdutoNf);
+    DataEnviada = [this] { return m_nota->sentDate(); };
 
     // Header.
     gbDestino = new QGroupBox(QString::fromUtf8(Tipo.grupoDestino), abaEdicao);

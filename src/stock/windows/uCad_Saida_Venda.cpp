@@ -248,6 +248,7 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
             ds.setFieldValue(QStringLiteral("DAT_INCLUSAO"), Clock::now());
     };
     m_nota = std::make_unique<MovementNoteController>(CodigoMovimento, *qryEdicao, qryProdutoNf);
+    DataEnviada = [this] { return m_nota->sentDate(); };
     m_binderItem = new FieldBinder(qryProdutoNf, this);
 
     btnNovoItem = new QPushButton(QStringLiteral("Novo Item (F9)"), pnlItens);
