@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
+#include "platform/text/JsonLimitado.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -769,6 +770,9 @@ QString ParametroHash() { return MD5Texto(Estabelecimento.NumCpfCnpj + Estabelec
 
 QJsonObject LeRespostaRelay(const QByteArray &resposta)
 {
+    // One medicine's few fields: bounded before a reader builds it, like every answer from outside.
+    if (const QString m = jsonlimitado::verifica(resposta, {1000, 8}); !m.isEmpty())
+        throw Error(QStringLiteral("Resposta inválida da consulta à ANVISA: %1").arg(m));
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(resposta.trimmed(), &erro);
     if (doc.isObject())
@@ -777,7 +781,7 @@ QJsonObject LeRespostaRelay(const QByteArray &resposta)
         && (doc.array().isEmpty() || doc.array().first().isObject()))
         return doc.array().isEmpty() ? QJsonObject() : doc.array().first().toObject();
     throw Error(QStringLiteral("Resposta inválida da consulta à ANVISA: %1")
-                    .arg(erro.error != QJsonParseError::NoError ? erro.errorString()
+                    .arg(erro.error != QJsonParseError::NoError ? jsonlimitado::motivo(erro.error)
                                                                 : QStringLiteral("não é um objeto JSON")));
 }
 

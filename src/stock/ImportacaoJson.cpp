@@ -123,28 +123,7 @@ private:
     QStringList &m_erros;
 };
 
-QString motivoJson(QJsonParseError::ParseError e)
-{
-    switch (e) {
-    case QJsonParseError::UnterminatedObject: return QStringLiteral("objeto não terminado");
-    case QJsonParseError::MissingNameSeparator: return QStringLiteral("falta o separador ':' após o nome");
-    case QJsonParseError::UnterminatedArray: return QStringLiteral("lista não terminada");
-    case QJsonParseError::MissingValueSeparator: return QStringLiteral("falta o separador ',' entre os valores");
-    case QJsonParseError::IllegalValue: return QStringLiteral("valor inválido");
-    case QJsonParseError::TerminationByNumber: return QStringLiteral("arquivo termina dentro de um número");
-    case QJsonParseError::IllegalNumber: return QStringLiteral("número inválido");
-    case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("sequência de escape inválida");
-    case QJsonParseError::IllegalUTF8String: return QStringLiteral("texto com UTF-8 inválido");
-    case QJsonParseError::UnterminatedString: return QStringLiteral("texto não terminado");
-    case QJsonParseError::MissingObject: return QStringLiteral("era esperado um objeto");
-    case QJsonParseError::DeepNesting: return QStringLiteral("aninhamento profundo demais");
-    case QJsonParseError::DocumentTooLarge: return QStringLiteral("arquivo grande demais");
-    case QJsonParseError::GarbageAtEnd: return QStringLiteral("conteúdo após o fim do documento");
-    default: return QStringLiteral("erro de sintaxe");
-    }
-}
-
-// Why the strict reader stopped, in the words of motivoJson.
+// Why the strict reader stopped, in the words of jsonlimitado::motivo.
 QString motivoSax(const nlohmann::detail::exception &e)
 {
     // The reader's own words, without the text it last read (which comes from the file).
@@ -308,7 +287,7 @@ ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(conteudo, &erro);
     if (erro.error != QJsonParseError::NoError)
-        throw falhaSintaxe(conteudo, erro.offset, nomeArquivo, motivoJson(erro.error));
+        throw falhaSintaxe(conteudo, erro.offset, nomeArquivo, jsonlimitado::motivo(erro.error));
     // The repeated members are found by a second reader, stricter than the first (a raw tab inside a
     // text, a lone surrogate): a file it cannot read to its end is refused, or a member written
     // twice after such a text would pass unseen.

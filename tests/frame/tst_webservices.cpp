@@ -559,6 +559,9 @@ private slots:
         QTest::newRow("brackets inside a value") << QByteArray("{\"a\":\"[x]\"}") << true;
         QTest::newRow("two elements") << QByteArray("[{\"a\":\"1\"},{\"a\":\"2\"}]") << false;
         QTest::newRow("not json") << QByteArray("<html/>") << false;
+        QTest::newRow("nested deeper than an answer") << QByteArray(10, '[') + "{\"a\":\"1\"}" + QByteArray(10, ']')
+                                                      << false;
+        QTest::newRow("text after a NUL") << QByteArray("{\"a\":\"1\"}\0{\"b\":\"2\"}", 19) << false;
     }
     void relayAnswers()
     {
@@ -567,7 +570,14 @@ private slots:
         if (valida)
             QVERIFY(LeRespostaRelay(resposta).contains("a"));
         else
-            QVERIFY_THROWS_EXCEPTION(Error, LeRespostaRelay(resposta));
+            try {
+                LeRespostaRelay(resposta);
+                QFAIL("the answer was taken");
+            } catch (const Error &e) {
+                // The reason is the program's own, in Portuguese, never the reader's English.
+                QVERIFY2(e.message().startsWith("Resposta inválida da consulta à ANVISA: "), qPrintable(e.message()));
+                QVERIFY2(!e.message().contains("illegal") && !e.message().contains("garbage"), qPrintable(e.message()));
+            }
     }
 };
 

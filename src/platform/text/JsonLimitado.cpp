@@ -68,4 +68,25 @@ QString verifica(QByteArrayView bytes, const Limites &limites)
     return contador.motivo;
 }
 
+QString motivo(QJsonParseError::ParseError e)
+{
+    switch (e) {
+    case QJsonParseError::UnterminatedObject: return QStringLiteral("objeto não terminado");
+    case QJsonParseError::MissingNameSeparator: return QStringLiteral("falta o separador ':' após o nome");
+    case QJsonParseError::UnterminatedArray: return QStringLiteral("lista não terminada");
+    case QJsonParseError::MissingValueSeparator: return QStringLiteral("falta o separador ',' entre os valores");
+    case QJsonParseError::IllegalValue: return QStringLiteral("valor inválido");
+    case QJsonParseError::TerminationByNumber: return QStringLiteral("arquivo termina dentro de um número");
+    case QJsonParseError::IllegalNumber: return QStringLiteral("número inválido");
+    case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("sequência de escape inválida");
+    case QJsonParseError::IllegalUTF8String: return QStringLiteral("texto com UTF-8 inválido");
+    case QJsonParseError::UnterminatedString: return QStringLiteral("texto não terminado");
+    case QJsonParseError::MissingObject: return QStringLiteral("era esperado um objeto");
+    case QJsonParseError::DeepNesting: return QStringLiteral("aninhamento profundo demais");
+    case QJsonParseError::DocumentTooLarge: return QStringLiteral("arquivo grande demais");
+    case QJsonParseError::GarbageAtEnd: return QStringLiteral("conteúdo após o fim do documento");
+    default: return QStringLiteral("erro de sintaxe");
+    }
+}
+
 } // namespace jsonlimitado

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QJsonParseError>
 #include <QString>
 
 // The bound every JSON from outside (a sales file, the relay's answer, the product-list file) passes
@@ -20,5 +21,8 @@ struct Limites
 
 // Empty when the text is within the bounds; else why not, in Portuguese.
 QString verifica(QByteArrayView bytes, const Limites &limites);
+
+// What Qt's JSON reader found wrong, in Portuguese.
+QString motivo(QJsonParseError::ParseError erro);
 
 } // namespace jsonlimitado
