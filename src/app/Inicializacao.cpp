@@ -16,9 +16,11 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace Inicializacao {
 
@@ -91,6 +93,25 @@ bool renomeiaBanco(const QString &de, const QString &para)
             QFile::rename(de + sufixo, para + sufixo);
     }
     return true;
+}
+
+// Notes written twice for one NF-e key before the database refused it: each counts its items in
+// the ledger. Named, so that the user deletes the repeated one.
+void avisaChavesNfeRepetidas(Database &db)
+{
+    QStringList linhas;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT ID_NFE, NUM_NF, COD_TIPO_OPERACAO_NF, DAT_OPERACAO, SEQ_NOTA_FISCAL FROM NOTA_FISCAL "
+        "WHERE ID_NFE IN (SELECT ID_NFE FROM NOTA_FISCAL WHERE ifnull(ID_NFE, '') <> '' GROUP BY ID_NFE "
+        "HAVING count(*) > 1) ORDER BY ID_NFE, SEQ_NOTA_FISCAL"));
+    while (q.next())
+        linhas << QStringLiteral("Chave %1: nota nº %2 (%3) de %4, código interno %5")
+                      .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           QDate::fromString(q.value(3).toString().left(10), Qt::ISODate)
+                               .toString(QStringLiteral("dd/MM/yyyy")),
+                           q.value(4).toString());
+    if (!linhas.isEmpty())
+        informa(MsgChavesNfeRepetidas + NL + NL + linhas.join(NL));
 }
 
 bool abreComoBanco(const QString &caminho)
@@ -589,6 +610,10 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
     // of into the books.
     if (atualizacao.danificado)
         return danoEncontrado(caminho, atualizacao.falhas.isEmpty() ? QString() : atualizacao.falhas.last().erro);
+    // New notes of a key the file holds are refused since its structure says so; older ones are
+    // looked for when the file was brought up to date or is read whole anyway.
+    if (atualizacao.migracoes > 0 || m_verificaAntesDoLogin || m_restaurou)
+        avisaChavesNfeRepetidas(*m_banco);
 
     m_portas.iniciaConectividade();
 

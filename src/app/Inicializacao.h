@@ -82,6 +82,9 @@ inline const QString MsgBancoComProblemas = QStringLiteral(
 inline const QString MsgBancoComProblemasJanelas = QStringLiteral(
     "A verificação do banco de dados encontrou problemas:\n\r%1\n\r\n\rPara resolver o problema feche todas "
     "as telas e acesse a opção REPARAÇÃO DE DADOS do menu Ferramentas.");
+inline const QString MsgChavesNfeRepetidas = QStringLiteral(
+    "Há notas fiscais gravadas mais de uma vez com a mesma chave de NF-e (importadas antes desta versão do "
+    "QUIVAREL): os itens de cada uma contam no estoque. Confira e exclua as notas repetidas:");
 inline const QString MsgNaoCriouPasta = QStringLiteral("Não foi possível criar a pasta ");
 inline const QString MsgContacteAdministrador =
     QStringLiteral("Contacte o administrador de rede e verifique se é problema de segurança.");

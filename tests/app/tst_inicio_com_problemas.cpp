@@ -568,6 +568,42 @@ private slots:
         QCOMPARE(QFile::exists(EstadoBanco::caminhoRegistro(m_banco)), entra);
     }
 
+    // Two notes of one NF-e key written before the database refused them: the start still goes to
+    // the login, and names both (after an unclean end, when the file is read whole).
+    void chaveNfeRepetidaNomeadaNoInicio()
+    {
+        instalacaoEmUso();
+        {
+            auto db = Database::open(m_banco);
+            // As a file written before the database refused them.
+            db->exec("DROP TRIGGER IF EXISTS TR_NOTA_FISCAL_ID_NFE_INSERE");
+            const QVariant produto = db->scalar("SELECT min(SEQ_PRODUTO) FROM PRODUTO");
+            for (const char *numero : {"123", "124"}) {
+                const qint64 nota = db->insert(
+                    "INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, NUM_NF, ID_NFE, DAT_NF, DAT_OPERACAO) "
+                    "VALUES ('EPC', ?, 'NFe35260311444777000161550010000001231000001230', '2026-03-02', '2026-03-03')",
+                    {QString::fromLatin1(numero)});
+                db->exec("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) "
+                         "VALUES (?, ?, 'L1', 1)",
+                         {nota, produto});
+            }
+        }
+        QFile::remove(EstadoBanco::caminhoRegistro(m_banco)); // an unclean end
+
+        ScriptedDialogs dialogs;
+        ModalDriver janelas;
+        entraComoResponsavel(janelas);
+        Programa programa = inicia();
+        janelas.stop();
+        QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
+        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        const QString chave = "Chave NFe35260311444777000161550010000001231000001230: nota nº %1 (EPC) de 03/03/2026";
+        const QStringList textos = dialogs.texts().filter(Inicializacao::MsgChavesNfeRepetidas);
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos.at(0).contains(chave.arg(123)) && textos.at(0).contains(chave.arg(124)),
+                 qPrintable(textos.at(0)));
+    }
+
     // Two programs on one data folder, each a process of its own. While the first runs, a second
     // start says so and ends before it reads or writes anything of the folder; once the first was
     // killed, the next start goes in.
