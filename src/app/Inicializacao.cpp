@@ -179,7 +179,8 @@ QString msgBancoInacessivel(const QString &caminho, const QString &detalhe)
 
 QString msgPastaEmUso(const QString &pasta)
 {
-    return QStringLiteral("Outra cópia do QUIVAREL já está aberta com os dados da pasta ") + pasta + u'.' + NL + NL
+    return QStringLiteral("Outra cópia do QUIVAREL já está aberta com os dados da pasta ") + QDir::cleanPath(pasta)
+           + u'.' + NL + NL
            + QStringLiteral("Use a cópia que já está aberta, ou feche-a antes de abrir o QUIVAREL novamente.");
 }
 
@@ -612,7 +613,8 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
         return danoEncontrado(caminho, atualizacao.falhas.isEmpty() ? QString() : atualizacao.falhas.last().erro);
     // New notes of a key the file holds are refused since its structure says so; older ones are
     // looked for when the file was brought up to date or is read whole anyway.
-    if (atualizacao.migracoes > 0 || m_verificaAntesDoLogin || m_restaurou)
+    if ((atualizacao.migracoes > 0 || m_verificaAntesDoLogin || m_restaurou)
+        && m_banco->tableExists(QStringLiteral("NOTA_FISCAL")))
         avisaChavesNfeRepetidas(*m_banco);
 
     m_portas.iniciaConectividade();
