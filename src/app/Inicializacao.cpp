@@ -100,10 +100,10 @@ bool renomeiaBanco(const QString &de, const QString &para)
 void avisaChavesNfeRepetidas(Database &db)
 {
     QStringList linhas;
-    QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT ID_NFE, NUM_NF, COD_TIPO_OPERACAO_NF, DAT_OPERACAO, SEQ_NOTA_FISCAL FROM NOTA_FISCAL "
-        "WHERE ID_NFE IN (SELECT ID_NFE FROM NOTA_FISCAL WHERE ifnull(ID_NFE, '') <> '' GROUP BY ID_NFE "
-        "HAVING count(*) > 1) ORDER BY ID_NFE, SEQ_NOTA_FISCAL"));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT ID_NFE, NUM_NF, COD_TIPO_OPERACAO_NF, DAT_OPERACAO, SEQ_NOTA_FISCAL FROM NOTA_FISCAL "
+                       "WHERE ID_NFE IN (SELECT ID_NFE FROM NOTA_FISCAL WHERE ifnull(ID_NFE, '') <> '' GROUP BY ID_NFE "
+                       "HAVING count(*) > 1) ORDER BY ID_NFE, SEQ_NOTA_FISCAL"));
     while (q.next())
         linhas << QStringLiteral("Chave %1: nota nº %2 (%3) de %4, código interno %5")
                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
@@ -395,8 +395,7 @@ Desfecho Sequencia::reparaOuRestaura(const QString &caminho, const QString &moti
 {
     fechaBanco();
     const Reparo reparo = m_portas.reparaBancoDados(caminho, motivo);
-    if (reparo == Reparo::Reparado
-        || (reparo == Reparo::NaoReparado && !Confirma(msgBancoDanificadoPergunta(caminho))))
+    if (reparo == Reparo::Reparado || (reparo == Reparo::NaoReparado && !Confirma(msgBancoDanificadoPergunta(caminho))))
         return Desfecho::BancoNaoReconhecido;
     // The restore is the one of a missing database: the damaged file is set aside first, under a
     // name of its own, and kept for the support.

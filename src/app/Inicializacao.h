@@ -203,8 +203,8 @@ private:
     std::unique_ptr<FolderLock> m_trava;
     std::unique_ptr<Database> m_banco;
     bool m_verificaAntesDoLogin = true;
-    bool m_restaurou = false; // another file took the database's place during this start
-    bool m_recomeca = false;  // a backup replaced a damaged file: the steps run again
+    bool m_restaurou = false;       // another file took the database's place during this start
+    bool m_recomeca = false;        // a backup replaced a damaged file: the steps run again
     bool m_bancoVerificado = false; // a full check passed during this run
 };
 

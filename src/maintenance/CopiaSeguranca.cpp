@@ -7,9 +7,9 @@
 #include "platform/db/Database.h"
 #include "platform/zip/Zip.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QDate>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -22,16 +22,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
-#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace CopiaSeguranca {
 
@@ -96,7 +96,7 @@ QString entreAspas(const QString &nome) { return u'"' + QString(nome).replace(u'
 class Comando
 {
 public:
-    Comando(sqlite3 *db, const QString &sql) : m_db(db)
+    Comando(sqlite3 *db, const QString &sql)
     {
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
             throw DbError::fromDriver(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
@@ -125,7 +125,6 @@ public:
     }
 
 private:
-    sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
 };
 
@@ -327,8 +326,8 @@ void colheIndices(sqlite3 *db, TabelaDanificada &t)
                         case SQLITE_FLOAT: linha.insert(colunas.at(i), sqlite3_column_double(st, i)); break;
                         case SQLITE_NULL: linha.insert(colunas.at(i), QVariant()); break;
                         default:
-                            linha.insert(colunas.at(i), QString::fromUtf8(reinterpret_cast<const char *>(
-                                                            sqlite3_column_text(st, i))));
+                            linha.insert(colunas.at(i),
+                                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))));
                         }
                     }
                 }
@@ -411,8 +410,9 @@ QStringList nomeiaMovimentos(sqlite3 *db, const QList<TabelaDanificada> &tabelas
     if (const TabelaDanificada *t = tabela(QStringLiteral("INVENTARIO"))) {
         for (const QVariantMap &c : t->perdidas) {
             const QVariant produto = c.value(QStringLiteral("SEQ_PRODUTO"));
-            const QVariant nomeProduto = umValor(
-                db, QStringLiteral("SELECT DES_PRODUTO FROM main.PRODUTO WHERE SEQ_PRODUTO = ?1"), produto.toLongLong());
+            const QVariant nomeProduto =
+                umValor(db, QStringLiteral("SELECT DES_PRODUTO FROM main.PRODUTO WHERE SEQ_PRODUTO = ?1"),
+                        produto.toLongLong());
             linhas << QStringLiteral("Inventário: %1, lote %2")
                           .arg(nomeProduto.isNull() ? QStringLiteral("medicamento de código %1").arg(produto.toString())
                                                     : nomeProduto.toString(),
@@ -475,7 +475,8 @@ void reconstroi(const QString &origem, const QString &destino, Perdas *perdas)
             colheIndices(h, t);
             // Rows the indexes did not name are counted only when no index tells anything.
             perdas->tabelas << (t.perdidas.isEmpty()
-                                    ? QStringLiteral("%1: %2 linha(s) recuperada(s); não se sabe quantas foram perdidas")
+                                    ? QStringLiteral(
+                                          "%1: %2 linha(s) recuperada(s); não se sabe quantas foram perdidas")
                                           .arg(t.nome)
                                           .arg(t.mantidas)
                                     : QStringLiteral("%1: %2 linha(s) recuperada(s), %3 perdida(s)")

@@ -11,9 +11,9 @@
 #include "maintenance/windows/uRecuperarBkp.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
-#include "stock/Estoque.h"
 #include "platform/net/Transfer.h"
 #include "platform/settings/IniFile.h"
+#include "stock/Estoque.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/LoopbackServers.h"
@@ -30,9 +30,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -483,7 +483,8 @@ void TstCopiasMenu::reparoRefazIndicesAutomaticos()
     const QStringList antes = linhasDe(fx.db(), tabela);
     QVERIFY(!antes.isEmpty());
     const qint64 pagina =
-        fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {"sqlite_autoindex_" + tabela + "_1"})
+        fx.db()
+            .scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {"sqlite_autoindex_" + tabela + "_1"})
             .toLongLong();
     const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
     Database::setCurrent(nullptr);
@@ -538,7 +539,8 @@ void TstCopiasMenu::reparoResgataLinhasLegiveis()
     } else if (tabela == "SAIDA_PRODUTO_PERDA") {
         QSqlQuery q = fx.db().exec("SELECT SEQ_SAIDA_PRODUTO_PERDA FROM SAIDA_PRODUTO_PERDA");
         while (q.next())
-            movimento.insert(q.value(0).toString(), "Perda de código interno " + q.value(0).toString() + " de 20/03/2026");
+            movimento.insert(q.value(0).toString(),
+                             "Perda de código interno " + q.value(0).toString() + " de 20/03/2026");
     }
     const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
     const qint64 raiz = fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {tabela}).toLongLong();
@@ -589,8 +591,9 @@ void TstCopiasMenu::reparoResgataLinhasLegiveis()
             ++porMovimento[m];
     QCOMPARE(porMovimento.isEmpty(), movimento.isEmpty());
     for (auto it = porMovimento.cbegin(); it != porMovimento.cend(); ++it) {
-        const QString esperado =
-            tabela == "NOTA_FISCAL_ITEM" ? it.key() + ": " + QString::number(it.value()) + " item(ns) perdido(s)" : it.key();
+        const QString esperado = tabela == "NOTA_FISCAL_ITEM"
+                                     ? it.key() + ": " + QString::number(it.value()) + " item(ns) perdido(s)"
+                                     : it.key();
         QVERIFY2(lista.contains("  " + esperado + "\n"), qPrintable(esperado + "\n" + lista));
     }
 
@@ -643,8 +646,9 @@ void TstCopiasMenu::reparoSemConsertoNaoSegueNoArquivo()
     if (restaura) {
         QCOMPARE(dialogs.lastText(), QString("Cópia restaurada com sucesso!"));
         QVERIFY(Database::current());
-        QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente da Cópia'").toInt(),
-                 1);
+        QCOMPARE(
+            Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente da Cópia'").toInt(),
+            1);
         return;
     }
     QVERIFY2(dialogs.lastText().contains("será encerrado"), qPrintable(textos));

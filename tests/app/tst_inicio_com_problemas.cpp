@@ -212,7 +212,8 @@ private slots:
             // The repair read the file, said which table it could not read whole; the file stays
             // under its name. A backup is offered and refused.
             QCOMPARE(dialogs.texts().size(), 2);
-            QVERIFY2(dialogs.texts().at(0).contains("<li>" + tabela + ": 0 linha(s) recuperada(s)"), qPrintable(textos));
+            QVERIFY2(dialogs.texts().at(0).contains("<li>" + tabela + ": 0 linha(s) recuperada(s)"),
+                     qPrintable(textos));
             QCOMPARE(dialogs.lastText(), Inicializacao::msgBancoDanificadoPergunta(m_banco));
             QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(m_banco)));
             QCOMPARE(QFileInfo(m_banco).size(), tamanho);

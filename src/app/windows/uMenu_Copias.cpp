@@ -240,10 +240,9 @@ Inicializacao::Reparo TfMenu::reparaResgatando()
         escondeAguarde();
         // The list stays beside the database whatever the user chooses: the movements lost are to
         // be entered again.
-        const QString lista = Paths::join(Sistema.PastaSistema, QStringLiteral("reparo ")
-                                                                    + Clock::now().toString(QStringLiteral(
-                                                                        "yyyy-MM-dd HHmmss"))
-                                                                    + QStringLiteral(".txt"));
+        const QString lista = Paths::join(
+            Sistema.PastaSistema, QStringLiteral("reparo ") + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss"))
+                                      + QStringLiteral(".txt"));
         QFile arquivo(lista);
         if (arquivo.open(QIODevice::WriteOnly))
             arquivo.write(CopiaSeguranca::textoPerdas(perdas).toUtf8());
