@@ -257,7 +257,8 @@ Inicializacao::Reparo TfMenu::reparaResgatando()
     }
     if (!colocaCopiaReparada(copia))
         return Reparo::NaoReparado;
-    // The ledger comes from the movements kept, at the next upgrade.
+    // The ledger is to come from the movements kept: marked for its rebuild (made at once by the
+    // repair command, by the next start's upgrade after the start's repair).
     if (!perdas.vazias())
         AtualizacaoBanco::marcaRecalculo();
     return Reparo::Reparado;
