@@ -10,7 +10,7 @@
 
 #include "platform/Errors.h"
 #include "platform/net/Soap.h"
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 #include "sngpc/Importar_inventario_xml.h"
 #include "stock/LeituraNfe.h"
 
@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::printf("Data: documents of each reader with one element carrying tens of thousands to millions of "
                 "attributes; at most %d are read.\n\n",
-                xmlatributos::Maximo);
+                entradaxml::MaximoAtributos);
     std::printf("| Measure | Result | Goal | |\n|---|---|---|---|\n");
 
     for (const int n : {80000, 2800000}) {
@@ -80,18 +80,19 @@ int main(int argc, char **argv)
     linha("A page saved from ANVISA's site", 160000, cabeca + atributos(160000) + "/></mensagemSNGPCInventario>",
           inventario);
 
-    // The most the bound lets through: a file of 30 MB whose every element carries the most
-    // attributes an element may.
+    // The most the bounds let through: a file of 30 MB whose every element carries the most
+    // attributes an element may, read or refused (by the elements and attributes in all) in time.
     {
-        const QByteArray elemento = "<x" + atributos(xmlatributos::Maximo) + "/>";
+        const QByteArray elemento = "<x" + atributos(entradaxml::MaximoAtributos) + "/>";
         const QByteArray d = cabeca
                              + "><cnpjEmissor>11222333000181</cnpjEmissor><data>2026-03-01</data></cabecalho><corpo>"
                              + elemento.repeated((30 << 20) / elemento.size()) + "</corpo></mensagemSNGPCInventario>";
         bool lido = false;
         const double ms = bench::ms([&] { lido = !inventario(d); });
-        std::printf(
-            "| An inventory file of %.1f MB, every element with %d attributes, read | %.1f ms | under 10 s | %s |\n",
-            double(d.size()) / (1 << 20), xmlatributos::Maximo, ms, qPrintable(bench::verdict(lido && ms < 10000)));
+        std::printf("| An inventory file of %.1f MB, every element with %d attributes, %s | %.1f ms | under 10 s | "
+                    "%s |\n",
+                    double(d.size()) / (1 << 20), entradaxml::MaximoAtributos, lido ? "read" : "refused", ms,
+                    qPrintable(bench::verdict(ms < 10000)));
     }
 
     // What the bound spares: Qt's reader alone over one element of 20,000 attributes (four times

@@ -38,20 +38,21 @@ struct Kind
 };
 
 // Returns and transfer exits book on the exit date (DAT_OPERACAO), the date the movement file writes
-// for them, and the exits' date rules and the transmitted notice judge them on that same date; a
-// transfer exit saved without its exit date counts on its invoice date. The "SPV" row is the sale on
+// for them, and the exits' date rules and the transmitted notice judge them on that same date. Every
+// note dated by its receipt or exit that has none (older or converted files) counts on its invoice
+// date, where the movement file lists it as lacking the date. The "SPV" row is the sale on
 // prescription: its DAT_NF is the sale, its DAT_OPERACAO the prescription (a distributor's sale:
 // kDistributorSale).
 inline constexpr Kind kKinds[] = {
     {"EPC", "Entrada por Compra", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
-     "DATA DO RECEBIMENTO", true},
+     "DATA DO RECEBIMENTO", true, "DAT_NF"},
     {"EPT", "Entrada por Transferência", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO",
-     DateRules::Entry, "DATA DA TRANFERÊNCIA", true},
+     DateRules::Entry, "DATA DA TRANFERÊNCIA", true, "DAT_NF"},
     {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Sale, "", false},
     {"SPT", "Saída por Transferência", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Exit,
      "", false, "DAT_NF"},
     {"SPD", "Saída por Devolução", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Exit, "",
-     false},
+     false, "DAT_NF"},
     {"SPP", "Perda", Direction::Out, "SAIDA_PRODUTO_PERDA", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Loss, "",
      false},
     {"EPI", "Inventário", Direction::In, "INVENTARIO", "", "", DateRules::None, "", true},
@@ -89,13 +90,20 @@ inline constexpr Kind kDistributorSale = {"SPV", "Saída por Venda", Direction::
 // The categories of PESSOA (COD_CATEGORIA_PESSOA) that make an "SPV" note a distributor's sale,
 // quoted for an IN list; isDistributorSaleDestination tells the same of one category.
 inline constexpr const char *kDistributorSaleDestinations = "'FIL', 'FOR'";
-inline bool isDistributorSaleDestination(const QString &category) { return category == u"FIL" || category == u"FOR"; }
+// Categories are stored in one form, upper case without blanks (data/migrations/012_uma_forma.sql);
+// a category read from elsewhere is brought to it before it is compared.
+inline QString categoryForm(const QString &category) { return category.trimmed().toUpper(); }
+inline bool isDistributorSaleDestination(const QString &category)
+{
+    const QString c = categoryForm(category);
+    return c == u"FIL" || c == u"FOR";
+}
 
 // NOTA_FISCAL.SIT_DATA_NF = 'S': the note counts on its invoice date (DAT_NF) whatever its kind. While a
 // transfer exit and a distributor's sale were dated by their invoice, the movement files selected
-// them by it; the upgrade keeps those dates on the notes such a file may have carried, and on those
-// that the exit date would now put into a period already sent, so that none is sent twice or never
-// (maintenance/AtualizacaoBanco.cpp). Nothing else writes it.
+// them by it; the upgrade reads the files ANVISA accepted and keeps a note on the date the file that
+// carried it gave it, and a note none carried out of the accepted periods, so that none is sent
+// twice or never (maintenance/AtualizacaoBanco.cpp). Nothing else writes it.
 inline constexpr const char *kNoteDatedByInvoiceColumn = "SIT_DATA_NF";
 inline constexpr const char *kNoteDatedByInvoice = "S";
 

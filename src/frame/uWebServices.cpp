@@ -19,6 +19,9 @@
 #include <QSet>
 #include <QUrl>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using soap::Node;
 using soap::Value;
@@ -655,19 +658,102 @@ QString EnviaMensagemServidor(const QString &cnpj, const QString &mensagem, cons
     }
 }
 
+namespace {
+
+// A support message as the service takes it: the establishment, the user and the program around the text.
+ctSetMensagemSuporte mensagemSuporte(const QString &mensagem, const QString &operacao, int codigo)
+{
+    const QChar cr = u'\r';
+    ctSetMensagemSuporte entrada;
+    entrada.cod_mensagem = codigo;
+    entrada.num_cnpj = Estabelecimento.NumCpfCnpj + u'-' + Estabelecimento.NomFantasia + cr + QStringLiteral("Email:")
+                       + Estabelecimento.DesEmail + cr + QStringLiteral("Telefone:") + Estabelecimento.NumFone;
+    entrada.des_mensagem =
+        QStringLiteral("IP: ") + RetornaIP() + cr + QStringLiteral("Operação: ") + operacao + cr + cr + mensagem;
+    entrada.sit_administrador = (Sistema.ModoAdministrador ? QStringLiteral("Sim") : QStringLiteral("Não")) + cr
+                                + QStringLiteral("Versão: ") + VersaoSistema;
+    entrada.nom_usuario =
+        Usuario.NumCpfCnpj + u'-' + Usuario.NomPessoa + QStringLiteral(" - Email: ") + Usuario.DesEmail;
+    return entrada;
+}
+
+// The threads sending support messages, stopped and waited for when the program ends.
+struct EnviosSuporte
+{
+    std::mutex lock;
+    std::vector<std::thread> threads;
+    net::Cancellation cancelamento;
+};
+EnviosSuporte &envios()
+{
+    static EnviosSuporte e;
+    return e;
+}
+
+} // namespace
+
 void EnviaMensagemSuporte(const QString &texto, const QString &operacao, int codigo)
 {
     const QString mensagem = texto.trimmed();
     if (mensagem.isEmpty())
         return;
-    const QChar cr = u'\r';
-    EnviaMensagemServidor(
-        Estabelecimento.NumCpfCnpj + u'-' + Estabelecimento.NomFantasia + cr + QStringLiteral("Email:")
-            + Estabelecimento.DesEmail + cr + QStringLiteral("Telefone:") + Estabelecimento.NumFone,
-        QStringLiteral("IP: ") + RetornaIP() + cr + QStringLiteral("Operação: ") + operacao + cr + cr + mensagem,
-        (Sistema.ModoAdministrador ? QStringLiteral("Sim") : QStringLiteral("Não")) + cr + QStringLiteral("Versão: ")
-            + VersaoSistema,
-        Usuario.NumCpfCnpj + u'-' + Usuario.NomPessoa + QStringLiteral(" - Email: ") + Usuario.DesEmail, codigo);
+    const ctSetMensagemSuporte m = mensagemSuporte(mensagem, operacao, codigo);
+    EnviaMensagemServidor(m.num_cnpj, m.des_mensagem, m.sit_administrador, m.nom_usuario, codigo);
+}
+
+void EnviaMensagensSuporte(const QStringList &textos, const QString &operacao, int codigo)
+{
+    QList<ctSetMensagemSuporte> mensagens;
+    for (const QString &t : textos)
+        if (!t.trimmed().isEmpty())
+            mensagens << mensagemSuporte(t.trimmed(), operacao, codigo);
+    if (mensagens.isEmpty() || !EstaOnline())
+        return;
+    Estado &e = estado();
+    QString endereco;
+    int espera = 0;
+    {
+        std::lock_guard guard(e.lock);
+        sincroniza(e);
+        endereco = base(e) + CaminhoQuivarelWS;
+        espera = e.tempoEsperaMs;
+    }
+    EnviosSuporte &envio = envios();
+    std::lock_guard guard(envio.lock);
+    static bool aoTerminar = false;
+    if (!std::exchange(aoTerminar, true))
+        qAddPostRoutine([] { AguardaMensagensSuporte(true); });
+    envio.threads.emplace_back([mensagens, endereco, espera, cancelamento = envio.cancelamento] {
+        // A client of its own: the cached one belongs to the main thread.
+        quivarelWSPortType servico(endereco);
+        configuraEspera(servico, espera);
+        servico.control().cancellation = cancelamento;
+        for (const ctSetMensagemSuporte &m : mensagens) {
+            if (cancelamento.isCancelled())
+                return;
+            try {
+                servico.setMensagemSuporte(m);
+            } catch (...) {
+                // A message that does not go is not the user's concern, as when sent one by one.
+            }
+        }
+    });
+}
+
+void AguardaMensagensSuporte(bool cancela)
+{
+    EnviosSuporte &envio = envios();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard guard(envio.lock);
+        threads.swap(envio.threads);
+        if (cancela)
+            envio.cancelamento.cancel();
+    }
+    for (std::thread &t : threads)
+        t.join();
+    std::lock_guard guard(envio.lock);
+    envio.cancelamento.reset();
 }
 
 // ---- Relay scripts and the registration check -----------------------------------------------------

@@ -269,6 +269,12 @@ bool GravaSenhaBackup(const QString &cnpj, const QString &senhaHash);
 QString EnviaMensagemServidor(const QString &cnpj, const QString &mensagem, const QString &administrador,
                               const QString &usuario, int codigo);
 void EnviaMensagemSuporte(const QString &texto, const QString &operacao, int codigo);
+// The same for the messages of one run, sent one after the other on a thread of their own: the window
+// that reports them stays free however many there are and however slow the service is. The texts
+// are composed at once, from the records of the moment.
+void EnviaMensagensSuporte(const QStringList &textos, const QString &operacao, int codigo);
+// Waits for the messages still going out; `cancela` first stops them (the program's end).
+void AguardaMensagensSuporte(bool cancela);
 void ValidaMedicamentoAnvisa(const QString &registro, TMedicamentoAnvisa &medicamento);
 
 // ---- Relay scripts --------------------------------------------------------------------------------

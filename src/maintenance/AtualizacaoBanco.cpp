@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
+#include <QXmlStreamReader>
 
 namespace AtualizacaoBanco {
 
@@ -327,22 +329,143 @@ int vinculosJson(Database &db)
     return 0;
 }
 
-// The notes the structure upgrade marked 'P' (data/migrations/011_data_nota_enviada.sql) stay on their
-// invoice date when the movement files already built selected a transfer exit and a distributor's
-// sale by it: a ledger whose rebuild marker is older than the letter "b", or is none, or awaits a
-// rebuild after a restore, was kept under that rule. A ledger rebuilt since under the exit date's
-// rule had its files built by it too, and the mark is cleared.
-int notasPelaDataDaEmissao(Database &db)
+// A note's key as a movement file writes it in a transfer block (transfer exits and a distributor's
+// sales): its number's first 9 digits, the destination's CNPJ and the invoice date. Letters and
+// digits only, so an alphanumeric CNPJ compares as written.
+QString chaveNoArquivo(const QString &numero, const QString &destino, const QString &dataNf)
 {
-    static const QRegularExpression regraDaSaida(QStringLiteral("-[b-z]$"));
-    const QString marcador =
-        Configuracao::abre().readString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao);
-    const bool pelaSaida = regraDaSaida.match(marcador).hasMatch();
-    const int alteradas = altera(db,
-                                 QStringLiteral("UPDATE NOTA_FISCAL SET %1 = ? WHERE %1 = 'P'")
-                                     .arg(QLatin1String(movement::kNoteDatedByInvoiceColumn)),
-                                 {pelaSaida ? QVariant() : QVariant(QLatin1String(movement::kNoteDatedByInvoice))});
-    return pelaSaida ? 0 : alteradas;
+    static const QRegularExpression foraDaChave(QStringLiteral("[^0-9A-Z]"));
+    return SomenteNumeros(numero).left(9) + u'|' + destino.toUpper().remove(foraDaChave) + u'|' + dataNf;
+}
+
+// The notes an accepted file carries, by chaveNoArquivo, read from its stored text.
+QSet<QString> notasDoArquivo(const QString &xml)
+{
+    QSet<QString> chaves;
+    QXmlStreamReader r(xml);
+    QString numero, destino, dataNf;
+    while (!r.atEnd()) {
+        if (!r.readNextStartElement())
+            continue;
+        const auto nome = r.name();
+        if (nome == u"saidaMedicamentoTransferencia") {
+            numero.clear();
+            destino.clear();
+            dataNf.clear();
+        } else if (nome == u"numeroNotaFiscal") {
+            numero = r.readElementText();
+        } else if (nome == u"cnpjDestino") {
+            destino = r.readElementText();
+        } else if (nome == u"dataNotaFiscal") {
+            dataNf = r.readElementText();
+        } else if (nome == u"dataTransferenciaMedicamento") {
+            chaves.insert(chaveNoArquivo(numero, destino, dataNf));
+        }
+    }
+    return chaves;
+}
+
+// Where each transfer exit and distributor's sale whose invoice and exit dates differ counts, decided
+// from what ANVISA accepted: the stored text of every accepted movement file
+// (TRANSMISSAO.XML_TRANSMITIDO), never a version marker. A note an accepted file carries stays on the
+// date that file gave it (the one inside its period); a note none carries is kept out of the accepted
+// periods, on its invoice date when its exit lies inside one. Every such note of the books is decided
+// when the file is read whole (a restore, an older structure); otherwise only those the structure
+// upgrade marked (data/migrations/011_data_nota_enviada.sql). Returns the notes whose date changed.
+int notasPelosArquivosAceitos(Database &db, Alcance alcance)
+{
+    const QString coluna = QLatin1String(movement::kNoteDatedByInvoiceColumn);
+    // An ordinary start asks the marks' index only.
+    if (alcance != Alcance::Completo
+        && !db.scalar(QStringLiteral("SELECT 1 FROM NOTA_FISCAL WHERE %1 = 'P' LIMIT 1").arg(coluna)).isValid())
+        return 0;
+    struct Periodo
+    {
+        QString inicio, fim;
+        qint64 seq;
+    };
+    QVector<Periodo> aceitos;
+    QSqlQuery p = db.exec(QStringLiteral(
+        "SELECT substr(DAT_INICIO_PERIODO, 1, 10), substr(DAT_FIM_PERIODO, 1, 10), SEQ_TRANSMISSAO FROM TRANSMISSAO "
+        "WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND SIT_ACEITO = 'S' AND DAT_INICIO_PERIODO IS NOT NULL "
+        "AND DAT_FIM_PERIODO IS NOT NULL ORDER BY DAT_INICIO_PERIODO"));
+    while (p.next())
+        aceitos.append({p.value(0).toString(), p.value(1).toString(), p.value(2).toLongLong()});
+    p.finish();
+
+    QString sql = QStringLiteral(
+                      "SELECT n.SEQ_NOTA_FISCAL, n.NUM_NF, substr(n.DAT_NF, 1, 10), substr(n.DAT_OPERACAO, 1, 10), "
+                      "ifnull(p.NUM_CPF_CNPJ, ''), ifnull(n.%1, '') FROM NOTA_FISCAL n "
+                      "LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA "
+                      "WHERE n.DAT_NF IS NOT NULL AND n.DAT_OPERACAO IS NOT NULL "
+                      "AND substr(n.DAT_NF, 1, 10) <> substr(n.DAT_OPERACAO, 1, 10) "
+                      "AND (n.COD_TIPO_OPERACAO_NF = '%2' OR (n.COD_TIPO_OPERACAO_NF = '%3' AND "
+                      "p.COD_CATEGORIA_PESSOA IN (%4)))")
+                      .arg(coluna, QStringLiteral("SPT"), QLatin1String(movement::kDistributorSale.code),
+                           QLatin1String(movement::kDistributorSaleDestinations));
+    // Only a note with a date up to the end of the last accepted period, or marked, may move.
+    QString ultimo;
+    for (const Periodo &a : aceitos)
+        ultimo = qMax(ultimo, a.fim);
+    sql += QStringLiteral(" AND (min(substr(n.DAT_NF, 1, 10), substr(n.DAT_OPERACAO, 1, 10)) <= ? OR n.%1 IS NOT NULL)")
+               .arg(coluna);
+    if (alcance != Alcance::Completo)
+        sql += QStringLiteral(" AND n.%1 = 'P'").arg(coluna);
+    struct Nota
+    {
+        qint64 seq;
+        QString chave, emissao, saida, marca;
+    };
+    QVector<Nota> notas;
+    QSqlQuery q = db.exec(sql, {ultimo});
+    while (q.next())
+        notas.append({q.value(0).toLongLong(), chaveNoArquivo(q.value(1).toString(), q.value(4).toString(),
+                                                              q.value(2).toString()),
+                      q.value(2).toString(), q.value(3).toString(), q.value(5).toString()});
+    q.finish();
+
+    QHash<qint64, QSet<QString>> lidos; // accepted file -> the notes it carries, read when first needed
+    const auto carrega = [&](const Periodo &a) -> const QSet<QString> & {
+        auto it = lidos.find(a.seq);
+        if (it == lidos.end())
+            it = lidos.insert(a.seq, notasDoArquivo(db.scalar(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO "
+                                                                              "WHERE SEQ_TRANSMISSAO = ?"),
+                                                               {a.seq})
+                                                        .toString()));
+        return it.value();
+    };
+    const auto aceito = [&](const QString &data) -> const Periodo * {
+        for (const Periodo &a : aceitos)
+            if (data >= a.inicio && data <= a.fim)
+                return &a;
+        return nullptr;
+    };
+
+    int alteradas = 0;
+    for (const Nota &n : notas) {
+        const Periodo *pelaEmissao = aceito(n.emissao);
+        const Periodo *pelaSaida = aceito(n.saida);
+        // Both dates outside the accepted periods, or inside the same one: its exit date either way,
+        // and no file needs reading.
+        bool emissao = false;
+        if ((pelaEmissao || pelaSaida) && pelaEmissao != pelaSaida) {
+            if (pelaEmissao && carrega(*pelaEmissao).contains(n.chave))
+                emissao = true;
+            else if (!(pelaSaida && carrega(*pelaSaida).contains(n.chave)))
+                emissao = pelaSaida && !pelaEmissao;
+        }
+        const QString marca = emissao ? QLatin1String(movement::kNoteDatedByInvoice) : QString();
+        if (marca == n.marca)
+            continue;
+        altera(db, QStringLiteral("UPDATE NOTA_FISCAL SET %1 = ? WHERE SEQ_NOTA_FISCAL = ?").arg(coluna),
+               {emissao ? QVariant(marca) : QVariant(), n.seq});
+        // A note only unmarked ('P') counted on its exit date already.
+        if (emissao || n.marca == QLatin1String(movement::kNoteDatedByInvoice))
+            ++alteradas;
+    }
+    // A mark left on a note that is no longer such a note (its dates or destination changed since).
+    altera(db, QStringLiteral("UPDATE NOTA_FISCAL SET %1 = NULL WHERE %1 = 'P'").arg(coluna));
+    return alteradas;
 }
 
 int dataNotaAntiga(Database &db)
@@ -566,7 +689,8 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
         {48, "itens sem nota e notas sem itens", [&](Database &d) { return notasOrfas(d, alcance); }},
         {53, "vínculos da importação de vendas", vinculosJson},
         {55, "categoria Laboratório", [](Database &d) { return referencia(d, categoriaLaboratorio); }},
-        {57, "notas enviadas pela data da emissão", notasPelaDataDaEmissao},
+        {57, "notas pela data dos arquivos aceitos",
+         [&](Database &d) { return notasPelosArquivosAceitos(d, alcance); }},
         {59, "data da nota anterior a 2000", dataNotaAntiga},
     };
 
@@ -601,7 +725,9 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
         }
 
         bool forcar = false;
-        if (r.livroAlterado) {
+        // A migration may change what the ledger reads (a date no longer taken as one, a kind), so a
+        // file brought to a newer structure has its ledger rebuilt from the books as they now read.
+        if (r.livroAlterado || r.migracoes > 0) {
             // Written first, so that a rebuild that cannot run now still happens at the next start.
             try {
                 marcaRecalculo();

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
+#include "platform/text/JsonLimitado.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,8 +74,14 @@ QVector<ProdutoArquivo> le(const QString &caminho)
     if (!f.open(QIODevice::ReadOnly))
         throw Error(
             QStringLiteral("Não foi possível ler a lista de produtos controlados %1: %2").arg(nome, f.errorString()));
+    const QByteArray conteudo = f.readAll();
+    // Bounded before it is built: some thousands of products of a dozen values each.
+    if (const QString m = jsonlimitado::verifica(conteudo, {1000000, 16}); !m.isEmpty())
+        throw Error(QStringLiteral("A lista de produtos controlados %1 não pôde ser lida: %2. Nenhum produto foi "
+                                   "importado.")
+                        .arg(nome, m));
     QJsonParseError erro{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &erro);
+    const QJsonDocument doc = QJsonDocument::fromJson(conteudo, &erro);
     const QJsonObject raiz = doc.object();
     if (erro.error != QJsonParseError::NoError || raiz.value(QStringLiteral("formato")).toString() != FormatoArquivo
         || raiz.value(QStringLiteral("versao")).toInt() != VersaoArquivo

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/text/JsonLimitado.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "stock/Estoque.h"
 #include "stock/ImportGate.h"
@@ -34,6 +35,8 @@ namespace G = importgate;
 constexpr int ProfundidadeMaxima = 16;
 // Nor does any object of it hold more members than this (a medicine's batches are the most: tens).
 constexpr std::size_t MembrosMaximos = 10000;
+// Nor the whole answer more values than this: thousands of medicines of some tens of values each.
+constexpr qint64 ValoresMaximos = 500000;
 
 const QString FimLinha = QStringLiteral("\n\r");
 const QString SqlEstabelecimento = QStringLiteral("NUM_CPF_CNPJ = ? AND COD_CATEGORIA_PESSOA = 'EST'");
@@ -383,6 +386,11 @@ Resposta lerInventarioJson(const QByteArray &bruto)
 {
     Resposta r;
     const QByteArray corpo = bruto.trimmed();
+    if (const QString m = jsonlimitado::verifica(corpo, {ValoresMaximos, ProfundidadeMaxima}); !m.isEmpty()) {
+        r.valida = true;
+        r.erro = recusa(QStringLiteral("a resposta"), m + u'.');
+        return r;
+    }
     LeitorResposta leitor;
     if (!Json::sax_parse(corpo.constBegin(), corpo.constEnd(), &leitor) || !leitor.raiz.is_object()) {
         if (leitor.membrosDemais) {
@@ -396,6 +404,12 @@ Resposta lerInventarioJson(const QByteArray &bruto)
     if (!leitor.repetido.empty())
         r.repetido = recusa(QStringLiteral("campo \"%1\"").arg(paraMensagem(QString::fromStdString(leitor.repetido))),
                             MsgMembroRepetido);
+    // A member of the answer itself written twice ("dados" null, then an inventory) stops the reading
+    // here: which of them is the answer cannot be told.
+    if (!leitor.repetido.empty() && leitor.caminhoRepetido.empty()) {
+        r.erro = r.repetido;
+        return r;
+    }
     // Shown in a message box: a few lines' worth is all a message needs.
     r.mensagem = coluna(raiz, "mensagem", 1000);
     r.erro = coluna(raiz, "erro", 1000);

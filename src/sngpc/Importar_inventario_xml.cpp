@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/Inventario.h"
 #include "stock/ImportGate.h"
@@ -36,6 +36,12 @@ QString leituraFalhou(const QString &nome, qint64 linha, qint64 coluna, const QS
 QString leituraFalhou(const QString &nome, const QXmlStreamReader &xml, const QString &mensagem)
 {
     return leituraFalhou(nome, xml.lineNumber(), xml.columnNumber(), mensagem);
+}
+
+QString leituraFalhou(const QString &nome, const QXmlStreamReader &xml)
+{
+    const QString motivo = entradaxml::motivoLeitor(xml);
+    return leituraFalhou(nome, xml, motivo.endsWith(u'.') ? motivo : motivo + u'.');
 }
 
 // The element's text with the reader left on its end; a child element inside reads as empty text.
@@ -126,13 +132,18 @@ struct Linha
     qint64 quantidade = 0;
 };
 
+// A value of the file as a message quotes it: cut after 40 characters.
+QString trecho(const QString &valor) { return valor.size() > 40 ? valor.left(40) + QStringLiteral("...") : valor; }
+
 QString linhaErro(const Item &i, const QString &motivo)
 {
-    const QString dados = QStringLiteral(" Lote: ") + i.lote + QStringLiteral("  Quantidade:") + i.quantidade
+    const QString dados = QStringLiteral(" Lote: ") + trecho(i.lote) + QStringLiteral("  Quantidade:")
+                          + trecho(i.quantidade)
                           + QStringLiteral("  não cadatrado no quivarel!");
     if (motivo.isEmpty())
-        return QStringLiteral("Produto: ") + FormataRegistroMS(i.registro) + dados;
-    return QStringLiteral("Erro no cadastro do produto ") + FormataRegistroMS(i.registro) + dados + FimLinha + motivo;
+        return QStringLiteral("Produto: ") + trecho(FormataRegistroMS(i.registro)) + dados;
+    return QStringLiteral("Erro no cadastro do produto ") + trecho(FormataRegistroMS(i.registro)) + dados + FimLinha
+           + motivo;
 }
 
 void gravaTransmissao(Database &db, const QDate &data, const QString &hash, const QString &xml, const QDateTime &agora,
@@ -167,11 +178,13 @@ Leitura leBytes(const QByteArray &bytes, const QString &nome)
     Leitura r;
     Arquivo &a = r.arquivo;
     a.bytes = bytes;
-    if (const xmlatributos::Excesso e = xmlatributos::verifica(bytes); e.excede) {
-        r.erro = leituraFalhou(nome, e.linha, e.coluna, xmlatributos::motivo() + u'.');
+    // Decoded and bounded before the reader sees it: a file or page of the site holds one inventory.
+    const entradaxml::Entrada entrada = entradaxml::le(bytes);
+    if (!entrada.aceita()) {
+        r.erro = leituraFalhou(nome, entrada.linha, entrada.coluna, entrada.motivo + u'.');
         return r;
     }
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(entrada.texto);
     bool raizCerta = false;
     bool temCabecalho = false;
     while (!xml.atEnd()) {
@@ -203,7 +216,7 @@ Leitura leBytes(const QByteArray &bytes, const QString &nome)
     }
     // The whole file is read, so a broken end is caught before anything is used.
     if (xml.hasError()) {
-        r.erro = leituraFalhou(nome, xml, xml.errorString());
+        r.erro = leituraFalhou(nome, xml);
         return r;
     }
     a.dataInventario = QDate::fromString(a.data, Qt::ISODate);
@@ -242,16 +255,7 @@ QByteArray codificacaoDeclarada(QByteArrayView inicio)
     return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray("UTF-8");
 }
 
-QString textoDeclarado(const QByteArray &bytes)
-{
-    // A byte order mark, or a text in UTF-16 or UTF-32 that starts with "<" (the site's own save),
-    // tells its encoding before any declaration can be read.
-    const std::optional<QStringConverter::Encoding> marca = QStringConverter::encodingForData(bytes, u'<');
-    QStringDecoder decodifica = marca && *marca != QStringConverter::Utf8
-                                    ? QStringDecoder(*marca)
-                                    : QStringDecoder(codificacaoDeclarada(bytes).constData());
-    return decodifica.isValid() ? QString(decodifica.decode(bytes)) : QString::fromUtf8(bytes);
-}
+QString textoDeclarado(const QByteArray &bytes) { return entradaxml::decodifica(bytes, nullptr); }
 
 QString verificaCnpj(const Arquivo &arquivo)
 {

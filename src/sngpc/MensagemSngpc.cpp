@@ -329,6 +329,7 @@ struct Montagem
         Bloco b(r.inconsistencias);
         b.abre(QStringLiteral("entradaMedicamentos"));
         b.exige(n.temPessoa, QStringLiteral("está sem fornecedor"));
+        b.exige(!n.itens.isEmpty(), MsgNotaSemMedicamentos);
         cabecalhoNota(b, QStringLiteral("notaFiscalEntradaMedicamento"), n, cnpj(n.cpfCnpjPessoa), cnpjEmissor, true,
                       emissorAlfanumerico);
         QStringList itens;
@@ -355,6 +356,7 @@ struct Montagem
         const QString origem = origemNota(n, QStringLiteral("Prescritor"), n.nomPessoa);
         Bloco b(r.inconsistencias);
         b.abre(QStringLiteral("saidaMedicamentoVendaAoConsumidor"));
+        b.exige(!n.itens.isEmpty(), MsgNotaSemMedicamentos);
         const QString receituario = trim(n.tipoReceituario);
         b.exige(entre(receituario, 1, 5), QStringLiteral("está sem tipo de receituário válido"));
         b.elemento(QStringLiteral("tipoReceituarioMedicamento"), receituario);
@@ -460,6 +462,7 @@ struct Montagem
         Bloco b(r.inconsistencias);
         b.abre(QStringLiteral("saidaMedicamentoTransferencia"));
         b.exige(n.temPessoa, QStringLiteral("está sem destinatário"));
+        b.exige(!n.itens.isEmpty(), MsgNotaSemMedicamentos);
         // tipoOperacaoNotaFiscal tells a transfer (2) from a distributor's sale (3, the kind's code).
         cabecalhoNota(b, QStringLiteral("notaFiscalTransferenciaMedicamento"), n, cnpjEmissor, cnpj(n.cpfCnpjPessoa),
                       false, emissorAlfanumerico);

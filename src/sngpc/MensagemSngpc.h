@@ -114,6 +114,11 @@ inline const QString MsgCnpjAlfanumerico = QStringLiteral(
 // "o CNPJ 12.ABC.345/01DE-35 é alfanumérico: " and the text above.
 QString motivoCnpjAlfanumerico(const QString &cnpj);
 
+// A note saved without any medicine (its window closed before the first item) is no movement: it is
+// never written, and the inconsistency list names it so that the user completes or deletes it.
+inline const QString MsgNotaSemMedicamentos =
+    QStringLiteral("não tem nenhum medicamento; inclua os medicamentos ou exclua a nota");
+
 // The first two lines of every file.
 inline const QString LinhaDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>");
 inline const QString LinhaRaiz = QStringLiteral("<mensagemSNGPC xmlns=\"urn:sngpc-schema\">");

@@ -28,25 +28,28 @@ QString itens(const QString &condicao)
            + condicao + QStringLiteral(" ORDER BY I.SEQ_NOTA_FISCAL, I.SEQ_NOTA_FISCAL_ITEM");
 }
 
-const QString CondEntradas = QStringLiteral(
-    "N.COD_TIPO_OPERACAO_NF IN ('EPC', 'EPT') AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ?");
+// The notes of `codigos` whose `coluna` lies in the period and on which the ledger books them. Each
+// block is read by two such queries, one per column, so that each runs on that column's index.
+QString naData(const char *codigos, const char *coluna)
+{
+    return QStringLiteral("N.COD_TIPO_OPERACAO_NF IN (%1) AND N.%2 >= ? AND N.%2 < ? AND ")
+               .arg(QLatin1String(codigos), QLatin1String(coluna))
+           + ledger::noteBookedOn(coluna, QStringLiteral("N"));
+}
+
+// Entries by their receipt, the date the file writes, or by their note date while they have none
+// (older or converted files), where the file lists them as lacking it: where the ledger counts them.
+const QString CondEntradas = naData("'EPC', 'EPT'", "DAT_OPERACAO");
+const QString CondEntradasSemRecebimento = naData("'EPC', 'EPT'", "DAT_NF");
 // Sales in the period of their ledger date: a sale on prescription by its sale date, a distributor's
 // sale (to a branch or a supplier) by its exit, the date the file writes for it; one saved without an
-// exit date stays with its note date, where the file lists it. One query per column, so each runs
-// on that column's index.
-const QString CondVendas = QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ")
-                           + ledger::noteBookedOn("DAT_NF", QStringLiteral("N"));
-const QString CondVendasDistribuidor =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPV' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
-    + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
+// exit date stays with its note date, where the file lists it.
+const QString CondVendas = naData("'SPV'", "DAT_NF");
+const QString CondVendasDistribuidor = naData("'SPV'", "DAT_OPERACAO");
 // Transfer exits the same way: by their exit, the date the file writes, or by their note date while
 // they have none.
-const QString CondTransferencias =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_OPERACAO >= ? AND N.DAT_OPERACAO < ? AND ")
-    + ledger::noteBookedOn("DAT_OPERACAO", QStringLiteral("N"));
-const QString CondTransferenciasSemSaida =
-    QStringLiteral("N.COD_TIPO_OPERACAO_NF = 'SPT' AND N.DAT_NF >= ? AND N.DAT_NF < ? AND ")
-    + ledger::noteBookedOn("DAT_NF", QStringLiteral("N"));
+const QString CondTransferencias = naData("'SPT'", "DAT_OPERACAO");
+const QString CondTransferenciasSemSaida = naData("'SPT'", "DAT_NF");
 
 QVector<Consulta> montaConsultas()
 {
@@ -90,6 +93,8 @@ QVector<Consulta> montaConsultas()
         {QStringLiteral("perdas"), perdas},
         {QStringLiteral("vendasDistribuidor"), vendas + CondVendasDistribuidor + ordem},
         {QStringLiteral("itensVendasDistribuidor"), itens(CondVendasDistribuidor)},
+        {QStringLiteral("entradasSemRecebimento"), notaComPessoa + CondEntradasSemRecebimento + ordem},
+        {QStringLiteral("itensEntradasSemRecebimento"), itens(CondEntradasSemRecebimento)},
     };
 }
 
@@ -231,7 +236,8 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     m.cnpjEmissor = cnpjEmissor;
     m.inicio = inicio;
     m.fim = fim;
-    m.entradas = leNotas(db, c[0], c[1], params, false);
+    m.entradas = leNotas(db, c[0], c[1], params, false) + leNotas(db, c[11], c[12], params, false);
+    porChave(m.entradas);
     m.vendas = leNotas(db, c[2], c[3], params, true, &m.vendasDistribuidor);
     m.transferencias = leNotas(db, c[4], c[5], params, false) + leNotas(db, c[6], c[7], params, false);
     porChave(m.transferencias);
@@ -266,7 +272,7 @@ QStringList textosRastro(const QDate &inicio, const QDate &fim)
     const QVariantList p = parametros(inicio, fim);
     const QString valores = QStringLiteral("\n-- ? = %1\n-- ? = %2\n").arg(p[0].toString(), p[1].toString());
     const QVector<Consulta> &c = consultas();
-    return {c[0].sql + u'\n' + c[1].sql + valores,
+    return {c[0].sql + u'\n' + c[1].sql + valores + c[11].sql + u'\n' + c[12].sql + valores,
             c[2].sql + u'\n' + c[3].sql + valores + c[9].sql + u'\n' + c[10].sql + valores, c[8].sql + valores};
 }
 

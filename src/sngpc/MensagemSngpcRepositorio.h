@@ -11,7 +11,8 @@ class Database;
 // Gathers the records of one period's movement file. A period is the half-open range
 // [inicio, fim + 1 day): entries by their date of receipt, sales by their note date, transfer exits
 // and a distributor's sales by their exit date (the date the file writes for them and the ledger
-// books them on; by their note date while they have none), losses by the day they were recorded. One
+// books them on); an entry or exit without its receipt or exit date by its note date, where the
+// ledger counts it and the builder lists it; losses by the day they were recorded. One
 // query for the headers and one for the items of each block and date, ordered by note and item key,
 // so the order is stable and a busy period is read fast.
 // Losses recorded before their loss date or with quantity 0 are read too, so the builder lists them.

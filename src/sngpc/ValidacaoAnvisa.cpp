@@ -3,7 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/net/Soap.h"
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 
 #include <QSqlQuery>
 #include <QXmlStreamReader>
@@ -53,12 +53,17 @@ std::optional<QList<Arquivo>> leFragmento(const QString &resposta, QString *moti
     };
     if (soap::looksLikeWebPage(resposta.toUtf8()))
         return recusa(QStringLiteral("o serviço respondeu com uma página da web em vez dos dados esperados."));
-    if (const xmlatributos::Excesso e = xmlatributos::verifica(resposta); e.excede)
-        return recusa(xmlatributos::motivo() + QStringLiteral(" (linha %1).").arg(e.linha));
-    QXmlStreamReader r(resposta);
+    // The fragment is read again from the reply's text: bounded as any outside document, its nesting
+    // to what it holds (document element, file, field) with room to spare.
+    const entradaxml::Entrada entrada = entradaxml::verifica(resposta, {8, 10000, 16, soap::MaxText});
+    if (!entrada.aceita())
+        return recusa(entrada.motivo + QStringLiteral(" (linha %1).").arg(entrada.linha));
+    QXmlStreamReader r(entrada.texto);
     QList<Arquivo> arquivos;
     int profundidade = 0;
     Arquivo atual;
+    QString campo; // the field being read (third level) and its text, children's text included
+    QString texto;
     while (!r.atEnd()) {
         r.readNext();
         if (r.isDTD())
@@ -66,25 +71,30 @@ std::optional<QList<Arquivo>> leFragmento(const QString &resposta, QString *moti
         if (r.isStartElement()) {
             ++profundidade;
             if (profundidade == 2) {
+                if (arquivos.size() >= MaximoArquivos)
+                    return recusa(QStringLiteral("a resposta lista mais de %1 arquivos.").arg(MaximoArquivos));
                 atual = Arquivo();
             } else if (profundidade == 3) {
-                const QString nome = r.name().toString().toUpper();
-                const QString texto = r.readElementText(QXmlStreamReader::IncludeChildElements);
-                --profundidade;
-                if (nome == u"DATATRANSMISSAO")
-                    atual.dataTransmissao = texto;
-                else if (nome == u"INICIOREFERENCIA")
-                    atual.inicio = texto;
-                else if (nome == u"FIMREFERENCIA")
-                    atual.fim = texto;
-                else if (nome == u"DATAVALIDACAO")
-                    atual.dataValidacao = texto;
-                else if (nome == u"MENSAGEMVALIDACAO")
-                    atual.mensagem = texto;
+                campo = r.name().toString().toUpper();
+                texto.clear();
             }
+        } else if (r.isCharacters() && profundidade >= 3) {
+            texto += r.text();
         } else if (r.isEndElement()) {
-            if (profundidade == 2)
+            if (profundidade == 3) {
+                if (campo == u"DATATRANSMISSAO")
+                    atual.dataTransmissao = texto;
+                else if (campo == u"INICIOREFERENCIA")
+                    atual.inicio = texto;
+                else if (campo == u"FIMREFERENCIA")
+                    atual.fim = texto;
+                else if (campo == u"DATAVALIDACAO")
+                    atual.dataValidacao = texto;
+                else if (campo == u"MENSAGEMVALIDACAO")
+                    atual.mensagem = texto;
+            } else if (profundidade == 2) {
                 arquivos.append(atual);
+            }
             --profundidade;
         }
     }

@@ -12,6 +12,9 @@ class Database;
 namespace ValidacaoAnvisa {
 
 inline constexpr int MaximoLinhas = 3;
+// The files one answer may list: it is asked about one file, and each file listed is logged and
+// may send a support message.
+inline constexpr int MaximoArquivos = 100;
 
 // The end of period after which unaccepted rows are examined: the last accepted end − 60 days, or
 // `hoje` − 365 days when no row is accepted (or the query fails).

@@ -131,7 +131,17 @@ QString verificaQuantidade(qint64 valor, Faixa faixa)
 Lote verificaLote(const QString &lote)
 {
     Lote l;
-    const QString t = lote.trimmed();
+    // Format characters (a zero-width space, a joiner, a direction mark) are as invisible as the
+    // blanks at either end: "L1" followed by one would be a second batch that looks the same.
+    qsizetype inicio = 0, fim = lote.size();
+    const auto invisivel = [&lote](qsizetype i) {
+        return lote.at(i).isSpace() || lote.at(i).category() == QChar::Other_Format;
+    };
+    while (inicio < fim && invisivel(inicio))
+        ++inicio;
+    while (fim > inicio && invisivel(fim - 1))
+        --fim;
+    const QString t = lote.mid(inicio, fim - inicio);
     if (t.isEmpty()) {
         l.recusa = MsgLoteVazio;
         return l;

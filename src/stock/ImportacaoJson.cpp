@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/text/JsonLimitado.h"
 #include "stock/Estoque.h"
 #include "stock/ImportGate.h"
 #include "stock/LedgerDates.h"
@@ -301,6 +302,9 @@ QDateTime converteDataHora(const QString &texto)
 
 ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const QString &cnpjEstabelecimento)
 {
+    // Bounded before any reader builds it: a month of sales of tens of values each, far under this.
+    if (const QString m = jsonlimitado::verifica(conteudo, {2000000, 32}); !m.isEmpty())
+        throw falhaLeitura(nomeArquivo + QStringLiteral(": ") + m + u'.');
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(conteudo, &erro);
     if (erro.error != QJsonParseError::NoError)

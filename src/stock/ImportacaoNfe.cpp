@@ -386,11 +386,20 @@ QString recusaOperacao(const Importacao &imp, const NotaExistente &anterior)
     return MsgOperacaoDiferente.arg(nome(anterior.codigo), nome(imp.codigo));
 }
 
-QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior)
+QString categoriaDaNota(Database &db, const Importacao &imp)
+{
+    const int pessoa =
+        pessoaExistente(db, imp.classificacao.categoria, outraParte(imp.nota, imp.classificacao).documento);
+    const QVariant categoria =
+        db.scalar(QStringLiteral("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?"), {pessoa});
+    return pessoa > 0 && categoria.isValid() ? categoria.toString() : imp.classificacao.categoria;
+}
+
+QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior, const QString &categoria)
 {
     if (anterior.seq > 0)
         return anterior.dataLivro;
-    const movement::Kind *k = movement::kindOfNote(imp.codigo, imp.classificacao.categoria);
+    const movement::Kind *k = movement::kindOfNote(imp.codigo, categoria);
     const bool pelaNota = k && QLatin1String(k->ledgerDate) == QLatin1String("DAT_NF");
     return pelaNota ? imp.nota.emissao : imp.dataMovimentacao;
 }
@@ -428,7 +437,10 @@ importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, con
         a.recusa = MsgRecebimentoAntesEmissao;
         return a;
     }
-    const QDate livro = dataDoLivro(imp, anterior);
+    // The kind the books will give the note: from the person it names, a registered one whatever
+    // category the invoice suggests.
+    const QString categoria = categoriaDaNota(db, imp);
+    const QDate livro = dataDoLivro(imp, anterior, categoria);
     a = importgate::verificaDataMovimento(db, imp.codigo, livro, datas);
     // Which date failed: the issue date, when it is the one ANVISA receives, or the earlier note's.
     if (!a.recusa.isEmpty()) {
@@ -436,7 +448,7 @@ importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, con
         if (anterior.seq > 0)
             qual = QStringLiteral("Nota Fiscal já importada em ") + livro.toString(QStringLiteral("dd/MM/yyyy"))
                    + QStringLiteral(" (data enviada à Anvisa).\n\r");
-        else if (enviaDataEmissao(imp.codigo, imp.classificacao.categoria))
+        else if (enviaDataEmissao(imp.codigo, categoria))
             qual = QStringLiteral("Data Emissão ") + livro.toString(QStringLiteral("dd/MM/yyyy"))
                    + QStringLiteral(" (nesta operação, a data enviada à Anvisa).\n\r");
         a.recusa = qual + a.recusa;

@@ -216,8 +216,13 @@ struct ResultadoImportacao
 // MsgOperacaoDiferente (empty when it is the same or the invoice is new).
 QString recusaOperacao(const Importacao &imp, const NotaExistente &anterior);
 
-// The date the ledger books the note on: its kind's column, or the earlier note's as the books date it.
-QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior);
+// The category of the person the note will name: the registered one of the other party's document
+// (whatever its category, pessoaExistente), else the classification's, which the import registers.
+// The note's kind, and so the date the books give it, follows from it.
+QString categoriaDaNota(Database &db, const Importacao &imp);
+// The date the ledger books the note on: its kind's column (the kind from the code and `categoria`,
+// the named person's), or the earlier note's as the books date it.
+QDate dataDoLivro(const Importacao &imp, const NotaExistente &anterior, const QString &categoria);
 // Whether the operation, towards a destination of `categoria` ("FOR" a supplier, "FIL" a branch),
 // sends the invoice's issue date to ANVISA (the exits booked on DAT_NF; a sale to a supplier is a
 // distributor's sale, booked and sent on its exit date).
@@ -227,8 +232,9 @@ QString hintDataMovimentacao(const QString &codigo, const QString &categoria);
 
 // The import gate's date checks of "Importar", before anything is written (the file named in the
 // refusal): the typed date is a date and not after today; the issue date is a date; an entry is not
-// received before its issue; the date the ledger books on (the typed date, the issue date for a
-// transfer exit or a sale, the earlier note's on a re-import) passes the movement date rules, and a
+// received before its issue; the date the ledger books on (dataDoLivro with categoriaDaNota: the
+// typed date, the issue date for a sale on prescription, the earlier note's on a re-import) passes
+// the movement date rules, and a
 // period awaiting validation gives `aviso`. Raises DbError.
 importgate::AvaliacaoData verificaDatas(Database &db, const Importacao &imp, const NotaExistente &anterior,
                                         const importgate::Datas &datas, const QString &arquivo);

@@ -71,23 +71,27 @@ namespace {
 // statement, not per row.
 QString bookedOnItsOwnDate(const QString &a)
 {
-    QStringList cases;
-    // An empty text is no date either (older and converted files hold ''), and a note the files
-    // carried by its invoice date (kNoteDatedByInvoice) stays on it.
-    auto withDate = [&](const movement::Kind &k, const QString &more) {
-        cases << QStringLiteral("(%1.COD_TIPO_OPERACAO_NF = '%2' AND ifnull(%1.%3, '') <> '' "
-                                "AND ifnull(%1.%5, '') <> '%6'%4)")
-                     .arg(a, QLatin1String(k.code), QLatin1String(k.ledgerDate), more,
-                          QLatin1String(movement::kNoteDatedByInvoiceColumn),
-                          QLatin1String(movement::kNoteDatedByInvoice));
+    // A blank or empty text is no date either (older and converted files hold them), and a note the
+    // files carried by its invoice date (kNoteDatedByInvoice) stays on it.
+    const auto withDate = [&](const QStringList &codes, const char *column, const QString &more) {
+        return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF IN (%2) AND trim(ifnull(%1.%3, '')) <> '' "
+                              "AND ifnull(%1.%5, '') <> '%6'%4)")
+            .arg(a, codes.join(u','), QLatin1String(column), more,
+                 QLatin1String(movement::kNoteDatedByInvoiceColumn), QLatin1String(movement::kNoteDatedByInvoice));
     };
+    QStringList codes;
     for (const movement::Kind &k : movement::kKinds)
-        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable) && k.ledgerDateWhenEmpty[0])
-            withDate(k, QString());
-    withDate(movement::kDistributorSale,
-             QStringLiteral(" AND %1.NUM_PESSOA IS NOT NULL AND %1.NUM_PESSOA IN (SELECT NUM_PESSOA FROM PESSOA "
-                            "WHERE COD_CATEGORIA_PESSOA IN (%2))")
-                 .arg(a, QLatin1String(movement::kDistributorSaleDestinations)));
+        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable) && k.ledgerDateWhenEmpty[0]) {
+            Q_ASSERT(QLatin1String(k.ledgerDate) == QLatin1String(movement::kDistributorSale.ledgerDate));
+            codes << QStringLiteral("'%1'").arg(QLatin1String(k.code));
+        }
+    const QStringList cases{
+        withDate(codes, movement::kDistributorSale.ledgerDate, QString()),
+        withDate({QStringLiteral("'%1'").arg(QLatin1String(movement::kDistributorSale.code))},
+                 movement::kDistributorSale.ledgerDate,
+                 QStringLiteral(" AND %1.NUM_PESSOA IS NOT NULL AND %1.NUM_PESSOA IN (SELECT NUM_PESSOA FROM PESSOA "
+                                "WHERE COD_CATEGORIA_PESSOA IN (%2))")
+                     .arg(a, QLatin1String(movement::kDistributorSaleDestinations)))};
     return u'(' + cases.join(QStringLiteral(" OR ")) + u')';
 }
 } // namespace
@@ -95,7 +99,9 @@ QString bookedOnItsOwnDate(const QString &a)
 // Those notes book on DAT_OPERACAO while they have it, else on DAT_NF (frame/TiposMovimento.h).
 QString noteBookedOn(const char *column, const QString &alias)
 {
-    const QString codes = QStringLiteral("%1.COD_TIPO_OPERACAO_NF IN (%2)").arg(alias, noteCodesBookedOn(column));
+    const QString list = noteCodesBookedOn(column);
+    const QString codes =
+        list.isEmpty() ? QStringLiteral("0") : QStringLiteral("%1.COD_TIPO_OPERACAO_NF IN (%2)").arg(alias, list);
     const bool ownDate = QLatin1String(column) == QLatin1String(movement::kDistributorSale.ledgerDate);
     return QStringLiteral("(%1 %2 %3)")
         .arg(codes, ownDate ? QStringLiteral("OR") : QStringLiteral("AND NOT"), bookedOnItsOwnDate(alias));

@@ -1,7 +1,7 @@
 #include "stock/LeituraNfe.h"
 
 #include "frame/Funcoes.h"
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -141,7 +141,21 @@ Parte parte(const xmlNode *no, const char *endereco)
     return p;
 }
 
-Item item(const xmlNode *det)
+// The name of the first of a batch's nLote, qLote and dVal written twice (empty when none): which
+// value counts cannot be told.
+QString repetidoNoLote(const xmlNode *lote)
+{
+    for (const char *nome : {"nLote", "qLote", "dVal"}) {
+        int vezes = 0;
+        for (const xmlNode *n = lote->children; n; n = n->next)
+            if (eh(n, nome) && ++vezes > 1)
+                return QString::fromLatin1(nome);
+    }
+    return {};
+}
+
+// The item's values; `repetido` names an element written twice in one of its batches.
+Item item(const xmlNode *det, QString &repetido)
 {
     Item it;
     const xmlNode *prod = filho(det, "prod");
@@ -160,6 +174,8 @@ Item item(const xmlNode *det)
     for (const xmlNode *n = primeiro; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
+        if (repetido.isEmpty())
+            repetido = repetidoNoLote(n);
         Lote l{valor(n, "nLote"), valor(n, "qLote"), valor(n, "dVal")};
         if (!l.numero.isEmpty() && !l.validade.isEmpty())
             it.lotes.append(l);
@@ -265,10 +281,14 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     // each against the others of its element.
     if (conteudo.size() > kMaxBytes)
         throw falha(MsgArquivoGrande);
-    if (const xmlatributos::Excesso e = xmlatributos::verifica(conteudo); e.excede)
+    // Decoded and bounded before the parser sees it; the parser reads the text as UTF-8 whatever the
+    // file declares.
+    const entradaxml::Entrada entrada = entradaxml::le(conteudo);
+    if (!entrada.aceita())
         throw LeituraInvalida(MsgProblemasLeitura + nome
-                              + QStringLiteral(", linha %1, coluna %2: ").arg(e.linha).arg(e.coluna)
-                              + xmlatributos::motivo());
+                              + QStringLiteral(", linha %1, coluna %2: ").arg(entrada.linha).arg(entrada.coluna)
+                              + entrada.motivo);
+    const QByteArray utf8 = entrada.texto.toUtf8();
     Contexto c;
     if (!c.ctxt)
         throw LeituraInvalida(MsgProblemasLeitura + nome + QStringLiteral(": memória insuficiente"));
@@ -278,8 +298,8 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     c.ctxt->sax->startElementNs = elemento;
     c.ctxt->sax->endElementNs = fimElemento;
     Documento d;
-    d.doc = xmlCtxtReadMemory(c.ctxt, conteudo.constData(), int(qMin<qsizetype>(conteudo.size(), INT_MAX)), nullptr,
-                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    d.doc = xmlCtxtReadMemory(c.ctxt, utf8.constData(), int(qMin<qsizetype>(utf8.size(), INT_MAX)), nullptr, "UTF-8",
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
     if (vigia.parada == Vigia::ItensDemais)
         throw falha(MsgItensDemais);
     if (vigia.parada == Vigia::LotesDemais)
@@ -332,9 +352,14 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     nota.emitente = parte(emi, "enderEmit");
     nota.destinatario = parte(dest, "enderDest");
     // At most kMaxItens of at most kMaxLotes batches, kMaxLotesNota in all: the parse stopped at one more.
-    for (const xmlNode *n = inf->children; n && !eh(n, "total"); n = n->next)
-        if (eh(n, "det"))
-            nota.itens.append(item(n));
+    for (const xmlNode *n = inf->children; n && !eh(n, "total"); n = n->next) {
+        if (!eh(n, "det"))
+            continue;
+        QString repetido;
+        nota.itens.append(item(n, repetido));
+        if (!repetido.isEmpty())
+            throw falha(MsgElementoRepetido.arg(nota.itens.size()).arg(repetido));
+    }
     return nota;
 }
 

@@ -32,6 +32,10 @@ inline const QString MsgLotesDemais =
 inline constexpr int kMaxLotesNota = 10000;
 inline const QString MsgLotesNotaDemais = QStringLiteral(
     "A Nota Fiscal tem mais de 10.000 lotes (rastro) somando todos os seus itens, mais do que uma nota pode trazer.");
+// A batch giving its number, quantity or validity twice: which one counts cannot be told. %1 the
+// item's position, %2 the element.
+inline const QString MsgElementoRepetido = QStringLiteral(
+    "O item %1 da Nota Fiscal traz o elemento %2 mais de uma vez no mesmo lote: não se sabe qual valor vale.");
 // An authorised invoice is far smaller than this; a larger file is refused before it is parsed.
 inline constexpr qsizetype kMaxBytes = 10 * 1024 * 1024;
 inline const QString MsgArquivoGrande =

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "sngpc/Transmissao2.h"
 #include "stock/Estoque.h"
 #include "stock/MovementNote.h"
 #include "testsupport/ArquivoMovimento.h"
@@ -89,6 +90,25 @@ class TestAtualizacaoBanco : public QObject
         m_fx->estabelecimento(est);
         db().execScript(kBase);
     }
+
+    // Accepts the week 24/11/2024 to 30/11/2024 with the file the program built then: the transfer exits
+    // and distributor's sales by their invoice date (`pelaEmissao`) or by their exit. Its stored text.
+    QString aceitaSemana(bool pelaEmissao)
+    {
+        if (pelaEmissao)
+            db().exec(QStringLiteral("UPDATE NOTA_FISCAL SET SIT_DATA_NF = 'S'"));
+        const Transmissao2::Geracao g = Transmissao2::geraXml(db(), QDate(2024, 11, 24), QDate(2024, 11, 30),
+                                                              Estabelecimento.NumCpfCnpj, m_fx->pasta().path(), false);
+        db().exec(QStringLiteral("UPDATE NOTA_FISCAL SET SIT_DATA_NF = NULL"));
+        m_fx->transmissao(QDate(2024, 11, 24), QDate(2024, 11, 30), QStringLiteral("M"),
+                          {{"SIT_ACEITO", "S"}, {"XML_TRANSMITIDO", g.xml}});
+        return g.xml;
+    }
+    static bool levaNota(const QString &xml, const QString &numNf)
+    {
+        return xml.contains(QStringLiteral("<numeroNotaFiscal>") + numNf + QStringLiteral("</numeroNotaFiscal>"));
+    }
+    QStringList livro() { return linhas(db(), "SELECT * FROM ESTOQUE ORDER BY 1, 2, 3, 4"); }
 
 private slots:
     void init()
@@ -410,7 +430,8 @@ private slots:
         const int nota =
             m_fx->nota(codigo, destino, emissao, saida, {{"NUM_NF", "7001"}, {"NUM_PESSOA_CLIENTE", destino}});
         m_fx->item(nota, 101, QStringLiteral("A"), 10);
-        m_fx->transmissao(QDate(2024, 11, 24), QDate(2024, 11, 30), QStringLiteral("M"), {{"SIT_ACEITO", "S"}});
+        db().exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = 1"));
+        QCOMPARE(levaNota(aceitaSemana(true), QStringLiteral("7001")), emissao.month() == 11);
         db().exec(QStringLiteral("PRAGMA user_version = 10"));
         defineMarcador(VersaoSistema + QStringLiteral("-a"));
 
@@ -443,6 +464,92 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, grava());
         else
             QVERIFY(grava().saved);
+    }
+
+    // A file of the structure before the notes' invoice-date mark, last written under any rebuild
+    // marker (a restore writes "x"), whose accepted week's file carried the transfer exits (5001, 5002)
+    // and distributor's sales (6001, 6002) that straddle it by either rule. After the upgrade each note
+    // is in exactly one file: the accepted one as ANVISA holds it, or the next one built now; and the
+    // ledger is its rebuild.
+    void notasNumSoArquivo_data()
+    {
+        QTest::addColumn<QString>("marcador");
+        QTest::addColumn<bool>("pelaEmissao");
+        for (const char *m : {"-a", "-b", "x", ""})
+            for (const bool emissao : {true, false})
+                QTest::addRow("marcador '%s', arquivo pela %s", m, emissao ? "emissão" : "saída")
+                    << QString::fromLatin1(m) << emissao;
+    }
+    void notasNumSoArquivo()
+    {
+        QFETCH(QString, marcador);
+        QFETCH(bool, pelaEmissao);
+        preparaBanco(QDate(2024, 10, 31));
+        db().exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = 1"));
+        m_fx->inventario(101, QStringLiteral("A"), 100);
+        const QDate d28(2024, 11, 28), d02(2024, 12, 2);
+        const struct
+        {
+            const char *numero, *codigo;
+            int destino;
+            QDate emissao, saida;
+        } notas[] = {{"5001", "SPT", 203, d28, d02}, {"5002", "SPT", 203, d02, d28},
+                     {"6001", "SPV", 204, d28, d02}, {"6002", "SPV", 204, d02, d28}};
+        for (const auto &n : notas)
+            m_fx->item(m_fx->nota(QLatin1String(n.codigo), n.destino, n.emissao, n.saida,
+                                  {{"NUM_NF", n.numero}, {"NUM_PESSOA_CLIENTE", n.destino}}),
+                       101, QStringLiteral("A"), 10);
+        const QString aceito = aceitaSemana(pelaEmissao);
+        for (const auto &n : notas)
+            QCOMPARE(levaNota(aceito, QLatin1String(n.numero)), (n.emissao == d28) == pelaEmissao);
+        db().exec(QStringLiteral("PRAGMA user_version = 10"));
+        if (marcador == u"x")
+            defineMarcador(MarcadorRecalcular);
+        else if (!marcador.isEmpty())
+            defineMarcador(VersaoSistema + marcador);
+
+        executa(db());
+        for (const auto &n : notas) {
+            const QString numero = QLatin1String(n.numero);
+            const bool aceita = levaNota(aceito, numero);
+            QCOMPARE(arquivoLevaNota(*m_fx, QDate(2024, 11, 24), QDate(2024, 11, 30), numero), aceita);
+            QCOMPARE(arquivoLevaNota(*m_fx, QDate(2024, 12, 1), QDate(2024, 12, 7), numero), !aceita);
+        }
+        const QStringList depois = livro();
+        RecalculaEstoque(0);
+        QCOMPARE(depois, livro());
+        QCOMPARE(ledger::balanceAt(db(), 101, QStringLiteral("A"), ledger::monthIndex(2024, 11)), 80);
+    }
+
+    // A date the ledger reads that the structure upgrade changes (an exit date of '' or of blanks,
+    // which is no date) rebuilds the ledger, whatever the marker says.
+    void datasMudadasRefazemOLivro_data()
+    {
+        QTest::addColumn<QString>("saida");
+        QTest::newRow("data de saída vazia") << QString();
+        QTest::newRow("data de saída em branco") << QStringLiteral("  ");
+    }
+    void datasMudadasRefazemOLivro()
+    {
+        QFETCH(QString, saida);
+        preparaBanco(QDate(2024, 10, 31));
+        m_fx->inventario(101, QStringLiteral("A"), 100);
+        const int nota = m_fx->nota(QStringLiteral("SPT"), 203, QDate(2024, 11, 27), QDate(2024, 11, 28),
+                                    {{"NUM_NF", "5003"}});
+        m_fx->item(nota, 101, QStringLiteral("A"), 13);
+        // As the build of the time left it: a ledger without the note whose exit date was no date.
+        db().exec(QStringLiteral("DROP TRIGGER IF EXISTS TG_NOTA_FISCAL_DATA_VAZIA_MUDANCA"));
+        db().exec(QStringLiteral("UPDATE NOTA_FISCAL SET DAT_OPERACAO = ?"), {saida});
+        m_fx->estoque(101, QStringLiteral("A"), 2024, 9, 100);
+        db().exec(QStringLiteral("PRAGMA user_version = 10"));
+        defineMarcador(Configuracao::versaoRecalculoEstoque());
+
+        executa(db());
+        QVERIFY(db().scalar(QStringLiteral("SELECT DAT_OPERACAO FROM NOTA_FISCAL")).isNull());
+        QCOMPARE(ledger::balanceAt(db(), 101, QStringLiteral("A"), ledger::monthIndex(2024, 11)), 87);
+        const QStringList depois = livro();
+        RecalculaEstoque(0);
+        QCOMPARE(depois, livro());
     }
 
     // Three products share a registration: the first has no movement, the second has movements,

@@ -1,7 +1,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Soap.h"
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServers.h"
 #include "testsupport/Waits.h"
@@ -388,11 +388,37 @@ private slots:
             return a;
         };
         QTest::newRow("too many attributes on one element")
-            << "<Envelope><Body><r" + atributos(xmlatributos::Maximo + 1) + "/></Body></Envelope>"
+            << "<Envelope><Body><r" + atributos(entradaxml::MaximoAtributos + 1) + "/></Body></Envelope>"
             << "um elemento traz mais de 256 atributos (linha 1)";
         QTest::newRow("attributes fill the cap")
             << "<Envelope><Body><r>" + ("<a" + atributos(200) + "/>").repeated(500) + "</r></Body></Envelope>"
             << "mais de 100000 elementos e atributos";
+        // An encoding that hides the markup from the bounds is refused by its name; so is EBCDIC.
+        for (const char *nome : {"UTF-7", "utf-7", "UTF7", "UNICODE-1-1-UTF-7"})
+            QTest::newRow(nome) << "<?xml version=\"1.0\" encoding=\"" + QByteArray(nome)
+                                       + "\"?><Envelope><Body><r/></Body></Envelope>"
+                                << "o texto declara a codificação \"" + QString::fromLatin1(nome)
+                                       + "\", que não é aceita (são aceitas UTF-8, UTF-16, UTF-32, ISO-8859-1 e "
+                                         "Windows-1252) (linha 1).";
+        QTest::newRow("EBCDIC") << QByteArray("\x4c\x6f\xa7\x94\x93\x40\xa5\x85\x99\xa2\x89\x96\x95\x7e\x7f\xf1\x4b\xf0"
+                                              "\x7f\x6f\x6e")
+                                << "o texto está em EBCDIC";
+        QTest::newRow("two byte order marks")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbf<Envelope><Body><r/></Body></Envelope>")
+            << "mais de uma marca de ordem de bytes";
+        // Namespace declarations count with the attributes, and those in scope are bounded.
+        QByteArray prefixos;
+        for (int i = 0; i < 250; ++i)
+            prefixos += " xmlns:p" + QByteArray::number(i) + "=\"urn:p\"";
+        QTest::newRow("declarations in scope")
+            << "<Envelope><Body><r" + prefixos + "><s" + prefixos + "/></r></Body></Envelope>"
+            << "mais de 256 declarações de namespace em vigor ao mesmo tempo (linha 1).";
+        QTest::newRow("one text beyond the bound")
+            << "<Envelope><Body><r>" + QByteArray(soap::MaxText + 1, 'x') + "</r></Body></Envelope>"
+            << "um texto do documento passa de 8388608 caracteres";
+        QTest::newRow("mismatched tags said in Portuguese")
+            << QByteArray("<Envelope><Body><r></s></Body></Envelope>")
+            << "a marca de fechamento não corresponde à de abertura.";
     }
     void unreadableRepliesAreExplained()
     {

@@ -112,6 +112,11 @@ private slots:
                 .toJson();
         };
         QTest::newRow("not JSON") << QByteArray("\x01\x02 tabela antiga") << "não está num formato";
+        // Bounded before it is built: every value counts; a NUL would hide what follows it.
+        QTest::newRow("a million empty lists")
+            << "{\"x\": [" + QByteArray("[],").repeated(1000000) + "[]], " + arquivo({}).mid(1)
+            << "não pôde ser lida: o texto traz mais de 1000000 valores";
+        QTest::newRow("NUL then more") << arquivo({}) + QByteArray(1, '\0') + "{}" << "caractere nulo";
         QTest::newRow("other format") << arquivo({}, 1, "outra-coisa") << "não está num formato";
         QTest::newRow("newer version") << arquivo({}, 2) << "não está num formato";
         QTest::newRow("registration of 12 digits") << arquivo({{"COD_MS", "123456789012"}}) << "produto nº 2";

@@ -384,6 +384,13 @@ private slots:
                                                  << "La";
         QTest::newRow("Laboratório para Filial") << "LAB"
                                                  << "Fi";
+        // Older or converted files hold categories in other forms; the books read them as one.
+        QTest::newRow("Fornecedor gravado 'for' para Laboratório") << "for"
+                                                                   << "La";
+        QTest::newRow("Filial gravada 'fil' para Laboratório") << "fil"
+                                                               << "La";
+        QTest::newRow("Fornecedor gravado 'For' para Laboratório") << "For"
+                                                                   << "La";
     }
     void categoryThatDatesASaleIsKept()
     {
@@ -412,7 +419,7 @@ private slots:
         QCOMPARE(m_dialogs->lastText(), MsgCategoriaComVendas);
         QCOMPARE(w->qryEdicao->state(), Dataset::State::Edit);
         QCOMPARE(m_fx->db().scalar("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?", {pessoa}).toString(),
-                 de);
+                 de.toUpper());
 
         const QStringList livro = ledgerLines(m_fx->db());
         RecalculaEstoque(0);

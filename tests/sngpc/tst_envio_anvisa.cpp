@@ -10,7 +10,7 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
 #include "platform/net/Transfer.h"
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 #include "platform/zip/Zip.h"
 #include "sngpc/EnvioAnvisa.h"
 #include "sngpc/EstadoTransmissao.h"
@@ -114,6 +114,7 @@ private slots:
     }
     void cleanup()
     {
+        AguardaMensagensSuporte(true);
         Clock::reset();
         Sistema.ModoAdministrador = false;
         m_dialogs.reset();
@@ -612,7 +613,7 @@ private slots:
         // An element of more attributes than any answer holds is refused before the reader, which
         // checks each one against the others.
         QString atributos;
-        for (int i = 0; i <= xmlatributos::Maximo; ++i)
+        for (int i = 0; i <= entradaxml::MaximoAtributos; ++i)
             atributos += QStringLiteral(" a%1=\"\"").arg(i);
         m_anvisa->enfileiraResposta("<ARQUIVOS><ARQUIVO" + atributos
                                     + "><CODIGOHASH>x</CODIGOHASH></ARQUIVO></ARQUIVOS>");
@@ -624,6 +625,77 @@ private slots:
         m_anvisa->enfileiraFalha(FakeHttpServer::dropped());
         janela.btnEnviarClick();
         QVERIFY(janela.memoMensagem->toPlainText().contains("Erro na Anvisa"));
+        QVERIFY(janela.isEnabled());
+    }
+
+    // A rejected file is reported to the maker once the run is over, on a thread of its own: the
+    // window is free when the message reaches the service.
+    void supportMessagesLeaveTheWindowFree()
+    {
+        const QString hash = QStringLiteral("ABCDEF0123456789ABCDEF0123456789");
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ? WHERE SEQ_TRANSMISSAO = ?", {hash, m_seq});
+        const QString rejeitado = QStringLiteral("Erro 1[NOVA_LINHA]Erro 2");
+        m_anvisa->defineConsulta(hash, {{"02/04/2026", "01/03/2026", "31/03/2026", "05/04/2026", rejeitado}});
+        TfValidar_Transmissao_ws janela(nullptr, false);
+        janela.fldResponsavelTecnico->setCurrentIndex(0);
+        janela.fldSenha->setText(QStringLiteral("segredo"));
+        QList<bool> janelaLivre;
+        m_fabricante->setHandler([&](const FakeHttpServer::Request &r) {
+            if (r.soapOperation() == QLatin1String("setMensagemSuporte"))
+                janelaLivre << janela.isEnabled();
+            return FakeHttpServer::fixture(QStringLiteral("servicos/setMensagemSuporte.xml"));
+        });
+        janela.btnEnviarClick();
+        QVERIFY(janela.memoMensagem->toPlainText().contains("  - Não foi Aceito"));
+        QTRY_COMPARE(janelaLivre, QList<bool>{true});
+        AguardaMensagensSuporte(false);
+        const auto pedido = std::find_if(m_fabricante->requests().begin(), m_fabricante->requests().end(),
+                                         [](const FakeHttpServer::Request &r) {
+                                             return r.soapOperation() == QLatin1String("setMensagemSuporte");
+                                         });
+        QVERIFY(pedido != m_fabricante->requests().end());
+        QVERIFY(pedido->body.contains("Erro 1"));
+        QVERIFY(pedido->body.contains("Valida"));
+    }
+
+    // The answer's fragment is read again from the reply's text, bounded as any outside document:
+    // refused in the log, the row untouched. Nested 100,000 deep it used to end the program.
+    void hostileFragmentsAreRefused_data()
+    {
+        QTest::addColumn<QString>("fragmento");
+        QTest::addColumn<QString>("motivo");
+        const QString arquivo = QStringLiteral("<ARQUIVO><CODIGOHASH>x</CODIGOHASH><DATAVALIDACAO>05/04/2026"
+                                               "</DATAVALIDACAO></ARQUIVO>");
+        QTest::newRow("nested 100000 deep")
+            << "<ARQUIVOS><ARQUIVO><CODIGOHASH>x</CODIGOHASH><MENSAGEMVALIDACAO>" + QString("<a>").repeated(100000)
+                   + "</MENSAGEMVALIDACAO></ARQUIVO></ARQUIVOS>"
+            << "o documento traz elementos aninhados além de 8 níveis (linha 1).";
+        QTest::newRow("101 files") << "<ARQUIVOS>" + arquivo.repeated(101) + "</ARQUIVOS>"
+                                   << "a resposta lista mais de 100 arquivos.";
+        QString prefixos;
+        for (int i = 0; i < 250; ++i)
+            prefixos += QStringLiteral(" xmlns:p%1=\"urn:p\"").arg(i);
+        QTest::newRow("declarations in scope")
+            << "<ARQUIVOS" + prefixos + "><ARQUIVO" + prefixos + "><CODIGOHASH>x</CODIGOHASH></ARQUIVO></ARQUIVOS>"
+            << "o documento traz mais de 16 declarações de namespace em vigor ao mesmo tempo (linha 1).";
+    }
+    void hostileFragmentsAreRefused()
+    {
+        QFETCH(QString, fragmento);
+        QFETCH(QString, motivo);
+        const QString hash = QStringLiteral("ABCDEF0123456789ABCDEF0123456789");
+        m_fx->db().exec("UPDATE TRANSMISSAO SET DES_HASH = ?, DES_ERROS = 'antes' WHERE SEQ_TRANSMISSAO = ?",
+                        {hash, m_seq});
+        // Everything but the people, where the manual run keeps the password typed.
+        const QByteArray tabelas = m_fx->impressao({QStringLiteral("PESSOA")});
+        m_anvisa->enfileiraResposta(fragmento);
+        TfValidar_Transmissao_ws janela(nullptr, false);
+        janela.fldResponsavelTecnico->setCurrentIndex(0);
+        janela.fldSenha->setText(QStringLiteral("segredo"));
+        janela.btnEnviarClick();
+        QVERIFY2(janela.memoMensagem->toPlainText().contains("Não foi possível ler a resposta da ANVISA: " + motivo),
+                 qPrintable(janela.memoMensagem->toPlainText().left(2000)));
+        QCOMPARE(m_fx->impressao({QStringLiteral("PESSOA")}), tabelas);
         QVERIFY(janela.isEnabled());
     }
 

@@ -308,12 +308,31 @@ void TstImportarInventarioAtual::respostas_data()
     QTest::newRow("sem dados") << QByteArray(R"({"mensagem": "", "erro": ""})") << comunicacao << ""
                                << ""
                                << "" << -1 << false << tentar;
-    // A member nested 50,000 deep (100 KB) is no inventory, and is not read.
-    QTest::newRow("aninhado 50000 níveis") << troca(
-        c, "\"mensagem\": \"\"", "\"mensagem\": \"\", \"x\": " + QByteArray(50000, '[') + QByteArray(50000, ']'))
-                                           << comunicacao << ""
-                                           << ""
-                                           << "" << -1 << false << tentar;
+    // Bounded before it is read: a member nested 50,000 deep (100 KB), more values in all than any
+    // inventory holds (empty lists, one key written again and again), a NUL with more after it.
+    const auto limite = [&](const char *nome, const QByteArray &corpo, const QString &regra) {
+        QTest::newRow(nome) << corpo << QStringList{recusada(QStringLiteral("a resposta"), regra)} << ""
+                            << ""
+                            << "" << -1 << false << iniciar;
+    };
+    const QByteArray mensagem = "\"mensagem\": \"\"";
+    limite("aninhado 50000 níveis",
+           troca(c, mensagem, mensagem + ", \"x\": " + QByteArray(50000, '[') + QByteArray(50000, ']')),
+           QStringLiteral("o texto traz objetos ou listas aninhados além de 16 níveis."));
+    limite("600000 listas vazias",
+           troca(c, mensagem, mensagem + ", \"x\": [" + QByteArray("[],").repeated(600000) + "[]]"),
+           QStringLiteral("o texto traz mais de 500000 valores."));
+    limite("uma chave 600000 vezes", troca(c, mensagem, mensagem + QByteArray(", \"x\": 0").repeated(600000)),
+           QStringLiteral("o texto traz mais de 500000 valores."));
+    limite("NUL e depois mais", c.trimmed() + QByteArray(1, '\0') + "{\"dados\": {}}",
+           QStringLiteral("o texto traz um caractere nulo (byte %1), que não pertence a um texto JSON.")
+               .arg(c.trimmed().size() + 1));
+    // "dados" written twice at the top (null, then an inventory): which is the answer cannot be told.
+    QTest::newRow("dados nulo e depois dados")
+        << troca(c, "\"dados\":", "\"dados\": null, \"dados\":")
+        << QStringList{recusada(QStringLiteral("campo \"dados\""), I::MsgMembroRepetido)} << ""
+        << ""
+        << "" << -1 << false << iniciar;
 }
 
 void TstImportarInventarioAtual::respostas()

@@ -7,7 +7,7 @@
 #include "frame/windows/uRel_100.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 #include "sngpc/Importar_inventario_xml.h"
 #include "sngpc/windows/uImportar_inventario_xml.h"
 #include "stock/ImportGate.h"
@@ -112,11 +112,13 @@ class TstImportarInventarioXml : public QObject
     QString recusa(const QByteArray &conteudo)
     {
         base();
+        const QByteArray tabelas = m_fx->impressao();
         ScriptedDialogs dialogs;
         TfImportar_inventario_xml janela;
         janela.fldData->setText(QStringLiteral("01/01/2020"));
         janela.carregarXml(grava(conteudo));
         [&] {
+            QCOMPARE(m_fx->impressao(), tabelas);
             QCOMPARE(dialogs.shown().size(), 1);
             QVERIFY(janela.btnSelecionarArquivo->isEnabled());
             QVERIFY(!janela.importado());
@@ -281,10 +283,47 @@ void TstImportarInventarioXml::leituraRecusada_data()
         "</cabecalho>") << QByteArray("</cabecalho><cabecalho><cnpjEmissor>33444555000100</cnpjEmissor></cabecalho>")
                                      << repetido("cabecalho");
     QByteArray atributos;
-    for (int i = 0; i <= xmlatributos::Maximo; ++i)
+    for (int i = 0; i <= entradaxml::MaximoAtributos; ++i)
         atributos += " a" + QByteArray::number(i) + "=\"\"";
     QTest::newRow("257 atributos") << QByteArray("<medicamentoEntrada>") << "<medicamentoEntrada" + atributos + ">"
-                                   << xmlatributos::motivo() + u'.';
+                                   << entradaxml::motivoAtributos() + u'.';
+    // The door: an encoding outside the accepted list, named; a second byte order mark; nesting,
+    // declarations in scope and one text beyond their bounds.
+    const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const QString naoAceita = "o texto declara a codificação \"%1\", que não é aceita (são aceitas UTF-8, UTF-16, "
+                              "UTF-32, ISO-8859-1 e Windows-1252).";
+    for (const char *nome : {"UTF-7", "utf-7", "UTF7", "UNICODE-1-1-UTF-7", "IBM037"})
+        QTest::newRow(nome) << declaracao << "<?xml version=\"1.0\" encoding=\"" + QByteArray(nome) + "\"?>"
+                            << naoAceita.arg(QLatin1String(nome));
+    QTest::newRow("EBCDIC") << declaracao
+                            << QByteArray("\x4c\x6f\xa7\x94\x93\x40\xa5\x85\x99\xa2\x89\x96\x95\x7e\x7f\xf1\x4b"
+                                          "\xf0\x7f\x40\x85\x95\x83\x96\x84\x89\x95\x87\x7e\x7f\xc9\xc2\xd4"
+                                          "\xf0\xf3\xf7\x7f\x6f\x6e")
+                            << QStringLiteral("o texto está em EBCDIC, codificação que não é aceita (são aceitas "
+                                              "UTF-8, UTF-16, UTF-32, ISO-8859-1 e Windows-1252).");
+    QTest::newRow("duas marcas") << declaracao << "\xef\xbb\xbf\xef\xbb\xbf" + declaracao
+                                 << QStringLiteral("o texto começa com mais de uma marca de ordem de bytes (BOM).");
+    QTest::newRow("aninhado 100000 níveis")
+        << QByteArray("<corpo>") << "<corpo>" + QByteArray("<a>").repeated(100000)
+        << QStringLiteral("o documento traz elementos aninhados além de 64 níveis.");
+    QByteArray prefixos;
+    for (int i = 0; i < 250; ++i)
+        prefixos += " xmlns:p" + QByteArray::number(i) + "=\"urn:p\"";
+    QTest::newRow("declarações em escopo")
+        << QByteArray("<corpo>") << "<corpo><a" + prefixos + "><b" + prefixos + "/></a>"
+        << QStringLiteral("o documento traz mais de 256 declarações de namespace em vigor ao mesmo tempo.");
+    QTest::newRow("lote de 10 MB") << QByteArray(">L2<") << ">" + QByteArray(10 << 20, 'L') + "<"
+                                   << QStringLiteral("um texto do documento passa de 1048576 caracteres.");
+    // The reader's own reasons, in Portuguese.
+    QTest::newRow("texto antes da raiz")
+        << QByteArray("<mensagemSNGPCInventario") << QByteArray("x<mensagemSNGPCInventario")
+        << QStringLiteral("era esperado um elemento (uma marca de abertura).");
+    QTest::newRow("referência inválida") << QByteArray("<data>") << QByteArray("<data>&#1;")
+                                         << QStringLiteral("há uma referência de caractere inválida.");
+    QTest::newRow("marcas trocadas") << QByteArray("</data>") << QByteArray("</dados>")
+                                     << QStringLiteral("a marca de fechamento não corresponde à de abertura.");
+    QTest::newRow("declaração com sinal") << declaracao << QByteArray("<?xml version=\"1.0\"%?>")
+                                          << QStringLiteral("era esperado '?', mas veio '%'.");
 }
 
 void TstImportarInventarioXml::leituraRecusada()
@@ -332,7 +371,7 @@ void TstImportarInventarioXml::itens_data()
                                            << lote(QString(21, u'L'), G::MsgLoteLongo.arg(QString(20, u'L') + "..."));
     QTest::newRow("lote de 5000 caracteres")
         << QByteArray(">L2<") << QByteArray(">" + QByteArray(5000, 'L') + "<")
-        << lote(QString(5000, u'L'), G::MsgLoteLongo.arg(QString(20, u'L') + "..."));
+        << lote(QString(40, u'L') + "...", G::MsgLoteLongo.arg(QString(20, u'L') + "..."));
     QTest::newRow("lote com tabulação") << QByteArray(">L2<") << QByteArray(">L\t2<")
                                         << lote(QStringLiteral("L\t2"), G::MsgLoteControle.arg("L?2"));
     QTest::newRow("lotes gêmeos somam mais de 999999")
@@ -387,6 +426,8 @@ void TstImportarInventarioXml::loteRepetidoSomado_data()
     QTest::newRow("espaço sem quebra no fim") << QByteArray(">L1&#xA0;<");
     QTest::newRow("próxima linha no fim") << QByteArray(">L1&#x85;<");
     QTest::newRow("separador de linha no fim") << QByteArray(">L1&#x2028;<");
+    QTest::newRow("espaço de largura zero no fim") << QByteArray(">L1&#x200B;<");
+    QTest::newRow("marca de direção no início") << QByteArray(">&#x200E;L1<");
 }
 
 void TstImportarInventarioXml::loteRepetidoSomado()

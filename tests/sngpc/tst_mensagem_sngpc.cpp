@@ -408,6 +408,27 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
               vendaAoComprador(f, m, "46", c);
           },
           "está com o documento do comprador inválido!", "<nomeComprador>Pedro<");
+    // A note saved without any medicine is no movement: named in the list, never written.
+    linha("entrada sem medicamentos",
+          [](FixtureDb &f, const Mes &m) {
+              f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), QDate(2026, 3, 3), {{"NUM_NF", "3333"}});
+          },
+          "Entrada por Compra Nota Fiscal:3333 Data:02/03/2026 Fornecedor:Distribuidora Alfa & Cia <Ltda>, não tem "
+          "nenhum medicamento; inclua os medicamentos ou exclua a nota!",
+          "<numeroNotaFiscal>3333<");
+    linha("venda sem medicamentos",
+          [](FixtureDb &f, const Mes &m) {
+              f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                     {{"NUM_NF", "7654321"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
+          },
+          "Nota Fiscal:7654321 Data:02/03/2026 Prescritor:Dr. José & Filhos, não tem nenhum medicamento",
+          "<numeroNotificacaoMedicamento>7654321<");
+    linha("transferência sem medicamentos",
+          [](FixtureDb &f, const Mes &m) {
+              f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), QDate(2026, 3, 2), {{"NUM_NF", "7001"}});
+          },
+          "Nota Fiscal:7001 Data:02/03/2026 Destino:Farmácia Modelo Filial, não tem nenhum medicamento",
+          "<numeroNotaFiscal>7001<");
 }
 
 void TstMensagemSngpc::falhasListadasEDeixadasDeFora()
@@ -517,7 +538,8 @@ void TstMensagemSngpc::saidaNoPeriodoDaSaida_data()
     QTest::addColumn<QDate>("nota");
     QTest::addColumn<QVariant>("saida");
     QTest::addColumn<QDate>("periodo");   // start of the week whose file holds it
-    for (const QString &codigo : {QStringLiteral("SPV"), QStringLiteral("SPT")}) {
+    for (const QString &codigo :
+         {QStringLiteral("SPV"), QStringLiteral("SPT"), QStringLiteral("EPC"), QStringLiteral("EPT")}) {
         const QByteArray c = codigo.toLatin1();
         QTest::addRow("%s faturada antes, saiu no período", c.constData())
             << codigo << QDate(2026, 2, 28) << QVariant(QDate(2026, 3, 1)) << Inicio;
@@ -526,6 +548,8 @@ void TstMensagemSngpc::saidaNoPeriodoDaSaida_data()
         QTest::addRow("%s sem data de saída", c.constData()) << codigo << QDate(2026, 3, 7) << QVariant() << Inicio;
         QTest::addRow("%s data de saída vazia", c.constData())
             << codigo << QDate(2026, 3, 7) << QVariant(QStringLiteral("")) << Inicio;
+        QTest::addRow("%s data de saída em branco", c.constData())
+            << codigo << QDate(2026, 3, 7) << QVariant(QStringLiteral("  ")) << Inicio;
         QTest::addRow("%s saída anterior à nota", c.constData())
             << codigo << QDate(2026, 3, 8) << QVariant(QDate(2026, 3, 6)) << Inicio;
     }
@@ -541,10 +565,13 @@ void TstMensagemSngpc::saidaNoPeriodoDaSaida()
     DadosEstabelecimento est;
     est.distribuidor = codigo == u"SPV";
     const Mes m = montaMes(f, est);
-    // A distributor sells to a supplier; a transfer goes to the branch.
+    // A distributor sells to a supplier; a transfer goes to the branch, and comes from it; a purchase
+    // comes from the supplier. An entry's date is its receipt, where an exit's is its exit.
+    const bool entrada = codigo.startsWith(u'E');
     const int destino = est.distribuidor ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
                                                     QStringLiteral("11444777000161"))
-                                         : m.filial;
+                        : codigo == u"EPC" ? m.fornecedor
+                                           : m.filial;
     QVariantMap campos{{"NUM_NF", "6001"}, {"DAT_OPERACAO", saida}};
     if (est.distribuidor)
         campos.insert("NUM_PESSOA_CLIENTE", destino);
@@ -560,7 +587,9 @@ void TstMensagemSngpc::saidaNoPeriodoDaSaida()
         // The date it writes lies inside the file's own period, and the file passes the gate.
         const QDate escrito = saida.toDate();
         QVERIFY(escrito >= inicio && escrito <= inicio.addDays(6));
-        QVERIFY(g.xml.contains(QStringLiteral("<dataTransferenciaMedicamento>") + escrito.toString(Qt::ISODate)));
+        QVERIFY(g.xml.contains((entrada ? QStringLiteral("<dataRecebimentoMedicamento>")
+                                        : QStringLiteral("<dataTransferenciaMedicamento>"))
+                               + escrito.toString(Qt::ISODate)));
         confereValido(g.xml);
     }
 }

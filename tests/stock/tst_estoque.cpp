@@ -262,6 +262,37 @@ private slots:
         QCOMPARE(rebuilt(), QStringList({row(m_prodA, "L1", 2023, 12, 50), expected[1]}));
     }
 
+    // A note dated by its receipt or exit that has none (null, empty or blank in older and converted
+    // files) counts on its invoice date, every kind alike, in the booking and in the rebuild.
+    void noDateCountsOnTheInvoice_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("exit");
+        const std::pair<const char *, QVariant> exits[] = {
+            {"sem data", QVariant()}, {"vazia", QVariant(QString())}, {"em branco", QVariant(QStringLiteral("  "))}};
+        for (const char *kind : {"EPC", "EPT", "SPD", "SPT", "SPV"})
+            for (const auto &[label, exit] : exits)
+                QTest::addRow("%s %s", kind, label) << QString::fromLatin1(kind) << exit;
+    }
+    void noDateCountsOnTheInvoice()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, exit);
+        m_fx->inventario(m_prodA, QStringLiteral("L1"), 50);
+        RecalculaEstoque(0);
+        StockUnitOfWork unit(db());
+        // To the supplier: an "SPV" note is a distributor's sale.
+        const int seq = m_fx->nota(kind, m_fornecedor, QDate(2024, 3, 28), {},
+                                   {{"DAT_OPERACAO", exit.isNull() ? exit : QVariant(exit.toString())}});
+        unit.track(StockUnitOfWork::Document::Note, seq);
+        m_fx->item(seq, m_prodA, QStringLiteral("L1"), 5);
+        unit.commit();
+        const int sign = movement::directionOf(kind) == movement::Direction::In ? 1 : -1;
+        const QStringList expected{row(m_prodA, "L1", 2023, 12, 50), row(m_prodA, "L1", 2024, 3, 50 + sign * 5)};
+        QCOMPARE(ledger(), expected);
+        QCOMPARE(rebuilt(), expected);
+    }
+
     void unitOfWorkChecksTheDocumentAsAWhole()
     {
         m_fx->inventario(m_prodA, QStringLiteral("L1"), 5);

@@ -191,6 +191,24 @@ private slots:
                                 "\"cnpj\": \"11.222.333/0001-81\", \"dataHoraProcessamento\": \"2026-03-10\"}, "
                                 "\"saidas\": []}";
         QTest::newRow("raw tab before a repeated header cnpj") << cnpj << naPosicao(cnpj, cnpj.indexOf('\t'), controle);
+        // Bounded before either reader builds it: every value counts, a repeated key's too; a NUL
+        // would end the stricter reader's text there.
+        const QByteArray vazio = arquivo({});
+        const auto comX = [&](const QByteArray &x) { return "{\"x\": " + x + ", " + vazio.mid(1); };
+        QTest::newRow("2 million empty lists")
+            << comX("[" + QByteArray("[],").repeated(2000000) + "[]]")
+            << MsgProblemasLeitura + "x.json: o texto traz mais de 2000000 valores.";
+        QTest::newRow("one key 2 million times")
+            << "{" + QByteArray("\"x\": 0, ").repeated(2000000) + vazio.mid(1)
+            << MsgProblemasLeitura + "x.json: o texto traz mais de 2000000 valores.";
+        QTest::newRow("nested 40 deep") << comX(QByteArray(40, '[') + QByteArray(40, ']'))
+                                        << MsgProblemasLeitura
+                                               + "x.json: o texto traz objetos ou listas aninhados além de 32 níveis.";
+        QTest::newRow("NUL then more") << vazio + QByteArray(1, '\0') + "{}"
+                                       << MsgProblemasLeitura
+                                              + QStringLiteral("x.json: o texto traz um caractere nulo (byte %1), que "
+                                                               "não pertence a um texto JSON.")
+                                                    .arg(vazio.size() + 1);
     }
     void reader()
     {

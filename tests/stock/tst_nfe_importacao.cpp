@@ -305,7 +305,8 @@ private slots:
         QCOMPARE(m_fx->db().scalar("SELECT COD_TIPO_OPERACAO_NF FROM NOTA_FISCAL").toString(), QStringLiteral("SPD"));
         ledgerIgualAoRecalculo();
         // The date a re-import books on is the found note's own exit.
-        QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave)), QDate(2018, 10, 20));
+        QCOMPARE(dataDoLivro(imp, notaExistente(m_fx->db(), imp.nota.chave), imp.classificacao.categoria),
+                 QDate(2018, 10, 20));
     }
 
     // A re-import finds the note by its NF-e key and the person by the document, whatever became of
@@ -672,6 +673,61 @@ private slots:
         QVERIFY2(MsgResultadoImportacao(r, MsgSucessoMovido, imp.linhas)
                      .startsWith(MsgNadaAcrescentado + "\n\r\n\r" + MsgArquivoMovido),
                  qPrintable(MsgResultadoImportacao(r, MsgSucessoMovido, imp.linhas)));
+    }
+
+    // A sale to a CNPJ registered as a laboratory names that person: a sale on prescription's kind, which
+    // the books date by its invoice. The gate judges that date, not the exit typed (inventory of
+    // 10/01/2018; today 10/10/2018).
+    void vendaAPessoaJaCadastrada_data()
+    {
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QByteArray>("emissao");
+        QTest::addColumn<QDate>("digitada");
+        QTest::addColumn<QDate>("aceitaAte");
+        QTest::addColumn<QString>("livro"); // the ledger line added; empty: refused
+        QTest::newRow("laboratório, emitida no período aceito")
+            << "LAB" << QByteArray("2018-09-25") << QDate(2018, 10, 2) << QDate(2018, 9, 30) << QString();
+        QTest::newRow("laboratório, emitida antes do inventário")
+            << "LAB" << QByteArray("2018-01-05") << QDate(2018, 1, 12) << QDate() << QString();
+        QTest::newRow("laboratório, emitida depois do período aceito")
+            << "LAB" << QByteArray("2018-10-01") << QDate(2018, 10, 2) << QDate(2018, 9, 30) << "AB1|2018-10|45";
+        // A supplier: a distributor's sale, dated by its exit.
+        QTest::newRow("fornecedor, emitida no período aceito")
+            << "FOR" << QByteArray("2018-09-25") << QDate(2018, 10, 2) << QDate(2018, 9, 30) << "AB1|2018-10|45";
+    }
+    void vendaAPessoaJaCadastrada()
+    {
+        QFETCH(QString, categoria);
+        QFETCH(QByteArray, emissao);
+        QFETCH(QDate, digitada);
+        QFETCH(QDate, aceitaAte);
+        QFETCH(QString, livro);
+        Clock::set(QDateTime(QDate(2018, 10, 10), QTime(9, 0)));
+        const auto limpa = qScopeGuard([] { Clock::reset(); });
+        m_fx->inventario(m_produto, "AB1", 50);
+        m_fx->db().exec("INSERT INTO PESSOA (NUM_CPF_CNPJ, COD_CATEGORIA_PESSOA, NOM_PESSOA) VALUES (?, ?, 'Lab')",
+                        {"11444777000161", categoria});
+        if (aceitaAte.isValid())
+            m_fx->transmissao(aceitaAte.addDays(1 - aceitaAte.day()), aceitaAte, "M", {{"SIT_ACEITO", "S"}});
+        RecalculaEstoque(0);
+        const QStringList antes = tudo();
+        const QByteArray xml =
+            montaNfe("58716523000119", "11444777000161", emissao, {DetNfe{"1", "7891", "X", {{"AB1", "5"}}}});
+        const Importacao imp = le(xml, "58716523000119", digitada, "SPV");
+        QCOMPARE(categoriaDaNota(m_fx->db(), imp), categoria);
+        try {
+            importa(m_fx->db(), imp, "/pasta/nota.xml");
+            QVERIFY2(!livro.isEmpty(), "imported");
+        } catch (const importgate::ImportacaoRecusada &e) {
+            QVERIFY2(livro.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QDate::fromString(QString::fromLatin1(emissao), Qt::ISODate)
+                                              .toString(QStringLiteral("dd/MM/yyyy"))),
+                     qPrintable(e.message()));
+            QCOMPARE(tudo(), antes);
+            return;
+        }
+        QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|").arg(m_produto) + livro));
+        ledgerIgualAoRecalculo();
     }
 
     // The success message tells what was left out, and why.

@@ -1,6 +1,6 @@
 #include "NfeAmostras.h"
 #include "frame/Funcoes.h"
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 #include "stock/ImportacaoNfe.h"
 #include "stock/LeituraNfe.h"
 #include "testsupport/Mutacao.h"
@@ -281,7 +281,7 @@ private slots:
                                                     {"<nNF>26", "<nNF>&x;"}})
                                  << MsgProblemasLeitura + "nota.xml, linha 2, coluna ";
         QByteArray atributos;
-        for (int i = 0; i <= xmlatributos::Maximo; ++i)
+        for (int i = 0; i <= entradaxml::MaximoAtributos; ++i)
             atributos += " a" + QByteArray::number(i) + "=\"\"";
         QTest::newRow("atributos demais") << editaNfe(base, {{"<nNF>", "<nNF" + atributos + ">"}})
                                           << MsgProblemasLeitura + "nota.xml, linha 11, coluna ";
@@ -304,12 +304,89 @@ private slots:
             if (QTest::currentDataTag() == QByteArray("doctype"))
                 QVERIFY(e.message().contains("DOCTYPE"));
             if (QTest::currentDataTag() == QByteArray("atributos demais"))
-                QVERIFY2(e.message().endsWith(": " + xmlatributos::motivo()), qPrintable(e.message()));
+                QVERIFY2(e.message().endsWith(": " + entradaxml::motivoAtributos()), qPrintable(e.message()));
             // The parser's reason is told in Portuguese.
             if (QTest::currentDataTag() == QByteArray("marcas trocadas"))
                 QVERIFY2(e.message().endsWith(": a marca de fechamento não corresponde à de abertura"),
                          qPrintable(e.message()));
         }
+    }
+
+    // What the door refuses before the parser: an encoding outside the accepted list (named), a
+    // second byte order mark, nesting and namespace declarations in scope beyond their bounds; and
+    // a batch giving its number or quantity twice.
+    void entradaRecusada_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("motivo");
+        const QByteArray base = amostraNfe(Nfe2Lotes);
+        const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        const auto declara = [&](const char *nome) {
+            return editaNfe(base, {{"encoding=\"UTF-8\"", nome}});
+        };
+        const QString naoAceita = "o texto declara a codificação \"%1\", que não é aceita (são aceitas UTF-8, "
+                                  "UTF-16, UTF-32, ISO-8859-1 e Windows-1252)";
+        for (const char *nome : {"UTF-7", "utf-7", "UTF7", "UNICODE-1-1-UTF-7"})
+            QTest::newRow(nome) << declara((QByteArray("encoding=\"") + nome + '"').constData())
+                                << naoAceita.arg(QLatin1String(nome));
+        // EBCDIC writes even the declaration in its own bytes.
+        QTest::newRow("IBM037") << QByteArray("\x4c\x6f\xa7\x94\x93\x40\xa5\x85\x99\xa2\x89\x96\x95\x7e\x7f\xf1\x4b"
+                                              "\xf0\x7f\x40\x85\x95\x83\x96\x84\x89\x95\x87\x7e\x7f\xc9\xc2\xd4\xf0"
+                                              "\xf3\xf7\x7f\x6f\x6e")
+                                       + base.mid(declaracao.size())
+                                << "o texto está em EBCDIC, codificação que não é aceita";
+        QTest::newRow("UTF-16 sem marca") << declara("encoding=\"UTF-16\"")
+                                          << "declara a codificação \"UTF-16\", mas não começa pela marca";
+        QTest::newRow("duas marcas") << "\xef\xbb\xbf\xef\xbb\xbf" + base
+                                     << "o texto começa com mais de uma marca de ordem de bytes (BOM)";
+        QTest::newRow("UTF-8 inválido") << editaNfe(base, {{"<xNome>", "<xNome>\xe9"}}) << "não está em UTF-8 válido";
+        QTest::newRow("aninhado 100000 níveis")
+            << editaNfe(base, {{"<xProd>", "<xProd>" + QByteArray("<a>").repeated(100000)}})
+            << "elementos aninhados além de 64 níveis";
+        QByteArray prefixos, outros;
+        for (int i = 0; i < 200; ++i) {
+            prefixos += " xmlns:p" + QByteArray::number(i) + "=\"urn:p\"";
+            outros += " xmlns:q" + QByteArray::number(i) + "=\"urn:q\"";
+        }
+        QTest::newRow("declarações em escopo")
+            << editaNfe(base, {{"<cUF>", "<x" + prefixos + "><y" + outros + "/></x><cUF>"}})
+            << "mais de 256 declarações de namespace em vigor";
+        QTest::newRow("qLote repetido")
+            << editaNfe(base, {{"<qLote>6.000</qLote>", "<qLote>6.000</qLote><qLote>60.000</qLote>"}})
+            << MsgElementoRepetido.arg(1).arg("qLote") + "\n\r\n\rnota.xml";
+        QTest::newRow("nLote repetido")
+            << editaNfe(base, {{"<nLote>AB1299</nLote>", "<nLote>AB1299</nLote><nLote>ZZ9</nLote>"}})
+            << MsgElementoRepetido.arg(1).arg("nLote") + "\n\r\n\rnota.xml";
+    }
+    void entradaRecusada()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, motivo);
+        try {
+            le(xml, "/pasta/nota.xml");
+            QFAIL("read");
+        } catch (const LeituraInvalida &e) {
+            QVERIFY2(e.message().contains(motivo), qPrintable(e.message()));
+        }
+    }
+
+    // Windows-1252 and ISO-8859-1 are read as such: the curly quote of one is not the control
+    // character of the other.
+    void codificacoesAceitas_data()
+    {
+        QTest::addColumn<QByteArray>("nome");
+        QTest::addColumn<QString>("descricao");
+        QTest::newRow("Windows-1252") << QByteArray("windows-1252") << QString::fromUtf8("\u201cSAL\u201d \u00c9");
+        QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("\u0093SAL\u0094 \u00c9");
+    }
+    void codificacoesAceitas()
+    {
+        QFETCH(QByteArray, nome);
+        QFETCH(QString, descricao);
+        QByteArray base = amostraNfe(Nfe2Lotes).replace("encoding=\"UTF-8\"", "encoding=\"" + nome + '"');
+        const qsizetype i = base.indexOf("<xProd>") + 7;
+        base = base.left(i) + "\x93SAL\x94 \xc9" + base.mid(base.indexOf("</xProd>"));
+        QCOMPARE(le(base, "nota.xml").itens.first().descricao, descricao);
     }
 
     // Mutations of the samples: the reader never crashes or hangs, and every failure is one message
@@ -328,6 +405,7 @@ private slots:
                                         MsgLotesDemais.left(MsgLotesDemais.indexOf(u'%')),
                                         MsgLotesNotaDemais,
                                         MsgArquivoGrande,
+                                        MsgElementoRepetido.left(MsgElementoRepetido.indexOf(u'%')),
                                         MsgSemValorFiscal.left(MsgSemValorFiscal.indexOf(u'%'))};
         int lidas = 0;
         for (int i = 0; i < iteracoes; ++i) {

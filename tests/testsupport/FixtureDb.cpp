@@ -6,9 +6,11 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -217,4 +219,29 @@ QVariantMap FixtureDb::estabelecimentoValido()
             {"NOM_FANTASIA", "Central"}, {"NOM_SIGLA", "FC"}, {"DES_LOGRADOURO", "Rua 1"},
             {"DES_NUMERO", "10"}, {"DES_BAIRRO", "Centro"}, {"NUM_CEP", "74000000"},
             {"NUM_FONE", "6232223333"}, {"COD_MUNICIPIO", 5208707}};
+}
+
+QByteArray FixtureDb::impressao(const QStringList &fora)
+{
+    QCryptographicHash h(QCryptographicHash::Md5);
+    QStringList tabelas;
+    QSqlQuery t = m_db->exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    while (t.next())
+        if (!fora.contains(t.value(0).toString()))
+            tabelas << t.value(0).toString();
+    for (const QString &tabela : tabelas) {
+        h.addData(tabela.toUtf8());
+        // Rows in a fixed order, whatever the table's keys.
+        QStringList linhas;
+        QSqlQuery q = m_db->exec(QStringLiteral("SELECT * FROM \"%1\"").arg(tabela));
+        while (q.next()) {
+            QString linha;
+            for (int i = 0; i < q.record().count(); ++i)
+                linha += q.value(i).toString() + u'\x1f';
+            linhas << linha;
+        }
+        linhas.sort();
+        h.addData(linhas.join(u'\x1e').toUtf8());
+    }
+    return h.result().toHex();
 }

@@ -56,6 +56,9 @@ public:
     int perda(int seqProduto, const QString &lote, int quantidade, const QDate &data,
               int motivo = 2, const QVariantMap &extra = {});
     int inventario(int seqProduto, const QString &lote, int quantidade, const QVariantMap &extra = {});
+    // A digest of every row of every table (but those in `fora`): equal before and after a refusal
+    // that changed nothing.
+    QByteArray impressao(const QStringList &fora = {});
     void estoque(int seqProduto, const QString &lote, int ano, int mes, int quantidade);
     int transmissao(const QDate &inicio, const QDate &fim, const QString &tipo = QStringLiteral("M"),
                     const QVariantMap &extra = {});

@@ -1,6 +1,6 @@
 #include "platform/net/Soap.h"
 
-#include "platform/text/XmlAtributos.h"
+#include "platform/text/EntradaXml.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -178,9 +178,10 @@ QString xmlReason(const QXmlStreamReader &reader)
     switch (reader.error()) {
     case QXmlStreamReader::PrematureEndOfDocumentError: return QStringLiteral("a resposta chegou incompleta ou vazia.");
     case QXmlStreamReader::NotWellFormedError:
-        return QStringLiteral("o documento XML está mal formado (linha %1, coluna %2).")
+        return QStringLiteral("o documento XML está mal formado (linha %1, coluna %2): %3.")
             .arg(reader.lineNumber())
-            .arg(reader.columnNumber());
+            .arg(reader.columnNumber())
+            .arg(entradaxml::motivoLeitor(reader));
     case QXmlStreamReader::UnexpectedElementError:
         return QStringLiteral("elemento inesperado no documento XML (linha %1).").arg(reader.lineNumber());
     case QXmlStreamReader::CustomError: return reader.errorString(); // raised by us, already in Portuguese
@@ -197,25 +198,22 @@ Node parseBody(const QByteArray &reply)
     if (looksLikeWebPage(reply))
         throw invalid(QStringLiteral("o serviço respondeu com uma página da web em vez dos dados esperados "
                                      "(um proxy ou a rede local pode estar interceptando a conexão)."));
-    if (const xmlatributos::Excesso e = xmlatributos::verifica(reply); e.excede)
-        throw invalid(xmlatributos::motivo() + QStringLiteral(" (linha %1).").arg(e.linha));
-    QXmlStreamReader reader(reply);
+    // Decoded and bounded before the reader sees it; the validation answer's fragment, carried as one
+    // text, is as long as a text of a reply may be.
+    const entradaxml::Entrada entrada =
+        entradaxml::le(reply, {MaxDepth, MaxElements, entradaxml::MaximoAtributos, MaxText});
+    if (!entrada.aceita())
+        throw invalid(entrada.motivo + QStringLiteral(" (linha %1).").arg(entrada.linha));
+    QXmlStreamReader reader(entrada.texto);
     QList<Node> stack;
     Node root;
     bool haveRoot = false;
-    int elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             // No document type declarations: nothing from outside the reply is ever read.
             throw invalid(QStringLiteral("declaração DTD não aceita."));
         case QXmlStreamReader::StartElement: {
-            if (stack.size() >= MaxDepth)
-                throw invalid(QStringLiteral("elementos aninhados além de %1 níveis.").arg(MaxDepth));
-            // Each attribute costs the reader as an element does: both count.
-            elements += 1 + int(reader.attributes().size());
-            if (elements > MaxElements)
-                throw invalid(QStringLiteral("mais de %1 elementos e atributos.").arg(MaxElements));
             Node node;
             node.name = reader.name().toString();
             for (const QXmlStreamAttribute &a : reader.attributes())

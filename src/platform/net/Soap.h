@@ -79,8 +79,10 @@ inline constexpr int MaxDepth = 256;
 // Nor more elements and attributes than this in one reply: every answer holds a few, the longest
 // list (the backups of a month) some hundreds; a reply of 32 MB of empty elements would hold
 // millions, and each one costs a node many times its bytes. One element carries at most
-// xmlatributos::Maximo attributes.
+// entradaxml::MaximoAtributos attributes.
 inline constexpr int MaxElements = 100000;
+// Nor a text longer than this (characters): the longest is the validation answer's fragment.
+inline constexpr qsizetype MaxText = 8 << 20;
 
 // The reason a reply could not be read, in Portuguese, from the reader's state (an HTML page from
 // a proxy, a DTD, a document cut short or not well formed, too deep).

@@ -204,6 +204,7 @@ void TfValidar_Transmissao_ws::validar_ws_anvisa()
     const QString senha = m_credenciais->senha();
     bool senhaGuardada = false;
     int contados = 0;
+    QStringList suporte; // the rejections reported to the maker once the run is over
     try {
         for (const qint64 seq : chaves) {
             std::optional<EstadoTransmissao::Linha> linha = EstadoTransmissao::le(db, seq);
@@ -276,9 +277,9 @@ void TfValidar_Transmissao_ws::validar_ws_anvisa()
                                 QString(mensagem).replace(QStringLiteral("[NOVA_LINHA]"), QStringLiteral("\n")).trimmed());
                             loga(QStringLiteral("  - Não foi Aceito"));
                             loga(QString(mensagem).replace(QStringLiteral("[NOVA_LINHA]"), QStringLiteral("\n\r")).trimmed());
-                            EnviaMensagemSuporte(
-                                periodo + mensagem.replace(QStringLiteral("[NOVA_LINHA]"), QStringLiteral("\r\r")).trimmed(),
-                                QStringLiteral("Validação XML"), 1);
+                            suporte << periodo
+                                           + mensagem.replace(QStringLiteral("[NOVA_LINHA]"), QStringLiteral("\r\r"))
+                                                 .trimmed();
                         } else {
                             EstadoTransmissao::aplicaValidacao(*linha, true, validacao, QString());
                             loga(QStringLiteral("  - Foi Aceito"));
@@ -304,4 +305,6 @@ void TfValidar_Transmissao_ws::validar_ws_anvisa()
     setEnabled(true);
     if (m_silencioso)
         mostraAlerta(QStringLiteral("Validação Concluída."), 4000);
+    // They go on a thread of their own: the window does not wait for the maker's service.
+    EnviaMensagensSuporte(suporte, QStringLiteral("Validação XML"), 1);
 }

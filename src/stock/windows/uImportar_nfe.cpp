@@ -629,7 +629,15 @@ void TfImportar_nfe::mostraHint()
     QString codigo = m_classificacao.codigo;
     if (gbOperacao->isVisible() && rbVenda->isChecked())
         codigo = QStringLiteral("SPV");
-    edtDataMovimentacao->setToolTip(hintDataMovimentacao(codigo, m_classificacao.categoria));
+    // The note's kind follows the person it will name, as the import's check decides.
+    QString categoria = m_classificacao.categoria;
+    if (!codigo.isEmpty() && Database::current()) {
+        Importacao imp;
+        imp.nota = m_nota;
+        imp.classificacao = m_classificacao;
+        categoria = categoriaDaNota(*Database::current(), imp);
+    }
+    edtDataMovimentacao->setToolTip(hintDataMovimentacao(codigo, categoria));
 }
 
 void TfImportar_nfe::btnImportarClick()
