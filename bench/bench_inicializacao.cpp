@@ -46,7 +46,10 @@ public:
 
     void mostraTermoUso() override {}
     bool restauraCopiaSeguranca(const QString &) override { return false; }
-    bool reparaBancoDados(const QString &, const QString &) override { return true; }
+    Inicializacao::Reparo reparaBancoDados(const QString &, const QString &) override
+    {
+        return Inicializacao::Reparo::Reparado;
+    }
     QString verificaBancoDados(Database &db) override
     {
         verificouAntes = true;

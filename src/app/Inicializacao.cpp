@@ -12,12 +12,15 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/FileErrors.h"
+#include "platform/FolderLock.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace Inicializacao {
 
@@ -92,6 +95,25 @@ bool renomeiaBanco(const QString &de, const QString &para)
     return true;
 }
 
+// Notes written twice for one NF-e key before the database refused it: each counts its items in
+// the ledger. Named, so that the user deletes the repeated one.
+void avisaChavesNfeRepetidas(Database &db)
+{
+    QStringList linhas;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT ID_NFE, NUM_NF, COD_TIPO_OPERACAO_NF, DAT_OPERACAO, SEQ_NOTA_FISCAL FROM NOTA_FISCAL "
+                       "WHERE ID_NFE IN (SELECT ID_NFE FROM NOTA_FISCAL WHERE ifnull(ID_NFE, '') <> '' GROUP BY ID_NFE "
+                       "HAVING count(*) > 1) ORDER BY ID_NFE, SEQ_NOTA_FISCAL"));
+    while (q.next())
+        linhas << QStringLiteral("Chave %1: nota nº %2 (%3) de %4, código interno %5")
+                      .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           QDate::fromString(q.value(3).toString().left(10), Qt::ISODate)
+                               .toString(QStringLiteral("dd/MM/yyyy")),
+                           q.value(4).toString());
+    if (!linhas.isEmpty())
+        informa(MsgChavesNfeRepetidas + NL + NL + linhas.join(NL));
+}
+
 bool abreComoBanco(const QString &caminho)
 {
     try {
@@ -155,6 +177,13 @@ QString msgBancoInacessivel(const QString &caminho, const QString &detalhe)
                             "leitura e gravação à pasta.");
 }
 
+QString msgPastaEmUso(const QString &pasta)
+{
+    return QStringLiteral("Outra cópia do QUIVAREL já está aberta com os dados da pasta ") + QDir::cleanPath(pasta)
+           + u'.' + NL + NL
+           + QStringLiteral("Use a cópia que já está aberta, ou feche-a antes de abrir o QUIVAREL novamente.");
+}
+
 QString msgEstruturaNaoAtualizada(const QString &detalhe)
 {
     return QStringLiteral("Não foi possível atualizar a estrutura do banco de dados.") + NL + NL + detalhe;
@@ -175,6 +204,13 @@ QString msgBancoEncolhidoPergunta(const QString &caminho, qint64 antes, qint64 a
                  .arg(antes)
                  .arg(agora)
            + NL + msgBancoAfastado(afastado) + NL + NL + QStringLiteral("Deseja restaurar alguma cópia de segurança ?");
+}
+
+QString msgBancoEsvaziadoPergunta(const QString &caminho, const QString &afastado)
+{
+    return QStringLiteral("O banco de dados ") + caminho
+           + QStringLiteral(" está vazio (0 bytes): o arquivo foi danificado fora do programa.") + NL
+           + msgBancoAfastado(afastado) + NL + NL + QStringLiteral("Deseja restaurar alguma cópia de segurança ?");
 }
 
 QString msgBancoAfastado(const QString &afastado)
@@ -290,7 +326,7 @@ void Sequencia::trataCopiaAnterior(const QString &caminho)
 
 void Sequencia::registraFimLimpo()
 {
-    if (m_bancoConfiavel && !m_banco)
+    if (m_bancoVerificado && !m_banco)
         EstadoBanco::registraFimLimpo(arquivoNaPasta(Sistema.ArquivoBanco));
 }
 
@@ -339,15 +375,14 @@ Desfecho Sequencia::restauraBancoAusente(const QString &caminho, const QString &
 Desfecho Sequencia::verificaBanco(const QString &caminho)
 {
     const QString problema = m_portas.verificaBancoDados(*m_banco);
-    m_bancoConfiavel = problema.isEmpty();
-    if (m_bancoConfiavel)
+    if (problema.isEmpty())
         return Desfecho::Pronto;
     return reparaOuRestaura(caminho, problema);
 }
 
 Desfecho Sequencia::danoEncontrado(const QString &caminho, const QString &erro)
 {
-    m_bancoConfiavel = false;
+    m_bancoVerificado = false;
     QString problema = m_banco ? m_portas.verificaBancoDados(*m_banco) : QString();
     // The quick check does not compare indexes with their tables; what SQLite refused is reason
     // enough, and the repair rebuilds them.
@@ -359,7 +394,8 @@ Desfecho Sequencia::danoEncontrado(const QString &caminho, const QString &erro)
 Desfecho Sequencia::reparaOuRestaura(const QString &caminho, const QString &motivo)
 {
     fechaBanco();
-    if (m_portas.reparaBancoDados(caminho, motivo) || !Confirma(msgBancoDanificadoPergunta(caminho)))
+    const Reparo reparo = m_portas.reparaBancoDados(caminho, motivo);
+    if (reparo == Reparo::Reparado || (reparo == Reparo::NaoReparado && !Confirma(msgBancoDanificadoPergunta(caminho))))
         return Desfecho::BancoNaoReconhecido;
     // The restore is the one of a missing database: the damaged file is set aside first, under a
     // name of its own, and kept for the support.
@@ -407,7 +443,6 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
         // A file that opens may still have lost or zeroed pages: found now, not in the books.
         if (m_verificaAntesDoLogin)
             return verificaBanco(caminho);
-        m_bancoConfiavel = true;
         return Desfecho::Pronto;
     }
     // The file is not a database. An interrupted repair leaves the good file as "_" + name: when
@@ -419,7 +454,6 @@ Desfecho Sequencia::abreBanco(const QString &caminho)
         try {
             m_banco = Database::open(caminho, Database::OpenMode::ExistingOnly);
             Database::setCurrent(m_banco.get());
-            m_bancoConfiavel = true;
             return Desfecho::Pronto;
         } catch (const DbError &) {
             fechaBanco();
@@ -440,29 +474,47 @@ bool Sequencia::forcaCadastro(const QString &sqlConta, bool fechaMenu, void (Por
     return conta(sqlConta) > 0;
 }
 
+Desfecho Sequencia::seguraPasta(const QString &caminho)
+{
+    if (m_trava)
+        return Desfecho::Pronto;
+    QString erro;
+    switch (FolderLock::take(caminho + SufixoTrava, m_trava, &erro)) {
+    case FolderLock::Result::Held: return Desfecho::Pronto;
+    case FolderLock::Result::InUse: informa(msgPastaEmUso(Sistema.PastaSistema)); return Desfecho::PastaEmUso;
+    case FolderLock::Result::Failed: break;
+    }
+    MostraErro(msgBancoInacessivel(caminho, erro));
+    return Desfecho::BancoInacessivel;
+}
+
 Desfecho Sequencia::timerLogin()
 {
     const QString caminho = arquivoNaPasta(Sistema.ArquivoBanco);
+    // Before anything in the folder is read or written: two copies on one folder would each swap
+    // the file under the other (repair, compaction, restore) or write the same document twice.
+    if (const Desfecho d = seguraPasta(caminho); d != Desfecho::Pronto)
+        return d;
     Desfecho d;
     do {
         m_recomeca = false;
         try {
             d = passosDoTimer(caminho);
         } catch (const std::exception &e) {
-            m_bancoConfiavel = false;
+            m_bancoVerificado = false;
             // Damage met anywhere on the way (the upgrade, the reads before the login): the file is
             // read whole and goes to the repair, instead of ending the program with the bare error.
             if (!DbError::damaged(e) || !m_banco)
                 throw;
             d = danoEncontrado(caminho, static_cast<const DbError &>(e).message());
         } catch (...) {
-            m_bancoConfiavel = false;
+            m_bancoVerificado = false;
             throw;
         }
     } while (m_recomeca);
     // A start that ended on a fault of the database leaves no record of a clean end behind.
     if (d == Desfecho::BancoNaoReconhecido || d == Desfecho::BancoInacessivel || d == Desfecho::EstruturaNaoAtualizada)
-        m_bancoConfiavel = false;
+        m_bancoVerificado = false;
     return d;
 }
 
@@ -478,23 +530,29 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
     const qint64 tamanhoConhecido = EstadoBanco::tamanhoRegistrado(caminho);
     // Read whole before the login only after an unclean end or a change made outside the program.
     m_verificaAntesDoLogin = !EstadoBanco::consomeFimLimpo(caminho);
-    m_bancoConfiavel = false;
+    m_bancoVerificado = false;
     m_restaurou = false;
 
     const qint64 tamanho = QFileInfo(caminho).size();
-    if (QFile::exists(caminho) && tamanho < tamanhoConhecido) {
-        // The last clean end left the file whole: emptied or cut short since, it lost its content
-        // outside the program (an empty file would pass for a new database). It is set aside, so
-        // that the next start does not take it for one either, and a backup is the way back.
+    if (QFile::exists(caminho) && tamanho == 0) {
+        // The program never leaves an empty database (an installation and every swap put a whole,
+        // checked file in place): emptied outside the program, after whatever end, it would pass
+        // for a new database. It is set aside, so that the next start does not take it for one
+        // either, and a backup is the way back.
         const QString afastado = nomeAfastado();
         if (!renomeiaBanco(caminho, afastado)) {
             MostraErro(msgBancoInacessivel(caminho, FileErrors::descreveUltimo()));
             return Desfecho::BancoInacessivel;
         }
-        if (const Desfecho d =
-                restauraBancoAusente(caminho, msgBancoEncolhidoPergunta(caminho, tamanhoConhecido, tamanho, afastado));
-            d != Desfecho::Pronto)
+        const QString pergunta = tamanhoConhecido > 0
+                                     ? msgBancoEncolhidoPergunta(caminho, tamanhoConhecido, tamanho, afastado)
+                                     : msgBancoEsvaziadoPergunta(caminho, afastado);
+        if (const Desfecho d = restauraBancoAusente(caminho, pergunta); d != Desfecho::Pronto)
             return d;
+    } else if (QFile::exists(caminho) && tamanho < tamanhoConhecido) {
+        // Cut short since the last clean end: suspect, so read whole before the login and repaired
+        // when damaged, as after an unclean end; a file still sound goes on.
+        m_verificaAntesDoLogin = true;
     } else if (!QFile::exists(caminho)) {
         if (const Desfecho d = restauraBancoAusente(caminho, msgBancoNaoEncontradoPergunta(caminho));
             d != Desfecho::Pronto)
@@ -552,6 +610,11 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
     // of into the books.
     if (atualizacao.danificado)
         return danoEncontrado(caminho, atualizacao.falhas.isEmpty() ? QString() : atualizacao.falhas.last().erro);
+    // New notes of a key the file holds are refused since its structure says so; older ones are
+    // looked for when the file was brought up to date or is read whole anyway.
+    if ((atualizacao.migracoes > 0 || m_verificaAntesDoLogin || m_restaurou)
+        && m_banco->tableExists(QStringLiteral("NOTA_FISCAL")))
+        avisaChavesNfeRepetidas(*m_banco);
 
     m_portas.iniciaConectividade();
 
@@ -602,8 +665,8 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
     m_portas.armaTimerStatusTransmissao();
     // The start went through: the copy from before a restore is no longer needed.
     CopiaSeguranca::removeAnterior(caminho);
-    if (!m_verificaAntesDoLogin)
-        m_portas.verificaBancoEmSegundoPlano(caminho);
+    // The full check, which a clean end needs: the one before the login (if any) is only quick.
+    m_portas.verificaBancoEmSegundoPlano(caminho);
     return Desfecho::Pronto;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Database;
+class FolderLock;
 
 // The start-up sequence of the program, from the main window's creation to the moment a
 // logged-in user can use the side bar, as a state machine over ports. The main window implements
@@ -19,6 +20,7 @@ enum class Desfecho {
     PastaSemGravacao,                // the program folder cannot be written
     ConfiguracaoSomenteLeitura,      // the settings file cannot be written
     ConfiguracaoEmUso,               // another program holds the settings file's lock, and the user gave up
+    PastaEmUso,                      // another copy of the program holds the data folder
     BancoAusenteRestauracaoRecusada, // no database and the restore was refused
     BancoAusenteRestauracaoFalhou,   // no database and no backup could be restored
     BancoNaoReconhecido,             // the file is not a database: repaired, and the program ends
@@ -34,6 +36,10 @@ enum class Desfecho {
     ErroInesperado                   // an error no step expected (shown by the exception filter)
 };
 
+// How a repair ended: the file mended (or rebuilt from what could be read, the user choosing it),
+// not mended (the user was told why), or the user chose a backup over the rescued file.
+enum class Reparo { Reparado, NaoReparado, RestaurarCopia };
+
 // True for every outcome that ends the program.
 inline bool encerra(Desfecho d) { return d != Desfecho::Pronto; }
 
@@ -41,6 +47,8 @@ inline bool encerra(Desfecho d) { return d != Desfecho::Pronto; }
 using TermoUso::ArquivoTermoUso;
 inline const QString ArquivoListaProdutos = QStringLiteral("produtos_controlados.dat");
 inline const QString ArquivoTesteGravacao = QStringLiteral("iswriteble.tmp");
+// The file whose lock holds the data folder while the program runs (beside the database).
+inline const QString SufixoTrava = QStringLiteral(".trava");
 
 // The texts the sequence shows.
 QString msgPastaSemGravacao(const QString &pasta);
@@ -48,6 +56,7 @@ QString msgConfiguracaoSomenteLeitura();
 QString msgBancoNaoEncontradoPergunta(const QString &caminho);
 QString msgBancoNaoEncontrado(const QString &caminho);
 QString msgBancoInacessivel(const QString &caminho, const QString &detalhe);
+QString msgPastaEmUso(const QString &pasta);
 QString msgEstruturaNaoAtualizada(const QString &detalhe);
 inline const QString BotaoTentarNovamente = QStringLiteral("Tentar novamente");
 inline const QString BotaoSair = QStringLiteral("Sair");
@@ -55,6 +64,8 @@ QString msgBancoDanificadoPergunta(const QString &caminho);
 QString msgBancoAfastado(const QString &afastado);
 // A file the last clean end knew with `antes` bytes holds `agora`; it was set aside as `afastado`.
 QString msgBancoEncolhidoPergunta(const QString &caminho, qint64 antes, qint64 agora, const QString &afastado);
+// An empty file (0 bytes) under the database's name, set aside as `afastado`.
+QString msgBancoEsvaziadoPergunta(const QString &caminho, const QString &afastado);
 inline const QString MsgNenhumaCopiaRestaurada = QStringLiteral("Nenhuma cópia de segurança foi restaurada.");
 inline const QString MsgCopiaRecuperada =
     QStringLiteral("Copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
@@ -71,6 +82,9 @@ inline const QString MsgBancoComProblemas = QStringLiteral(
 inline const QString MsgBancoComProblemasJanelas = QStringLiteral(
     "A verificação do banco de dados encontrou problemas:\n\r%1\n\r\n\rPara resolver o problema feche todas "
     "as telas e acesse a opção REPARAÇÃO DE DADOS do menu Ferramentas.");
+inline const QString MsgChavesNfeRepetidas = QStringLiteral(
+    "Há notas fiscais gravadas mais de uma vez com a mesma chave de NF-e (importadas antes desta versão do "
+    "QUIVAREL): os itens de cada uma contam no estoque. Confira e exclua as notas repetidas:");
 inline const QString MsgNaoCriouPasta = QStringLiteral("Não foi possível criar a pasta ");
 inline const QString MsgContacteAdministrador =
     QStringLiteral("Contacte o administrador de rede e verifique se é problema de segurança.");
@@ -87,15 +101,15 @@ public:
     // Restores a backup archive over the database name; true when a database was restored.
     virtual bool restauraCopiaSeguranca(const QString &arquivo) = 0;
     // Repairs a database file that is not a database or is damaged inside; `motivo` says what is
-    // wrong with `arquivo`. True when it was mended (the program ends afterwards), false when it
-    // could not be (the user was told why).
-    virtual bool reparaBancoDados(const QString &arquivo, const QString &motivo) = 0;
+    // wrong with `arquivo`. The program ends after a repair; a backup is offered otherwise (without
+    // asking again when the user chose one over the rescued file).
+    virtual Reparo reparaBancoDados(const QString &arquivo, const QString &motivo) = 0;
     // SQLite's quick check of the open database (the window shows it in its waiting panel): empty
     // when sound, else what is wrong. Made before the login only when the previous run did not end
     // cleanly or the file changed outside the program (EstadoBanco).
     virtual QString verificaBancoDados(Database &db);
-    // Otherwise, once the user is logged in: the same check of the file at `caminho` in the
-    // background, offering the repair when it finds a problem.
+    // Once the user is logged in: the full check of the file at `caminho` in the background,
+    // offering the repair when it finds a problem; a pass lets the run record a clean end.
     virtual void verificaBancoEmSegundoPlano(const QString &caminho) = 0;
     // Brings the open database to the current structure; `alcance` says whether the file is as
     // the program left it at a clean end (the clean-ups then need not read the whole books).
@@ -149,14 +163,20 @@ public:
     // Takes over a connection opened elsewhere (the upgrade after a restore) as Database::current().
     void adotaBanco(std::unique_ptr<Database> banco);
 
-    // At an orderly end, with the connection closed: records the clean end when this run found the
-    // file sound (or had no reason to doubt it), so that the next start need not read it whole.
+    // At an orderly end, with the connection closed: records the clean end when the file passed a
+    // full check during this run (and nothing found it damaged since), so that the next start need
+    // not read it whole. Otherwise the next start checks it in full before the login.
     void registraFimLimpo();
-    // The background check found a problem the user did not repair: the next start checks first.
-    void marcaBancoSuspeito() { m_bancoConfiavel = false; }
+    // The file passed a full check (the one after the login, the closing backup's, a repair's or a
+    // restore's).
+    void marcaBancoVerificado() { m_bancoVerificado = true; }
+    // A check found a problem the user did not repair: the next start checks first.
+    void marcaBancoSuspeito() { m_bancoVerificado = false; }
 
 private:
     Desfecho passosDoTimer(const QString &caminho);
+    // Holds the data folder for the program's life; PastaEmUso (said) when another copy holds it.
+    Desfecho seguraPasta(const QString &caminho);
     Desfecho abreBanco(const QString &caminho);
     // Reads the open file whole before the login: a sound one is trusted, a damaged one is closed
     // and goes to the repair.
@@ -180,11 +200,12 @@ private:
     bool forcaCadastro(const QString &sqlConta, bool fechaMenu, void (Portas::*cadastra)());
 
     Portas &m_portas;
+    std::unique_ptr<FolderLock> m_trava;
     std::unique_ptr<Database> m_banco;
     bool m_verificaAntesDoLogin = true;
-    bool m_restaurou = false; // another file took the database's place during this start
-    bool m_recomeca = false;  // a backup replaced a damaged file: the steps run again
-    bool m_bancoConfiavel = false;
+    bool m_restaurou = false;       // another file took the database's place during this start
+    bool m_recomeca = false;        // a backup replaced a damaged file: the steps run again
+    bool m_bancoVerificado = false; // a full check passed during this run
 };
 
 // The support mode: the marker file is present and a support password is configured.

@@ -7,9 +7,11 @@
 #include "platform/db/Database.h"
 #include "platform/zip/Zip.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -23,11 +25,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace CopiaSeguranca {
 
@@ -87,16 +91,349 @@ sqlite3 *handle(Database &db) { return *static_cast<sqlite3 *const *>(db.qt().dr
 
 QString entreAspas(const QString &nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
+// A statement on the repair's own connection: SQLite's result codes are the answers here (a page
+// that cannot be read is an expected finding, not an exception).
+class Comando
+{
+public:
+    Comando(sqlite3 *db, const QString &sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw DbError::fromDriver(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    }
+    ~Comando() { sqlite3_finalize(m_stmt); }
+    Comando(const Comando &) = delete;
+    Comando &operator=(const Comando &) = delete;
+    sqlite3_stmt *stmt() const { return m_stmt; }
+    // Rewinds and binds integers to ?1, ?2...
+    Comando &com(std::initializer_list<qint64> valores)
+    {
+        sqlite3_reset(m_stmt);
+        int i = 0;
+        for (const qint64 v : valores)
+            sqlite3_bind_int64(m_stmt, ++i, v);
+        return *this;
+    }
+    int passo() { return sqlite3_step(m_stmt); }
+    // Runs to the end: SQLITE_DONE, or the error met.
+    int executa()
+    {
+        int rc;
+        while ((rc = passo()) == SQLITE_ROW) {
+        }
+        return rc;
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+void executa(sqlite3 *db, const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// The rows with rowid in [de, ate) that could not be read.
+struct Lacuna
+{
+    qint64 de = 0, ate = 0;
+};
+
+// What a table of the copy lost: its rows kept, the rowid ranges not read (rowid tables), and what
+// the intact indexes still tell of every lost row (its indexed columns, by rowid).
+struct TabelaDanificada
+{
+    QString nome;
+    qint64 mantidas = 0;
+    QList<Lacuna> lacunas;
+    QMap<qint64, QVariantMap> perdidas;
+};
+
+// The whole table in one statement, in a transaction of its own, read by its own pages alone (NOT
+// INDEXED). The WHERE keeps SQLite off its transfer path, which would copy the source's index
+// b-trees as they are: every index of the copy is built from the rows. False, with nothing copied,
+// when a page cannot be read or the counts differ.
+bool copiaInteira(sqlite3 *db, const QString &tabela)
+{
+    executa(db, "BEGIN");
+    const auto desfaz = [db] {
+        if (sqlite3_get_autocommit(db) == 0)
+            executa(db, "ROLLBACK");
+        return false;
+    };
+    if (Comando(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM origem.%1 NOT INDEXED WHERE ?1").arg(tabela))
+            .com({1})
+            .executa()
+        != SQLITE_DONE)
+        return desfaz();
+    Comando lidas(db, QStringLiteral("SELECT count(*) FROM origem.%1 NOT INDEXED").arg(tabela));
+    Comando copiadas(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(tabela));
+    if (lidas.passo() != SQLITE_ROW || copiadas.passo() != SQLITE_ROW
+        || sqlite3_column_int64(lidas.stmt(), 0) != sqlite3_column_int64(copiadas.stmt(), 0))
+        return desfaz();
+    executa(db, "COMMIT");
+    return true;
+}
+
+// Every row of `tabela` that can be read, in rowid order, a batch at a time (each written in a
+// transaction of its own, so that a page met later takes nothing back). A page that cannot be read
+// is stepped over: the first rowid readable after it is searched (doubling the step, then halving
+// it back), and the rowids in between are a gap. A WITHOUT ROWID table keeps what is read before
+// the first damaged page.
+void resgata(sqlite3 *db, TabelaDanificada &t, bool semRowid)
+{
+    const QString nome = entreAspas(t.nome);
+    Comando le(db, semRowid ? QStringLiteral("SELECT 0, * FROM origem.%1 NOT INDEXED").arg(nome)
+                            : QStringLiteral("SELECT rowid, * FROM origem.%1 NOT INDEXED WHERE rowid >= ?1 "
+                                             "ORDER BY rowid LIMIT 2000")
+                                  .arg(nome));
+    const int colunas = sqlite3_column_count(le.stmt()) - 1;
+    QStringList marcas;
+    for (int i = 0; i < colunas; ++i)
+        marcas << QStringLiteral("?");
+    Comando grava(db, QStringLiteral("INSERT INTO main.%1 VALUES (%2)").arg(nome, marcas.join(u',')));
+    std::unique_ptr<Comando> proxima;
+    if (!semRowid)
+        proxima = std::make_unique<Comando>(
+            db, QStringLiteral("SELECT rowid FROM origem.%1 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid LIMIT 1")
+                    .arg(nome));
+    const auto legivel = [&](qint64 desde) {
+        const int rc = proxima->com({desde}).passo();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    };
+
+    qint64 desde = std::numeric_limits<qint64>::min();
+    for (;;) {
+        // A batch read into memory first: no write is open while a damaged page is met.
+        std::vector<std::vector<sqlite3_value *>> linhas;
+        const auto libera = qScopeGuard([&] {
+            for (auto &linha : linhas)
+                for (sqlite3_value *v : linha)
+                    sqlite3_value_free(v);
+        });
+        le.com({desde});
+        int rc;
+        qint64 ultima = desde;
+        while ((rc = le.passo()) == SQLITE_ROW) {
+            std::vector<sqlite3_value *> linha;
+            for (int i = 0; i < colunas; ++i)
+                linha.push_back(sqlite3_value_dup(sqlite3_column_value(le.stmt(), i + 1)));
+            ultima = sqlite3_column_int64(le.stmt(), 0);
+            linhas.push_back(std::move(linha));
+        }
+        sqlite3_reset(le.stmt());
+        executa(db, "BEGIN");
+        for (const auto &linha : linhas) {
+            sqlite3_reset(grava.stmt());
+            for (int i = 0; i < colunas; ++i)
+                sqlite3_bind_value(grava.stmt(), i + 1, linha[size_t(i)]);
+            if (grava.passo() != SQLITE_DONE) {
+                const QString erro = QString::fromUtf8(sqlite3_errmsg(db));
+                executa(db, "ROLLBACK");
+                throw DbError::fromDriver(sqlite3_errcode(db), erro, {});
+            }
+        }
+        executa(db, "COMMIT");
+        t.mantidas += qint64(linhas.size());
+        if (semRowid)
+            return;
+        if (!linhas.empty()) {
+            if (ultima == std::numeric_limits<qint64>::max())
+                return;
+            desde = ultima + 1;
+            if (rc == SQLITE_DONE && linhas.size() < 2000)
+                return;
+            continue;
+        }
+        if (rc == SQLITE_DONE)
+            return;
+        // Nothing read from `desde` on. A row found there whose record cannot be read is lost alone.
+        if (proxima->com({desde}).passo() == SQLITE_ROW) {
+            const qint64 r = sqlite3_column_int64(proxima->stmt(), 0);
+            t.lacunas.append({r, r + 1});
+            if (r == std::numeric_limits<qint64>::max())
+                return;
+            desde = r + 1;
+            continue;
+        }
+        // A damaged page: the first position after it that reads.
+        const qint64 limite = std::numeric_limits<qint64>::max();
+        const quint64 restante = quint64(limite) - quint64(desde);
+        if (restante == 0) {
+            t.lacunas.append({desde, limite});
+            return;
+        }
+        quint64 passo = 1;
+        qint64 falha = desde;
+        qint64 acerto = 0;
+        bool achou = false;
+        for (;;) {
+            const qint64 alvo = qint64(quint64(desde) + passo);
+            if (legivel(alvo)) {
+                acerto = alvo;
+                achou = true;
+                break;
+            }
+            falha = alvo;
+            if (passo == restante)
+                break;
+            passo = passo > restante / 2 ? restante : passo * 2;
+        }
+        if (!achou) {
+            t.lacunas.append({desde, std::numeric_limits<qint64>::max()});
+            return;
+        }
+        while (quint64(acerto) - quint64(falha) > 1) {
+            const qint64 meio = qint64(quint64(falha) + (quint64(acerto) - quint64(falha)) / 2);
+            (legivel(meio) ? acerto : falha) = meio;
+        }
+        t.lacunas.append({desde, acerto});
+        desde = acerto;
+    }
+}
+
+// What the intact indexes of `t` tell of its lost rows: each index read alone (a damaged one is
+// skipped) for the rowids of every gap.
+void colheIndices(sqlite3 *db, TabelaDanificada &t)
+{
+    QStringList indices;
+    {
+        Comando q(db, QStringLiteral("SELECT name FROM origem.sqlite_master WHERE type = 'index' AND tbl_name = '%1'")
+                          .arg(QString(t.nome).replace(u'\'', QStringLiteral("''"))));
+        while (q.passo() == SQLITE_ROW)
+            indices << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt(), 0)));
+    }
+    for (const QString &indice : std::as_const(indices)) {
+        QStringList colunas;
+        {
+            Comando info(db, QStringLiteral("PRAGMA origem.index_info(%1)").arg(entreAspas(indice)));
+            while (info.passo() == SQLITE_ROW)
+                if (sqlite3_column_type(info.stmt(), 2) != SQLITE_NULL)
+                    colunas << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.stmt(), 2)));
+        }
+        QStringList selecao;
+        for (const QString &c : std::as_const(colunas))
+            selecao << entreAspas(c);
+        selecao << QStringLiteral("rowid");
+        for (const Lacuna &l : std::as_const(t.lacunas)) {
+            try {
+                Comando q(db, QStringLiteral("SELECT %1 FROM origem.%2 INDEXED BY %3 WHERE rowid >= ?1 AND rowid < ?2")
+                                  .arg(selecao.join(u','), entreAspas(t.nome), entreAspas(indice)));
+                q.com({l.de, l.ate});
+                while (q.passo() == SQLITE_ROW) {
+                    QVariantMap &linha = t.perdidas[sqlite3_column_int64(q.stmt(), int(colunas.size()))];
+                    for (int i = 0; i < colunas.size(); ++i) {
+                        sqlite3_stmt *st = q.stmt();
+                        switch (sqlite3_column_type(st, i)) {
+                        case SQLITE_INTEGER: linha.insert(colunas.at(i), sqlite3_column_int64(st, i)); break;
+                        case SQLITE_FLOAT: linha.insert(colunas.at(i), sqlite3_column_double(st, i)); break;
+                        case SQLITE_NULL: linha.insert(colunas.at(i), QVariant()); break;
+                        default:
+                            linha.insert(colunas.at(i),
+                                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))));
+                        }
+                    }
+                }
+            } catch (const DbError &) {
+                // A partial index or one that cannot be used alone: the others tell.
+            }
+        }
+    }
+}
+
+QString dataBr(const QVariant &v)
+{
+    const QString texto = v.toString();
+    const QDate d = QDate::fromString(texto.left(10), Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("data desconhecida");
+}
+
+QVariant umValor(sqlite3 *db, const QString &sql, qint64 chave)
+{
+    Comando q(db, sql);
+    q.com({chave});
+    if (q.passo() != SQLITE_ROW || sqlite3_column_type(q.stmt(), 0) == SQLITE_NULL)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt(), 0)));
+}
+
+// The movements lost, in the user's words: the notes (their number, kind and date) whose header or
+// items were lost, the losses and the inventory rows; the rest of the copy tells the note of an item.
+QStringList nomeiaMovimentos(sqlite3 *db, const QList<TabelaDanificada> &tabelas)
+{
+    QStringList linhas;
+    const auto tabela = [&](const QString &nome) -> const TabelaDanificada * {
+        for (const TabelaDanificada &t : tabelas)
+            if (t.nome.compare(nome, Qt::CaseInsensitive) == 0)
+                return &t;
+        return nullptr;
+    };
+    const auto nota = [&](qint64 seq) {
+        Comando q(db, QStringLiteral("SELECT NUM_NF, COD_TIPO_OPERACAO_NF, DAT_OPERACAO FROM main.NOTA_FISCAL "
+                                     "WHERE SEQ_NOTA_FISCAL = ?1"));
+        q.com({seq});
+        if (q.passo() != SQLITE_ROW)
+            return QStringLiteral("Nota fiscal de código interno %1 (também perdida)").arg(seq);
+        const auto texto = [&](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt(), i)));
+        };
+        return QStringLiteral("Nota fiscal nº %1 (%2) de %3").arg(texto(0), texto(1), dataBr(texto(2)));
+    };
+    if (const TabelaDanificada *t = tabela(QStringLiteral("NOTA_FISCAL"))) {
+        for (auto it = t->perdidas.cbegin(); it != t->perdidas.cend(); ++it) {
+            const QVariantMap &c = it.value();
+            const QString tipo = c.value(QStringLiteral("COD_TIPO_OPERACAO_NF")).toString();
+            linhas << QStringLiteral("Nota fiscal de código interno %1 (%2) de %3: cabeçalho perdido")
+                          .arg(it.key())
+                          .arg(tipo.isEmpty() ? QStringLiteral("operação desconhecida") : tipo,
+                               dataBr(c.value(QStringLiteral("DAT_OPERACAO"))));
+        }
+    }
+    if (const TabelaDanificada *t = tabela(QStringLiteral("NOTA_FISCAL_ITEM"))) {
+        QMap<qint64, int> porNota;
+        int semNota = 0;
+        for (const QVariantMap &c : t->perdidas) {
+            const QVariant seq = c.value(QStringLiteral("SEQ_NOTA_FISCAL"));
+            if (seq.isNull())
+                ++semNota;
+            else
+                ++porNota[seq.toLongLong()];
+        }
+        for (auto it = porNota.cbegin(); it != porNota.cend(); ++it)
+            linhas << nota(it.key()) + QStringLiteral(": %1 item(ns) perdido(s)").arg(it.value());
+        if (semNota > 0)
+            linhas << QStringLiteral("%1 item(ns) de nota fiscal perdido(s), de nota desconhecida").arg(semNota);
+    }
+    if (const TabelaDanificada *t = tabela(QStringLiteral("SAIDA_PRODUTO_PERDA"))) {
+        for (auto it = t->perdidas.cbegin(); it != t->perdidas.cend(); ++it)
+            linhas << QStringLiteral("Perda de código interno %1 de %2")
+                          .arg(it.key())
+                          .arg(dataBr(it.value().value(QStringLiteral("DAT_OPERACAO"))));
+    }
+    if (const TabelaDanificada *t = tabela(QStringLiteral("INVENTARIO"))) {
+        for (const QVariantMap &c : t->perdidas) {
+            const QVariant produto = c.value(QStringLiteral("SEQ_PRODUTO"));
+            const QVariant nomeProduto =
+                umValor(db, QStringLiteral("SELECT DES_PRODUTO FROM main.PRODUTO WHERE SEQ_PRODUTO = ?1"),
+                        produto.toLongLong());
+            linhas << QStringLiteral("Inventário: %1, lote %2")
+                          .arg(nomeProduto.isNull() ? QStringLiteral("medicamento de código %1").arg(produto.toString())
+                                                    : nomeProduto.toString(),
+                               c.value(QStringLiteral("NUM_LOTE")).toString());
+        }
+    }
+    return linhas;
+}
+
 // A fresh file at `destino` holding what `origem` holds, rebuilt table by table over a connection of
 // its own, whether the program's connection is open or not: each table is read by its own pages
 // alone (NOT INDEXED), so a damaged index costs nothing; every index is then built anew from the
 // rows, the views and triggers come last (the copy fires none), and each table's rows are counted
-// on both sides. Raises DbError when the file's list of tables cannot be read, Error naming every
-// table that could not be read whole.
-void reconstroi(const QString &origem, const QString &destino)
+// on both sides. A table that cannot be read whole raises Error naming every such table, unless
+// `perdas` is given: then every row that can be read is kept and `perdas` says what was lost.
+// Raises DbError when the file's list of tables cannot be read.
+void reconstroi(const QString &origem, const QString &destino, Perdas *perdas)
 {
     auto db = Database::open(destino, Database::OpenMode::CreateIfMissing);
     QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+    sqlite3 *h = handle(*db);
     db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     db->exec(QStringLiteral("ATTACH ? AS origem"), {origem});
     struct Objeto
@@ -104,44 +441,52 @@ void reconstroi(const QString &origem, const QString &destino)
         QString tipo, nome, sql;
     };
     QList<Objeto> objetos;
-    // One read transaction over both files: a snapshot of the books, whatever the program writes.
-    db->exec(QStringLiteral("BEGIN"));
-    QSqlQuery q = db->exec(QStringLiteral("SELECT type, name, sql FROM origem.sqlite_master WHERE sql IS NOT NULL "
-                                          "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
-    while (q.next())
-        objetos.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
-    q.finish();
+    {
+        QSqlQuery q = db->exec(QStringLiteral("SELECT type, name, sql FROM origem.sqlite_master WHERE sql IS NOT NULL "
+                                              "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
+        while (q.next())
+            objetos.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    }
     const auto deTipo = [&](const QString &tipo, const std::function<void(const Objeto &)> &faz) {
         for (const Objeto &o : std::as_const(objetos))
             if (o.tipo == tipo)
                 faz(o);
     };
     deTipo(QStringLiteral("table"), [&](const Objeto &o) { db->exec(o.sql); });
-    QStringList ilegiveis;
+    static const QRegularExpression semRowid(QStringLiteral("\\)\\s*WITHOUT\\s+ROWID\\s*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QList<TabelaDanificada> danificadas;
     deTipo(QStringLiteral("table"), [&](const Objeto &o) {
-        const QString tabela = entreAspas(o.nome);
-        const QString conta = QStringLiteral("SELECT count(*) FROM origem.%1 NOT INDEXED").arg(tabela);
-        try {
-            if (!ilegiveis.isEmpty()) {
-                // No copy will be made: the rest is only read, to name every table lost.
-                db->scalar(conta);
-                return;
-            }
-            db->exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM origem.%1 NOT INDEXED").arg(tabela));
-            const qint64 lidas = db->scalar(conta).toLongLong();
-            const qint64 copiadas = db->scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(tabela)).toLongLong();
-            if (lidas != copiadas)
-                ilegiveis << QStringLiteral("%1 (%2 de %3 linhas copiadas)").arg(o.nome).arg(copiadas).arg(lidas);
-        } catch (const DbError &) {
-            ilegiveis << o.nome;
-        }
-        // Damage met inside the transaction spoils every later read of it: the others are read
-        // each on its own.
-        if (!ilegiveis.isEmpty() && sqlite3_get_autocommit(handle(*db)) == 0)
-            db->exec(QStringLiteral("ROLLBACK"));
+        if (copiaInteira(h, entreAspas(o.nome)))
+            return;
+        TabelaDanificada t;
+        t.nome = o.nome;
+        danificadas.append(t);
+        if (perdas)
+            resgata(h, danificadas.last(), semRowid.match(o.sql).hasMatch());
     });
-    if (!ilegiveis.isEmpty())
-        throw Error(MsgBancoEmUsoDanificado.arg(MsgTabelasIlegiveis.arg(ilegiveis.join(QStringLiteral(", ")))));
+    if (!danificadas.isEmpty()) {
+        QStringList nomes;
+        for (const TabelaDanificada &t : std::as_const(danificadas))
+            nomes << t.nome;
+        if (!perdas)
+            throw Error(MsgBancoEmUsoDanificado.arg(MsgTabelasIlegiveis.arg(nomes.join(QStringLiteral(", ")))));
+        for (TabelaDanificada &t : danificadas) {
+            colheIndices(h, t);
+            // Rows the indexes did not name are counted only when no index tells anything.
+            perdas->tabelas << (t.perdidas.isEmpty()
+                                    ? QStringLiteral(
+                                          "%1: %2 linha(s) recuperada(s); não se sabe quantas foram perdidas")
+                                          .arg(t.nome)
+                                          .arg(t.mantidas)
+                                    : QStringLiteral("%1: %2 linha(s) recuperada(s), %3 perdida(s)")
+                                          .arg(t.nome)
+                                          .arg(t.mantidas)
+                                          .arg(t.perdidas.size()));
+        }
+        perdas->movimentos = nomeiaMovimentos(h, danificadas);
+    }
+    db->exec(QStringLiteral("BEGIN"));
     if (db->scalar(QStringLiteral("SELECT count(*) FROM origem.sqlite_master WHERE name = 'sqlite_sequence'")).toInt()
         > 0) {
         db->exec(QStringLiteral("DELETE FROM main.sqlite_sequence"));
@@ -476,13 +821,26 @@ bool desfazSubstituicao(const QString &caminhoBanco)
     return true;
 }
 
-QString copiaCompactada(const QString &caminhoBanco)
+QString textoPerdas(const Perdas &perdas)
+{
+    QString texto = QStringLiteral("Linhas perdidas na reparação do banco de dados:\n");
+    for (const QString &l : perdas.tabelas)
+        texto += QStringLiteral("  ") + l + u'\n';
+    if (!perdas.movimentos.isEmpty()) {
+        texto += QStringLiteral("\nMovimentações perdidas:\n");
+        for (const QString &l : perdas.movimentos)
+            texto += QStringLiteral("  ") + l + u'\n';
+    }
+    return texto;
+}
+
+QString copiaCompactada(const QString &caminhoBanco, Perdas *perdas)
 {
     const QFileInfo info(caminhoBanco);
     ArquivoProvisorio trabalho(info.absoluteDir().filePath(u'_' + info.fileName()));
     removeBanco(trabalho.caminho());
     try {
-        reconstroi(caminhoBanco, trabalho.caminho());
+        reconstroi(caminhoBanco, trabalho.caminho(), perdas);
     } catch (const DbError &e) {
         throw Error(MsgBancoEmUsoDanificado.arg(e.message()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Backups of the books, without windows: the archive of one file (a consistent snapshot when the
 // file is the database), the checked extraction of a backup's database, the swap of a checked file
@@ -100,12 +101,26 @@ bool desfazSubstituicao(const QString &caminhoBanco);
 // partial archives in `pastaBkp` (may be empty).
 void removeSobras(const QString &pastaSistema, const QString &pastaBkp);
 
+// What a repair could not read: one line per table with rows lost (rows kept, rows lost), and the
+// movements lost, named as the user knows them (a note's number, kind and date; a loss; an
+// inventory row), from what the copy kept and what the intact indexes still tell.
+struct Perdas
+{
+    QStringList tabelas;
+    QStringList movimentos;
+    bool vazias() const { return tabelas.isEmpty(); }
+};
+// The same as plain text, a line each (the list the repair writes beside the database).
+QString textoPerdas(const Perdas &perdas);
+
 // The repair's copy: the work file "_" + name beside the database (an old one is deleted first),
 // rebuilt table by table from the database's tables read without their indexes, the indexes then
 // built anew from the rows, and checked as a restore checks. So damage confined to indexes is
-// mended and no row is lost. Returns the work file's path; raises Error when a table cannot be read
-// whole (naming every such table) or the copy fails its checks (the work file is then removed); the
-// message speaks of the database in use, never of a backup's.
-QString copiaCompactada(const QString &caminhoBanco);
+// mended and no row is lost. Without `perdas`, a table that cannot be read whole raises Error
+// (naming every such table); with it, every row that can be read is kept, a page at a time, and
+// `perdas` says what was lost (the ledger is then to be rebuilt from the movements kept). Returns
+// the work file's path; raises Error when the copy fails its checks (the work file is then removed);
+// the message speaks of the database in use, never of a backup's.
+QString copiaCompactada(const QString &caminhoBanco, Perdas *perdas = nullptr);
 
 } // namespace CopiaSeguranca

@@ -85,7 +85,7 @@ void VerificacaoFundo::inicia(const QString &caminhoBanco)
                 m_handle = *static_cast<sqlite3 *const *>(db->qt().driver()->handle().data());
             }
             if (!m_parado)
-                problema = db->quickCheck();
+                problema = db->integrityCheck();
             const std::lock_guard<std::mutex> trava(m_mutex);
             m_handle = nullptr;
         } catch (const DbError &e) {

@@ -8,12 +8,13 @@
 
 // Whether the database must be checked whole before the login. Reading the whole file (SQLite's
 // quick check) grows with the books, so a start makes it before the login only when the previous
-// run did not end cleanly or the file changed outside the program; otherwise the check runs after
-// the login in the background.
+// run did not end cleanly or the file changed outside the program; the full check runs after the
+// login in the background.
 //
 // A clean end is recorded beside the database ("quivarel.dat.fim": the file's and its journal's
-// identity, size and modification time) once the connection is closed; a start takes the record
-// away, so a run that is killed leaves none.
+// identity, size and modification time) once the connection is closed, and only for a file that
+// passed a full check during the run; a start takes the record away, so a run that is killed leaves
+// none.
 namespace EstadoBanco {
 
 // The record's path for the database at `caminhoBanco`.
@@ -26,7 +27,8 @@ qint64 tamanhoRegistrado(const QString &caminhoBanco);
 // Takes the record away and tells whether it was there and the files are still as it says.
 bool consomeFimLimpo(const QString &caminhoBanco);
 
-// The quick check of a database on a connection of its own, in a thread of its own. The result
+// The full check of a database (its indexes compared with their tables too) on a connection of its
+// own, in a thread of its own. The result
 // comes back in the owner's thread through `concluida` (empty: sound); a check that was stopped
 // reports nothing.
 class VerificacaoFundo : public QObject

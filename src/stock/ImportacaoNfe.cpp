@@ -516,7 +516,9 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
         return importgate::ImportacaoRecusada(importgate::recusa({nomeArquivo, onde}, regra));
     };
 
-    // The gate, before anything is written.
+    // The gate, before anything is written, inside the write's transaction: no other import of the
+    // key can come between the look-up and the note.
+    StockUnitOfWork unit(db);
     const NotaExistente anterior = notaExistente(db, imp.nota.chave);
     const QString operacao = recusaOperacao(imp, anterior);
     if (!operacao.isEmpty())
@@ -563,7 +565,6 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
     const QDateTime agora = Clock::now();
     ResultadoImportacao r;
 
-    StockUnitOfWork unit(db);
     int pessoa = pessoaExistente(db, imp.classificacao.categoria, parte.documento);
     if (pessoa <= 0) {
         bool ok = false;

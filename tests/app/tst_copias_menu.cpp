@@ -13,6 +13,7 @@
 #include "platform/db/Database.h"
 #include "platform/net/Transfer.h"
 #include "platform/settings/IniFile.h"
+#include "stock/Estoque.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
 #include "testsupport/LoopbackServers.h"
@@ -28,6 +29,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -75,6 +81,51 @@ QByteArray bancoAlterado(FixtureDb &fx, const QString &sql)
     return bytes;
 }
 
+// Books that span many pages of every table the repair is tried on: 600 clients, 600 medicines, 500
+// purchase notes (numbers 1000 on, received 03/03/2026) of three units each of batch "L1", 400
+// losses of one unit of it (20/03/2026), an inventory row of each other medicine, and the ledger
+// computed from them.
+int livros(FixtureDb &fx)
+{
+    DadosEstabelecimento dados;
+    dados.datInventario = QDate(2026, 1, 31);
+    {
+        Transaction tx(fx.db());
+        fx.estabelecimento(dados);
+        const int fornecedor = fx.pessoa("FOR", "Fornecedor", "11444777000161");
+        for (int i = 0; i < 600; ++i)
+            fx.pessoa("CLI", QStringLiteral("Cliente %1 ").arg(i) + QString(60, u'x'));
+        for (int i = 0; i < 600; ++i)
+            fx.inventario(fx.produto(QStringLiteral("Medicamento %1").arg(i)), "I" + QString::number(i), 5);
+        const int produto = fx.produto("Clonazepam 2mg");
+        for (int n = 0; n < 500; ++n) {
+            const int nota = fx.nota("EPC", fornecedor, QDate(2026, 3, 2), QDate(2026, 3, 3),
+                                     {{"NUM_NF", QString::number(1000 + n)}});
+            for (int i = 0; i < 3; ++i)
+                fx.item(nota, produto, "L1", 1);
+        }
+        for (int i = 0; i < 400; ++i)
+            fx.perda(produto, "L1", 1, QDate(2026, 3, 20));
+        tx.commit();
+    }
+    RecalculaEstoque(0);
+    return fx.db().scalar("SELECT SEQ_PRODUTO FROM PRODUTO WHERE DES_PRODUTO = 'Clonazepam 2mg'").toInt();
+}
+
+// Every row of a table, as text, in key order.
+QStringList linhasDe(Database &db, const QString &tabela)
+{
+    QStringList linhas;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 NOT INDEXED").arg(tabela));
+    while (q.next()) {
+        QStringList campos;
+        for (int i = 0; i < q.record().count(); ++i)
+            campos << q.value(i).toString();
+        linhas << campos.join(u'|');
+    }
+    return linhas;
+}
+
 QStringList sobras(const QString &pasta)
 {
     return QDir(pasta).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.ant"), QStringLiteral("_*")},
@@ -105,6 +156,12 @@ private slots:
     void copiaDeBancoDanificado();
     void reparoCompactaBancoSaudavel();
     void reparoFalhaMantemArquivo();
+    void reparoRefazIndicesAutomaticos_data();
+    void reparoRefazIndicesAutomaticos();
+    void reparoResgataLinhasLegiveis_data();
+    void reparoResgataLinhasLegiveis();
+    void reparoSemConsertoNaoSegueNoArquivo_data();
+    void reparoSemConsertoNaoSegueNoArquivo();
 };
 
 void TstCopiasMenu::restauracaoRecusadaMantemBanco_data()
@@ -401,6 +458,206 @@ void TstCopiasMenu::reparoFalhaMantemArquivo()
     QVERIFY2(!dialogs.lastText().contains("cópia de segurança"), qPrintable(dialogs.lastText()));
     QCOMPARE(conteudo(pasta.file("quivarel.dat")), lixo);
     QCOMPARE(sobras(pasta.path()), QStringList());
+}
+
+// Damage in the index SQLite keeps for a PRIMARY KEY or UNIQUE column, at its root or a leaf: every
+// row is still readable, and the repair mends the file from its rows, asking nothing.
+void TstCopiasMenu::reparoRefazIndicesAutomaticos_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<bool>("raiz");
+    QTest::newRow("CID10, raiz") << "CID10" << true;
+    QTest::newRow("CID10, folha") << "CID10" << false;
+    QTest::newRow("CATEGORIA_PESSOA") << "CATEGORIA_PESSOA" << true;
+    QTest::newRow("LISTA_SUBSTANCIA") << "LISTA_SUBSTANCIA" << true;
+    QTest::newRow("DCB, raiz") << "DCB" << true;
+    QTest::newRow("DCB, folha") << "DCB" << false;
+    QTest::newRow("TIPO_OPERACAO_NF") << "TIPO_OPERACAO_NF" << true;
+}
+
+void TstCopiasMenu::reparoRefazIndicesAutomaticos()
+{
+    QFETCH(QString, tabela);
+    QFETCH(bool, raiz);
+    FixtureDb fx;
+    const QStringList antes = linhasDe(fx.db(), tabela);
+    QVERIFY(!antes.isEmpty());
+    const qint64 pagina =
+        fx.db()
+            .scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {"sqlite_autoindex_" + tabela + "_1"})
+            .toLongLong();
+    const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
+    Database::setCurrent(nullptr);
+    fx.db().close();
+    const QList<qint64> folhas = leafPages(fx.arquivoBanco(), pagina, tamanhoPagina);
+    QVERIFY(raiz || folhas.size() > 1);
+    zeroPages(fx.arquivoBanco(), {raiz ? pagina : folhas.last()}, tamanhoPagina);
+
+    ScriptedDialogs dialogs;
+    TfMenu menu;
+    menu.ComandoRepararBancoDados();
+    QCOMPARE(dialogs.texts(), QStringList{"Fim do procedimento de reparo"});
+    QVERIFY(Database::current());
+    QCOMPARE(Database::current()->scalar("PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(linhasDe(*Database::current(), tabela), antes);
+}
+
+// One zeroed leaf page in the middle of a table: the repair keeps every other row, says how many
+// rows each table lost and which movements (note, number, date; loss; in a list beside the
+// database too), and on "Usar o arquivo recuperado" puts the rescued file in place with the ledger
+// rebuilt from the movements kept.
+void TstCopiasMenu::reparoResgataLinhasLegiveis_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::newRow("NOTA_FISCAL_ITEM") << "NOTA_FISCAL_ITEM";
+    QTest::newRow("NOTA_FISCAL") << "NOTA_FISCAL";
+    QTest::newRow("SAIDA_PRODUTO_PERDA") << "SAIDA_PRODUTO_PERDA";
+    QTest::newRow("PESSOA") << "PESSOA";
+    QTest::newRow("PRODUTO") << "PRODUTO";
+    QTest::newRow("ESTOQUE") << "ESTOQUE";
+}
+
+void TstCopiasMenu::reparoResgataLinhasLegiveis()
+{
+    QFETCH(QString, tabela);
+    FixtureDb fx;
+    const int produto = livros(fx);
+    const QStringList antes = linhasDe(fx.db(), tabela);
+    const QStringList estoqueAntes = linhasDe(fx.db(), "ESTOQUE");
+    // What each row of the table would be named as, were it lost.
+    QHash<QString, QString> movimento;
+    if (tabela == "NOTA_FISCAL_ITEM") {
+        QSqlQuery q = fx.db().exec("SELECT i.SEQ_NOTA_FISCAL_ITEM, n.NUM_NF FROM NOTA_FISCAL_ITEM i "
+                                   "JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL");
+        while (q.next())
+            movimento.insert(q.value(0).toString(), "Nota fiscal nº " + q.value(1).toString() + " (EPC) de 03/03/2026");
+    } else if (tabela == "NOTA_FISCAL") {
+        QSqlQuery q = fx.db().exec("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL");
+        while (q.next())
+            movimento.insert(q.value(0).toString(), "Nota fiscal de código interno " + q.value(0).toString()
+                                                        + " (EPC) de 03/03/2026: cabeçalho perdido");
+    } else if (tabela == "SAIDA_PRODUTO_PERDA") {
+        QSqlQuery q = fx.db().exec("SELECT SEQ_SAIDA_PRODUTO_PERDA FROM SAIDA_PRODUTO_PERDA");
+        while (q.next())
+            movimento.insert(q.value(0).toString(),
+                             "Perda de código interno " + q.value(0).toString() + " de 20/03/2026");
+    }
+    const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
+    const qint64 raiz = fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {tabela}).toLongLong();
+    Database::setCurrent(nullptr);
+    fx.db().close();
+    const QList<qint64> folhas = leafPages(fx.arquivoBanco(), raiz, tamanhoPagina);
+    QVERIFY(folhas.size() >= 3);
+    const qint64 pagina = folhas.at(folhas.size() / 2);
+    const int perdidas = cellCount(fx.arquivoBanco(), pagina, tamanhoPagina);
+    QVERIFY(perdidas > 0);
+    zeroPages(fx.arquivoBanco(), {pagina}, tamanhoPagina);
+
+    ScriptedDialogs dialogs;
+    dialogs.answerChoose(1); // "Usar o arquivo recuperado"
+    TfMenu menu;
+    menu.ComandoRepararBancoDados();
+    const QStringList textos = dialogs.texts();
+    QVERIFY2(textos.contains("Fim do procedimento de reparo"), qPrintable(textos.join("\n---\n")));
+    const QString escolha = textos.value(0);
+    QVERIFY(Database::current());
+    Database &db = *Database::current();
+    QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+    const QStringList depois = linhasDe(db, tabela);
+    if (tabela == "ESTOQUE") {
+        // The ledger (keyed by batch and month, no row number to step over a page by) keeps what
+        // is read before the damage; the rest is computed again from the movements.
+        QVERIFY2(escolha.contains(QRegularExpression("ESTOQUE: \\d+ linha\\(s\\) recuperada\\(s\\); não se sabe "
+                                                     "quantas foram perdidas")),
+                 qPrintable(escolha));
+        QCOMPARE(depois, estoqueAntes);
+        return;
+    }
+    QVERIFY2(escolha.contains(tabela + ": " + QString::number(antes.size() - perdidas) + " linha(s) recuperada(s), "
+                              + QString::number(perdidas) + " perdida(s)"),
+             qPrintable(escolha));
+    QCOMPARE(depois.size(), antes.size() - perdidas);
+    QStringList perdidos = antes;
+    for (const QString &linha : depois)
+        QVERIFY(perdidos.removeOne(linha));
+
+    // The movements lost, each named in the list the repair wrote beside the database.
+    const QStringList listas = QDir(fx.pasta().path()).entryList({"reparo *.txt"}, QDir::Files);
+    QCOMPARE(listas.size(), 1);
+    const QString lista = QString::fromUtf8(readFile(fx.pasta().file(listas.at(0))));
+    QHash<QString, int> porMovimento;
+    for (const QString &linha : std::as_const(perdidos))
+        if (const QString m = movimento.value(linha.section(u'|', 0, 0)); !m.isEmpty())
+            ++porMovimento[m];
+    QCOMPARE(porMovimento.isEmpty(), movimento.isEmpty());
+    for (auto it = porMovimento.cbegin(); it != porMovimento.cend(); ++it) {
+        const QString esperado = tabela == "NOTA_FISCAL_ITEM"
+                                     ? it.key() + ": " + QString::number(it.value()) + " item(ns) perdido(s)"
+                                     : it.key();
+        QVERIFY2(lista.contains("  " + esperado + "\n"), qPrintable(esperado + "\n" + lista));
+    }
+
+    // The ledger of the batch: the purchases kept less the losses kept.
+    const int compras = db.scalar("SELECT count(*) FROM NOTA_FISCAL_ITEM i JOIN NOTA_FISCAL n "
+                                  "ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL WHERE i.SEQ_PRODUTO = ?",
+                                  {produto})
+                            .toInt();
+    const int perdas = db.scalar("SELECT count(*) FROM SAIDA_PRODUTO_PERDA WHERE SEQ_PRODUTO = ?", {produto}).toInt();
+    QCOMPARE(db.scalar("SELECT QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = 'L1' "
+                       "ORDER BY NUM_ANO DESC, NUM_MES DESC LIMIT 1",
+                       {produto})
+                 .toInt(),
+             compras - perdas);
+}
+
+// A repair that cannot mend the file never goes on over it nor says it ended: the restore is
+// offered; a backup restored carries on, otherwise the program ends with the file as it was.
+void TstCopiasMenu::reparoSemConsertoNaoSegueNoArquivo_data()
+{
+    QTest::addColumn<bool>("restaura");
+    QTest::newRow("cópia restaurada") << true;
+    QTest::newRow("nenhuma cópia") << false;
+}
+
+void TstCopiasMenu::reparoSemConsertoNaoSegueNoArquivo()
+{
+    QFETCH(bool, restaura);
+    QTemporaryDir outraPasta;
+    const QString copia = outraPasta.filePath("copia.bkp");
+    {
+        FixtureDb fx;
+        fx.pessoa("CLI", "Cliente da Cópia");
+        QVERIFY(CopiaSeguranca::CompactarArquivo(fx.arquivoBanco(), copia));
+    }
+    TempPastaSistema pasta;
+    const QByteArray lixo(8192, 'x');
+    grava(pasta.file("quivarel.dat"), lixo);
+    ScriptedDialogs dialogs;
+    dialogs.answerConfirm(restaura); // "Deseja restaurar alguma cópia de segurança ?"
+    if (restaura)
+        dialogs.answerFile(copia);
+    TfMenu menu;
+    menu.ComandoRepararBancoDados();
+    const QString textos = dialogs.texts().join("\n---\n");
+    QVERIFY2(!textos.contains("Fim do procedimento de reparo"), qPrintable(textos));
+    QVERIFY2(dialogs.texts().value(0).startsWith("Não foi possivel fazer a manutenção da base de dados."),
+             qPrintable(textos));
+    QVERIFY(dialogs.texts().contains(Inicializacao::msgBancoDanificadoPergunta(pasta.file("quivarel.dat"))));
+    if (restaura) {
+        QCOMPARE(dialogs.lastText(), QString("Cópia restaurada com sucesso!"));
+        QVERIFY(Database::current());
+        QCOMPARE(
+            Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA = 'Cliente da Cópia'").toInt(),
+            1);
+        return;
+    }
+    QVERIFY2(dialogs.lastText().contains("será encerrado"), qPrintable(textos));
+    QCOMPARE(menu.desfecho(), Inicializacao::Desfecho::BancoNaoReconhecido);
+    QVERIFY(!Database::current());
+    QCOMPARE(conteudo(pasta.file("quivarel.dat")), lixo);
+    // The program's end asked the application to quit: the loop is let run again.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 QTEST_MAIN(TstCopiasMenu)

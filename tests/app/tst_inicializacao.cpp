@@ -90,11 +90,11 @@ public:
         QFile::remove(destino);
         return QFile::copy(copiaRestaurada, destino);
     }
-    bool reparaBancoDados(const QString &, const QString &motivo) override
+    Reparo reparaBancoDados(const QString &, const QString &motivo) override
     {
         chamadas << "repara";
         motivoReparo = motivo;
-        return true;
+        return Reparo::Reparado;
     }
     QString verificaBancoDados(Database &db) override
     {
@@ -468,14 +468,17 @@ private slots:
         }
         QCOMPARE(seq.timerLogin(), Desfecho::Pronto);
         QCOMPARE(portas.verificacoes, antes ? 1 : 0);
-        QCOMPARE(portas.segundoPlano, antes ? QStringList() : QStringList{banco});
+        // The full check, which a clean end needs, always follows the login.
+        QCOMPARE(portas.segundoPlano, QStringList{banco});
         QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(banco)));
         QCOMPARE(portas.chamadas.contains("restaura:ultimo.bkp"), fim == "restaurado");
         // The clean-ups read the whole books unless the file is as the program left it.
         QCOMPARE(portas.alcance, fim == "limpo" ? AtualizacaoBanco::Alcance::SoEscritoPeloPrograma
                                                 : AtualizacaoBanco::Alcance::Completo);
 
-        // An orderly end records the file as the run left it; the next start finds it unchanged.
+        // An orderly end records the file as the run left it, once the full check passed; the next
+        // start finds it unchanged.
+        seq.marcaBancoVerificado();
         seq.registraFimLimpo();
         QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(banco))); // the connection is still open
         seq.fechaBanco();

@@ -20,11 +20,17 @@
 #include "testsupport/Waits.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
+
+#include <cstdio>
 
 // The program started as its entry point starts it, on data folders in trouble: a database damaged
 // in place after a clean end, and folders that do or do not hold an installation.
@@ -32,27 +38,24 @@ namespace {
 
 const QString CpfResponsavel = QStringLiteral("52998224725");
 
-// The page `pagina` (counted from 1) of the file at `caminho`.
-QByteArray lePagina(const QString &caminho, qint64 pagina, qint64 tamanho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek((pagina - 1) * tamanho))
-        return {};
-    return f.read(tamanho);
-}
+// Starts the program on the data folder of the environment, logs in as the technical responsible,
+// prints the start's outcome and runs until it is killed: the other program of a test.
+const char *const ArgProgramaNaPasta = "--programa-na-pasta";
 
-// The right-most leaf under the b-tree page `raiz`: the rows or keys written last.
-qint64 ultimaFolha(const QString &caminho, qint64 raiz, qint64 tamanho)
+// Every file under `pasta` with its bytes' digest (the journal's index, which readers write, left
+// out).
+QStringList conteudoDaPasta(const QString &pasta)
 {
-    for (qint64 pagina = raiz;;) {
-        const QByteArray p = lePagina(caminho, pagina, tamanho);
-        const int cabecalho = pagina == 1 ? 100 : 0;
-        const auto tipo = quint8(p.at(cabecalho));
-        if (tipo != 0x02 && tipo != 0x05) // not an interior page
-            return pagina;
-        const auto *direita = reinterpret_cast<const uchar *>(p.constData() + cabecalho + 8);
-        pagina = qFromBigEndian<quint32>(direita);
+    QStringList linhas;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString arquivo = it.next();
+        if (!arquivo.endsWith("-shm"))
+            linhas << QDir(pasta).relativeFilePath(arquivo) + ' '
+                          + QCryptographicHash::hash(readFile(arquivo), QCryptographicHash::Sha256).toHex();
     }
+    linhas.sort();
+    return linhas;
 }
 
 // The login window, filled in as the technical responsible does.
@@ -132,7 +135,7 @@ class TestInicioComProblemas : public QObject
             return {QFileInfo(m_banco).size() / m_tamanhoPagina};
         const QStringList partes = dano.split(u' ');
         const qint64 pagina = raiz(partes.at(1));
-        return {partes.at(0) == "raiz" ? pagina : ultimaFolha(m_banco, pagina, m_tamanhoPagina)};
+        return {partes.at(0) == "raiz" ? pagina : leafPages(m_banco, pagina, m_tamanhoPagina).last()};
     }
 
     // The program started as its entry point starts it, once its start-up has ended.
@@ -168,8 +171,9 @@ private slots:
     // After a clean end, pages of a table met during the start (by the upgrade, by the ledger's
     // rebuild, by the reads before the login) were zeroed in place. Every such start reads the file
     // whole and goes to the repair, before the login; the repair cannot read the table whole and
-    // names it; none says a failed step will be tried again, none records a clean end, and the next
-    // start does the same.
+    // says what it lost of it, offering the rescued file or a backup (the box closed: neither);
+    // none says a failed step will be tried again, none records a clean end, and the next start does
+    // the same.
     void danoNoInicioLevaAoReparo_data()
     {
         QTest::addColumn<QString>("dano");
@@ -208,9 +212,7 @@ private slots:
             // The repair read the file, said which table it could not read whole; the file stays
             // under its name. A backup is offered and refused.
             QCOMPARE(dialogs.texts().size(), 2);
-            QVERIFY2(dialogs.texts().at(0).contains(CopiaSeguranca::MsgBancoEmUsoDanificado.left(40)),
-                     qPrintable(textos));
-            QVERIFY2(dialogs.texts().at(0).contains(CopiaSeguranca::MsgTabelasIlegiveis.arg(tabela)),
+            QVERIFY2(dialogs.texts().at(0).contains("<li>" + tabela + ": 0 linha(s) recuperada(s)"),
                      qPrintable(textos));
             QCOMPARE(dialogs.lastText(), Inicializacao::msgBancoDanificadoPergunta(m_banco));
             QVERIFY(!QFile::exists(EstadoBanco::caminhoRegistro(m_banco)));
@@ -327,10 +329,8 @@ private slots:
         else if (sim)
             esperados << Inicializacao::MsgNenhumaCopiaRestaurada;
         QStringList textos = dialogs.texts();
-        // The repair said why it could not copy the file.
-        QVERIFY2(textos.value(0).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
-                                            + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(QString())),
-                 qPrintable(textos.join("\n---\n")));
+        // The repair said what it could not read, and its rescued file was not taken.
+        QVERIFY2(textos.value(0).contains("<li>PESSOA: 0 linha(s) recuperada(s)"), qPrintable(textos.join("\n---\n")));
         textos.removeFirst();
         // What the check of the damaged backup found varies with the pages: only its first line is
         // compared.
@@ -362,7 +362,8 @@ private slots:
 
     // Damage only the whole-file check finds (the start itself never reads those pages) lets the
     // user log in; the check after the login then says what it found and, on "Sim", runs the
-    // repair: an index is rebuilt, a table that cannot be read whole is named; the program goes on.
+    // repair: an index is rebuilt; of a table that cannot be read whole every readable row is kept
+    // and the user takes the rescued file; the program goes on.
     void danoAchadoDepoisDoLogin_data()
     {
         QTest::addColumn<QString>("dano");
@@ -384,6 +385,7 @@ private slots:
 
         ScriptedDialogs dialogs;
         dialogs.answerConfirm(true); // "Deseja fazer a reparação do banco de dados agora?"
+        dialogs.answerChoose(1);     // "Usar o arquivo recuperado"
         ModalDriver janelas;
         entraComoResponsavel(janelas);
         Programa programa = IniciaPrograma();
@@ -405,48 +407,60 @@ private slots:
                  qPrintable(textos.value(0)));
         if (tabelaIlegivel.isEmpty()) {
             QCOMPARE(textos.mid(1), QStringList{"Fim do procedimento de reparo"});
-            QCOMPARE(Database::current()->scalar("PRAGMA integrity_check").toString(), QString("ok"));
         } else {
-            QCOMPARE(textos.size(), 3);
-            QVERIFY2(textos.at(1).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
-                                             + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(
-                                                 CopiaSeguranca::MsgTabelasIlegiveis.arg(tabelaIlegivel))),
-                     qPrintable(textos.at(1)));
-            QCOMPARE(textos.at(2), QString("Fim do procedimento de reparo"));
+            QVERIFY2(textos.value(1).contains("<li>" + tabelaIlegivel + ": "), qPrintable(textos.value(1)));
+            QCOMPARE(textos.value(2), QString("Fim do procedimento de reparo"));
         }
-        // The file stays under its name, open again for the user (a backup can be restored now).
+        // The mended file under its name, open again for the user.
         QVERIFY(Database::current());
         QCOMPARE(Database::current()->path(), m_banco);
+        QCOMPARE(Database::current()->scalar("PRAGMA integrity_check").toString(), QString("ok"));
+        const int clientes =
+            Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt();
         if (tabelaIlegivel.isEmpty())
-            QCOMPARE(Database::current()
-                         ->scalar("select count(*) from PESSOA NOT INDEXED where COD_CATEGORIA_PESSOA = 'CLI'")
-                         .toInt(),
-                     300);
+            QCOMPARE(clientes, 300);
+        else
+            QVERIFY2(clientes > 0 && clientes < 300, qPrintable(QString::number(clientes)));
     }
 
-    // After a clean end, the database was emptied or cut short outside the program. It is not taken
-    // for a new database: it is set aside, byte for byte, and the restore is offered. "Sim" restores
-    // the last backup and goes to the login; "Não" ends the program, and the next start, finding no
-    // database, asks again.
+    // The database emptied or cut short outside the program. Emptied, after whatever end, it is not
+    // taken for a new database: it is set aside, byte for byte, and the restore is offered; "Sim"
+    // restores the last backup and goes to the login; "Não" ends the program, and the next start,
+    // finding no database, asks again. Cut short after a clean end, it is a suspect file: read whole
+    // before the login and repaired when damaged; one still sound goes on to the login.
     void bancoEncolhido_data()
     {
-        QTest::addColumn<bool>("esvaziado");
+        QTest::addColumn<QString>("corte");
+        QTest::addColumn<bool>("fimLimpo");
         QTest::addColumn<bool>("sim");
-        QTest::newRow("esvaziado, Sim") << true << true;
-        QTest::newRow("esvaziado, Não") << true << false;
-        QTest::newRow("cortado ao meio, Sim") << false << true;
+        QTest::newRow("esvaziado após fim limpo, Sim") << "esvaziado" << true << true;
+        QTest::newRow("esvaziado após fim limpo, Não") << "esvaziado" << true << false;
+        QTest::newRow("esvaziado sem fim limpo, Sim") << "esvaziado" << false << true;
+        QTest::newRow("cortado ao meio, Sim") << "meio" << true << true;
+        QTest::newRow("cortado 1000 bytes dentro da última página, livre") << "pagina livre" << true << true;
     }
 
     void bancoEncolhido()
     {
-        QFETCH(bool, esvaziado);
+        QFETCH(QString, corte);
+        QFETCH(bool, fimLimpo);
         QFETCH(bool, sim);
         instalacaoEmUso();
         QVERIFY(QDir().mkpath(m_fx->pasta().file("bkp")));
+        if (corte == "pagina livre") {
+            // Free pages at the end of the file: a table written and dropped.
+            auto db = Database::open(m_banco);
+            db->exec("CREATE TABLE RASCUNHO (X BLOB)");
+            db->exec("INSERT INTO RASCUNHO VALUES (zeroblob(200000))");
+            db->exec("DROP TABLE RASCUNHO");
+        }
         atualizadaComCopia(m_fx->pasta().file("bkp/BD12345678000190 2026-12-01 101530.bkp"), true);
-        EstadoBanco::registraFimLimpo(m_banco);
+        if (fimLimpo)
+            EstadoBanco::registraFimLimpo(m_banco);
+        else
+            QFile::remove(EstadoBanco::caminhoRegistro(m_banco));
         const qint64 antes = QFileInfo(m_banco).size();
-        const qint64 agora = esvaziado ? 0 : antes / 2;
+        const qint64 agora = corte == "esvaziado" ? 0 : corte == "meio" ? antes / 2 : antes - 1000;
         QVERIFY(QFile::resize(m_banco, agora));
         const QByteArray encolhido = readFile(m_banco);
 
@@ -459,18 +473,41 @@ private slots:
 
         const QDir pasta(m_fx->pasta().path());
         const QStringList afastados = pasta.entryList({"quivarel *.err"}, QDir::Files);
-        QCOMPARE(afastados.size(), 1);
-        const QString afastado = pasta.filePath(afastados.at(0));
-        QVERIFY(readFile(afastado) == encolhido);
-        QStringList esperados{Inicializacao::msgBancoEncolhidoPergunta(m_banco, antes, agora, afastado)};
-        if (sim) {
-            esperados << "Fim atualização do estoque." << Inicializacao::MsgCopiaRecuperada;
-            QCOMPARE(dialogs.texts(), esperados);
+        const auto naLogin = [&] {
             QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
             QCOMPARE(janelas.seen(), QStringList{"fLogin"});
             QCOMPARE(
                 Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
                 300);
+        };
+        if (corte == "pagina livre") {
+            // Sound: nothing set aside, nothing asked.
+            QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join("\n---\n")));
+            QVERIFY(afastados.isEmpty());
+            naLogin();
+            return;
+        }
+        QCOMPARE(afastados.size(), 1);
+        const QString afastado = pasta.filePath(afastados.at(0));
+        QVERIFY(readFile(afastado) == encolhido);
+        QStringList esperados;
+        if (corte == "meio") {
+            // Read whole before the login: the repair cannot even list its tables, and says so.
+            QVERIFY2(dialogs.texts().value(0).startsWith("Não foi possivel fazer a manutenção da base de dados."),
+                     qPrintable(dialogs.texts().value(0)));
+            esperados << dialogs.texts().value(0) << Inicializacao::msgBancoDanificadoPergunta(m_banco)
+                      << "Fim atualização do estoque."
+                      << Inicializacao::msgBancoAfastado(afastado) + "\n\r\n\r" + Inicializacao::MsgCopiaRecuperada;
+            QCOMPARE(dialogs.texts(), esperados);
+            naLogin();
+            return;
+        }
+        esperados << (fimLimpo ? Inicializacao::msgBancoEncolhidoPergunta(m_banco, antes, agora, afastado)
+                               : Inicializacao::msgBancoEsvaziadoPergunta(m_banco, afastado));
+        if (sim) {
+            esperados << "Fim atualização do estoque." << Inicializacao::MsgCopiaRecuperada;
+            QCOMPARE(dialogs.texts(), esperados);
+            naLogin();
             return;
         }
         QCOMPARE(dialogs.texts(), esperados);
@@ -484,6 +521,137 @@ private slots:
         QCOMPARE(outraVez.texts(), QStringList{Inicializacao::msgBancoNaoEncontradoPergunta(m_banco)});
         QCOMPARE(seguinte.menu->desfecho(), Inicializacao::Desfecho::BancoAusenteRestauracaoRecusada);
         QVERIFY(!QFile::exists(m_banco));
+    }
+
+    // A clean end is recorded only for a file that passed the full check during the run. Closing
+    // the login window (before the check that follows the login) records none, whatever the file
+    // holds, so that the next start reads it whole before the login; a run whose check after the
+    // login passed records it when the user ends it.
+    void fimLimpoSoDepoisDaVerificacaoCompleta_data()
+    {
+        QTest::addColumn<QString>("dano");
+        QTest::addColumn<bool>("entra");
+        QTest::newRow("sem dano, login fechado") << "" << false;
+        QTest::newRow("folha de PESSOA, login fechado") << "folha PESSOA" << false;
+        QTest::newRow("folha do índice por nome, login fechado") << "folha IX_PESSOA_NOM_PESSOA" << false;
+        QTest::newRow("sem dano, verificado depois do login") << "" << true;
+    }
+
+    void fimLimpoSoDepoisDaVerificacaoCompleta()
+    {
+        QFETCH(QString, dano);
+        QFETCH(bool, entra);
+        instalacaoEmUso();
+        if (!dano.isEmpty())
+            zeroPages(m_banco, paginasDanificadas(dano), m_tamanhoPagina);
+
+        ScriptedDialogs dialogs;
+        ModalDriver janelas;
+        if (entra)
+            entraComoResponsavel(janelas);
+        else
+            janelas.on("fLogin", ModalDriver::reject());
+        Programa programa = IniciaPrograma();
+        TfMenu *menu = programa.menu.get();
+        SignalWaiter fim(menu, &TfMenu::inicializacaoConcluida);
+        SignalWaiter verificada(menu->findChild<EstadoBanco::VerificacaoFundo *>(),
+                                &EstadoBanco::VerificacaoFundo::concluida);
+        fim.waitUntil(1, QStringLiteral("the end of the start-up"));
+        janelas.stop();
+        if (entra) {
+            QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::Pronto);
+            verificada.waitUntil(1, QStringLiteral("the whole-file check after the login"));
+            dialogs.answerChoose(1); // "Deseja Encerrar o QUIVAREL ?": Sim
+            QVERIFY(menu->close());
+        } else {
+            QCOMPARE(menu->desfecho(), Inicializacao::Desfecho::LoginFechado);
+        }
+        QCOMPARE(QFile::exists(EstadoBanco::caminhoRegistro(m_banco)), entra);
+    }
+
+    // Two notes of one NF-e key written before the database refused them: the start still goes to
+    // the login, and names both (after an unclean end, when the file is read whole).
+    void chaveNfeRepetidaNomeadaNoInicio()
+    {
+        instalacaoEmUso();
+        {
+            auto db = Database::open(m_banco);
+            // As a file written before the database refused them.
+            db->exec("DROP TRIGGER IF EXISTS TR_NOTA_FISCAL_ID_NFE_INSERE");
+            const QVariant produto = db->scalar("SELECT min(SEQ_PRODUTO) FROM PRODUTO");
+            for (const char *numero : {"123", "124"}) {
+                const qint64 nota = db->insert(
+                    "INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, NUM_NF, ID_NFE, DAT_NF, DAT_OPERACAO) "
+                    "VALUES ('EPC', ?, 'NFe35260311444777000161550010000001231000001230', '2026-03-02', '2026-03-03')",
+                    {QString::fromLatin1(numero)});
+                db->exec("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) "
+                         "VALUES (?, ?, 'L1', 1)",
+                         {nota, produto});
+            }
+        }
+        QFile::remove(EstadoBanco::caminhoRegistro(m_banco)); // an unclean end
+
+        ScriptedDialogs dialogs;
+        ModalDriver janelas;
+        entraComoResponsavel(janelas);
+        Programa programa = inicia();
+        janelas.stop();
+        QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
+        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        const QString chave = "Chave NFe35260311444777000161550010000001231000001230: nota nº %1 (EPC) de 03/03/2026";
+        const QStringList textos = dialogs.texts().filter(Inicializacao::MsgChavesNfeRepetidas);
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos.at(0).contains(chave.arg(123)) && textos.at(0).contains(chave.arg(124)),
+                 qPrintable(textos.at(0)));
+    }
+
+    // Two programs on one data folder, each a process of its own. While the first runs, a second
+    // start says so and ends before it reads or writes anything of the folder; once the first was
+    // killed, the next start goes in.
+    void segundoProgramaNaMesmaPasta_data()
+    {
+        QTest::addColumn<bool>("primeiroMorto");
+        QTest::newRow("o primeiro aberto") << false;
+        QTest::newRow("o primeiro morto") << true;
+    }
+
+    void segundoProgramaNaMesmaPasta()
+    {
+        QFETCH(bool, primeiroMorto);
+        instalacaoEmUso();
+        QProcess primeiro;
+        primeiro.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        primeiro.start(QCoreApplication::applicationFilePath(), {ArgProgramaNaPasta});
+        const auto encerra = qScopeGuard([&] {
+            primeiro.kill();
+            primeiro.waitForFinished(-1);
+        });
+        {
+            const WaitingFor esperando(QStringLiteral("the first program's login"));
+            QVERIFY(primeiro.waitForStarted(-1) && primeiro.waitForReadyRead(-1));
+        }
+        QCOMPARE(primeiro.readLine().trimmed(), QByteArray::number(int(Inicializacao::Desfecho::Pronto)));
+        if (primeiroMorto) {
+            primeiro.kill(); // as the system ends a program: no clean end of any kind
+            QVERIFY(primeiro.waitForFinished(-1));
+        }
+        const QStringList antes = conteudoDaPasta(m_fx->pasta().path());
+
+        ScriptedDialogs dialogs;
+        ModalDriver janelas;
+        if (primeiroMorto)
+            entraComoResponsavel(janelas);
+        Programa programa = inicia();
+        janelas.stop();
+        if (primeiroMorto) {
+            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
+            QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+            return;
+        }
+        QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::PastaEmUso);
+        QCOMPARE(dialogs.texts(), QStringList{Inicializacao::msgPastaEmUso(Sistema.PastaSistema)});
+        QVERIFY(janelas.seen().isEmpty());
+        QCOMPARE(conteudoDaPasta(m_fx->pasta().path()), antes);
     }
 
     // A data folder that exists but holds none of the program's files is a first start: a new
@@ -539,5 +707,33 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInicioComProblemas)
+namespace {
+
+int programaNaPasta(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TThreadPing::setFuncaoPing([](const net::Cancellation &) { return false; });
+    ScriptedDialogs dialogs;
+    ModalDriver janelas;
+    entraComoResponsavel(janelas);
+    Programa programa = IniciaPrograma();
+    SignalWaiter fim(programa.menu.get(), &TfMenu::inicializacaoConcluida);
+    fim.waitUntil(1, QStringLiteral("the end of the start-up"));
+    janelas.stop();
+    std::printf("%d\n", int(programa.menu->desfecho()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], ArgProgramaNaPasta) == 0)
+        return programaNaPasta(argc, argv);
+    QApplication app(argc, argv);
+    TestInicioComProblemas teste;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&teste, argc, argv);
+}
 #include "tst_inicio_com_problemas.moc"

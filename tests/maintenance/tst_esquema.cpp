@@ -110,6 +110,7 @@ const QList<Indice> kIndices = {
     {"IX_NOTA_FISCAL_OPERACAO", "NOTA_FISCAL", "DAT_OPERACAO", false},
     {"IX_NOTA_FISCAL_DAT_NF", "NOTA_FISCAL", "DAT_NF", false},
     {"IX_NOTA_FISCAL_PESSOA", "NOTA_FISCAL", "NUM_PESSOA", false},
+    {"IX_NOTA_FISCAL_ID_NFE", "NOTA_FISCAL", "ID_NFE", false},
     {"IX_NOTA_FISCAL_ITEM_NF_PRD", "NOTA_FISCAL_ITEM", "SEQ_NOTA_FISCAL,SEQ_PRODUTO", false},
     {"IX_NOTA_FISCAL_ITEM_PRODUTO", "NOTA_FISCAL_ITEM", "SEQ_PRODUTO", false},
     {"IX_PERDA_SEQ_PRODUTO", "SAIDA_PRODUTO_PERDA", "SEQ_PRODUTO", false},
@@ -447,10 +448,14 @@ private slots:
                                        "ALTER TABLE NOTA_FISCAL_ITEM DROP COLUMN NUM_LOTE_NFE;"
                                        "INSERT INTO NOTA_FISCAL_ITEM (NUM_LOTE_PRODUTO) VALUES ('AB1');"
                                        "PRAGMA user_version = 7;"));
-        QCOMPARE(Esquema::atualiza(db()), Esquema::versaoMaisRecente() - 7);
+        // The migrations after the 7th (their numbers may leave gaps).
+        int depois = 0;
+        for (const QString &nome : QDir(QStringLiteral(":/data/migrations")).entryList({QStringLiteral("*.sql")}))
+            depois += nome.section(u'_', 0, 0).toInt() > 7 ? 1 : 0;
+        QCOMPARE(Esquema::atualiza(db()), depois);
         db().exec(QStringLiteral("UPDATE NOTA_FISCAL_ITEM SET NUM_LOTE_NFE = 'ab1', DAT_VALIDADE_NFE = '2026-01-31'"));
         db().exec(QStringLiteral("PRAGMA user_version = 7"));
-        QCOMPARE(Esquema::atualiza(db()), Esquema::versaoMaisRecente() - 7);
+        QCOMPARE(Esquema::atualiza(db()), depois);
         QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL_ITEM WHERE NUM_LOTE_NFE = 'AB1' "
                              "AND DAT_VALIDADE_NFE = '2026-01-31'").toInt(), 1);
     }
@@ -546,6 +551,41 @@ private slots:
             QVERIFY(e.message().contains("valores duplicados"));
         }
         QCOMPARE(db().scalar("SELECT count(*) FROM INVENTARIO").toInt(), recusado ? 1 : 2);
+    }
+
+    // One NF-e key is one note: a second note of a key is refused by the database, written or
+    // changed to it; notes without a key (sales, hand-written notes) are not compared.
+    void chaveNfeUmaNotaSo_data()
+    {
+        QTest::addColumn<QString>("segunda");
+        QTest::addColumn<bool>("alterada");
+        QTest::addColumn<bool>("recusada");
+        QTest::newRow("mesma chave") << "NFe111" << false << true;
+        QTest::newRow("outra chave") << "NFe222" << false << false;
+        QTest::newRow("sem chave") << "" << false << false;
+        QTest::newRow("alterada para a mesma chave") << "NFe111" << true << true;
+    }
+    void chaveNfeUmaNotaSo()
+    {
+        QFETCH(QString, segunda);
+        QFETCH(bool, alterada);
+        QFETCH(bool, recusada);
+        const int fornecedor = m_fx->pessoa("FOR", "Distribuidora", "33333333000191");
+        m_fx->nota("EPC", fornecedor, QDate(2026, 3, 2), {}, {{"ID_NFE", "NFe111"}});
+        try {
+            if (alterada) {
+                const int outra = m_fx->nota("EPC", fornecedor, QDate(2026, 3, 2), {}, {{"ID_NFE", "NFe999"}});
+                db().exec("UPDATE NOTA_FISCAL SET ID_NFE = ? WHERE SEQ_NOTA_FISCAL = ?", {segunda, outra});
+            } else {
+                m_fx->nota("EPC", fornecedor, QDate(2026, 3, 2), {},
+                           {{"ID_NFE", segunda.isEmpty() ? QVariant() : QVariant(segunda)}});
+            }
+            QVERIFY(!recusada);
+        } catch (const DbError &e) {
+            QVERIFY2(recusada, qPrintable(e.message()));
+            QCOMPARE(e.kind(), DbError::Kind::DuplicateKey);
+        }
+        QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL WHERE ID_NFE = 'NFe111'").toInt(), 1);
     }
 
     // Deleting a person or product that movements name is refused; a header takes its items along;

@@ -115,10 +115,10 @@ TfMenu::TfMenu(QWidget *parent) : QMainWindow(parent), m_sequencia(*this)
     restaurarCopiaLocal = [this] { RecuperarCopiaLocal(); };
     // At start-up the program ends after a repair; the user is told it ran.
     repararBancoDados = [this] {
-        if (!RepararBancoDados())
-            return false;
-        Informa(QStringLiteral("Fim do procedimento de reparo"));
-        return true;
+        const Inicializacao::Reparo r = reparaResgatando();
+        if (r == Inicializacao::Reparo::Reparado)
+            Informa(QStringLiteral("Fim do procedimento de reparo"));
+        return r;
     };
 }
 
@@ -531,20 +531,22 @@ bool TfMenu::restauraCopiaSeguranca(const QString &arquivo)
     return restaurarCopiaSeguranca && restaurarCopiaSeguranca(arquivo);
 }
 
-bool TfMenu::reparaBancoDados(const QString &arquivo, const QString &motivo)
+Inicializacao::Reparo TfMenu::reparaBancoDados(const QString &arquivo, const QString &motivo)
 {
     if (repararBancoDados)
         return repararBancoDados();
     // Without the repair the file stays as it is, under its own name, for the support.
     MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados.\n\rArquivo: ") + arquivo
                + QStringLiteral("\n\rMotivo: ") + motivo);
-    return false;
+    return Inicializacao::Reparo::NaoReparado;
 }
 
 void TfMenu::verificaBancoEmSegundoPlano(const QString &caminho) { m_verificacao->inicia(caminho); }
 
 void TfMenu::bancoVerificado(const QString &problema)
 {
+    if (problema.isEmpty())
+        m_sequencia.marcaBancoVerificado();
     if (problema.isEmpty() || m_encerrando)
         return;
     m_sequencia.marcaBancoSuspeito();

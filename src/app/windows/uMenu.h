@@ -111,11 +111,22 @@ public:
     // Replaces the database with a checked, compacted copy; false (and the message shown) when the
     // file stayed as it was. The connection stays closed.
     bool RepararBancoDados();
+    // The repair of a damaged file: as RepararBancoDados, but a table that cannot be read whole
+    // keeps every row that can; what was lost is shown (and written beside the database) and the
+    // user chooses between the rescued file (the ledger then rebuilt from the movements kept) and a
+    // backup. The connection stays closed.
+    Inicializacao::Reparo reparaResgatando();
     // The program's own backup of the database into `arquivo`, checked before it is archived. A
     // damaged one is not archived: the user is told and offered the repair, and false comes back
     // (the archive must not become the last backup). Other failures raise Error. The waiting panel
     // is hidden whenever no archive was made.
     bool copiaVerificada(const QString &arquivo);
+    // Puts the checked copy in the database's place; false (and the message shown) when the old
+    // file stayed.
+    bool colocaCopiaReparada(const QString &copia);
+    // A backup picked in the dialog, restored (as often as the user picks one that fails); false
+    // when the dialog was cancelled.
+    bool restauraDoDialogo();
     // Side-bar commands.
     void FazerCopiaLocal();
     void RecuperarCopiaLocal();
@@ -151,8 +162,8 @@ public:
     std::function<bool(const QString &arquivo)> restaurarCopiaSeguranca;
     // The local restore command (a file that is not a database is replaced through it).
     std::function<void()> restaurarCopiaLocal;
-    // Repairs a damaged database file at start-up; true when it was mended.
-    std::function<bool()> repararBancoDados;
+    // Repairs a damaged database file at start-up.
+    std::function<Inicializacao::Reparo()> repararBancoDados;
     std::function<void()> verificarTransmissaoAutomatica; // the silent validation query
 
 signals:
@@ -185,7 +196,7 @@ private:
     // Inicializacao::Portas
     void mostraTermoUso() override;
     bool restauraCopiaSeguranca(const QString &arquivo) override;
-    bool reparaBancoDados(const QString &arquivo, const QString &motivo) override;
+    Inicializacao::Reparo reparaBancoDados(const QString &arquivo, const QString &motivo) override;
     QString verificaBancoDados(Database &db) override;
     void verificaBancoEmSegundoPlano(const QString &caminho) override;
     void bancoVerificado(const QString &problema);

@@ -30,6 +30,40 @@ const QString MsgFecheParaRestaurar =
 const QString MsgFecheParaReparar =
     QStringLiteral("Para reparar o banco de dados, feche todas as telas abertas e tente novamente.");
 const QString MsgFalhaManutencao = QStringLiteral("Não foi possivel fazer a manutenção da base de dados.");
+const QString MsgEncerraDanificado = QStringLiteral(
+    "O banco de dados %1 está danificado e nenhuma cópia de segurança foi restaurada. O QUIVAREL será encerrado "
+    "sem gravar nada nele; ao abrir de novo, o banco será verificado e a reparação oferecida.");
+const QString TituloReparoComPerdas = QStringLiteral("Reparação de Dados");
+const QString BotaoUsarRecuperado = QStringLiteral("Usar o arquivo recuperado");
+const QString BotaoRestaurarCopia = QStringLiteral("Restaurar cópia de segurança");
+
+// The box that lets the user choose between the rescued file and a backup: what was lost, the
+// first movements lost (the whole list in `lista`, when it was written).
+QString htmlPerdas(const CopiaSeguranca::Perdas &perdas, const QString &lista)
+{
+    constexpr int Mostrados = 15;
+    const auto itens = [](const QStringList &linhas, int maximo) {
+        QString html = QStringLiteral("<ul>");
+        for (const QString &l : linhas.mid(0, maximo))
+            html += QStringLiteral("<li>") + l.toHtmlEscaped() + QStringLiteral("</li>");
+        if (linhas.size() > maximo)
+            html += QStringLiteral("<li>... e mais %1</li>").arg(linhas.size() - maximo);
+        return html + QStringLiteral("</ul>");
+    };
+    QString html = QStringLiteral("<p>O banco de dados estava danificado. A reparação recuperou todas as linhas que "
+                                  "puderam ser lidas, mas estas se perderam:</p>")
+                   + itens(perdas.tabelas, Mostrados);
+    if (!perdas.movimentos.isEmpty())
+        html += QStringLiteral("<p><b>Movimentações perdidas</b> (lance-as de novo se usar o arquivo recuperado):</p>")
+                + itens(perdas.movimentos, Mostrados);
+    if (!lista.isEmpty())
+        html += QStringLiteral("<p>A lista completa foi gravada em %1.</p>").arg(lista.toHtmlEscaped());
+    return html
+           + QStringLiteral("<p>\"<b>%1</b>\": continua com o arquivo recuperado; o estoque é recalculado a partir "
+                            "das movimentações mantidas.<br>\"<b>%2</b>\": deixa de lado o arquivo danificado e "
+                            "restaura uma cópia de segurança (as movimentações feitas depois dela se perdem).</p>")
+                 .arg(BotaoUsarRecuperado, BotaoRestaurarCopia);
+}
 
 QString caminhoBanco() { return Paths::join(Sistema.PastaSistema, Sistema.ArquivoBanco); }
 
@@ -71,6 +105,8 @@ bool TfMenu::RestaurarCopiaSeguranca(const QString &arquivo, const QString &nome
         AbrirConexao();
         return false;
     }
+    // The copy passed the full check before it took the database's place.
+    m_sequencia.marcaBancoVerificado();
     AtualizacaoBanco::marcaRecalculo();
     AtualizarBancoDados();
     AtualizarStatusEstabelecimento();
@@ -81,8 +117,11 @@ bool TfMenu::copiaVerificada(const QString &arquivo)
 {
     QString erro;
     bool danificado = false;
-    if (CopiaSeguranca::CopiaDoBanco(caminhoBanco(), arquivo, &erro, &danificado))
+    if (CopiaSeguranca::CopiaDoBanco(caminhoBanco(), arquivo, &erro, &danificado)) {
+        // The snapshot passed the full check: the file may be recorded as cleanly ended.
+        m_sequencia.marcaBancoVerificado();
         return true;
+    }
     escondeAguarde();
     if (!danificado)
         throw Error(erro);
@@ -145,18 +184,9 @@ void TfMenu::FazerCopiaSeguranca(bool perguntaRemota)
     escondeAguarde();
 }
 
-bool TfMenu::RepararBancoDados()
+bool TfMenu::colocaCopiaReparada(const QString &copia)
 {
     const QString banco = caminhoBanco();
-    m_verificacao->para();
-    QString copia;
-    try {
-        copia = CopiaSeguranca::copiaCompactada(banco);
-    } catch (const Error &e) {
-        m_sequencia.fechaBanco();
-        MostraErro(MsgFalhaManutencao + QStringLiteral("\n\rMotivo: ") + e.message());
-        return false;
-    }
     m_sequencia.fechaBanco();
     try {
         CopiaSeguranca::substituiBanco(copia, banco);
@@ -174,7 +204,64 @@ bool TfMenu::RepararBancoDados()
         return false;
     }
     CopiaSeguranca::removeAnterior(banco);
+    m_sequencia.marcaBancoVerificado();
     return true;
+}
+
+bool TfMenu::RepararBancoDados()
+{
+    m_verificacao->para();
+    QString copia;
+    try {
+        copia = CopiaSeguranca::copiaCompactada(caminhoBanco());
+    } catch (const Error &e) {
+        m_sequencia.fechaBanco();
+        MostraErro(MsgFalhaManutencao + QStringLiteral("\n\rMotivo: ") + e.message());
+        return false;
+    }
+    return colocaCopiaReparada(copia);
+}
+
+Inicializacao::Reparo TfMenu::reparaResgatando()
+{
+    using Inicializacao::Reparo;
+    m_verificacao->para();
+    CopiaSeguranca::Perdas perdas;
+    QString copia;
+    try {
+        copia = CopiaSeguranca::copiaCompactada(caminhoBanco(), &perdas);
+    } catch (const Error &e) {
+        m_sequencia.fechaBanco();
+        escondeAguarde();
+        MostraErro(MsgFalhaManutencao + QStringLiteral("\n\rMotivo: ") + e.message());
+        return Reparo::NaoReparado;
+    }
+    if (!perdas.vazias()) {
+        escondeAguarde();
+        // The list stays beside the database whatever the user chooses: the movements lost are to
+        // be entered again.
+        const QString lista = Paths::join(
+            Sistema.PastaSistema, QStringLiteral("reparo ") + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss"))
+                                      + QStringLiteral(".txt"));
+        QFile arquivo(lista);
+        if (arquivo.open(QIODevice::WriteOnly))
+            arquivo.write(CopiaSeguranca::textoPerdas(perdas).toUtf8());
+        arquivo.close();
+        const int escolha = ExibeMensagem(htmlPerdas(perdas, arquivo.exists() ? lista : QString()),
+                                          TituloReparoComPerdas, 760, 420, BotaoUsarRecuperado, BotaoRestaurarCopia);
+        if (escolha != 1) {
+            QFile::remove(copia);
+            m_sequencia.fechaBanco();
+            return escolha == 2 ? Reparo::RestaurarCopia : Reparo::NaoReparado;
+        }
+    }
+    if (!colocaCopiaReparada(copia))
+        return Reparo::NaoReparado;
+    // The ledger is to come from the movements kept: marked for its rebuild (made at once by the
+    // repair command, by the next start's upgrade after the start's repair).
+    if (!perdas.vazias())
+        AtualizacaoBanco::marcaRecalculo();
+    return Reparo::Reparado;
 }
 
 void TfMenu::ComandoRepararBancoDados()
@@ -184,10 +271,48 @@ void TfMenu::ComandoRepararBancoDados()
         return;
     }
     mostraAguarde(QStringLiteral("Aguarde..."));
-    RepararBancoDados();
+    const Inicializacao::Reparo reparo = reparaResgatando();
     escondeAguarde();
-    Informa(QStringLiteral("Fim do procedimento de reparo"));
-    AbrirConexao();
+    if (reparo == Inicializacao::Reparo::Reparado) {
+        Informa(QStringLiteral("Fim do procedimento de reparo"));
+        // After a rescue the ledger is rebuilt from the movements kept (the file marked for it).
+        if (AbrirConexao()) {
+            mostraAguarde(QStringLiteral("Aguarde..."));
+            AtualizacaoBanco::recalculaEstoqueSeNecessario(*m_sequencia.banco(), false, progressoRecalculo());
+            escondeAguarde();
+        }
+        return;
+    }
+    // Not mended: the program never goes on over a damaged file. A file still sound (the repair
+    // failed for another reason, a full disk) is used again.
+    const QString banco = caminhoBanco();
+    if (reparo == Inicializacao::Reparo::NaoReparado && CopiaSeguranca::verificaBanco(banco).isEmpty()) {
+        AbrirConexao();
+        return;
+    }
+    m_sequencia.marcaBancoSuspeito();
+    if ((reparo == Inicializacao::Reparo::RestaurarCopia || Confirma(Inicializacao::msgBancoDanificadoPergunta(banco)))
+        && restauraDoDialogo())
+        return;
+    Informa(MsgEncerraDanificado.arg(banco));
+    encerraPrograma(Inicializacao::Desfecho::BancoNaoReconhecido);
+}
+
+bool TfMenu::restauraDoDialogo()
+{
+    for (;;) {
+        const QString arquivo = Dialogs::instance().openFileName(
+            QStringLiteral("Recuperar Cópia de Segurança"),
+            CopiaSeguranca::pastaDoDialogo(Sistema.PastaBkp, Sistema.PastaSistema), FiltroCopias);
+        if (arquivo.isEmpty())
+            return false;
+        if (RestaurarCopiaSeguranca(arquivo, Sistema.ArquivoBanco)) {
+            CarregaDadosEstabelecimento();
+            AtualizarStatusEstabelecimento();
+            Informa(QStringLiteral("Cópia restaurada com sucesso!"));
+            return true;
+        }
+    }
 }
 
 void TfMenu::FazerCopiaLocal()

@@ -592,11 +592,15 @@ void Database::checkWritable()
     exec(QStringLiteral("ROLLBACK"));
 }
 
-QString Database::quickCheck()
+QString Database::quickCheck() { return verifica(QStringLiteral("PRAGMA quick_check(20)")); }
+
+QString Database::integrityCheck() { return verifica(QStringLiteral("PRAGMA integrity_check(20)")); }
+
+QString Database::verifica(const QString &pragma)
 {
     QStringList problemas;
     try {
-        QSqlQuery q = exec(QStringLiteral("PRAGMA quick_check(20)"));
+        QSqlQuery q = exec(pragma);
         while (q.next())
             problemas << q.value(0).toString();
     } catch (const DbError &e) {

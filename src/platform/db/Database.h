@@ -65,6 +65,8 @@ public:
     // SQLite's quick check of the whole file (pages, records, indexes' order): empty when the file
     // is sound, else what is wrong with it. A file damaged inside still opens; this finds it.
     QString quickCheck();
+    // SQLite's integrity check: the quick check plus every index compared with its table's rows.
+    QString integrityCheck();
     // Raises DbError ReadOnly when nothing could be saved (the file or its journal cannot be
     // written), so that a start says so instead of the first save; writes nothing.
     void checkWritable();
@@ -89,6 +91,8 @@ private:
     friend class Transaction;
     explicit Database(const QString &path, const QString &connectionName);
     void configure();
+    // What a check pragma found: empty when it said "ok".
+    QString verifica(const QString &pragma);
     QSqlQuery prepare(const QString &sql);
     struct Statement;
     class Use;
