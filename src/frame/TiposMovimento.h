@@ -46,7 +46,7 @@ inline constexpr Kind kKinds[] = {
     {"EPC", "Entrada por Compra", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
      "DATA DO RECEBIMENTO", true},
     {"EPT", "Entrada por Transferência", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO",
-     DateRules::Entry, "DATA DA TRANFERÊNCIA", true},
+     DateRules::Entry, "DATA DA TRANSFERÊNCIA", true},
     {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Sale, "", false},
     {"SPT", "Saída por Transferência", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Exit,
      "", false, "DAT_NF"},

@@ -129,7 +129,7 @@ struct Linha
 QString linhaErro(const Item &i, const QString &motivo)
 {
     const QString dados = QStringLiteral(" Lote: ") + i.lote + QStringLiteral("  Quantidade:") + i.quantidade
-                          + QStringLiteral("  não cadatrado no quivarel!");
+                          + QStringLiteral("  não cadastrado no quivarel!");
     if (motivo.isEmpty())
         return QStringLiteral("Produto: ") + FormataRegistroMS(i.registro) + dados;
     return QStringLiteral("Erro no cadastro do produto ") + FormataRegistroMS(i.registro) + dados + FimLinha + motivo;

@@ -941,6 +941,12 @@ QString linhasLog(const QStringList &linhas)
     return s;
 }
 
+QString linhaJaImportados(int quantidade)
+{
+    return QStringLiteral("Quantidade já importados: ") + QString::number(quantidade)
+           + QStringLiteral(" registros(s)");
+}
+
 } // namespace
 
 Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arquivo, const Datas &datas,
@@ -1026,7 +1032,8 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
         }
 
         if (log.isEmpty()) {
-            r.log = MsgSucesso;
+            // Sales skipped as already imported are told, even when nothing else was logged.
+            r.log = r.jaImportadas == 0 ? MsgSucesso : MsgSucesso + u'\r' + linhaJaImportados(r.jaImportadas);
         } else {
             r.arquivoLog =
                 caminho + u'_' + Clock::now().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) + QStringLiteral(".log");
@@ -1034,8 +1041,7 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
                     + QStringLiteral("Quantidade erros........: ") + QString::number(r.erros)
                     + QStringLiteral(" registro(s)") + u'\r' + QStringLiteral("Quantidade sucessos.....: ")
                     + QString::number(r.importadas) + QStringLiteral(" registros(s)") + u'\r'
-                    + QStringLiteral("Quantidade já importados: ") + QString::number(r.jaImportadas)
-                    + QStringLiteral(" registros(s)") + u'\r' + QStringLiteral("-------------------------")
+                    + linhaJaImportados(r.jaImportadas) + u'\r' + QStringLiteral("-------------------------")
                     + linhasLog(log);
         }
         db.exec(QStringLiteral("UPDATE IMP_JSON SET LOG_IMPORTACAO = ? WHERE SEQ_IMP_JSON = ?"), {r.log, r.seqImpJson});
@@ -1069,7 +1075,7 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
 
 Situacao julgaLog(const QString &log)
 {
-    if (log.trimmed() == MsgSucesso)
+    if (log.trimmed() == MsgSucesso || log.startsWith(MsgSucesso + u'\r'))
         return Situacao::Ok;
     static const QRegularExpression erros(QStringLiteral("Quantidade erros\\.*: (\\d+) registro"));
     const QRegularExpressionMatch m = erros.match(log);

@@ -328,7 +328,7 @@ private slots:
             esperados << Inicializacao::MsgNenhumaCopiaRestaurada;
         QStringList textos = dialogs.texts();
         // The repair said why it could not copy the file.
-        QVERIFY2(textos.value(0).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
+        QVERIFY2(textos.value(0).startsWith("Não foi possível fazer a manutenção da base de dados.\n\rMotivo: "
                                             + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(QString())),
                  qPrintable(textos.join("\n---\n")));
         textos.removeFirst();
@@ -408,7 +408,7 @@ private slots:
             QCOMPARE(Database::current()->scalar("PRAGMA integrity_check").toString(), QString("ok"));
         } else {
             QCOMPARE(textos.size(), 3);
-            QVERIFY2(textos.at(1).startsWith("Não foi possivel fazer a manutenção da base de dados.\n\rMotivo: "
+            QVERIFY2(textos.at(1).startsWith("Não foi possível fazer a manutenção da base de dados.\n\rMotivo: "
                                              + CopiaSeguranca::MsgBancoEmUsoDanificado.arg(
                                                  CopiaSeguranca::MsgTabelasIlegiveis.arg(tabelaIlegivel))),
                      qPrintable(textos.at(1)));

@@ -29,7 +29,7 @@ const QString MsgFecheParaRestaurar =
     QStringLiteral("Para restaurar a cópia de segurança, feche todas as telas abertas e tente novamente.");
 const QString MsgFecheParaReparar =
     QStringLiteral("Para reparar o banco de dados, feche todas as telas abertas e tente novamente.");
-const QString MsgFalhaManutencao = QStringLiteral("Não foi possivel fazer a manutenção da base de dados.");
+const QString MsgFalhaManutencao = QStringLiteral("Não foi possível fazer a manutenção da base de dados.");
 
 QString caminhoBanco() { return Paths::join(Sistema.PastaSistema, Sistema.ArquivoBanco); }
 
