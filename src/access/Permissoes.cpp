@@ -167,6 +167,8 @@ TabelaModulos MontarTabelaPermissoes(const QVector<GrupoMenuLateral> &menu)
             const QString nomGrupo = QStringLiteral("   ") + grupo.caption.trimmed();
             if (TModulo *m = tabela.localiza(nome)) {
                 m->NomGrupo = nomGrupo;
+                // The caption as the side bar writes it now (one mended since the file was written).
+                m->NomModulo = botao.caption.trimmed();
                 m->NumOrdem = NumOrdemBotao(g, b);
                 m->SitExcluido = QStringLiteral("N");
             } else {

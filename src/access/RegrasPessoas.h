@@ -23,7 +23,7 @@ inline const QString MsgSenhaDeOutroOperador =
     QStringLiteral("Somente o próprio operador ou um Responsável Técnico pode alterar este cadastro.");
 
 inline const QString MsgCnpjInvalido = QStringLiteral("CNPJ inválido!!");
-inline const QString MsgCepCurto = QStringLiteral("CEP deve conter 8 digitos!");
+inline const QString MsgCepCurto = QStringLiteral("CEP deve conter 8 dígitos!");
 inline const QString MsgUmEstabelecimento = QStringLiteral("Só é permitido o cadastro de 1 estabelecimento!");
 inline const QString MsgFalhaAtualizarRemoto = QStringLiteral("Falha ao atualizar dados remoto.");
 inline const QString MsgAtualizandoBanco = QStringLiteral("Atualizando Banco de Dados...");

@@ -68,9 +68,9 @@ QString msgBancoEncolhidoPergunta(const QString &caminho, qint64 antes, qint64 a
 QString msgBancoEsvaziadoPergunta(const QString &caminho, const QString &afastado);
 inline const QString MsgNenhumaCopiaRestaurada = QStringLiteral("Nenhuma cópia de segurança foi restaurada.");
 inline const QString MsgCopiaRecuperada =
-    QStringLiteral("Copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
+    QStringLiteral("Cópia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para prosseguir.");
 inline const QString MsgCopiaRecuperadaBancoVazio =
-    QStringLiteral("Sua copia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para presseguir.");
+    QStringLiteral("Sua cópia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para prosseguir.");
 inline const QString TituloBancoVazio = QStringLiteral("Banco de dados Vazio");
 extern const QString HtmlBancoVazio;
 inline const QString MsgInventarioNecessario =

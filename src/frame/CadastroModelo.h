@@ -140,6 +140,10 @@ inline const QString MsgDadosGravados = QStringLiteral("Dados Gravados com Suces
 // Asked when a register closes while a record is being inserted or edited.
 inline const QString MsgDescartaAlteracoes =
     QStringLiteral("Os dados digitados ainda não foram gravados.\nDeseja descartá-los e fechar esta tela?");
+// Asked instead when that register is one the start-up cannot go on without.
+inline const QString MsgDescartaEncerraPrograma =
+    QStringLiteral("Os dados digitados ainda não foram gravados.\nDeseja descartá-los e encerrar o programa?\n"
+                   "No próximo início, o programa volta a este cadastro.");
 // Asked when Esc would cancel a record holding typed data.
 inline const QString MsgDescartaDigitacao =
     QStringLiteral("Os dados digitados ainda não foram gravados.\nDeseja descartá-los?");

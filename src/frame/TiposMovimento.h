@@ -47,7 +47,7 @@ inline constexpr Kind kKinds[] = {
     {"EPC", "Entrada por Compra", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
      "DATA DO RECEBIMENTO", true, "DAT_NF"},
     {"EPT", "Entrada por Transferência", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO",
-     DateRules::Entry, "DATA DA TRANFERÊNCIA", true, "DAT_NF"},
+     DateRules::Entry, "DATA DA TRANSFERÊNCIA", true, "DAT_NF"},
     {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Sale, "", false},
     {"SPT", "Saída por Transferência", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Exit,
      "", false, "DAT_NF"},

@@ -553,7 +553,7 @@ std::optional<ctGetSqlRemotoReturn> ObtemSqlRemoto(const QString &cnpj)
         if (Sistema.ModoAdministrador)
             MostraErro(QStringLiteral("QUIVAREL Administrador, ocorreu o seguinte erro no sqlremoto:\n\r") + texto);
         else
-            MostraErro(QStringLiteral("Não foi possível acessar os serviços remotos.O QUIVAREL será exeuctado off-line. "
+            MostraErro(QStringLiteral("Não foi possível acessar os serviços remotos. O QUIVAREL será executado off-line. "
                                       "Verifique sua conexão com a internet e reinicie o QUIVAREL para utiliza-lo "
                                       "on-line!"));
         return std::nullopt;

@@ -86,7 +86,7 @@ void receituarioEPerda(Database &db)
                    {QStringLiteral("SIT_CANCELADO"), QStringLiteral("N")},
                    {QStringLiteral("DAT_INCLUSAO"), agora()},
                    {QStringLiteral("DAT_ALTERACAO"), agora()}});
-    tipoPerda(db, 9, QStringLiteral("Recolhimento do Frabricante"));
+    tipoPerda(db, 9, QStringLiteral("Recolhimento do Fabricante"));
 }
 
 void operacaoDevolucao(Database &db)

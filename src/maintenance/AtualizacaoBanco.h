@@ -28,7 +28,7 @@ inline const QString MsgCriandoCid = QStringLiteral("Criando tabela CID...");
 inline const QString MsgAguarde = QStringLiteral("Aguarde...");
 inline const QString MsgValidando = QStringLiteral("Validando Banco de Dados");
 inline const QString MsgFimAtualizacaoEstoque = QStringLiteral("Fim atualização do estoque.");
-inline const QString MsgErroRecalculo = QStringLiteral("Erro ao recalcuar o estoque.\n\r");
+inline const QString MsgErroRecalculo = QStringLiteral("Erro ao recalcular o estoque.\n\r");
 inline const QString PerguntaRecuperarCopia = QStringLiteral("Deseja recuperar cópia de segurança ?");
 inline const QString MsgPassosComFalha = QStringLiteral(
     "Algumas verificações do banco de dados não puderam ser concluídas e foram desfeitas; o QUIVAREL "

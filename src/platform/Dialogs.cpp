@@ -50,7 +50,7 @@ void Dialogs::openExternallyOrTell(const QString &pathOrUrl, const QString &arqu
     const QString salvo = endereco ? arquivo : pathOrUrl;
     if (!salvo.isEmpty())
         texto += QStringLiteral("\n\r\n\rO arquivo está salvo em:\n\r") + salvo;
-    message(Icon::Warning, QStringLiteral("Informação"), texto);
+    message(Icon::Information, QStringLiteral("Informação"), texto);
 }
 
 Dialogs &Dialogs::instance() { return g_instance ? *g_instance : g_fallback; }

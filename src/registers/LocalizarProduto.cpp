@@ -39,7 +39,7 @@ SqlComValores SqlLocalizarProduto(const FiltroLocalizarProduto &f)
         r.sql += JuncaoValidade;
     r.sql += QStringLiteral(" WHERE ('E' = ? OR ESTOQUE.NUM_LOTE IS NOT NULL)");
     r.valores << f.sentido;
-    if (f.tipoMovimento == u"SPV") {
+    if (ComReceita(f.tipoMovimento, f.tipoReceituario)) {
         r.sql += f.tipoReceituario == u"5" ? QStringLiteral(" AND (PRODUTO.TIP_CLASSE_TERAPEUTICA = '1')")
                                            : QStringLiteral(" AND (PRODUTO.TIP_CLASSE_TERAPEUTICA <> '1')");
     }
@@ -84,10 +84,12 @@ QString ExplicacaoLocalizarProduto(const QString &tipoReceituario, const QString
 
 QString MensagemListaProdutoVazia(const QString &tipoReceituario)
 {
+    if (tipoReceituario.isEmpty())
+        return MsgNenhumMedicamento;
     return QStringLiteral("Nenhum medicamento encontrado para o tipo de receituário selecionado.\n\r")
-           + QStringLiteral("Verifique se existe algum medicamento com classe terapeutica \"")
+           + QStringLiteral("Verifique se existe algum medicamento com classe terapêutica \"")
            + (tipoReceituario == u"5" ? QStringLiteral("Antimicrobiano") : QStringLiteral("Sujeito a Controle Especial"))
-           + QStringLiteral("\" ou altere o tipo do receituario!");
+           + QStringLiteral("\" ou altere o tipo do receituário!");
 }
 
 bool SemEstoque(const QVariant &estoque) { return estoque.isNull() || estoque.toDouble() <= 0; }

@@ -49,9 +49,18 @@ SqlComValores SqlLocalizarProduto(const FiltroLocalizarProduto &filtro);
 // batches' balances, ordered by name and presentation.
 SqlComValores SqlLocalizarProdutoEntrada(bool qualquerPosicao, const QString &texto);
 
-// The explanation panel of a sale, and the message of an empty list.
+// Whether the list is chosen for a prescription: a sale ("SPV") that names its prescription type. A
+// distributor's sale is an "SPV" without one: no prescription narrows its list or speaks in its texts.
+inline bool ComReceita(const QString &tipoMovimento, const QString &tipoReceituario)
+{
+    return tipoMovimento == u"SPV" && !tipoReceituario.isEmpty();
+}
+
+// The explanation panel of a sale, and the message of an empty list (of a prescription's type, or,
+// without a prescription type, MsgNenhumMedicamento).
 QString ExplicacaoLocalizarProduto(const QString &tipoReceituario, const QString &desTipoReceituario);
 QString MensagemListaProdutoVazia(const QString &tipoReceituario);
+inline const QString MsgNenhumMedicamento = QStringLiteral("Nenhum medicamento encontrado.");
 
 // Whether a row with the balance `estoque` may be chosen: always with "E", else only with stock.
 bool PodeEscolherProduto(const QString &sentido, const QVariant &estoque);

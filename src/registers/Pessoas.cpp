@@ -96,7 +96,7 @@ std::optional<ClienteExistente> ClienteDuplicado(Database &db, const QString &nu
 QString MensagemClienteDuplicado(const QString &nome)
 {
     return QStringLiteral("Cliente ") + nome + QStringLiteral(" já Cadastrado(a) com o mesmo:\n\r\n\r")
-           + QStringLiteral("- tipo, número, orgão e estado emissor do documento informado.");
+           + QStringLiteral("- tipo, número, órgão e estado emissor do documento informado.");
 }
 
 bool MesAnoNascimentoValido(const QString &mesAno)

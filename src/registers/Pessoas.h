@@ -29,7 +29,7 @@ inline const QString MsgReferenciadoVendas =
     QStringLiteral("Registro não pode ser excluído porque está sendo referenciado nas vendas");
 inline const QString MsgReferenciadoOperacoes =
     QStringLiteral("Registro não pode ser excluído porque está sendo referenciado em outras operações");
-inline const QString MsgPrescritorCadastrado = QStringLiteral("Precritor(a) Já Cadastrado(a).");
+inline const QString MsgPrescritorCadastrado = QStringLiteral("Prescritor(a) Já Cadastrado(a).");
 inline const QString MsgMesAnoInvalido =
     QStringLiteral("Mês/Ano de nascimento está inválido. Informe no formato MM/AAAA. Ex: 12/2013");
 inline const QString MsgCnpjNaoFilial = QStringLiteral("Cnpj não é de uma filial!!");

@@ -35,7 +35,7 @@ inline const QString MsgConsultandoQuivarel = QStringLiteral("Consultando Base d
 inline const QString MsgRegistroNaoEncontrado = QStringLiteral("Número de registro não encontrado");
 inline const QString MsgVerificandoAnvisa = QStringLiteral("Verificando conexão com Anvisa");
 inline const QString MsgBackupMarcacao =
-    QStringLiteral("Atenção, é extremamente recomendado realizar uma \"Cópia de Sergurança Local\" antes de alterar "
+    QStringLiteral("Atenção, é extremamente recomendado realizar uma \"Cópia de Segurança Local\" antes de alterar "
                    "os medicamentos neste módulo!");
 inline const QString MsgColunaFixa = QStringLiteral("Coluna Medicamento não pode ser mudada de posição!");
 inline const QString ArquivoScriptPadrao = QStringLiteral("script_bmpo_rmnra_rmnrb_padrao.sql");

@@ -136,7 +136,7 @@ void monta(Relatorio &r)
         int colunas;
     };
     const Grupo grupos[] = {
-        {"Dados da Receita", 3}, {"Dados do Produto Forncecido", 5}, {"Dados do Comprador/Paciente", 2}};
+        {"Dados da Receita", 3}, {"Dados do Produto Fornecido", 5}, {"Dados do Comprador/Paciente", 2}};
 
     Banda *info = r.banda(QStringLiteral("bndInfo"));
     info->altura = 56;

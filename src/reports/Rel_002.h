@@ -82,7 +82,7 @@ inline const QStringList Campos = {QStringLiteral("NUMERO"),           QStringLi
 QVariantList valores(const Linha &linha);
 
 // The layout on the house style: the period line (`qrlDataInicial`, `qrlDataFinal`), the three column
-// groups ("Dados da Receita", "Dados do Produto Forncecido", "Dados do Comprador/Paciente") with
+// groups ("Dados da Receita", "Dados do Produto Fornecido", "Dados do Comprador/Paciente") with
 // their titles, the detail, and the class line in the page header (`qrlClasse`).
 void monta(report::Relatorio &r);
 // Printing: the prescriber, the medicine's name and presentation and the buyer's name capitalised.

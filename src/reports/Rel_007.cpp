@@ -175,7 +175,7 @@ QString historico(Fonte f, const Leitura &q)
     switch (f) {
     case Fonte::Inventario: return QStringLiteral("INVENTÁRIO");
     case Fonte::Compra: return QStringLiteral("COMPRA NF Nº ") + a + QStringLiteral(" / ") + b;
-    case Fonte::TransferenciaEntrada: return QStringLiteral("TRANF NF Nº ") + a + QStringLiteral(" DE ") + b;
+    case Fonte::TransferenciaEntrada: return QStringLiteral("TRANSF NF Nº ") + a + QStringLiteral(" DE ") + b;
     case Fonte::TransferenciaSaida: return QStringLiteral("TRANSF NF Nº ") + a + QStringLiteral(" P/ ") + b;
     case Fonte::Devolucao: return QStringLiteral("DEVOLUÇÃO NF Nº ") + a + QStringLiteral(" P/ ") + b;
     case Fonte::Perda: return QStringLiteral("PERDA: ") + a;

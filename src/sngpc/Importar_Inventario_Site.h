@@ -18,7 +18,7 @@ public:
 
     inline static const QString MsgValidando = QStringLiteral("Validando Email e Senha...");
     inline static const QString MsgIniciando = QStringLiteral("Iniciando conexão com SNGPC na Anvisa");
-    inline static const QString MsgSemAcesso = QStringLiteral("Não foi pssível acessar o endereço ");
+    inline static const QString MsgSemAcesso = QStringLiteral("Não foi possível acessar o endereço ");
     inline static const QString MsgCampoEmail = QStringLiteral("Campo email não encontrado");
     inline static const QString MsgCampoSenha = QStringLiteral("Campo senha não encontrado");
     inline static const QString MsgBotaoEntrar = QStringLiteral("Botão Entrar não encontrado");
@@ -82,7 +82,7 @@ public:
     // answer, or the failure of the call, goes into the memo.
     bool validarUsuarioAnvisa(const QString &email, const QString &senha);
 
-    // A memo line and the page loaded; raises Error "Não foi pssível acessar o endereço <address>"
+    // A memo line and the page loaded; raises Error "Não foi possível acessar o endereço <address>"
     // when it does not complete within the wait.
     void navegarPagina(const QString &endereco, const QString &mensagem);
     // Waits for the page to complete, then for the field in the first form of frame `frame`;

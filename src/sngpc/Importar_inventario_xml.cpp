@@ -139,7 +139,7 @@ QString linhaErro(const Item &i, const QString &motivo)
 {
     const QString dados = QStringLiteral(" Lote: ") + trecho(i.lote) + QStringLiteral("  Quantidade:")
                           + trecho(i.quantidade)
-                          + QStringLiteral("  não cadatrado no quivarel!");
+                          + QStringLiteral("  não cadastrado no quivarel!");
     if (motivo.isEmpty())
         return QStringLiteral("Produto: ") + trecho(FormataRegistroMS(i.registro)) + dados;
     return QStringLiteral("Erro no cadastro do produto ") + trecho(FormataRegistroMS(i.registro)) + dados + FimLinha

@@ -20,7 +20,7 @@ inline const QString MsgLeitura = QStringLiteral("Problemas de leitura no arquiv
 // An element written twice where one value is read ("%1": its name).
 inline const QString MsgElementoRepetido =
     QStringLiteral("o elemento %1 aparece mais de uma vez: não se sabe qual valor vale.");
-inline const QString MsgFormato = QStringLiteral("Arquivo xml não está no formado correto.");
+inline const QString MsgFormato = QStringLiteral("Arquivo xml não está no formato correto.");
 inline const QString MsgOutroCnpj = QStringLiteral("Arquivo XML selecionado não pertence ao cnpj ");
 inline const QString PerguntaImportar =
     QStringLiteral("Arquivo XML carregado com SUCESSO!\n\r\n\rDeseja prosseguir com a importação ?");

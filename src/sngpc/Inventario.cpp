@@ -108,7 +108,7 @@ QString mensagemPendencias(const Pendencias &p)
 {
     if (p.semUnidade <= 0 && p.semClasse <= 0)
         return {};
-    QString m = QStringLiteral("Probema(s) Encontrado(s):\n\r\n\r");
+    QString m = QStringLiteral("Problema(s) Encontrado(s):\n\r\n\r");
     if (p.semUnidade > 0)
         m += QStringLiteral("Encontrado(s) %1 produto(s) sem UNIDADE DE MEDIDA cadastrada.\n\r").arg(p.semUnidade);
     if (p.semClasse > 0)

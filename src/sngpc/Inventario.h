@@ -23,7 +23,7 @@ inline const QString MsgSelecioneMedicamento = QStringLiteral("Selecione um Medi
 inline const QString MsgQuantidade = QStringLiteral("Quantidade deve ser maior que zero!");
 inline const QString MsgQuantidadeMaxima = QStringLiteral("Quantidade deve ser de no máximo 999.999!");
 inline const QString MsgJaCadastrado = QStringLiteral("Medicamento já cadastrado!!");
-inline const QString MsgInformeData = QStringLiteral("Informe a data da confimação!");
+inline const QString MsgInformeData = QStringLiteral("Informe a data da confirmação!");
 // The inventory date's rule is the import gate's, so that the files and the relay refuse alike.
 inline const QString &MsgDataInvalida = importgate::MsgDataInventarioInvalida;
 inline const QString &MsgDataFutura = importgate::MsgDataInventarioFutura;
@@ -34,7 +34,7 @@ inline const QString MsgConfirmado =
     QStringLiteral("Inventário confirmado corretamente!\n\r\n\rClique OK para inicializar o estoque.");
 inline const QString MsgReaberto = QStringLiteral("Inventário Foi Reaberto!");
 inline const QString MsgSemMovimentacao = QStringLiteral(
-    "Não existe movimentação registrada, portanto, o inventário já correponde ao estoque atual!");
+    "Não existe movimentação registrada, portanto, o inventário já corresponde ao estoque atual!");
 inline const QString PerguntaRecriar = QStringLiteral(
     "Todos os registros do inventário atual serão excluídos e recadastrados a partir do estoque atual dos "
     "produtos.\n\r\n\rTODAS AS MOVIMENTAÇÕES SERÃO EXCLUÍDAS DEFINITIVAMENTE.\n\r\n\rDeseja realmente "

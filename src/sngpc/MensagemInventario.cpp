@@ -61,7 +61,7 @@ Resultado monta(const Inventario &inv)
         const QString origem = QStringLiteral("Erro: ") + i.registro + QStringLiteral(" Lote: ") + i.lote;
         auto erro = [&](const QString &problema) { r.erros << origem + u' ' + problema; };
         if (i.classeTerapeutica.isEmpty())
-            erro(QStringLiteral("sem classe terapeutica."));
+            erro(QStringLiteral("sem classe terapêutica."));
         if (i.registro.isEmpty())
             r.erros << QStringLiteral("Erro: produto sem código registro MS.");
         if (i.quantidade.isNull() || i.quantidade.toString().isEmpty())

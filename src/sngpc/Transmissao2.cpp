@@ -193,7 +193,7 @@ QString recomendacao(const QString &siteSngpc)
     return QStringLiteral(
                "RECOMENDAÇÃO IMPORTANTE!!!\n\r\n\rRecomenda-se que antes de se fazer uma transmissão, o farmacêutico "
                "consulte no site da ANVISA\n\rse o arquivo XML transmitido anteriormente foi validado.\n\r\n\rOcorrendo a "
-               "hipótese do arquivo NAO TER SIDO VALIDADO, o farmaceutico deverá identificar os erros\n\r(geralmente são "
+               "hipótese do arquivo NAO TER SIDO VALIDADO, o farmacêutico deverá identificar os erros\n\r(geralmente são "
                "erros de preenchimento) e providenciar as devidas correções, conforme for o caso,\n\re em seguida executar "
                "novamente tal transmissão, pois as próximas transmissões não serão validadas pela ANVISA\n\renquanto não "
                "for corrigido os erros da transmissão anterior.\n\r\n\rPara proceder tal consulta basta acessar o endereço ")
@@ -205,8 +205,8 @@ QString mensagemInconsistencias(int quantidade)
 {
     return QStringLiteral("Encontrada(s) ") + QString::number(quantidade)
            + QStringLiteral(" inconsistência(s) nos lançamentos.") + Quebra
-           + QStringLiteral("Este(s) lançamento(s) não foi(ram) inclluído(s) no XML.") + Quebra
-           + QStringLiteral("A seguir, será exibido o relatório da(s) inconstência(s) identificando a origem da(s) mesma(s).")
+           + QStringLiteral("Este(s) lançamento(s) não foi(ram) incluído(s) no XML.") + Quebra
+           + QStringLiteral("A seguir, será exibido o relatório da(s) inconsistência(s) identificando a origem da(s) mesma(s).")
            + Quebra + QStringLiteral("Faça a correção e tente transmitir novamente.");
 }
 

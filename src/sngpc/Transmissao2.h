@@ -108,7 +108,7 @@ inline const QString MsgInventarioNaoEncerrado = QStringLiteral(
     "Inventário não encerrado!!\n\rAcesse a tela de cadastro de inventário e clique no botão Finalizar Inventário.");
 inline const QString MsgTransmissaoAPartirDe = QStringLiteral("Transmissão só poderá ser efetuada a partir de ");
 inline const QString MsgUltimoXmlNaoEnviado = QStringLiteral(
-    "O útlimo XML das movimentações ainda não foi envidada para a Anvisa.\n\rPara gerar um novo XML, é necessário "
+    "O último XML das movimentações ainda não foi enviado para a Anvisa.\n\rPara gerar um novo XML, é necessário "
     "que o anterior esteja transmitido.");
 inline const QString MsgInventarioNaoEnviado = QStringLiteral(
     "O inventário ainda não foi enviado para Anvisa.\n\rPara transmitir um XML de movimentação, é necessário que o "
@@ -143,7 +143,7 @@ inline const QString MsgExclusaoAceita =
 inline const QString MsgExclusaoTransmitida = QStringLiteral("Esta transmissão não pode ser excluída porque já está transmitida!");
 inline const QString MsgExclusaoEnviada = QStringLiteral("Movimentação já enviada não pode ser excluída!");
 
-inline const QString TituloInconsistencias = QStringLiteral("Relatório de Inconsistência de Movientação");
+inline const QString TituloInconsistencias = QStringLiteral("Relatório de Inconsistência de Movimentação");
 QString mensagemInconsistencias(int quantidade);
 
 // The XML view's title and the file name its save dialog proposes.

@@ -93,7 +93,7 @@ Resposta Consulta(Database &db, soap::Service &servico, const QString &serial)
     for (const QChar c : texto)
         digitos = digitos && c.isDigit() && c.unicode() < 128;
     if (!digitos) {
-        r.mensagem = texto + QStringLiteral(" não é um númerio válido");
+        r.mensagem = texto + QStringLiteral(" não é um número válido");
         return r;
     }
     soap::Node corpo;

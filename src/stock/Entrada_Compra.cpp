@@ -84,7 +84,7 @@ const TipoEntrada &Transferencia()
         false,
         QStringLiteral("Data Validade"),
         {ColMedicamento, ColQtd, ColLote, ColRegistro, ColUnidade,
-         Coluna{QStringLiteral("DES_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 130}, ColValidade},
+         Coluna{QStringLiteral("DES_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapêutica"), 130}, ColValidade},
         QStringLiteral("Não é possível excluir esta transferência, pois, o(s) seguinte(s) medicamento(s) ficariam "
                        "sem estoque:\n\r\n\r"),
     };
@@ -94,7 +94,7 @@ const TipoEntrada &Transferencia()
 QString MsgNotaDuplicada(const QString &numero)
 {
     return QStringLiteral("Nota fiscal de nº ") + numero + QStringLiteral(" já existe no banco de dados!")
-           + QStringLiteral("\n\r") + QStringLiteral("\n\r") + QStringLiteral("Dejeja grava-la assim mesmo ?");
+           + QStringLiteral("\n\r") + QStringLiteral("\n\r") + QStringLiteral("Deseja gravá-la assim mesmo ?");
 }
 
 QString MsgLoteConhecido(const QString &lote)
@@ -208,7 +208,7 @@ QString MensagemTrocaLote(const QString &loteAntes, const QString &loteDepois, c
              + QStringLiteral(".") + nl;
     m += nl + QStringLiteral("Para fazer os ajustes necessários, emita o relatório Extrato Medicamento do lote ")
          + loteAntes + QStringLiteral(" ou Balancete por Lote para verificar se o estoque ficou negativo ou") + nl
-         + QStringLiteral("identificar as movimentasções que precisam ser alteradas para o lote ") + loteDepois
+         + QStringLiteral("identificar as movimentações que precisam ser alteradas para o lote ") + loteDepois
          + QStringLiteral(".");
     return m;
 }

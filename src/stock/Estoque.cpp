@@ -326,10 +326,10 @@ int ContaMovimentacoesAnteriores(const QDateTime &Data)
     const QString texto =
         count > 1
             ? QStringLiteral("Atenção!!\n\r\n\rExistem %1 movimentações com data inferior a %2.\n\r"
-                             "Para manter a integridade das informações, estas movimentções serão "
+                             "Para manter a integridade das informações, estas movimentações serão "
                              "EXCLUÍDAS automaticamente.\n\r\n\rConfirma Exclusão das Movimentações ?")
             : QStringLiteral("Atenção!!\n\r\n\rExiste %1 movimentação com data inferior a %2.\n\r"
-                             "Para manter a integridade das informações, esta movimentção será "
+                             "Para manter a integridade das informações, esta movimentação será "
                              "EXCLUÍDA automaticamente.\n\r\n\rConfirma Exclusão da Movimentação ?");
     return Confirma(texto.arg(count).arg(dia)) ? count : -1;
 }

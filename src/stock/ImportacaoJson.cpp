@@ -924,6 +924,12 @@ QString linhasLog(const QStringList &linhas)
     return s;
 }
 
+QString linhaJaImportados(int quantidade)
+{
+    return QStringLiteral("Quantidade já importados: ") + QString::number(quantidade)
+           + QStringLiteral(" registros(s)");
+}
+
 } // namespace
 
 Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arquivo, const Datas &datas,
@@ -1009,7 +1015,8 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
         }
 
         if (log.isEmpty()) {
-            r.log = MsgSucesso;
+            // Sales skipped as already imported are told, even when nothing else was logged.
+            r.log = r.jaImportadas == 0 ? MsgSucesso : MsgSucesso + u'\r' + linhaJaImportados(r.jaImportadas);
         } else {
             r.arquivoLog =
                 caminho + u'_' + Clock::now().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) + QStringLiteral(".log");
@@ -1017,8 +1024,7 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
                     + QStringLiteral("Quantidade erros........: ") + QString::number(r.erros)
                     + QStringLiteral(" registro(s)") + u'\r' + QStringLiteral("Quantidade sucessos.....: ")
                     + QString::number(r.importadas) + QStringLiteral(" registros(s)") + u'\r'
-                    + QStringLiteral("Quantidade já importados: ") + QString::number(r.jaImportadas)
-                    + QStringLiteral(" registros(s)") + u'\r' + QStringLiteral("-------------------------")
+                    + linhaJaImportados(r.jaImportadas) + u'\r' + QStringLiteral("-------------------------")
                     + linhasLog(log);
         }
         db.exec(QStringLiteral("UPDATE IMP_JSON SET LOG_IMPORTACAO = ? WHERE SEQ_IMP_JSON = ?"), {r.log, r.seqImpJson});
@@ -1052,7 +1058,7 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
 
 Situacao julgaLog(const QString &log)
 {
-    if (log.trimmed() == MsgSucesso)
+    if (log.trimmed() == MsgSucesso || log.startsWith(MsgSucesso + u'\r'))
         return Situacao::Ok;
     static const QRegularExpression erros(QStringLiteral("Quantidade erros\\.*: (\\d+) registro"));
     const QRegularExpressionMatch m = erros.match(log);

@@ -16,7 +16,7 @@ inline const QString Namespace = QStringLiteral("http://www.portalfiscal.inf.br/
 
 inline const QString MsgProblemasLeitura = QStringLiteral("Problemas de leitura no arquivo xml.\n\r\n\r");
 inline const QString MsgNaoENfe = QStringLiteral("Arquivo XML não é de uma Nota Fiscal Eletrônica");
-inline const QString MsgFormatoIncorreto = QStringLiteral("Arquivo xml não está no formado correto.");
+inline const QString MsgFormatoIncorreto = QStringLiteral("Arquivo xml não está no formato correto.");
 inline const QString MsgSemId =
     QStringLiteral("Não foi possível ler o ID da Nota Fiscal, talvez o arquivo xml não esteja no formato correto.");
 // The layout holds at most 990 items (det) in one invoice.

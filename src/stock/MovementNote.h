@@ -22,7 +22,7 @@ struct MovementWindowKind
 
 inline constexpr MovementWindowKind kMovementWindowKinds[] = {
     {"EPC", "VW_ENTRADA_COMPRA", "DAT_OPERACAO DESC, NUM_NF", "A DATA DO RECEBIMENTO"},
-    {"EPT", "VW_ENTRADA_TRANSFERENCIA", "DAT_OPERACAO DESC, NUM_NF", "A DATA DA TRANFERÊNCIA"},
+    {"EPT", "VW_ENTRADA_TRANSFERENCIA", "DAT_OPERACAO DESC, NUM_NF", "A DATA DA TRANSFERÊNCIA"},
     {"SPV", "VW_SAIDA_VENDA", "DAT_NF DESC, NUM_NF", "A data da VENDA"},
     {"SPT", "VW_SAIDA_TRANSFERENCIA", "DAT_NF DESC, NUM_NF", "A data da SAÍDA"},
     {"SPD", "VW_SAIDA_DEVOLUCAO", "DAT_NF DESC, NUM_NF", "A data da SAÍDA"},

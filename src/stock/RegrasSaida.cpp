@@ -46,15 +46,12 @@ const JanelaSaida &janelaSaida(const QString &codigo)
     throw Error(QStringLiteral("Tipo de saída desconhecido: ") + codigo);
 }
 
-Destino destino(Database &db, qint64 numPessoa, bool soFiliais)
+Destino destino(Database &db, qint64 numPessoa)
 {
     if (numPessoa <= 0)
         return {};
-    QSqlQuery q = soFiliais ? db.exec(QStringLiteral("SELECT NUM_CPF_CNPJ, NOM_PESSOA FROM VW_PESSOA_JURIDICA "
-                                                     "WHERE NUM_PESSOA = ? AND COD_CATEGORIA_PESSOA = 'FIL'"),
-                                      {numPessoa})
-                            : db.exec(QStringLiteral("SELECT NUM_CPF_CNPJ, NOM_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?"),
-                                      {numPessoa});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT NUM_CPF_CNPJ, NOM_PESSOA FROM PESSOA WHERE NUM_PESSOA = ?"), {numPessoa});
     if (!q.next())
         return {};
     return {q.value(0).toString(), q.value(1).toString()};

@@ -45,7 +45,6 @@ struct JanelaSaida
     const char *titulo;
     const char *tituloPesquisa;    // the destination search's title
     const char *grupoDestino;      // caption of the destination group box
-    bool soFiliais;                // the destination is shown only when it is a branch
     bool copiaCliente;             // NUM_PESSOA_CLIENTE takes NUM_PESSOA before each post
     bool ultimos;                  // the "Últimos" criterion
     bool ultimosPesquisa;          // choosing an "Últimos" item runs the search at once
@@ -54,21 +53,23 @@ struct JanelaSaida
 };
 inline constexpr JanelaSaida kJanelasSaida[] = {
     {"SPT", "fCad_Saida_Transferencia", "Saída por Transferência", "Consulta Filial",
-     "Filial Destino da Nota Fiscal", false, false, true, true},
-    {"SPD", "fCad_Saida_Devolucao", "Saída por Devolução", "Consulta Filial", "Filial Destino da Nota Fiscal",
-     true, false, false, false},
+     "Filial Destino da Nota Fiscal", false, true, true},
+    // Offered to a distributor only, whose search lists suppliers and branches: a return goes back to
+    // either.
+    {"SPD", "fCad_Saida_Devolucao", "Saída por Devolução", "Consulta FILIAL/FORNECEDOR", "Destino da Nota Fiscal",
+     false, false, false},
     {"SPV", "fCad_Saida_Venda_Distribuidor", "Saída por Venda", "Consulta FILIAL/FORNECEDOR",
-     "Destino da Nota Fiscal", false, true, true, false, &movement::kDistributorSale},
+     "Destino da Nota Fiscal", true, true, false, &movement::kDistributorSale},
 };
 const JanelaSaida &janelaSaida(const QString &codigo);
 
-// The destination (CNPJ and name) a header shows for NUM_PESSOA: any person, or only a branch.
+// The destination (CNPJ and name) a header shows for NUM_PESSOA, whatever its category.
 struct Destino
 {
     QString cnpj;
     QString nome;
 };
-Destino destino(Database &db, qint64 numPessoa, bool soFiliais);
+Destino destino(Database &db, qint64 numPessoa);
 
 inline const QString MsgInformeQuantidade = QStringLiteral("Informe a Quantidade!");
 inline const QString MsgQuantidadeAlta =

@@ -137,21 +137,21 @@ ResultadoCabecalho RegrasCabecalho(const Cabecalho &cabecalho, const Fatos &fato
     }
     if (!antimicrobiano && fatos.itemAntimicrobiano
         && !falha(12,
-                  QStringLiteral("Campo Tipo de Receituário deve ser Receita Antimicronbiano em 2 Vias para o "
+                  QStringLiteral("Campo Tipo de Receituário deve ser Receita Antimicrobiano em 2 Vias para o "
                                  "medicamento cadastrado.\n\r\n\rPara alterar o Tipo do Receituário, exclua todos os "
                                  "Itens da Receita."),
                   Caixa::Informacao, Alvo::TipoReceituario))
         return r;
     if (antimicrobiano && fatos.itemOutraClasse
         && !falha(13,
-                  QStringLiteral("Campo Tipo de Receituário NÃO pode ser Receita Antimicronbiano em 2 Vias para o "
+                  QStringLiteral("Campo Tipo de Receituário NÃO pode ser Receita Antimicrobiano em 2 Vias para o "
                                  "medicamento cadastrado.\n\r\n\rPara alterar o Tipo do Receituário, exclua todos os "
                                  "Itens da Receita."),
                   Caixa::Informacao, Alvo::TipoReceituario))
         return r;
     if (!antimicrobiano && c.prescritor > 0 && ConselhoIncompativel(c.uso, c.conselhoPrescritor)
         && !falha(14,
-                  QStringLiteral("O campo Tipo de Uso não está compativel com o CRM/RMS do prescritor selecionado!"),
+                  QStringLiteral("O campo Tipo de Uso não está compatível com o CRM/RMS do prescritor selecionado!"),
                   Caixa::Informacao, Alvo::TipoUso))
         return r;
     r.perguntaSomenteLetras = c.tipo > 1 && !c.numNf.isEmpty() && !temDigito(c.numNf);

@@ -104,7 +104,7 @@ QStringList acrescentaDiagnostico(const QStringList &linhas, const QString &de, 
         && arquivo.write(m.join(QStringLiteral("\r\n")).toUtf8()) >= 0 && arquivo.flush()) {
         arquivo.close();
         if (QFile::exists(teste)) {
-            m << QStringLiteral("- Permissãoi de Escrita: Sim");
+            m << QStringLiteral("- Permissão de Escrita: Sim");
             if (QFile::remove(teste))
                 m << QStringLiteral("- Permissão de Exclusão: Sim");
             else

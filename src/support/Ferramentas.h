@@ -32,7 +32,7 @@ DestinoImportacaoInventario PerguntasImportarInventario();
 // The manual page shown when the answers do not lead to the import.
 QString enderecoManualImportacaoInventario();
 inline const QString TituloManualImportacaoInventario =
-    QStringLiteral("QUIVAREL - Importação do Inventántário Atual");
+    QStringLiteral("QUIVAREL - Importação do Inventário Atual");
 
 // The automatic transmission-status check (timer after login): runs when the inventory date is set
 // or for a distributor, records the check in the settings and, on-line, calls `validar` (the

@@ -128,6 +128,13 @@ private slots:
         t = MontarTabelaPermissoes(menu());                // back again: allowed
         QVERIFY(t.localiza("btncadcliente")->SitOperador);
         QCOMPARE(t.localiza("btncadcliente")->NumOrdem, 102);
+
+        // A file written while a caption was misspelt shows the mended caption; its setting stays.
+        t.localiza("btncad_dcb")->NomModulo = "Cadastro de DBC";
+        t.grava(Sistema.ArquivoPermissao);
+        t = MontarTabelaPermissoes(menu());
+        QCOMPARE(t.localiza("btncad_dcb")->NomModulo, QString("DCB"));
+        QVERIFY(!t.localiza("btncad_dcb")->SitOperador);
     }
 
     void lostTableDeniesOperatorsWhoAlreadyExist_data()
@@ -218,7 +225,7 @@ private slots:
             QVERIFY(Usuario.DesEmail.endsWith("@exemplo.com.br"));
         }
         if (resultado == int(ResultadoLogin::EntrouSuporte))
-            QCOMPARE(Usuario.NomPessoa, QString("Adminstrador"));
+            QCOMPARE(Usuario.NomPessoa, QString("Administrador"));
     }
 
     void rememberedCpfIsPerMachine()

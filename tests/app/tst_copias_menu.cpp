@@ -453,7 +453,7 @@ void TstCopiasMenu::reparoFalhaMantemArquivo()
     TfMenu menu;
     QVERIFY(!menu.RepararBancoDados());
     QCOMPARE(dialogs.texts().size(), 1);
-    QVERIFY(dialogs.lastText().startsWith("Não foi possivel fazer a manutenção da base de dados."));
+    QVERIFY(dialogs.lastText().startsWith("Não foi possível fazer a manutenção da base de dados."));
     // The damaged file is the one in use, not a backup's.
     QVERIFY2(!dialogs.lastText().contains("cópia de segurança"), qPrintable(dialogs.lastText()));
     QCOMPARE(conteudo(pasta.file("quivarel.dat")), lixo);

@@ -732,7 +732,7 @@ private slots:
                  perguntou);
         QCOMPARE(dialogs.texts().contains(MsgSenhaSuporteInvalida), perguntou && digitada == "outra");
         if (suporte) {
-            QCOMPARE(Usuario.NomPessoa, QString("Adminstrador"));
+            QCOMPARE(Usuario.NomPessoa, QString("Administrador"));
             QCOMPARE(Usuario.NumCpfCnpj, QString("00000000000"));
             QCOMPARE(Usuario.CodCategoriaPessoa, QString("RET"));
         }

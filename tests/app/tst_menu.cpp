@@ -1,6 +1,7 @@
 #include "app/MenuLateral.h"
 #include "frame/global.h"
 #include "app/windows/uMenu.h"
+#include "frame/CadastroModelo.h"
 #include "frame/Configuracao.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/db/Database.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QTextBrowser>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QWheelEvent>
 #include <QLayout>
@@ -365,6 +367,9 @@ private slots:
         QVERIFY2(vistos[0].text.endsWith(fimDoEndereco), qPrintable(vistos[0].text));
         QCOMPARE(vistos[1].kind, QString("message"));
         QCOMPARE(vistos[1].text, "Não foi possível abrir o navegador.\n\rAcesse o endereço:\n\r" + vistos[0].text);
+        // Information, as its caption says: no warning icon.
+        QCOMPARE(vistos[1].caption, QString("Informação"));
+        QCOMPARE(vistos[1].icon, Dialogs::Icon::Information);
     }
 
     // The windows of the first start (the terms of use and the registers it forces open) stand on
@@ -406,6 +411,41 @@ private slots:
         QCOMPARE(janelas.seen(), QStringList{janela});
         QVERIFY(!lugar.isEmpty());
         QCOMPARE(lugar.center(), tela.center());
+    }
+
+    // Leaving a register the start-up forces open, with data typed, ends the program (the next start
+    // opens it again): its question says so. The same register opened from the side bar asks as any.
+    void sairDoCadastroObrigatorio_data()
+    {
+        QTest::addColumn<bool>("naPartida");
+        QTest::newRow("na partida") << true;
+        QTest::newRow("pela barra lateral") << false;
+    }
+    void sairDoCadastroObrigatorio()
+    {
+        QFETCH(bool, naPartida);
+        FixtureDb fx;
+        fx.estabelecimento();
+        ScriptedDialogs dialogs;
+        dialogs.answerConfirm(true);
+        TfMenu menu;
+        menu.show();
+        menu.timerLogin->stop();
+        ModalDriver janelas;
+        janelas.on<TfCad_Responsavel_Tecnico>("fCad_Responsavel_Tecnico", [](TfCad_Responsavel_Tecnico *w) {
+            if (w->btnNovo->isEnabled())
+                QTest::mouseClick(w->btnNovo, Qt::LeftButton);
+            QTest::keyClicks(w->fldNome, "Ana Souza");
+            QTest::mouseClick(w->btnSair, Qt::LeftButton);
+        });
+        if (naPartida)
+            TfCad_Modelo::AbreNaPartida<TfCad_Responsavel_Tecnico>(&menu); // as the start-up opens it
+        else
+            TfCad_Responsavel_Tecnico::Abre(&menu, true);
+        QCOMPARE(janelas.seen(), QStringList{"fCad_Responsavel_Tecnico"});
+        const QString &pergunta =
+            naPartida ? CadastroModelo::MsgDescartaEncerraPrograma : CadastroModelo::MsgDescartaAlteracoes;
+        QCOMPARE(dialogs.texts(), QStringList{pergunta});
     }
 
     void ferramentasDoEstoque()

@@ -102,7 +102,7 @@ private slots:
         QTest::newRow("outros") << "gpOutrosRelatorios"
             << QStringList{"btnRelExtratoProdutoLote=Extrato Medicamento (Lote)",
                            "btnRelExtratoProdutoData=Extrato Medicamento", "btnRelPerda=Saídas Perdas",
-                           "btnRelSaidaVenda=Saidas Vendas", "btnQryAnalyzer=QryAnalyzer",
+                           "btnRelSaidaVenda=Saídas Vendas", "btnQryAnalyzer=QryAnalyzer",
                            "btnRelBalancete=Balancete", "OutlookButton1=Balancete por Lote",
                            "btnRelnventario=Inventário", "btnRelCompras=Compras",
                            "btnRelTransferencias=Transferências", "btnRelDatValidade=Data Validade",
@@ -232,11 +232,11 @@ private slots:
         QTest::newRow("apagar inventário: segunda pergunta recusada")
             << "btnApagarInventario" << "sim" << false
             << QStringList{"Antes de realizar este procedimento, faça uma cópia de segurança. \n\r\n\rDeseja "
-                           "proseguir com a LIMPEZA do INVENTÁRIO ?",
+                           "prosseguir com a LIMPEZA do INVENTÁRIO ?",
                            "Tem certeza ?"};
         QTest::newRow("reparação aceita") << "btnCompactarBd" << "sim;sim" << true
             << QStringList{"Antes de realizar este procedimento, faça uma cópia de segurança. \n\r\n\rDeseja "
-                           "proseguir com o reparo do banco de dados ?",
+                           "prosseguir com o reparo do banco de dados ?",
                            "Tem certeza ?"};
     }
 

@@ -444,7 +444,7 @@ private slots:
         QEvent ativa(QEvent::WindowActivate);
         QApplication::sendEvent(w, &ativa);
         QCOMPARE(dialogs.texts(),
-                 QStringList{"E nescessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r1)Vazia"});
+                 QStringList{"É necessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r1)Vazia"});
         w->close();
     }
 

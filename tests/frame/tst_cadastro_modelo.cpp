@@ -207,7 +207,7 @@ private slots:
         QTest::newRow("purchase ahead") << "EPC" << "ENTRADA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
                                         << QStringList{"A DATA DO RECEBIMENTO deve ser MENOR ou IGUAL a 11/03/2024"} << true;
         QTest::newRow("transfer accepted, no second rule") << "EPT" << "ENTRADA" << jan31 << QDate() << QDate() << jan31 << false
-            << QStringList{"A DATA DA TRANFERÊNCIA deve ser maior que a data da ultima transmissão aceita, 31/01/2024"} << true;
+            << QStringList{"A DATA DA TRANSFERÊNCIA deve ser maior que a data da ultima transmissão aceita, 31/01/2024"} << true;
         QTest::newRow("purchase before inventory") << "EPC" << "ENTRADA" << QDate(2024, 1, 10) << QDate() << QDate(2024, 1, 15) << QDate() << false
             << QStringList{"A DATA DO RECEBIMENTO deve ser maior que a data de fechamento do inventário :15/01/2024"} << true;
         QTest::newRow("loss later than launch") << "SPP" << "PERDA" << QDate(2024, 3, 5) << QDate(2024, 3, 6) << jan20 << jan31 << false

@@ -551,6 +551,27 @@ private slots:
         QCOMPARE(janelas.seen(), QStringList{QStringLiteral("QFileDialog")});
         QCOMPARE(escolhido, pasta.filePath(esperado));
     }
+
+    // A file dialog keeps its history (the folders it saw) in Qt's settings: a test's are its own, so
+    // the suite never writes the user's.
+    void fileDialogLeavesTheUsersSettings()
+    {
+        const QString doUsuario = QDir::homePath() + QStringLiteral("/.config/QtProject.conf");
+        const auto estado = [&] {
+            const QFileInfo f(doUsuario);
+            return f.exists() ? f.lastModified() : QDateTime();
+        };
+        const QDateTime antes = estado();
+        QTemporaryDir pasta;
+        QtDialogs dialogs;
+        ModalDriver janelas;
+        janelas.on<QFileDialog>(QStringLiteral("QFileDialog"),
+                                [](QFileDialog *dialogo) { QMetaObject::invokeMethod(dialogo, "accept"); });
+        QCOMPARE(dialogs.saveFileName(QStringLiteral("Salvar"), pasta.filePath(QStringLiteral("rel.pdf")),
+                                      QStringLiteral("Arquivos PDF (*.pdf)")),
+                 pasta.filePath(QStringLiteral("rel.pdf")));
+        QCOMPARE(estado(), antes);
+    }
 };
 
 QTEST_MAIN(TestFormModelo)

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -161,7 +162,7 @@ private slots:
                 });
             },
             [&](QWidget *lista) { return previewPronta(lista) != nullptr; });
-        TfRel_100::Mostrar(nullptr, QStringLiteral("Relatório de Inconsistência de Movientação"),
+        TfRel_100::Mostrar(nullptr, QStringLiteral("Relatório de Inconsistência de Movimentação"),
                            {QStringLiteral("Produto DIAZEPAM 10MG sem registro no MS"),
                             QStringLiteral("Lote ABC123 vencido\n\rLote XYZ9 sem estoque")});
         QVERIFY(viu);
@@ -169,14 +170,14 @@ private slots:
         QVERIFY(habilitados);
         QVERIFY(zoomPagina);
         QCOMPARE(paineis, (QStringList{"Página 1 de 1", TQRStandardPreview::MsgConcluida,
-                                       "QUIVAREL-Relatório de Inconsistência de Movientação"}));
+                                       "QUIVAREL-Relatório de Inconsistência de Movimentação"}));
 
         for (const QString &pdf : {impresso, exportado}) {
             const QString texto = simplificado(PdfTexto::texto(pdf));
             for (const QString &esperado :
                  {TfForm_Rel_Modelo::NomeSistema, QStringLiteral("FARMÁCIA SÃO JOÃO LTDA"),
                   QStringLiteral("DROGARIA BOA SAÚDE"), QStringLiteral("11.222.333/0001-81"),
-                  QStringLiteral("RELATÓRIO DE INCONSISTÊNCIA DE MOVIENTAÇÃO"),
+                  QStringLiteral("RELATÓRIO DE INCONSISTÊNCIA DE MOVIMENTAÇÃO"),
                   QStringLiteral("Produto DIAZEPAM 10MG sem registro no MS"), QStringLiteral("Lote ABC123 vencido"),
                   QStringLiteral("Lote XYZ9 sem estoque"), QStringLiteral("Pág:1"),
                   QStringLiteral("Emissão:01/02/2024 09:15:00"), QStringLiteral("QUIVAREL v5.58 - Modulo:Rel_100")})
@@ -329,6 +330,21 @@ private slots:
         QVERIFY(acao(&preview, "ZoomToWidth")->isChecked() && !acao(&preview, "Zoom100")->isChecked());
         preview.resize(700, 500);
         QTRY_COMPARE(preview.QRPreview->zoom(), preview.QRPreview->zoomLargura());
+    }
+
+    // The preview opens maximised, and the size it returns to when restored (or when the window
+    // manager does not maximise it) is its whole one, not what its toolbar alone needs.
+    void previaAbreInteira()
+    {
+        TempPastaSistema pasta;
+        Lista lista(5);
+        Documento doc(&lista.r);
+        TQRStandardPreview preview(nullptr, &doc);
+        preview.ShowPreview();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(preview.windowState().testFlag(Qt::WindowMaximized));
+        QCOMPARE(preview.normalGeometry().size(),
+                 QSize(1024, 700).boundedTo(preview.screen()->availableGeometry().size()));
     }
 
     void previaSalvaECarrega()

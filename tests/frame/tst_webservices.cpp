@@ -463,7 +463,7 @@ private slots:
         QCOMPARE(aguarde, 11);
         QVERIFY(Sistema.ServicosRemotosIndisponiveis);
         QCOMPARE(m_dialogs->lastText(),
-                 QString("Não foi possível acessar os serviços remotos.O QUIVAREL será exeuctado off-line. Verifique "
+                 QString("Não foi possível acessar os serviços remotos. O QUIVAREL será executado off-line. Verifique "
                          "sua conexão com a internet e reinicie o QUIVAREL para utiliza-lo on-line!"));
     }
 

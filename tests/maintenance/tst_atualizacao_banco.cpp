@@ -351,7 +351,7 @@ private slots:
                  QStringList{"Receita Antimicrobiano em 2 vias|N|2024-06-15 09:00:00"});
         QCOMPARE(linhas(db(), "SELECT SEQ_TIPO_PERDA_PRODUTO, DES_TIPO_PERDA_PRODUTO FROM TIPO_PERDA_PRODUTO "
                               "WHERE SEQ_TIPO_PERDA_PRODUTO >= 9 ORDER BY 1"),
-                 (QStringList{"9|Recolhimento do Frabricante", "10|Devolução ao Fornecedor/Distribuidora"}));
+                 (QStringList{"9|Recolhimento do Fabricante", "10|Devolução ao Fornecedor/Distribuidora"}));
         QCOMPARE(linhas(db(), "SELECT DES_TIPO_OPERACAO_NF, COD_ANVISA FROM TIPO_OPERACAO_NF WHERE COD_TIPO_OPERACAO_NF = 'SPD'"),
                  QStringList{"Saída por Devolução|0"});
         QCOMPARE(linhas(db(), "SELECT DES_CATEGORIA_PESSOA, TIP_PESSOA FROM CATEGORIA_PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB'"),

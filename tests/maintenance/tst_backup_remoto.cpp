@@ -403,13 +403,13 @@ void TstBackupRemoto::recuperacaoRemota()
     janela->lbBkps->setCurrentRow(0);
     dialogs.answerConfirm(true);
     janela->actRestaurarExecute();
-    QVERIFY(dialogs.texts().contains("Confirma recuperação da cópia de sergurança do dia:03/11/2026 18:02:11"));
+    QVERIFY(dialogs.texts().contains("Confirma recuperação da cópia de segurança do dia:03/11/2026 18:02:11"));
     QVERIFY(servicos.requests().last().tls);
     QVERIFY(servicos.requests().last().path.contains("filename=12345678000190/bkp_20261103.zip"));
 
     const QString destino = pasta.file("restaurar_bkp.zip");
     if (resultado == "erro") {
-        QCOMPARE(dialogs.lastText(), QString("Problema na recuperação do bakcup remoto. Tente mais tarde."));
+        QCOMPARE(dialogs.lastText(), QString("Problema na recuperação do backup remoto. Tente mais tarde."));
         QVERIFY(QFile::exists(destino + ".erro.html"));
     } else if (resultado == "pagina") {
         QCOMPARE(pagina, destino + ".html");

@@ -324,7 +324,7 @@ private slots:
         QTest::newRow("receituário 5") << "SELECT DES_TIPO_RECEITUARIO FROM TIPO_RECEITUARIO WHERE SEQ_TIPO_RECEITUARIO=5" << "Receita Antimicrobiano em 2 vias";
         QTest::newRow("usos") << "SELECT group_concat(SEQ_TIPO_USO_PRODUTO, ' ') FROM TIPO_USO_PRODUTO" << "1 2";
         QTest::newRow("perdas") << "SELECT group_concat(SEQ_TIPO_PERDA_PRODUTO, ' ') FROM TIPO_PERDA_PRODUTO" << "1 2 3 4 5 6 7 8 9 10";
-        QTest::newRow("perda 9") << "SELECT DES_TIPO_PERDA_PRODUTO FROM TIPO_PERDA_PRODUTO WHERE SEQ_TIPO_PERDA_PRODUTO=9" << "Recolhimento do Frabricante";
+        QTest::newRow("perda 9") << "SELECT DES_TIPO_PERDA_PRODUTO FROM TIPO_PERDA_PRODUTO WHERE SEQ_TIPO_PERDA_PRODUTO=9" << "Recolhimento do Fabricante";
         QTest::newRow("perda 10") << "SELECT DES_TIPO_PERDA_PRODUTO FROM TIPO_PERDA_PRODUTO WHERE SEQ_TIPO_PERDA_PRODUTO=10" << "Devolução ao Fornecedor/Distribuidora";
         QTest::newRow("unidades") << "SELECT group_concat(COD_UNIDADE_MEDIDA || DES_UNIDADE_MEDIDA || TIP_UNIDADE_MEDIDA, ' ') FROM UNIDADE_MEDIDA"
                                   << "1Caixa(s)M 2Frasco(s)M";
@@ -425,6 +425,28 @@ private slots:
                  QStringLiteral("00001-ABACAVIR 05110C2ISOTRETINOÍNA 10655A1TAPENTADOL"));
         QCOMPARE(db().scalar(QStringLiteral("SELECT COD_DCB FROM PRODUTO WHERE SEQ_PRODUTO = ?"), {produto}).toString(),
                  QStringLiteral("11096"));
+    }
+
+    // The loss type installed misspelt is mended in a user's file; a description the user wrote stays.
+    void descricaoDaPerdaInstalada_data()
+    {
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("depois");
+        QTest::newRow("como instalada") << "Recolhimento do Frabricante" << "Recolhimento do Fabricante";
+        QTest::newRow("escrita pelo usuário") << "Recolhido pelo laboratório" << "Recolhido pelo laboratório";
+    }
+    void descricaoDaPerdaInstalada()
+    {
+        QFETCH(QString, antes);
+        QFETCH(QString, depois);
+        db().exec(
+            QStringLiteral("UPDATE TIPO_PERDA_PRODUTO SET DES_TIPO_PERDA_PRODUTO = ? WHERE SEQ_TIPO_PERDA_PRODUTO = 9"),
+            {antes});
+        db().exec(QStringLiteral("PRAGMA user_version = 11"));
+        QVERIFY(Esquema::atualiza(db()) >= 1);
+        QCOMPARE(db().scalar("SELECT DES_TIPO_PERDA_PRODUTO FROM TIPO_PERDA_PRODUTO WHERE SEQ_TIPO_PERDA_PRODUTO = 9")
+                     .toString(),
+                 depois);
     }
 
     void versaoEArquivoPrivado()

@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(achado->numPessoa, qint64(silvia));
         QCOMPARE(MensagemClienteDuplicado(achado->nome),
                  QString("Cliente Silvia Souza já Cadastrado(a) com o mesmo:\n\r\n\r"
-                         "- tipo, número, orgão e estado emissor do documento informado."));
+                         "- tipo, número, órgão e estado emissor do documento informado."));
         QVERIFY(!ClienteDuplicado(m_fx->db(), "123", 2, "SSP", sp, silvia));
         QVERIFY(!ClienteDuplicado(m_fx->db(), "123", 13, "SSP", sp, 0));
         QVERIFY(!ClienteDuplicado(m_fx->db(), "123", 2, "DPF", sp, 0));

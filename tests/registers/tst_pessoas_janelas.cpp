@@ -647,6 +647,62 @@ private slots:
         QCOMPARE(w->fldCnpj->inputMask(), simples);
     }
 
+    // Into a branch's box (its root fixed, the caret after it) a user types either the branch's own
+    // part or, out of habit, all 14 digits: both give the branch's CNPJ.
+    void branchCnpjAsTyped_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::newRow("a parte da filial") << "000262"; // passes before and after: the mask's own use
+        QTest::newRow("os 14 dígitos") << "11222333000262";
+    }
+    void branchCnpjAsTyped()
+    {
+        QFETCH(QString, digitado);
+        auto *w = TfCad_Pessoa_Juridica::Abre(nullptr, false, "FIL");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->actNovoExecute();
+        QTest::mouseClick(w->fldCnpj, Qt::LeftButton);
+        QTRY_COMPARE(w->fldCnpj->cursorPosition(), PosicaoCursorFilial);
+        QTest::keyClicks(w->fldCnpj, digitado);
+        QCOMPARE(w->fldCnpj->displayText(), QString("11.222.333/0002-62"));
+        QTest::keyClick(w->fldCnpj, Qt::Key_Tab);
+        QCOMPARE(m_dialogs->texts(), QStringList());
+        QCOMPARE(w->qryEdicao->fieldByName("NUM_CPF_CNPJ").toString().remove(QRegularExpression("[^0-9]")),
+                 QString("11222333000262"));
+    }
+
+    // The registers' lists show a CNPJ with its punctuation, and the criteria box takes a whole one.
+    void listsFormatTheirCnpjs_data()
+    {
+        QTest::addColumn<QString>("janela");
+        QTest::newRow("Fornecedor/Filial") << "Fornecedor/Filial";
+        QTest::newRow("Laboratório") << "Laboratório";
+    }
+    void listsFormatTheirCnpjs()
+    {
+        QFETCH(QString, janela);
+        const bool laboratorio = janela == "Laboratório";
+        m_fx->pessoa(laboratorio ? "LAB" : "FOR", "Distribuidora Paulista", "06929383000163");
+        TfCad_Modelo *w = laboratorio ? static_cast<TfCad_Modelo *>(TfCad_Laboratorio::Abre(nullptr))
+                                      : TfCad_Pessoa_Juridica::Abre(nullptr, false, "FOR");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->pgControl->setCurrentWidget(w->abaPesquisa);
+        if (auto *criterio = w->findChild<QLineEdit *>("igNUM_CPF_CNPJ")) {
+            criterio->setFocus();
+            criterio->home(false);
+            QTest::keyClicks(criterio, "06929383000163");
+            QCOMPARE(criterio->displayText(), QString("06.929.383/0001-63"));
+        }
+        QTest::mouseClick(w->btnPesquisar, Qt::LeftButton);
+        QCOMPARE(w->qryPesquisa->recordCount(), 1);
+        QStringList linha;
+        for (int coluna = 0; coluna < w->gridePesquisa->model()->columnCount(); ++coluna)
+            linha << w->gridePesquisa->model()->index(0, coluna).data().toString();
+        QVERIFY2(linha.contains("06.929.383/0001-63"), qPrintable(linha.join(u'|')));
+    }
+
     // --- laboratory ---
 
     void laboratoryRegister_data()

@@ -217,7 +217,7 @@ private slots:
         QTest::newRow("compra") << "EPC" << nada << "COMPRA NF Nº 123 / Distribuidora Sul";
         QTest::newRow("compra sem fornecedor")
             << "EPC" << QVariantMap{{"NUM_PESSOA", QVariant()}} << "COMPRA NF Nº 123 / ";
-        QTest::newRow("transferência de entrada") << "EPT" << nada << "TRANF NF Nº 123 DE Distribuidora Sul";
+        QTest::newRow("transferência de entrada") << "EPT" << nada << "TRANSF NF Nº 123 DE Distribuidora Sul";
         QTest::newRow("transferência sem número")
             << "SPT" << QVariantMap{{"NUM_NF", QVariant()}} << "TRANSF NF Nº  P/ Distribuidora Sul";
         QTest::newRow("devolução") << "SPD" << nada << "DEVOLUÇÃO NF Nº 123 P/ Distribuidora Sul";

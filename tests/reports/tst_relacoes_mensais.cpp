@@ -552,6 +552,10 @@ private slots:
         QCOMPARE(titulos, (QStringList{"fRel_006=Relatório RMNRA", "fRel_006=Relatório RMNRB2",
                                        "fRel_020=" + rmv::Titulo}));
         QCOMPARE(dialogs.texts(), (QStringList{AvisoRelatorioEstabelecimento, AvisoRelatorioEstabelecimento}));
+        // After its greeting the notice is one paragraph, wrapped by the box, not broken by hand.
+        const QString paragrafo = dialogs.texts().value(0).section(QStringLiteral("\n\r\n\r"), 1);
+        QVERIFY(paragrafo.startsWith(QStringLiteral("Antes de emitir")));
+        QVERIFY2(!paragrafo.contains(u'\n') && !paragrafo.contains(u'\r'), qPrintable(paragrafo));
     }
 };
 

@@ -129,7 +129,7 @@ class TestSaidasVendas : public QObject
         for (const QString &esperado :
              {QStringLiteral("RELATÓRIO DAS SAÍDAS POR VENDAS"), QStringLiteral("Classe Terapêutica: Todas"),
               QStringLiteral("Período: 01/03/2024 Até: 31/03/2024"),
-              QStringLiteral("Dados da Receita Dados do Produto Forncecido Dados do Comprador/Paciente"),
+              QStringLiteral("Dados da Receita Dados do Produto Fornecido Dados do Comprador/Paciente"),
               QStringLiteral("101 Alberto Nunes 33333 CRM/SP Diazepam"),
               QStringLiteral("2 B1 10/03/2024 Maria D'ávila 987654 SSP/SP"),
               QStringLiteral("15/03/2024 José Pereira 111.444.777-35"), QStringLiteral("20/03/2024 Bruna Lima")})

@@ -344,7 +344,7 @@ void TstImportarInventarioXml::itens_data()
     QTest::addColumn<QByteArray>("de");
     QTest::addColumn<QByteArray>("para");
     QTest::addColumn<QString>("erro");
-    const QString l2 = QStringLiteral(" Lote: L2  Quantidade:%1  não cadatrado no quivarel!");
+    const QString l2 = QStringLiteral(" Lote: L2  Quantidade:%1  não cadastrado no quivarel!");
     const QString qtd = QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0") + l2 + QStringLiteral("\n\r");
     QTest::newRow("produto desconhecido") << QByteArray("<registroMSMedicamento>1002300810020</registroMSMedicamento>\n"
                                                         "               <numeroLoteMedicamento>L2")
@@ -361,7 +361,7 @@ void TstImportarInventarioXml::itens_data()
     QTest::newRow("quantidade vazia") << QByteArray(">5<") << QByteArray("><")
                                       << qtd.arg(QString()) + G::MsgQuantidadeNaoInteira.arg(QString());
     const auto lote = [](const QString &l, const QString &regra) {
-        return QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0 Lote: %1  Quantidade:5  não cadatrado no "
+        return QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0 Lote: %1  Quantidade:5  não cadastrado no "
                               "quivarel!\n\r")
                    .arg(l)
                + regra;
@@ -377,7 +377,7 @@ void TstImportarInventarioXml::itens_data()
     QTest::newRow("lotes gêmeos somam mais de 999999")
         << QByteArray(">L2</numeroLoteMedicamento>\n               <quantidadeMedicamento>5<")
         << QByteArray(">l1</numeroLoteMedicamento>\n               <quantidadeMedicamento>999991<")
-        << QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0 Lote: l1  Quantidade:999991  não cadatrado "
+        << QStringLiteral("Erro no cadastro do produto 1.0023.0081.002-0 Lote: l1  Quantidade:999991  não cadastrado "
                           "no quivarel!\n\rSomada à do lote L1, que difere só em maiúsculas e acentos: ")
                + G::MsgQuantidadeFaixa.arg("1.000.001", "0");
 }

@@ -172,7 +172,7 @@ void TstInventario::pendencias()
     QCOMPARE(p.semUnidade, 2);
     QCOMPARE(p.semClasse, 1);
     QCOMPARE(mensagemPendencias(p),
-             QStringLiteral("Probema(s) Encontrado(s):\n\r\n\rEncontrado(s) 2 produto(s) sem UNIDADE DE MEDIDA "
+             QStringLiteral("Problema(s) Encontrado(s):\n\r\n\rEncontrado(s) 2 produto(s) sem UNIDADE DE MEDIDA "
                             "cadastrada.\n\rEncontrado(s) 1 produto(s) sem CLASSE TERAPEUTICA definida.\n\r"));
 }
 

@@ -3,6 +3,7 @@
 // hand-over to the sending, the inconsistency list, an accepted period kept as it is), and the XML
 // viewer.
 
+#include "frame/CadastroModelo.h"
 #include "frame/windows/uRel_100.h"
 #include "frame/global.h"
 #include "frame/windows/uForm_Modelo.h"
@@ -118,6 +119,7 @@ private slots:
     void estados_data();
     void estados();
     void estadoAceitoNaoSeRegrava();
+    void janelaExcluiComUmaPergunta();
     void janelaNovaGravaEEntregaAoEnvio();
     void janelaInconsistenciasSemOfertaDeEnvio();
     void janelaPeriodoAceitoNaoSeRefaz();
@@ -350,6 +352,21 @@ void TstTransmissao2::estadoAceitoNaoSeRegrava()
     outra.xml = QStringLiteral("<b/>");
     QVERIFY_THROWS_EXCEPTION(std::exception, EstadoTransmissao::gravaEstado(f.db(), outra));
     QCOMPARE(EstadoTransmissao::le(f.db(), seq)->xml, QStringLiteral("<a/>"));
+}
+
+// A period built but never sent is deleted after one question.
+void TstTransmissao2::janelaExcluiComUmaPergunta()
+{
+    base();
+    const int seq = m_fx->transmissao(d("02/03/2026"), d("08/03/2026"));
+    ScriptedDialogs dialogs;
+    QPointer<TfCad_Transmissao2> w = abreJanela();
+    w->EditarRegistro(seq);
+    w->actCancelarExecute();
+    dialogs.answerConfirm(true);
+    QTest::mouseClick(w->btnExcluir, Qt::LeftButton);
+    QCOMPARE(dialogs.texts(), QStringList{CadastroModelo::MsgConfirmaExclusao});
+    QCOMPARE(m_fx->db().scalar("SELECT count(*) FROM TRANSMISSAO WHERE SEQ_TRANSMISSAO = ?", {seq}).toInt(), 0);
 }
 
 void TstTransmissao2::janelaNovaGravaEEntregaAoEnvio()

@@ -52,7 +52,7 @@ private slots:
                                        << "Quantidade inválida retornada pelo webservice: -3" << "" << 0;
         QTest::newRow("zero qtde") << "1" << QByteArray("<ean>7891234567895</ean><qtde>0</qtde><lote>L1</lote>")
                                    << "Quantidade inválida retornada pelo webservice: 0" << "" << 0;
-        QTest::newRow("letters") << "12A" << QByteArray() << "12A não é um númerio válido" << "" << 0;
+        QTest::newRow("letters") << "12A" << QByteArray() << "12A não é um número válido" << "" << 0;
     }
     void replies()
     {

@@ -88,7 +88,7 @@ private slots:
         QVERIFY(texto.contains("NUM_NF LIKE ?"));
         QVERIFY(texto.contains("= %123"));
         QCOMPARE(MsgNotaDuplicada("000123"),
-                 QString("Nota fiscal de nº 000123 já existe no banco de dados!\n\r\n\rDejeja grava-la assim mesmo ?"));
+                 QString("Nota fiscal de nº 000123 já existe no banco de dados!\n\r\n\rDeseja gravá-la assim mesmo ?"));
     }
 
     void recebimentoAntesDaNota_data()

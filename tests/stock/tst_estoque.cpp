@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(ContaMovimentacoesAnteriores(dia), -1); // the user answers No
         QCOMPARE(m_dialogs->lastText(),
                  QStringLiteral("Atenção!!\n\r\n\rExiste 1 movimentação com data inferior a 10/01/2024.\n\r"
-                                "Para manter a integridade das informações, esta movimentção será EXCLUÍDA "
+                                "Para manter a integridade das informações, esta movimentação será EXCLUÍDA "
                                 "automaticamente.\n\r\n\rConfirma Exclusão da Movimentação ?"));
         // Timed 10:00 on the day: its rounded serial is larger by 0.42, so it is not old.
         m_fx->perda(m_prodA, QStringLiteral("L1"), 1, QDate(2024, 1, 1),
@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(ContaMovimentacoesAnteriores(dia), 5);
         QVERIFY(m_dialogs->lastText().startsWith(
             QStringLiteral("Atenção!!\n\r\n\rExistem 5 movimentações com data inferior a 10/01/2024.\n\r"
-                           "Para manter a integridade das informações, estas movimentções serão EXCLUÍDAS")));
+                           "Para manter a integridade das informações, estas movimentações serão EXCLUÍDAS")));
         QVERIFY(m_dialogs->lastText().endsWith(QStringLiteral("\n\r\n\rConfirma Exclusão das Movimentações ?")));
     }
 

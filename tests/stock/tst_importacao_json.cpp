@@ -415,6 +415,8 @@ private slots:
         QCOMPARE(importaArquivo(QByteArray(json).replace("\"id\": \"7\"", "\"id\": " + primeiro)).importadas, 1);
         const Resultado r = importaArquivo(QByteArray(json).replace("\"id\": \"7\"", "\"id\": " + segundo));
         QCOMPARE(r.jaImportadas, jaImportada ? 1 : 0);
+        // A skipped sale is told, as it would be beside others.
+        QCOMPARE(r.log.contains("Quantidade já importados: 1 registros(s)"), jaImportada);
         QCOMPARE(conta("NOTA_FISCAL"), jaImportada ? 1 : 2);
         QCOMPARE(fx->db()
                      .scalar("SELECT group_concat(ID_ORIGEM) FROM (SELECT ID_ORIGEM FROM IMP_JSON_NF ORDER BY 1)")
@@ -543,7 +545,8 @@ private slots:
 
         const Resultado r3 = importaArquivo(arquivo({saida(1), quebrada, segunda}));
         QCOMPARE(r3.jaImportadas, 3);
-        QCOMPARE(r3.log, MsgSucesso);
+        QCOMPARE(r3.log, MsgSucesso + "\rQuantidade já importados: 3 registros(s)");
+        QCOMPARE(julgaLog(r3.log), Situacao::Ok);
         QVERIFY(r3.arquivoLog.isEmpty());
         QCOMPARE(conta("NOTA_FISCAL_ITEM"), 4);
         QCOMPARE(historico(fx->db(), QDate(2026, 3, 15), QDate(2026, 3, 15)).size(), 1);
@@ -618,7 +621,9 @@ private slots:
 
         importa();
         QCOMPARE(conta("NOTA_FISCAL"), 2);
-        QCOMPARE(w->memLog->toPlainText(), MsgSucesso);
+        QCOMPARE(resultado(), QStringLiteral("Ok"));
+        QCOMPARE(w->memLog->toPlainText(), MsgSucesso + "\nQuantidade já importados: 2 registros(s)");
+        QCOMPARE(w->memLog->palette().color(QPalette::Text), QColor(Qt::darkGreen));
     }
 
     void emptyFile()

@@ -171,6 +171,53 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
+    // At 1024x700, a file chosen deep in the folders: the page shows its whole path, the issuer's
+    // name shows from its start, the product code is the invoice's; once imported (and moved to
+    // "processadas") the page no longer names the file's old place.
+    void arquivoEscolhidoComoNaNota()
+    {
+        const QString pasta = Sistema.PastaNfe + "recebidas/distribuidora-paulista-de-medicamentos/2018/outubro/";
+        QVERIFY(QDir().mkpath(pasta));
+        const QString arquivo = pasta + "nfe-35181058716523000119550010000011071000011075.xml";
+        writeFile(arquivo, editaNfe(amostraNfe(Nfe2Lotes),
+                                    {{"<cEAN>SEM GTIN", "<cEAN>7891"},
+                                     {"<cProd>11007", "<cProd>CLZ2"},
+                                     {"<xNome>UMA RAZAO SOCIAL DE TESTE QUALQUER",
+                                      "<xNome>DISTRIBUIDORA PAULISTA DE MEDICAMENTOS CONTROLADOS LTDA"}}));
+        auto *w = new TfImportar_nfe;
+        w->resize(1024, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->pgArquivos->setCurrentIndex(1);
+        m_dialogs->answerFile(arquivo);
+        QTest::mouseClick(w->btnSelecionar, Qt::LeftButton);
+        QCOMPARE(w->lblOperacao->text(), QStringLiteral("Entrada por Compra"));
+        QCoreApplication::processEvents();
+
+        QCOMPARE(w->lblArquivo->text().remove(QChar(0x200B)), arquivo);
+        const QRect area = w->lblArquivo->contentsRect();
+        const QRect texto = w->lblArquivo->fontMetrics().boundingRect(area, Qt::TextWordWrap, w->lblArquivo->text());
+        QVERIFY2(texto.width() <= area.width() && texto.height() <= area.height(),
+                 qPrintable(QString("%1x%2 em %3x%4")
+                                .arg(texto.width())
+                                .arg(texto.height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        const QLineEdit *emitente =
+            w->edtNomeEmit->text().startsWith("DISTRIBUIDORA") ? w->edtNomeEmit : w->edtNomeDest;
+        QVERIFY(emitente->text().startsWith("DISTRIBUIDORA PAULISTA"));
+        QCOMPARE(emitente->cursorPosition(), 0);
+        QCOMPARE(w->grdItens->item(0, 1)->text(), QStringLiteral("CLZ2"));
+
+        w->edtDataMovimentacao->setFocus();
+        w->edtDataMovimentacao->selectAll();
+        QTest::keyClicks(w->edtDataMovimentacao, "20102018");
+        QTest::mouseClick(w->btnImportar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), MsgSucessoMovido);
+        QVERIFY(!QFile::exists(arquivo));
+        QVERIFY(!w->lblArquivo->text().contains("distribuidora-paulista"));
+    }
+
     void saidaPedeOperacao()
     {
         Estabelecimento.NumCpfCnpj = "06929383000163";

@@ -120,7 +120,7 @@ private slots:
         });
         QCOMPARE(m_dialogs->texts(),
                  (QStringList{"Antes de realizar este procedimento, faça uma cópia de segurança. \n\r\n\r"
-                              "Deseja proseguir com a LIMPEZA das MOVIMENTAÇÕES ?",
+                              "Deseja prosseguir com a LIMPEZA das MOVIMENTAÇÕES ?",
                               limpeza::MsgConfirma, limpeza::MsgExcluidas}));
         QCOMPARE(perdas(), 1);
         QCOMPARE(db().scalar("SELECT count(*) FROM INVENTARIO").toInt(), 1);

@@ -8,6 +8,8 @@
 #include "stock/Estoque.h"
 #include "stock/RegrasSaida.h"
 #include "stock/windows/uCad_Saida.h"
+#include "registers/windows/uLocalizarProduto.h"
+#include "registers/windows/uPesquisaPessoa.h"
 #include "stock/windows/uCad_Saida_Venda.h"
 #include "testsupport/FechaJanelas.h"
 #include "testsupport/FixtureDb.h"
@@ -17,8 +19,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -478,11 +482,11 @@ private slots:
     void destinoPorTipo()
     {
         Estabelecimento.SitDistribuidor = true;
-        // A return to a supplier (an imported one) shows a blank destination; a branch shows.
+        // A return names its supplier or its branch.
         TfCad_Saida *devolucao = nota("SPD", QDate(2026, 3, 2), QDate(2026, 3, 3), m_fornecedor);
         QVERIFY(devolucao);
-        QCOMPARE(devolucao->gbDestino->title(), QString("Filial Destino da Nota Fiscal"));
-        QCOMPARE(devolucao->fldNomeDestino->text(), QString());
+        QCOMPARE(devolucao->gbDestino->title(), QString("Destino da Nota Fiscal"));
+        QCOMPARE(devolucao->fldNomeDestino->text(), QString("Distribuidora Sul"));
         FixtureDb::preenche(devolucao, {{"NUM_PESSOA", m_filial}});
         QCOMPARE(devolucao->fldNomeDestino->text(), QString("Filial Centro"));
 
@@ -495,6 +499,113 @@ private slots:
                  m_fornecedor);
         QVERIFY(venda->findChild<QComboBox *>("udDAT_NF"));
         QVERIFY(!devolucao->findChild<QComboBox *>("udDAT_NF"));
+    }
+
+    // A distributor returns to a supplier as a user does it: Novo opens the search, which says what
+    // it lists; the name typed and the row chosen show in the header, after Gravar and when the note
+    // is opened again from the list (whose destination column says what it holds).
+    void devolucaoAoFornecedor()
+    {
+        Estabelecimento.SitDistribuidor = true;
+        TfCad_Saida *w = abre("SPD");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QString titulo;
+        ModalDriver modais;
+        modais.on<TfPesquisaPessoa>("fPesquisaPessoa", [&](TfPesquisaPessoa *p) {
+            titulo = p->windowTitle();
+            QTest::keyClicks(p->edtNome, "Distrib");
+            QTest::keyClick(p->edtNome, Qt::Key_Return);
+            QTest::keyClick(p->grdPessoas, Qt::Key_Return);
+        });
+        modais.on("fLocalizarProduto", ModalDriver::reject());
+        QTest::mouseClick(w->btnNovo, Qt::LeftButton);
+        QCOMPARE(titulo, QString("Consulta FILIAL/FORNECEDOR"));
+        QCOMPARE(w->gbDestino->title(), QString("Destino da Nota Fiscal"));
+        const QStringList fornecedor{"04.252.011/0001-10", "Distribuidora Sul"};
+        const auto destino = [w] { return QStringList{w->fldCnpjDestino->text(), w->fldNomeDestino->text()}; };
+        QCOMPARE(destino(), fornecedor);
+
+        digita(w->fldNumNf, "321");
+        digita(w->fldDataNf, "02032026");
+        digita(w->fldDataSaida, "03032026");
+        QTest::mouseClick(w->btnGravar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->lastText(), CadastroModelo::MsgDadosGravados);
+        QCOMPARE(db().scalar("SELECT NUM_PESSOA FROM NOTA_FISCAL WHERE NUM_NF = '321'").toInt(), m_fornecedor);
+        QCOMPARE(destino(), fornecedor);
+
+        w->CancelarItem();
+        w->actCancelarExecute();
+        w->pgControl->setCurrentWidget(w->abaPesquisa);
+        QTest::mouseClick(w->btnPesquisar, Qt::LeftButton);
+        QCOMPARE(w->gridePesquisa->model()->headerData(3, Qt::Horizontal).toString(), QString("Destino"));
+        const QModelIndex linha = w->gridePesquisa->model()->index(0, 3);
+        QCOMPARE(linha.data().toString(), fornecedor.at(1));
+        const QPoint centro = w->gridePesquisa->visualRect(linha).center();
+        QTest::mouseClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
+        QTest::mouseDClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
+        QCOMPARE(w->pgControl->currentWidget(), w->abaEdicao);
+        QCOMPARE(destino(), fornecedor);
+    }
+
+    // A distributor's sale has no prescription: its medicine picker speaks of none.
+    void vendaDoDistribuidorSemReceita()
+    {
+        Estabelecimento.SitDistribuidor = true;
+        TfCad_Saida *w = nota("SPV", QDate(2026, 3, 2), QDate(2026, 3, 3), m_fornecedor);
+        QVERIFY(w);
+        w->CancelarItem();
+        bool explicacao = true;
+        QString texto;
+        ModalDriver modais;
+        modais.on<TfLocalizarProduto>("fLocalizarProduto", [&](TfLocalizarProduto *p) {
+            explicacao = p->lblExplicacao->isVisibleTo(p);
+            texto = p->lblExplicacao->text();
+            p->reject();
+        });
+        QTest::mouseClick(w->btnNovoItem, Qt::LeftButton);
+        QCOMPARE(modais.seen(), QStringList{"fLocalizarProduto"});
+        QVERIFY(!explicacao);
+        QVERIFY2(!texto.contains("receitu"), qPrintable(texto));
+    }
+
+    // After an item is saved or cancelled the whole item line is grey, as its batch and quantity are,
+    // and the picker button starts nothing.
+    void linhaDoItemSegueOItem_data()
+    {
+        QTest::addColumn<bool>("gravar");
+        QTest::newRow("gravado") << true;
+        QTest::newRow("cancelado") << false;
+    }
+    void linhaDoItemSegueOItem()
+    {
+        QFETCH(bool, gravar);
+        TfCad_Saida *w = nota("SPT", QDate(2026, 3, 2), QDate(2026, 3, 3));
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->qryProdutoNf->isEditing());
+        for (QWidget *c : std::initializer_list<QWidget *>{w->fldProduto, w->btnProduto, w->cbxUnidade})
+            QVERIFY(c->isEnabled());
+        if (gravar) {
+            w->qryProdutoNf->setFieldValue("SEQ_PRODUTO", m_produto); // as the picker leaves it
+            digita(w->fldLote, "L1");
+            digita(w->fldQuantidade, "2");
+            w->cbxUnidade->setCurrentIndex(w->cbxUnidade->findData(1)); // "Caixa(s)", chosen in the list
+            QTest::mouseClick(w->btnGravarItem, Qt::LeftButton);
+            QCOMPARE(saldo("L1"), 13);
+        } else {
+            QTest::mouseClick(w->btnCancelarItem, Qt::LeftButton);
+        }
+        QVERIFY(!w->qryProdutoNf->isEditing());
+        for (QWidget *c : std::initializer_list<QWidget *>{w->fldProduto, w->btnProduto, w->cbxUnidade, w->fldLote,
+                                                            w->fldQuantidade})
+            QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+        ModalDriver modais;
+        modais.on("fLocalizarProduto", ModalDriver::reject());
+        QTest::mouseClick(w->btnProduto, Qt::LeftButton);
+        QVERIFY(modais.seen().isEmpty());
+        QVERIFY(!w->qryProdutoNf->isEditing());
     }
 
     void listaDaDevolucao()

@@ -238,7 +238,7 @@ private slots:
         esperado << "" << "" << "Estabelecimento: Farmácia Modelo" << "CNPJ: 11.222.333/0001-81"
                  << "loja@exemplo.com.br" << "Telefone: (11) 5555-0000" << "Quivarel Versão: 5.58"
                  << "Tipo Conexão:" + TipoConexao() << "Diretório de Instalação:" + pasta
-                 << "- Permissãoi de Escrita: Sim" << "- Permissão de Exclusão: Sim"
+                 << "- Permissão de Escrita: Sim" << "- Permissão de Exclusão: Sim"
                  << "Versão do Windows: " + InformacoesSistema();
         QCOMPARE(m, esperado);
         QVERIFY(!QFile::exists(pasta + "msg.txt"));
@@ -422,7 +422,7 @@ private slots:
             QString::fromUtf8(QByteArray::fromBase64(eml.mid(inicio, eml.indexOf("--", inicio) - inicio)));
         QVERIFY2(corpo.startsWith("Pedido de restauração\r\n\r\n\r\nEstabelecimento: Farmácia Modelo\r\n"),
                  qPrintable(corpo));
-        QVERIFY(corpo.contains("\r\n- Permissãoi de Escrita: Sim\r\n- Permissão de Exclusão: Sim\r\n"));
+        QVERIFY(corpo.contains("\r\n- Permissão de Escrita: Sim\r\n- Permissão de Exclusão: Sim\r\n"));
         QVERIFY(!corpo.contains("Responder para:"));
     }
 };

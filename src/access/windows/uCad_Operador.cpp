@@ -33,7 +33,7 @@ TfCad_Operador::TfCad_Operador(QWidget *parent)
 TfCad_Operador *TfCad_Operador::Abre(QWidget *pai, bool forcado)
 {
     return abreCadastro<TfCad_Operador>(pai, forcado,
-                                        {QStringLiteral("Operadorores"), QStringLiteral("PESSOA"),
+                                        {QStringLiteral("Operadores"), QStringLiteral("PESSOA"),
                                          QStringLiteral("NUM_PESSOA"), QStringLiteral("PESSOA"),
                                          QStringLiteral("fldCpf"), true, QStringLiteral("Operador")});
 }

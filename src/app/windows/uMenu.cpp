@@ -536,7 +536,7 @@ Inicializacao::Reparo TfMenu::reparaBancoDados(const QString &arquivo, const QSt
     if (repararBancoDados)
         return repararBancoDados();
     // Without the repair the file stays as it is, under its own name, for the support.
-    MostraErro(QStringLiteral("Não foi possivel fazer a manutenção da base de dados.\n\rArquivo: ") + arquivo
+    MostraErro(QStringLiteral("Não foi possível fazer a manutenção da base de dados.\n\rArquivo: ") + arquivo
                + QStringLiteral("\n\rMotivo: ") + motivo);
     return Inicializacao::Reparo::NaoReparado;
 }
@@ -610,11 +610,11 @@ void TfMenu::iniciaConectividade() { m_conectividade->inicia(); }
 
 void TfMenu::suspendeConectividade(bool suspender) { m_conectividade->suspende(suspender); }
 
-void TfMenu::cadastraEstabelecimento() { TfCad_Estabelecimento::Abre(this, true); }
+void TfMenu::cadastraEstabelecimento() { TfCad_Modelo::AbreNaPartida<TfCad_Estabelecimento>(this); }
 
-void TfMenu::cadastraResponsavelTecnico() { TfCad_Responsavel_Tecnico::Abre(this, true); }
+void TfMenu::cadastraResponsavelTecnico() { TfCad_Modelo::AbreNaPartida<TfCad_Responsavel_Tecnico>(this); }
 
-void TfMenu::cadastraOperador() { TfCad_Operador::Abre(this, true); }
+void TfMenu::cadastraOperador() { TfCad_Modelo::AbreNaPartida<TfCad_Operador>(this); }
 
 void TfMenu::mostraLogin()
 {

@@ -29,7 +29,7 @@ const QString MsgFecheParaRestaurar =
     QStringLiteral("Para restaurar a cópia de segurança, feche todas as telas abertas e tente novamente.");
 const QString MsgFecheParaReparar =
     QStringLiteral("Para reparar o banco de dados, feche todas as telas abertas e tente novamente.");
-const QString MsgFalhaManutencao = QStringLiteral("Não foi possivel fazer a manutenção da base de dados.");
+const QString MsgFalhaManutencao = QStringLiteral("Não foi possível fazer a manutenção da base de dados.");
 const QString MsgEncerraDanificado = QStringLiteral(
     "O banco de dados %1 está danificado e nenhuma cópia de segurança foi restaurada. O QUIVAREL será encerrado "
     "sem gravar nada nele; ao abrir de novo, o banco será verificado e a reparação oferecida.");

@@ -185,6 +185,10 @@ TfCad_Modelo::TfCad_Modelo(QWidget *parent, const QString &objectName) : Tform_m
     qryGeral->setObjectName(QStringLiteral("qryGeral"));
     m_binder = new FieldBinder(qryEdicao, this);
     modeloPesquisa = new DatasetModel(qryPesquisa, this);
+    // Every list shows NUM_CPF_CNPJ with its punctuation, as the documents are written.
+    modeloPesquisa->formataTexto = [](const QString &campo, const QString &texto) {
+        return campo.compare(QLatin1String("NUM_CPF_CNPJ"), Qt::CaseInsensitive) == 0 ? FormataCPFCNPJ(texto) : texto;
+    };
     modeloPesquisa->iconeTitulo = [this](const QString &campo) {
         switch (SentidoNaOrdem(OrdemPesquisa, campo)) {
         case 1: return style()->standardIcon(QStyle::SP_ArrowUp);
@@ -450,11 +454,11 @@ void TfCad_Modelo::FormActivate()
         });
     }
     if (vazias.size() == 1)
-        Informa(QStringLiteral("E nescessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r")
+        Informa(QStringLiteral("É necessário cadastrar a tabela auxiliar utilizada neste formulário.\n\r")
                     + vazias.join(QString()),
                 CaptionInformacao);
     else if (vazias.size() > 1)
-        Informa(QStringLiteral("E nescessário cadastrar as  ") + QString::number(vazias.size())
+        Informa(QStringLiteral("É necessário cadastrar as  ") + QString::number(vazias.size())
                     + QStringLiteral(" tabelas auxiliares utilizadas neste formulário.") + QStringLiteral("\n\r")
                     + vazias.join(QString()),
                 CaptionInformacao);
@@ -848,7 +852,7 @@ void TfCad_Modelo::actExcluirExecute()
     if (sttExcluido->text() != u"Cancelado") {
         if (RegistroTransmitido())
             return;
-        if (!Confirma(MsgConfirmaExclusao) || !Confirma(MsgTemCerteza))
+        if (!Confirma(MsgConfirmaExclusao) || (PerguntaTemCerteza && !Confirma(MsgTemCerteza)))
             return;
         qryEdicao->cancel();
         qryEdicao->deleteRecord();
@@ -971,13 +975,6 @@ void TfCad_Modelo::GravaLarguraColunas()
     });
 }
 
-void TfCad_Modelo::pesquisaComCpfCnpjFormatado()
-{
-    modeloPesquisa->formataTexto = [](const QString &campo, const QString &texto) {
-        return campo.compare(QLatin1String("NUM_CPF_CNPJ"), Qt::CaseInsensitive) == 0 ? FormataCPFCNPJ(texto) : texto;
-    };
-}
-
 void TfCad_Modelo::aplicaLargurasColunas() { LarguraColunas::aplica(gridePesquisa, ColunasPesquisa); }
 
 // ---- Keys and closing -----------------------------------------------------------------------------
@@ -1028,7 +1025,9 @@ void TfCad_Modelo::closeEvent(QCloseEvent *event)
 {
     // Typed data is never thrown away without a word: one question for an open item and the header,
     // asked before anything is cancelled, so that "Não" keeps the window open as it was.
-    if (!m_fechando && isVisible() && (itemDigitado() || haDigitacaoNaoGravada()) && !Confirma(MsgDescartaAlteracoes)) {
+    const QString &pergunta =
+        FecharAoGravar && FechamentoEncerraPrograma ? MsgDescartaEncerraPrograma : MsgDescartaAlteracoes;
+    if (!m_fechando && isVisible() && (itemDigitado() || haDigitacaoNaoGravada()) && !Confirma(pergunta)) {
         event->ignore();
         return;
     }

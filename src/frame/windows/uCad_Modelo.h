@@ -5,11 +5,13 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace movement {
 struct Kind;
@@ -163,9 +165,6 @@ public:
     QLineEdit *criterio(const QString &rotulo, const QString &nome, int largura, const QString &mascara = {});
     void criterio(const QString &rotulo, QWidget *controle, int largura);
 
-    // The search list shows NUM_CPF_CNPJ with its punctuation, as the documents are written.
-    void pesquisaComCpfCnpjFormatado();
-
     // Public fields.
     QString Titulo;
     QString Tabela;
@@ -184,6 +183,19 @@ public:
     QString FiltroPesquisa;
     QString ModoEdicao;
     bool FecharAoGravar = false;
+    // The delete asks "Tem Certeza ?" after its confirmation (off: one question).
+    bool PerguntaTemCerteza = true;
+    // Set while the start-up makes the user register what it cannot go on without (AbreNaPartida):
+    // a forced register closed then without saving ends the program (the next start opens it
+    // again), and the question about typed data says so.
+    static inline bool FechamentoEncerraPrograma = false;
+    template <typename Cadastro>
+    static void AbreNaPartida(QWidget *pai)
+    {
+        const bool antes = std::exchange(FechamentoEncerraPrograma, true);
+        const auto restaura = qScopeGuard([antes] { FechamentoEncerraPrograma = antes; });
+        Cadastro::Abre(pai, true);
+    }
     bool NovoAoMostrar = false;
     bool Transmitido = false;
     bool AvisarTransmitido = true;

@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString MsgFalhaRecuperacao = QStringLiteral("Problema na recuperação do bakcup remoto. Tente mais tarde.");
+const QString MsgFalhaRecuperacao = QStringLiteral("Problema na recuperação do backup remoto. Tente mais tarde.");
 
 void substitui(const QString &de, const QString &para)
 {
@@ -164,7 +164,7 @@ void TfRecuperarBkp::actRestaurarExecute()
     }
     const QString texto = lbBkps->item(linha)->text();
     const QString data = texto.mid(texto.indexOf(u' ') + 1, 50);
-    if (!Confirma(QStringLiteral("Confirma recuperação da cópia de sergurança do dia:") + data))
+    if (!Confirma(QStringLiteral("Confirma recuperação da cópia de segurança do dia:") + data))
         return;
     lblMensagem->setText(QStringLiteral("Restaurando..."));
     pnlAguarde->show();
@@ -232,7 +232,7 @@ void TfRecuperarBkp::Executa(QWidget *pai, const Acoes &acoes)
         return;
     }
     if (!AcessoResponsavelTecnico(true)) {
-        Informa(QStringLiteral("Acesso Restrito ao Responsável Tecnico"));
+        Informa(QStringLiteral("Acesso Restrito ao Responsável Técnico"));
         return;
     }
     if (!Sistema.ModoAdministrador) {

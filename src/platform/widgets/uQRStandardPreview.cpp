@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -239,8 +240,10 @@ TQRStandardPreview::TQRStandardPreview(QWidget *owner, Documento *documento, QPr
     layout->addWidget(status);
 
     // Bound to the printer: title, progress, the fit-width zoom, busy state.
-    setWindowState(Qt::WindowMaximized);
-    resize(1024, 700);
+    // The size it takes when restored, given before the window exists; ShowPreview asks for the
+    // maximised window once, when it is shown, so that no later resize races the window manager.
+    const QScreen *tela = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    resize(tela ? QSize(1024, 700).boundedTo(tela->availableGeometry().size()) : QSize(1024, 700));
     setWindowTitle(documento && !documento->titulo().isEmpty() ? documento->titulo() : QStringLiteral("QUIVAREL"));
     m_ultimoProgresso = 0;
     findChild<QAction *>(QStringLiteral("ZoomToWidth"))->setChecked(true);
@@ -261,7 +264,7 @@ void TQRStandardPreview::Visualiza(QWidget *owner, Documento &documento)
 
 void TQRStandardPreview::ShowPreview()
 {
-    show();
+    showMaximized();
     UpdatePageStatus();
 }
 

@@ -76,7 +76,6 @@ TfCad_Cliente::TfCad_Cliente(QWidget *parent)
     ColunasPesquisa = {{QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 320},
                        {QStringLiteral("NUM_DOCUMENTO"), QStringLiteral("DOCUMENTO"), 120},
                        {QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CPF/CNPJ"), 140}};
-    pesquisaComCpfCnpjFormatado();
     m_padroesNovo = {{QStringLiteral("COD_MUNICIPIO"), Estabelecimento.CodMunicipio}};
 
     connect(rbPessoaFisica, &QRadioButton::clicked, this, guarded([this](bool) { TipoClick(false); }));

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -40,8 +41,7 @@ TfCad_Pessoa_Juridica::TfCad_Pessoa_Juridica(QWidget *parent)
     criaEndereco({false, false, true, nullptr});
 
     lkNOM_PESSOA = criterio(QStringLiteral("Nome"), QStringLiteral("lkNOM_PESSOA"), 300);
-    igNUM_CPF_CNPJ = criterio(QStringLiteral("CNPJ"), QStringLiteral("igNUM_CPF_CNPJ"), 130,
-                              QStringLiteral(">aa.aaa.aaa/aaaa;0; "));
+    igNUM_CPF_CNPJ = criterio(QStringLiteral("CNPJ"), QStringLiteral("igNUM_CPF_CNPJ"), 130, MascaraCnpj);
     ColunasPesquisa = {{QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 400},
                        {QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CNPJ"), 140}};
 
@@ -54,6 +54,9 @@ TfCad_Pessoa_Juridica::TfCad_Pessoa_Juridica(QWidget *parent)
 
 bool TfCad_Pessoa_Juridica::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == fldCnpj && event->type() == QEvent::KeyPress && m_mascaraFilial
+        && digitadoNaMascaraFilial(*static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == fldCnpj && event->type() == QEvent::FocusIn)
         guarded([this] { fldCnpjEnter(); })();
     else if (watched == fldCnpj && saidaDoUsuario(event))
@@ -77,7 +80,30 @@ QString TfCad_Pessoa_Juridica::categoria() const
     return qryEdicao->fieldByName(QStringLiteral("COD_CATEGORIA_PESSOA")).toString();
 }
 
-void TfCad_Pessoa_Juridica::mascaraSimples() { binder()->setMask(fldCnpj, MascaraCnpj); }
+void TfCad_Pessoa_Juridica::mascaraSimples()
+{
+    m_mascaraFilial = false;
+    binder()->setMask(fldCnpj, MascaraCnpj);
+}
+
+bool TfCad_Pessoa_Juridica::digitadoNaMascaraFilial(const QKeyEvent &tecla)
+{
+    if (tecla.key() == Qt::Key_Backspace) {
+        m_digitadoFilial.chop(1);
+        return false;
+    }
+    const QString texto = tecla.text();
+    if (texto.size() != 1 || !texto.at(0).isLetterOrNumber())
+        return false;
+    m_digitadoFilial += texto.toUpper();
+    if (m_digitadoFilial.size() < 14)
+        return false;
+    // More than a branch's six characters were typed: the user is writing the whole CNPJ.
+    qryEdicao->setFieldValue(QStringLiteral("NUM_CPF_CNPJ"), m_digitadoFilial);
+    mascaraSimples(); // shows the record's value in the plain mask
+    fldCnpj->end(false);
+    return true;
+}
 
 void TfCad_Pessoa_Juridica::qryEdicaoNewRecord(Dataset &ds)
 {
@@ -101,6 +127,8 @@ void TfCad_Pessoa_Juridica::fldCnpjEnter()
         return;
     }
     binder()->setMask(fldCnpj, MascaraCnpjFilial(Estabelecimento.NumCpfCnpj));
+    m_mascaraFilial = true;
+    m_digitadoFilial.clear();
     const QString numero = qryEdicao->fieldByName(QStringLiteral("NUM_CPF_CNPJ")).toString();
     if (!normalizeCpfCnpj(numero).isEmpty())
         fldCnpj->setText(FormataCPFCNPJ(numero));

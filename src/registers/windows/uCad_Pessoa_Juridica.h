@@ -3,6 +3,7 @@
 #include "registers/windows/uCad_PessoaCadastro.h"
 
 class QComboBox;
+class QKeyEvent;
 
 // The supplier and branch register: legal persons of any category but the establishment's. A
 // branch's CNPJ shares the establishment's root (typed in a mask that fixes it) and is not the
@@ -45,4 +46,11 @@ protected:
 private:
     QString categoria() const;
     void mascaraSimples();
+    // A key typed into the branch mask: the letters and digits typed since the mask was put on are
+    // kept, and the 14th makes them the whole CNPJ (root included) in the plain mask. True when the
+    // key was used up so.
+    bool digitadoNaMascaraFilial(const QKeyEvent &tecla);
+
+    bool m_mascaraFilial = false;
+    QString m_digitadoFilial;
 };

@@ -226,7 +226,7 @@ void TfCad_Produto::montaPesquisa()
                        {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Reg. MS"), 130},
                        {QStringLiteral("NOM_LABORATORIO"), QStringLiteral("Laboratório"), 120},
                        {QStringLiteral("SIT_ANVISA"), QStringLiteral("ANVISA"), 50},
-                       {CLASSE, QStringLiteral("Classe Terapeutica"), 180},
+                       {CLASSE, QStringLiteral("Classe Terapêutica"), 180},
                        {COD_DCB, QStringLiteral("DCB"), 50},
                        {SIT_BMPO, QStringLiteral("BMPO ?"), 60},
                        {SIT_RMNRA, QStringLiteral("RMNRA ?"), 60},

@@ -363,7 +363,7 @@ TfLocalizarProduto::TfLocalizarProduto(QWidget *parent) : TfLocalizarProdutoMode
            {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Registro MS"), 130},
            {QStringLiteral("NOM_PESSOA_LABORATORIO"), QStringLiteral("Laboratório"), 120},
            {QStringLiteral("COD_DCB"), QStringLiteral("DCB"), 50},
-           {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 180},
+           {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapêutica"), 180},
            {QStringLiteral("COD_BARRA"), QStringLiteral("Cód. Barras"), 110}},
           edtLote);
     if (auto *opcoes = findChild<QHBoxLayout *>(QStringLiteral("layoutOpcoes")))
@@ -406,8 +406,9 @@ bool TfLocalizarProduto::Prepara()
     chkMostrarSemEstoque->setEnabled(!perda);
     if (perda)
         chkMostrarSemEstoque->setChecked(false);
-    lblExplicacao->setVisible(TipoMovimento == u"SPV");
-    if (TipoMovimento == u"SPV")
+    const bool receita = ComReceita(TipoMovimento, TipoReceituario);
+    lblExplicacao->setVisible(receita);
+    if (receita)
         lblExplicacao->setText(ExplicacaoLocalizarProduto(TipoReceituario, DesTipoReceituario));
     return TfLocalizarProdutoModelo::Prepara();
 }

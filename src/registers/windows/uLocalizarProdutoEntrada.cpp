@@ -13,7 +13,7 @@ TfLocalizarProdutoEntrada::TfLocalizarProdutoEntrada(QWidget *parent)
     monta({{QStringLiteral("PRODUTO_APRESENTACAO"), QStringLiteral("Medicamento"), 320},
            {QStringLiteral("COD_BARRA"), QStringLiteral("Cód. Barras"), 110},
            {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Registro MS"), 130},
-           {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 180},
+           {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapêutica"), 180},
            {QStringLiteral("QTD_ESTOQUE"), QStringLiteral("Estoque"), 60},
            {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Unidade Medida"), 100}},
           nullptr);

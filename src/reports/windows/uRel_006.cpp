@@ -185,7 +185,7 @@ void TfRel_006::montaRelatorio()
     // Column titles, left to right, and the detail's fields in the same order.
     const relatorios::Coluna colunas[] = {
         {"Código DCB", "QRDBText1", "COD_DCB", 55, Alinhamento::Centro},
-        {"Decrição da DCB", "QRDBText2", "DES_DCB", 125, Alinhamento::Esquerda},
+        {"Descrição da DCB", "QRDBText2", "DES_DCB", 125, Alinhamento::Esquerda},
         {"Nome do Medicamento", "QRDBText3", "DES_PRODUTO", 150, Alinhamento::Esquerda},
         {"Apresentação e Concentração", "QRDBText4", "DES_APRESENTACAO", 140, Alinhamento::Esquerda},
         {"", "QRDBText5", "NUM_NF", 115, Alinhamento::Centro},

@@ -28,7 +28,7 @@ TfRel_010::TfRel_010(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
 {
     auto *grade = new QGridLayout(gbCriterio);
     chkImprimirSomenteVencidos =
-        new QCheckBox(QStringLiteral("Imprimir somente os mendicamentos vencidos ?"), gbCriterio);
+        new QCheckBox(QStringLiteral("Imprimir somente os medicamentos vencidos ?"), gbCriterio);
     chkImprimirSomenteVencidos->setObjectName(QStringLiteral("chkImprimirSomenteVencidos"));
     grade->addWidget(chkImprimirSomenteVencidos, 0, 0, 1, 2);
 

@@ -63,7 +63,7 @@ TfRel_019::TfRel_019(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     fldFirma = edit("fldFirma", QStringLiteral("Nome da Firma"), 0, 1);
     fldFarmacia = edit("fldFarmacia", QStringLiteral("Nome da Farmácia"), 2, 1);
     ++linha;
-    fldFarmaceutico = edit("fldFarmaceutico", QStringLiteral("Nome do Farmaceutico"), 0, 1);
+    fldFarmaceutico = edit("fldFarmaceutico", QStringLiteral("Nome do Farmacêutico"), 0, 1);
     fldNumCrf = edit("fldNumCrf", QStringLiteral("N. CRF"), 2, 1);
     btnPesquisarComprador = botao("btnPesquisarComprador", QStringLiteral("..."),
                                   QStringLiteral("Pesquisar Responsável Técnico"));

@@ -127,7 +127,7 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     modeloProdutos->setColunas({{QStringLiteral("PRODUTO_APRESENTACAO"), QStringLiteral("Medicamento"), 300},
                                 {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Registro MS"), 120},
                                 {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Un. Medida"), 90},
-                                {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 130}});
+                                {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapêutica"), 130}});
     modeloProdutos->celula = [this](int linha, const QString &campo, int role) -> QVariant {
         if (campo == u"TIP_CLASSE_TERAPEUTICA" && role == Qt::DisplayRole)
             return textoClasse(qryProdutos->value(linha, QStringLiteral("TIP_CLASSE_TERAPEUTICA")).toString());
@@ -182,7 +182,7 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
                              {QStringLiteral("NUM_LOTE"), QStringLiteral("Nº Lote"), 100},
                              {QStringLiteral("QTD_PRODUTO"), QStringLiteral("Qtd"), 60},
                              {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Unidade Medida"), 100},
-                             {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 130},
+                             {QStringLiteral("TIP_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapêutica"), 130},
                              {QStringLiteral("DAT_VALIDADE"), QStringLiteral("Validade"), 90}});
     modeloItens->celula = [this](int linha, const QString &campo, int role) -> QVariant {
         if (role == Qt::DisplayRole && campo == u"SEQ_INVENTARIO")

@@ -104,6 +104,8 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     OrdemPesquisa = Transmissao2::OrdemLista;
     FiltroPesquisa = Transmissao2::FiltroSemInventario;
     actNovo->setText(QStringLiteral("Nova"));
+    // Only a period never sent can be deleted at all: one question is enough.
+    PerguntaTemCerteza = false;
 
     // Edit tab.
     auto *lblPeriodo = new QLabel(QStringLiteral("Período"), abaEdicao);

@@ -46,7 +46,7 @@ TfEnviar_Inventario::TfEnviar_Inventario(QWidget *pai) : Tform_modelo(pai, QStri
     btnSalvarEmDisco = new QPushButton(QStringLiteral("Salvar em Disco"), pnlDados);
     btnSalvarEmDisco->setObjectName(QStringLiteral("btnSalvarEmDisco"));
     btnSalvarEmDisco->setToolTip(
-        QStringLiteral("Salvar Arquivo XML em disco para envio via pelo site da Anvis como um anexo"));
+        QStringLiteral("Salvar Arquivo XML em disco para envio via pelo site da Anvisa como um anexo"));
     btnEnviar = new QPushButton(QStringLiteral("Enviar Via Internet"), pnlDados);
     btnEnviar->setObjectName(QStringLiteral("btnEnviar"));
     btnEnviar->setToolTip(QStringLiteral("Enviar Movimentação para a Anvisa utilizando sua conexão com a internet."));

@@ -172,7 +172,7 @@ void TfEnviar_xml2::btnEnviarClick(int tag)
 {
     QDir::setCurrent(programFolder());
     if (!EstaOnline()) {
-        Informa(QStringLiteral("Computador não concetado à internet.\n\rVerifique sua conexão e tente novamente!"),
+        Informa(QStringLiteral("Computador não conectado à internet.\n\rVerifique sua conexão e tente novamente!"),
                 QStringLiteral("Informação"));
         setEnabled(true);
         return;
@@ -233,7 +233,7 @@ void TfEnviar_xml2::btnEnviarClick(int tag)
 
     if (tag == 2) {
         Informa(QStringLiteral("A T E N Ç Ã O!!!\n\r\n\rAo salvar o arquivo XML e enviá-lo diretamente através do "
-                               "site da ANVISA,\n\ré necessario copiar o resultado da transmissão que o sistema da "
+                               "site da ANVISA,\n\ré necessário copiar o resultado da transmissão que o sistema da "
                                "ANVISA retorna e \n\rpreencher o campo \"resultado da transmissão do Quivarel\" com "
                                "o texto contido\n\rnesse resultado, principalmente o número do hash retornado, ex: "
                                "5CADA0412B3C58DC0140D1E6AEA0C4BE."));

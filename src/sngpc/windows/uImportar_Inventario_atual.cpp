@@ -92,7 +92,7 @@ TfImportar_Inventario_atual::TfImportar_Inventario_atual(QWidget *pai)
     fldMensagem = new QLabel(
         QStringLiteral(
             "Este procedimento faz acesso diretamente ao site do SNGPC na Anvisa. A velocidade de importação "
-            "depederá do tempo de resposta da Anvisa e da quantidade de medicamentos cadastrados no seu "
+            "dependerá do tempo de resposta da Anvisa e da quantidade de medicamentos cadastrados no seu "
             "inventário. "),
         pnlDados);
     fldMensagem->setObjectName(QStringLiteral("fldMensagem"));
@@ -106,13 +106,13 @@ TfImportar_Inventario_atual::TfImportar_Inventario_atual(QWidget *pai)
     const QList<std::pair<QLabel **, std::pair<const char *, QString>>> campos{
         {&fldEmpresa, {"fldEmpresa", QStringLiteral("Empresa:")}},
         {&fldCNPJ, {"fldCNPJ", QStringLiteral("CNPJ:")}},
-        {&fldResponsavel, {"fldResponsavel", QStringLiteral("Respons[avel Técnico:")}},
+        {&fldResponsavel, {"fldResponsavel", QStringLiteral("Responsável Técnico:")}},
         {&fldCRF, {"fldCRF", QStringLiteral("Nº CRF:")}},
-        {&fldDesde, {"fldDesde", QStringLiteral("Respons[avel Técnico Desde:")}},
+        {&fldDesde, {"fldDesde", QStringLiteral("Responsável Técnico Desde:")}},
         {&fldDataConfirmacao, {"fldDataConfirmacao", QStringLiteral("Data da Confirmação do Inventário:")}},
         {&fldDataVisualizacao, {"fldDataVisualizacao", QStringLiteral("Data da Visualização/Geração do Relatório:")}},
         {&fldDataValidacao, {"fldDataValidacao", QStringLiteral("Data de Validação do Último Arquivo:")}},
-        {&fldDataFinal, {"fldDataFinal", QStringLiteral("Data Final do Último Perído:")}},
+        {&fldDataFinal, {"fldDataFinal", QStringLiteral("Data Final do Último Período:")}},
         {&fldQtdMedicamento, {"fldQtdMedicamento", QStringLiteral("Quantidade de Medicamentos")}},
     };
     int i = 0;

@@ -183,7 +183,7 @@ void TfCad_Entrada_Compra::montaItens()
     qryProdutoNf->beforePost = [](Dataset &d) { AtualizaDatasRegistro(d); };
     m_binderItem = new FieldBinder(qryProdutoNf, this);
 
-    pnlDetalhe = new QGroupBox(QStringLiteral("Ítens da NF"), abaEdicao);
+    pnlDetalhe = new QGroupBox(QStringLiteral("Itens da NF"), abaEdicao);
     pnlDetalhe->setObjectName(QStringLiteral("pnlDetalhe"));
     pnlItens = new QWidget(pnlDetalhe);
     pnlItens->setObjectName(QStringLiteral("pnlItens"));
@@ -352,7 +352,6 @@ void TfCad_Entrada_Compra::montaPesquisa()
     connect(udDAT_NF, &QComboBox::activated, this, guarded([this](int) { actPesquisarExecute(); }));
 
     ColunasPesquisa = colunas(m_tipo.colunasPesquisa);
-    pesquisaComCpfCnpjFormatado();
 }
 
 void TfCad_Entrada_Compra::FormShow()

@@ -139,7 +139,7 @@ TfCad_Perda::TfCad_Perda(QWidget *parent) : TfCad_Modelo(parent, QStringLiteral(
                        {QStringLiteral("DAT_PERDA_PRODUTO"), QStringLiteral("Data Perda"), 80},
                        {QuantidadeCampo, QStringLiteral("Qtd"), 50},
                        {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Unidade"), 80},
-                       {QStringLiteral("DES_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 120},
+                       {QStringLiteral("DES_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapêutica"), 120},
                        {QStringLiteral("NOM_FORNECEDOR"), QStringLiteral("Fornecedor/Distribuidor"), 200},
                        {QStringLiteral("NUM_NF"), QStringLiteral("Nota Fiscal"), 80}};
 
@@ -191,7 +191,7 @@ void TfCad_Perda::mostraFornecedor()
     const qint64 pessoa = qryEdicao->isOpen() && (qryEdicao->isEditing() || !qryEdicao->isEmpty())
                               ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong()
                               : 0;
-    const saida::Destino d = saida::destino(qryEdicao->database(), pessoa, false);
+    const saida::Destino d = saida::destino(qryEdicao->database(), pessoa);
     fldCnpjFornecedor->setText(d.cnpj.isEmpty() ? QString() : FormataCPFCNPJ(d.cnpj));
     fldNomeFornecedor->setText(d.nome);
 }

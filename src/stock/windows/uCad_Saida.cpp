@@ -154,13 +154,13 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
                                {Lote, QStringLiteral("Nº Lote"), 90},
                                {QStringLiteral("NUM_REG_MIN_SAUDE"), QStringLiteral("Nº Reg MS"), 110},
                                {QStringLiteral("DES_UNIDADE_MEDIDA"), QStringLiteral("Unidade"), 80},
-                               {QStringLiteral("DES_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapeutica"), 130}});
+                               {QStringLiteral("DES_CLASSE_TERAPEUTICA"), QStringLiteral("Classe Terapêutica"), 130}});
     grdItens->setModel(m_modeloItens);
     LarguraColunas::aplica(grdItens, m_modeloItens->colunas());
     LarguraColunas::loteInteiro(grdItens);
 
     auto *itens = new QGridLayout(pnlItens);
-    auto *titulo = new QLabel(QStringLiteral("Ítens da NF"), pnlItens);
+    auto *titulo = new QLabel(QStringLiteral("Itens da NF"), pnlItens);
     QFont f = titulo->font();
     f.setBold(true);
     titulo->setFont(f);
@@ -189,7 +189,7 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
 
     // Search.
     criterio(QStringLiteral("CNPJ"), QStringLiteral("igNUM_CPF_CNPJ"), 140, QStringLiteral("99.999.999/9999-99;0; "));
-    criterio(QStringLiteral("Emissor"), QStringLiteral("lkNOM_PESSOA"), 220)
+    criterio(QStringLiteral("Destino"), QStringLiteral("lkNOM_PESSOA"), 220)
         ->setToolTip(QStringLiteral("Informe o nome ou parte do nome"));
     criterio(QStringLiteral("Data:"), QStringLiteral("igDAT_NF"), 90, QStringLiteral("!99/99/9999;1; "));
     criterio(QStringLiteral("Nº NF:"), QStringLiteral("igNUM_NF"), 90);
@@ -202,10 +202,9 @@ TfCad_Saida::TfCad_Saida(const QString &codigo, QWidget *parent)
     ColunasPesquisa = {{QStringLiteral("NUM_NF"), QStringLiteral("Nº NF"), 80},
                        {QStringLiteral("DAT_NF"), QStringLiteral("Data NF"), 80},
                        {QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CNPJ"), 140},
-                       {QStringLiteral("NOM_PESSOA"), QStringLiteral("Emissor"), 280},
+                       {QStringLiteral("NOM_PESSOA"), QStringLiteral("Destino"), 280},
                        {QStringLiteral("DES_TIPO_OPERACAO_NF"), QStringLiteral("Operação"), 160},
                        {QStringLiteral("ID_NFE"), QStringLiteral("NFe"), 200}};
-    pesquisaComCpfCnpjFormatado();
 
     // Events.
     connect(btnDestino, &QToolButton::clicked, this, guarded([this](bool) { PesquisaDestino(); }));
@@ -400,8 +399,7 @@ void TfCad_Saida::mostraDestino()
 {
     const bool temRegistro = qryEdicao->isOpen() && (qryEdicao->isEditing() || !qryEdicao->isEmpty());
     const saida::Destino d = saida::destino(
-        qryEdicao->database(), temRegistro ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() : 0,
-        Tipo.soFiliais);
+        qryEdicao->database(), temRegistro ? qryEdicao->fieldByName(QStringLiteral("NUM_PESSOA")).toLongLong() : 0);
     fldCnpjDestino->setText(d.cnpj.isEmpty() ? QString() : FormataCPFCNPJ(d.cnpj));
     fldNomeDestino->setText(d.nome);
 }
@@ -429,8 +427,11 @@ void TfCad_Saida::atualizaBotoesItem()
     btnExcluirItem->setEnabled(!editando);
     btnGravarItem->setEnabled(editando);
     btnCancelarItem->setEnabled(editando);
-    fldLote->setEnabled(editando);
-    fldQuantidade->setEnabled(editando);
+    // The whole item line follows the item: grey, and the picker button idle, while none is open.
+    for (QWidget *w : std::initializer_list<QWidget *>{fldProduto, btnProduto, fldLote, fldQuantidade})
+        w->setEnabled(editando);
+    if (!editando)
+        cbxUnidade->setEnabled(false);
 }
 
 void TfCad_Saida::mostraProduto()

@@ -36,7 +36,7 @@ public:
     QLineEdit *fldDataNf = nullptr;
     QLineEdit *fldDataSaida = nullptr;
 
-    QFrame *pnlItens = nullptr;   // "Ítens da NF"
+    QFrame *pnlItens = nullptr;   // "Itens da NF"
     QToolButton *btnNovoItem = nullptr;
     QToolButton *btnGravarItem = nullptr;
     QToolButton *btnCancelarItem = nullptr;

@@ -133,7 +133,7 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     edtNOM_PRESCRITOR->setObjectName(QStringLiteral("edtNOM_PRESCRITOR"));
     edtNOM_PRESCRITOR->setToolTip(QStringLiteral(
         "Informe o nome ou parte do nome ou o CRM/CRO ou CRMV e pressione a barra de espaço para exibir a lista de "
-        "nomes. ( F11-Cadastar Prescritor )"));
+        "nomes. ( F11-Cadastrar Prescritor )"));
     btnPesquisarEmitente = botaoPesquisa(abaEdicao, "btnPesquisarEmitente", QStringLiteral("Pesquisar Prescritor"));
     fldCALC_NUM_DOCUMENTO_PRESCRITOR = somenteLeitura(abaEdicao, "fldCALC_NUM_DOCUMENTO_PRESCRITOR");
     DBEdit4 = somenteLeitura(abaEdicao, "DBEdit4");
@@ -225,7 +225,7 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
 
     // ---- Items --------------------------------------------------------------------------------
     auto *titulo =
-        new QLabel(QStringLiteral("Itens da Receita  <font color=green>( Para habilitar o cadastro de ítens, "
+        new QLabel(QStringLiteral("Itens da Receita  <font color=green>( Para habilitar o cadastro de itens, "
                                   "grave os dados do receituário primeiro. )</font>"),
                    abaEdicao);
     linha(titulo);
@@ -253,10 +253,10 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
 
     btnNovoItem = new QPushButton(QStringLiteral("Novo Item (F9)"), pnlItens);
     btnNovoItem->setObjectName(QStringLiteral("btnNovoItem"));
-    btnNovoItem->setToolTip(QStringLiteral("Novo Ítem"));
+    btnNovoItem->setToolTip(QStringLiteral("Novo Item"));
     btnGravarItem = new QPushButton(QStringLiteral("Gravar Item (F10)"), pnlItens);
     btnGravarItem->setObjectName(QStringLiteral("btnGravarItem"));
-    btnGravarItem->setToolTip(QStringLiteral("Gravar Ítem ( F10 )"));
+    btnGravarItem->setToolTip(QStringLiteral("Gravar Item ( F10 )"));
     btnExcluirItem = new QPushButton(QStringLiteral("Excluir Item"), pnlItens);
     btnExcluirItem->setObjectName(QStringLiteral("btnExcluirItem"));
     btnCancelarItem = new QPushButton(QStringLiteral("Cancelar"), pnlItens);
@@ -365,7 +365,7 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
 
     // ---- Search tab ---------------------------------------------------------------------------
     criterio(QStringLiteral("Nº Notificação"), QStringLiteral("igNUM_NF"), 100)
-        ->setToolTip(QStringLiteral("Informe o numero Identificação"));
+        ->setToolTip(QStringLiteral("Informe o número Identificação"));
     criterio(QStringLiteral("CPF"), QStringLiteral("igNUM_CPF_CNPJ"), 120, QStringLiteral("999.999.999-99;0; "));
     criterio(QStringLiteral("Prescritor"), QStringLiteral("lkNOM_PESSOA"), 220)
         ->setToolTip(QStringLiteral("Informe o nome ou parte do nome"));
@@ -424,7 +424,7 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
         return {};
     };
     ColunasPesquisa = {{QStringLiteral("DAT_NF"), QStringLiteral("Data Venda"), 80},
-                       {QStringLiteral("NUM_NF"), QStringLiteral("Nº Notificacão"), 100},
+                       {QStringLiteral("NUM_NF"), QStringLiteral("Nº Notificação"), 100},
                        {QStringLiteral("NOM_PESSOA_CLIENTE"), QStringLiteral("Comprador"), 200},
                        {QStringLiteral("NOM_PESSOA"), QStringLiteral("Prescritor"), 200},
                        {QStringLiteral("NUM_DOCUMENTO"), QStringLiteral("Documento"), 80},
@@ -845,7 +845,8 @@ void TfCad_Saida_Venda::mostraProduto()
     const qint64 produto =
         qryProdutoNf->isOpen() ? qryProdutoNf->fieldByName(QStringLiteral("SEQ_PRODUTO")).toLongLong() : 0;
     if (produto <= 0) {
-        fldNomeMedicamento->setText(QStringLiteral("???"));
+        // "???" asks for the medicine of an open item; with no item open the box is blank.
+        fldNomeMedicamento->setText(qryProdutoNf->isEditing() ? QStringLiteral("???") : QString());
         return;
     }
     QSqlQuery q = qryEdicao->database().exec(

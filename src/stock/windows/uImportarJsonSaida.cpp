@@ -274,7 +274,7 @@ void TfImportarJsonSaida::mostraLog()
     const QString log = m_historico.at(linha).log;
     // The stored log separates its summary lines with a carriage return alone.
     memLog->setPlainText(QString(log).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
-    cor(memLog, log == importjson::MsgSucesso ? QColor(Qt::darkGreen) : QColor(Qt::black));
+    cor(memLog, log.startsWith(importjson::MsgSucesso) ? QColor(Qt::darkGreen) : QColor(Qt::black));
 }
 
 void TfImportarJsonSaida::ExcluirSelecionado()

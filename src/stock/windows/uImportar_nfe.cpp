@@ -36,6 +36,7 @@ using namespace nfe;
 namespace {
 
 const QString Titulo = QStringLiteral("Importação de Nota Fiscal Eletrônica - NFE");
+const QString MsgSelecioneXml = QStringLiteral("Selecione o XML no botão abaixo!");
 const QString MsgExclusao = QStringLiteral(
     "A exclusão remove definitivamente o(s) arquivo(s) do disco, mas NÃO exclui os produtos importados do banco "
     "de dados,\n\rcaso esta NFe já tenha sido importada.\n\r\n\rDeseja excluir o(s) arquivo(s):\n\r");
@@ -125,8 +126,10 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent) : Tform_modelo(parent, QStringLi
 
     auto *pagSelecionar = new QWidget;
     auto *ls = new QVBoxLayout(pagSelecionar);
-    lblArquivo = new QLabel(QStringLiteral("Selecione o XML no botão abaixo!"), pagSelecionar);
+    lblArquivo = new QLabel(MsgSelecioneXml, pagSelecionar);
     lblArquivo->setObjectName(QStringLiteral("lblArquivo"));
+    // A long path wraps at its folders instead of being cut at the window's edge.
+    lblArquivo->setWordWrap(true);
     btnSelecionar = new QPushButton(QStringLiteral("Selecionar Arquivo XML Nfe"), pagSelecionar);
     btnSelecionar->setObjectName(QStringLiteral("btnSelecionar"));
     btnSelecionar->setAutoDefault(false);
@@ -393,8 +396,16 @@ void TfImportar_nfe::btnSelecionarClick()
                                          QStringLiteral("Nota Fiscal Eletrônica (*.xml);;Todos os arquivos (*)"));
     if (arquivo.isEmpty())
         return;
-    lblArquivo->setText(arquivo);
+    mostraArquivo(arquivo);
     leArquivo(arquivo);
+}
+
+void TfImportar_nfe::mostraArquivo(const QString &arquivo)
+{
+    m_arquivoEscolhido = arquivo;
+    // A break may fall after any folder separator (a zero-width space marks where).
+    lblArquivo->setText(QString(arquivo).replace(u'/', QStringLiteral("/\u200B")));
+    lblArquivo->setToolTip(arquivo);
 }
 
 // ---- Reading -------------------------------------------------------------------------------------------
@@ -453,6 +464,11 @@ bool TfImportar_nfe::leArquivo(const QString &caminho)
     edtIeDest->setText(m_nota.destinatario.ie);
     edtCnpjEmit->setText(FormataCPFCNPJ(m_nota.emitente.documento));
     edtNomeEmit->setText(m_nota.emitente.nome);
+    // A name longer than its box shows its beginning, the whole of it in the hint.
+    for (QLineEdit *e : {edtNomeDest, edtNomeEmit}) {
+        e->setCursorPosition(0);
+        e->setToolTip(e->text());
+    }
     edtIeEmit->setText(m_nota.emitente.ie);
     edtEmissao->setText(textoData(m_nota.emissao));
     edtSaida->setText(textoData(m_nota.saida));
@@ -516,7 +532,8 @@ void TfImportar_nfe::mostraLinhas()
         const Linha &l = m_linhas[i];
         // A row that cannot be imported (unregistered, or for its quantity) in red.
         const QColor cor = l.situacao == SitMig ? Qt::blue : l.importavel() ? QColor(0, 128, 0) : Qt::red;
-        const QStringList textos = {situacaoTexto(l), l.codProduto,
+        // The product code as the invoice writes it ("CLZ2"), not the digits it is matched by.
+        const QStringList textos = {situacaoTexto(l), l.codigoNfe,
                                     l.desProduto,     l.codBarra,
                                     l.unidade,        QString::number(l.quantidade()),
                                     l.numLote,        textoData(l.validade),
@@ -594,7 +611,7 @@ void TfImportar_nfe::btnCadastrarCnpjClick()
 {
     const Parte &outra = outraParte(m_nota, m_classificacao);
     const QString categoria = m_classificacao.categoria;
-    const QString arquivo = m_arquivo.isEmpty() ? lblArquivo->text() : m_arquivo;
+    const QString arquivo = m_arquivo.isEmpty() ? m_arquivoEscolhido : m_arquivo;
     // The register opens modally on a new record; its fields take the invoice's party once shown.
     QTimer::singleShot(0, this, [outra] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -703,6 +720,12 @@ void TfImportar_nfe::btnImportarClick()
     }
     const QString movimento = moveParaProcessadas(m_arquivo, pastaNfe());
     const bool movido = movimento == MsgSucessoMovido;
+    // The file chosen is imported (and maybe moved): the page names no file any more.
+    if (m_arquivoEscolhido == m_arquivo) {
+        m_arquivoEscolhido.clear();
+        lblArquivo->setText(MsgSelecioneXml);
+        lblArquivo->setToolTip({});
+    }
     Informa(MsgResultadoImportacao(r, movimento, m_linhas));
     if (movido && pgArquivos->currentIndex() == 0)
         listaPasta();

@@ -73,10 +73,13 @@ private:
     void mostraHint();
     void carregaLinhas();
     QString pastaNfe() const;
+    // Names the file chosen on the "Selecionar / Importar" page.
+    void mostraArquivo(const QString &arquivo);
 
     nfe::Nota m_nota;
     nfe::Classificacao m_classificacao;
     QString m_arquivo;
+    QString m_arquivoEscolhido; // the file the "Selecionar / Importar" page names
     qint64 m_notaAnterior = 0;
     QVector<nfe::Linha> m_linhas;
     bool m_mostrando = false; // the grid is being filled: its changes are not edits
