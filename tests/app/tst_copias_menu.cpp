@@ -640,7 +640,7 @@ void TstCopiasMenu::reparoSemConsertoNaoSegueNoArquivo()
     menu.ComandoRepararBancoDados();
     const QString textos = dialogs.texts().join("\n---\n");
     QVERIFY2(!textos.contains("Fim do procedimento de reparo"), qPrintable(textos));
-    QVERIFY2(dialogs.texts().value(0).startsWith("Não foi possivel fazer a manutenção da base de dados."),
+    QVERIFY2(dialogs.texts().value(0).startsWith("Não foi possível fazer a manutenção da base de dados."),
              qPrintable(textos));
     QVERIFY(dialogs.texts().contains(Inicializacao::msgBancoDanificadoPergunta(pasta.file("quivarel.dat"))));
     if (restaura) {

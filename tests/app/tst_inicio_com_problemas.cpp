@@ -493,7 +493,7 @@ private slots:
         QStringList esperados;
         if (corte == "meio") {
             // Read whole before the login: the repair cannot even list its tables, and says so.
-            QVERIFY2(dialogs.texts().value(0).startsWith("Não foi possivel fazer a manutenção da base de dados."),
+            QVERIFY2(dialogs.texts().value(0).startsWith("Não foi possível fazer a manutenção da base de dados."),
                      qPrintable(dialogs.texts().value(0)));
             esperados << dialogs.texts().value(0) << Inicializacao::msgBancoDanificadoPergunta(m_banco)
                       << "Fim atualização do estoque."
