@@ -479,7 +479,7 @@ qint64 validaPessoa(const PessoaJson &p, const QString &categoria, int uso, cons
     }
     const QString estado = p.siglaEstadoOrgaoExpedidor.texto.toUpper();
     if (estado.isEmpty()) {
-        erros << quem + QStringLiteral(", a sigla do Estado do orgão expedidor não informada.");
+        erros << quem + QStringLiteral(", a sigla do Estado do órgão expedidor não informada.");
         return 0;
     }
     const auto uf = t.ufs.constFind(Database::fold(estado));
@@ -661,12 +661,12 @@ Validacao validaSaida(const SaidaJson &s, const Tabelas &t, const Datas &datas, 
     if (tipoTexto.isEmpty())
         erros << QStringLiteral("Tipo de receituário não informado!");
     else if (!t.tiposReceituario.contains(v.tipo) || tipoDigitos.size() > 9)
-        erros << QStringLiteral("Tipo de receituario ") + tipoDigitos + QStringLiteral(" inválido!");
+        erros << QStringLiteral("Tipo de receituário ") + tipoDigitos + QStringLiteral(" inválido!");
 
     v.numNf = s.numeroNotificacao.texto;
     const bool semDigitos = SomenteNumeros(v.numNf).isEmpty();
     if ((v.tipo == 2 || v.tipo == 3 || v.tipo == 4) && semDigitos)
-        erros << QStringLiteral("O número da notificação não foi iformado.");
+        erros << QStringLiteral("O número da notificação não foi informado.");
     if (!v.numNf.isEmpty() && semDigitos)
         erros << QStringLiteral("O número da notificação ( ") + v.numNf
                      + QStringLiteral(" ) não pode conter apenas letras.");
@@ -1020,7 +1020,7 @@ Resultado importa(Database &db, const QString &caminho, const ArquivoJson &arqui
         } else {
             r.arquivoLog =
                 caminho + u'_' + Clock::now().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) + QStringLiteral(".log");
-            r.log = QStringLiteral("Aquivo log gerado.......: ") + r.arquivoLog + u'\r'
+            r.log = QStringLiteral("Arquivo log gerado......: ") + r.arquivoLog + u'\r'
                     + QStringLiteral("Quantidade erros........: ") + QString::number(r.erros)
                     + QStringLiteral(" registro(s)") + u'\r' + QStringLiteral("Quantidade sucessos.....: ")
                     + QString::number(r.importadas) + QStringLiteral(" registros(s)") + u'\r'

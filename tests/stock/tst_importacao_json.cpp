@@ -232,9 +232,9 @@ private slots:
         QTest::newRow("valid") << "id" << QJsonValue("7") << QStringList{};
         QTest::newRow("no id") << "id" << QJsonValue("x") << QStringList{"Id da movimentação não informado!"};
         QTest::newRow("type unknown") << "tipoReceituario" << QJsonValue(9)
-                                      << QStringList{"Tipo de receituario 9 inválido!"};
+                                      << QStringList{"Tipo de receituário 9 inválido!"};
         QTest::newRow("letters only") << "numeroNotificacao" << QJsonValue("ABC")
-                                      << QStringList{"O número da notificação não foi iformado.",
+                                      << QStringList{"O número da notificação não foi informado.",
                                                      "O número da notificação ( ABC ) não pode conter apenas letras."};
         QTest::newRow("sale before prescription")
             << "dataVenda" << QJsonValue("2026-02-28")
@@ -513,7 +513,7 @@ private slots:
         QCOMPARE(fx->db().scalar("SELECT NOM_PESSOA FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'CLI'").toString(),
                  QStringLiteral("JOÃO D'ÁVILA"));
         const QString cabecalho =
-            "Aquivo log gerado.......: " + r1.arquivoLog
+            "Arquivo log gerado......: " + r1.arquivoLog
             + "\rQuantidade erros........: 1 registro(s)"
               "\rQuantidade sucessos.....: 2 registros(s)\rQuantidade já importados: 0 registros(s)"
               "\r-------------------------";
@@ -674,9 +674,9 @@ private slots:
         QTest::addColumn<int>("situacao");
         QTest::newRow("empty") << QString() << int(Situacao::Novo);
         QTest::newRow("success") << MsgSucesso << int(Situacao::Ok);
-        QTest::newRow("errors") << "Aquivo log gerado.......: x\rQuantidade erros........: 2 registro(s)\r"
+        QTest::newRow("errors") << "Arquivo log gerado......: x\rQuantidade erros........: 2 registro(s)\r"
                                 << int(Situacao::Erro);
-        QTest::newRow("none") << "Aquivo log gerado.......: x\rQuantidade erros........: 0 registro(s)\r"
+        QTest::newRow("none") << "Arquivo log gerado......: x\rQuantidade erros........: 0 registro(s)\r"
                               << int(Situacao::Ok);
     }
     void judge()
