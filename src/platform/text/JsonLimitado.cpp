@@ -60,6 +60,9 @@ private:
 
 QString verifica(QByteArrayView bytes, const Limites &limites)
 {
+    // An empty text (a server that answered nothing) has no data pointer to search.
+    if (bytes.isEmpty())
+        return {};
     if (const void *nulo = std::memchr(bytes.data(), 0, size_t(bytes.size())))
         return QStringLiteral("o texto traz um caractere nulo (byte %1), que não pertence a um texto JSON")
             .arg(static_cast<const char *>(nulo) - bytes.data() + 1);
