@@ -295,8 +295,9 @@ void colheIndices(sqlite3 *db, TabelaDanificada &t)
 {
     QStringList indices;
     {
-        Comando q(db, QStringLiteral("SELECT name FROM origem.sqlite_master WHERE type = 'index' AND tbl_name = '%1'")
-                          .arg(QString(t.nome).replace(u'\'', QStringLiteral("''"))));
+        Comando q(db, QStringLiteral("SELECT name FROM origem.sqlite_master WHERE type = 'index' AND tbl_name = ?1"));
+        const QByteArray nome = t.nome.toUtf8();
+        sqlite3_bind_text(q.stmt(), 1, nome.constData(), int(nome.size()), SQLITE_TRANSIENT);
         while (q.passo() == SQLITE_ROW)
             indices << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt(), 0)));
     }
