@@ -4,6 +4,7 @@
 #include "frame/global.h"
 #include "frame/uThreadPing.h"
 #include "frame/uWebServices.h"
+#include "maintenance/AtualizacaoBanco.h"
 #include "maintenance/BackupRemoto.h"
 #include "maintenance/CopiaSeguranca.h"
 #include "maintenance/windows/uAlterar_Senha_Backup.h"
@@ -162,6 +163,7 @@ private slots:
     void reparoResgataLinhasLegiveis();
     void reparoSemConsertoNaoSegueNoArquivo_data();
     void reparoSemConsertoNaoSegueNoArquivo();
+    void reparoCortadoDepoisDaTroca();
 };
 
 void TstCopiasMenu::restauracaoRecusadaMantemBanco_data()
@@ -608,6 +610,43 @@ void TstCopiasMenu::reparoResgataLinhasLegiveis()
                        {produto})
                  .toInt(),
              compras - perdas);
+}
+
+// The repair's steps up to the swap (a zeroed page of items: rows lost), then the program killed
+// before the ledger's rebuild: the next start rebuilds it from the movements kept, though the
+// ledger's marker still named this version's rebuild.
+void TstCopiasMenu::reparoCortadoDepoisDaTroca()
+{
+    FixtureDb fx;
+    const int produto = livros(fx);
+    Configuracao::gravaEstoqueRecalculado();
+    const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
+    const qint64 raiz =
+        fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'NOTA_FISCAL_ITEM'").toLongLong();
+    Database::setCurrent(nullptr);
+    fx.db().close();
+    const QList<qint64> folhas = leafPages(fx.arquivoBanco(), raiz, tamanhoPagina);
+    QVERIFY(folhas.size() >= 3);
+    zeroPages(fx.arquivoBanco(), {folhas.at(folhas.size() / 2)}, tamanhoPagina);
+
+    CopiaSeguranca::Perdas perdas;
+    const QString copia = CopiaSeguranca::copiaCompactada(fx.arquivoBanco(), &perdas);
+    QVERIFY(!perdas.vazias());
+    CopiaSeguranca::substituiBanco(copia, fx.arquivoBanco());
+
+    ScriptedDialogs dialogs;
+    auto banco = Database::open(fx.arquivoBanco());
+    Database::setCurrent(banco.get());
+    QCOMPARE(AtualizacaoBanco::executa(*banco).recalculo, AtualizacaoBanco::Recalculo::Recalculado);
+    const int compras = banco->scalar("SELECT count(*) FROM NOTA_FISCAL_ITEM WHERE SEQ_PRODUTO = ?", {produto}).toInt();
+    const int perdidas = banco->scalar("SELECT count(*) FROM SAIDA_PRODUTO_PERDA WHERE SEQ_PRODUTO = ?", {produto}).toInt();
+    QVERIFY(compras < 1500);
+    QCOMPARE(banco->scalar("SELECT QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = 'L1' "
+                           "ORDER BY NUM_ANO DESC, NUM_MES DESC LIMIT 1",
+                           {produto})
+                 .toInt(),
+             compras - perdidas);
+    Database::setCurrent(nullptr);
 }
 
 // A repair that cannot mend the file never goes on over it nor says it ended: the restore is

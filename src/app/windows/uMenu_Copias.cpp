@@ -255,12 +255,10 @@ Inicializacao::Reparo TfMenu::reparaResgatando()
             return escolha == 2 ? Reparo::RestaurarCopia : Reparo::NaoReparado;
         }
     }
+    // A rescued file carries the mark of its ledger's rebuild (made at once by the repair command, by
+    // the next start's upgrade after the start's repair).
     if (!colocaCopiaReparada(copia))
         return Reparo::NaoReparado;
-    // The ledger is to come from the movements kept: marked for its rebuild (made at once by the
-    // repair command, by the next start's upgrade after the start's repair).
-    if (!perdas.vazias())
-        AtualizacaoBanco::marcaRecalculo();
     return Reparo::Reparado;
 }
 
