@@ -15,6 +15,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
+#include "stock/LedgerDates.h"
 
 #include <QDate>
 #include <QDir>
@@ -112,6 +113,23 @@ void avisaChavesNfeRepetidas(Database &db)
                            q.value(4).toString());
     if (!linhas.isEmpty())
         informa(MsgChavesNfeRepetidas + NL + NL + linhas.join(NL));
+}
+
+// Notes with items that the ledger cannot date (a sale without its sale date, a note without any
+// date): they count in no month, book or file. Named, so that the user gives each its date.
+void avisaNotasSemData(Database &db)
+{
+    QStringList linhas;
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT n.NUM_NF, n.COD_TIPO_OPERACAO_NF, n.SEQ_NOTA_FISCAL FROM NOTA_FISCAL n "
+                               "WHERE %1 IS NULL AND EXISTS (SELECT 1 FROM NOTA_FISCAL_ITEM i "
+                               "WHERE i.SEQ_NOTA_FISCAL = n.SEQ_NOTA_FISCAL) ORDER BY n.SEQ_NOTA_FISCAL")
+                    .arg(ledger::noteDateExpression(QStringLiteral("n"))));
+    while (q.next())
+        linhas << QStringLiteral("Nota nº %1 (%2), código interno %3")
+                      .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    if (!linhas.isEmpty())
+        informa(MsgNotasSemData + NL + NL + linhas.join(NL));
 }
 
 bool abreComoBanco(const QString &caminho)
@@ -613,8 +631,10 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
     // New notes of a key the file holds are refused since its structure says so; older ones are
     // looked for when the file was brought up to date or is read whole anyway.
     if ((atualizacao.migracoes > 0 || m_verificaAntesDoLogin || m_restaurou)
-        && m_banco->tableExists(QStringLiteral("NOTA_FISCAL")))
+        && m_banco->tableExists(QStringLiteral("NOTA_FISCAL"))) {
         avisaChavesNfeRepetidas(*m_banco);
+        avisaNotasSemData(*m_banco);
+    }
 
     m_portas.iniciaConectividade();
 

@@ -349,10 +349,12 @@ int notasPelosArquivosAceitos(Database &db, Alcance alcance)
         qint64 seq;
     };
     QVector<Periodo> aceitos;
-    QSqlQuery p = db.exec(QStringLiteral(
-        "SELECT substr(DAT_INICIO_PERIODO, 1, 10), substr(DAT_FIM_PERIODO, 1, 10), SEQ_TRANSMISSAO FROM TRANSMISSAO "
-        "WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND %1 AND DAT_INICIO_PERIODO IS NOT NULL "
-        "AND DAT_FIM_PERIODO IS NOT NULL ORDER BY DAT_INICIO_PERIODO").arg(QLatin1String(ledger::kFileHeldByAnvisa)));
+    QSqlQuery p =
+        db.exec(QStringLiteral("SELECT substr(DAT_INICIO_PERIODO, 1, 10), substr(DAT_FIM_PERIODO, 1, 10), "
+                               "SEQ_TRANSMISSAO FROM TRANSMISSAO "
+                               "WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND %1 AND DAT_INICIO_PERIODO IS NOT NULL "
+                               "AND DAT_FIM_PERIODO IS NOT NULL ORDER BY DAT_INICIO_PERIODO")
+                    .arg(QLatin1String(ledger::kFileHeldByAnvisa)));
     while (p.next())
         aceitos.append({p.value(0).toString(), p.value(1).toString(), p.value(2).toLongLong()});
     p.finish();

@@ -81,7 +81,8 @@ QString bookedOnItsOwnDate(const QString &a)
         return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF IN (%2) AND %3 <> '' "
                               "AND ifnull(%1.%5, '') <> '%6'%4)")
             .arg(a, codes.join(u','), sqlTrimBlanks(QStringLiteral("ifnull(%1.%2, '')").arg(a, QLatin1String(column))),
-                 more, QLatin1String(movement::kNoteDatedByInvoiceColumn), QLatin1String(movement::kNoteDatedByInvoice));
+                 more, QLatin1String(movement::kNoteDatedByInvoiceColumn),
+                 QLatin1String(movement::kNoteDatedByInvoice));
     };
     QStringList codes;
     for (const movement::Kind &k : movement::kKinds)
@@ -162,16 +163,16 @@ bool unsentForWantOfItsDate(Database &db, qint64 note)
 {
     // The notes that fall back on their invoice date all book on the same own date (frame/TiposMovimento.h);
     // a note the upgrade dated by its invoice (kNoteDatedByInvoiceColumn) was placed from the files.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, n.NUM_NF, substr(n.DAT_NF, 1, 10), "
-                                         "ifnull(p.NUM_CPF_CNPJ, ''), ifnull(p.COD_CATEGORIA_PESSOA, '') "
-                                         "FROM NOTA_FISCAL n LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA "
-                                         "WHERE n.SEQ_NOTA_FISCAL = ? AND %1 = '' "
-                                         "AND ifnull(n.%2, '') <> '%3' AND n.DAT_NF IS NOT NULL")
-                              .arg(sqlTrimBlanks(QStringLiteral("ifnull(n.%1, '')")
-                                                     .arg(QLatin1String(movement::kDistributorSale.ledgerDate))),
-                                   QLatin1String(movement::kNoteDatedByInvoiceColumn),
-                                   QLatin1String(movement::kNoteDatedByInvoice)),
-                          {note});
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, n.NUM_NF, substr(n.DAT_NF, 1, 10), "
+                       "ifnull(p.NUM_CPF_CNPJ, ''), ifnull(p.COD_CATEGORIA_PESSOA, '') "
+                       "FROM NOTA_FISCAL n LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA "
+                       "WHERE n.SEQ_NOTA_FISCAL = ? AND %1 = '' "
+                       "AND ifnull(n.%2, '') <> '%3' AND n.DAT_NF IS NOT NULL")
+            .arg(sqlTrimBlanks(
+                     QStringLiteral("ifnull(n.%1, '')").arg(QLatin1String(movement::kDistributorSale.ledgerDate))),
+                 QLatin1String(movement::kNoteDatedByInvoiceColumn), QLatin1String(movement::kNoteDatedByInvoice)),
+        {note});
     if (!q.next())
         return false;
     const movement::Kind *kind = movement::kindOfNote(q.value(0).toString(), q.value(4).toString());

@@ -639,11 +639,13 @@ void TstCopiasMenu::reparoCortadoDepoisDaTroca()
     Database::setCurrent(banco.get());
     QCOMPARE(AtualizacaoBanco::executa(*banco).recalculo, AtualizacaoBanco::Recalculo::Recalculado);
     const int compras = banco->scalar("SELECT count(*) FROM NOTA_FISCAL_ITEM WHERE SEQ_PRODUTO = ?", {produto}).toInt();
-    const int perdidas = banco->scalar("SELECT count(*) FROM SAIDA_PRODUTO_PERDA WHERE SEQ_PRODUTO = ?", {produto}).toInt();
+    const int perdidas =
+        banco->scalar("SELECT count(*) FROM SAIDA_PRODUTO_PERDA WHERE SEQ_PRODUTO = ?", {produto}).toInt();
     QVERIFY(compras < 1500);
-    QCOMPARE(banco->scalar("SELECT QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = 'L1' "
-                           "ORDER BY NUM_ANO DESC, NUM_MES DESC LIMIT 1",
-                           {produto})
+    QCOMPARE(banco
+                 ->scalar("SELECT QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = 'L1' "
+                          "ORDER BY NUM_ANO DESC, NUM_MES DESC LIMIT 1",
+                          {produto})
                  .toInt(),
              compras - perdidas);
     Database::setCurrent(nullptr);

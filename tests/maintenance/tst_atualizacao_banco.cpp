@@ -524,10 +524,10 @@ private slots:
 
         executa(db());
         if (aguardando) {
-            // ANVISA's validation comes after the upgrade, and the program starts again.
+            // ANVISA's validation comes after the upgrade, and the program starts again after a clean end.
             db().exec(QStringLiteral("UPDATE TRANSMISSAO SET SIT_VALIDADO = 'S', SIT_ACEITO = 'S', "
                                      "DAT_VALIDACAO = '2024-12-02 09:00:00'"));
-            executa(db());
+            executa(db(), {}, Alcance::SoEscritoPeloPrograma);
         }
         for (const auto &n : notas) {
             const QString numero = QLatin1String(n.numero);
@@ -594,11 +594,12 @@ private slots:
         m_fx->item(m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 10, 5), QDate(2024, 10, 6), {{"NUM_NF", "8001"}}),
                    101, QStringLiteral("L1"), 100);
         if (unificacao) {
-            db().exec(QStringLiteral("INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO, "
-                                     "NUM_REG_MIN_SAUDE) VALUES (104, 'CLONAZEPAM', '2MG CX 20', '1.0001.0001.001-1')"));
-            m_fx->item(m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 10, 15), QDate(2024, 10, 16),
-                                  {{"NUM_NF", "8002"}}),
-                       104, QStringLiteral("L1"), 30);
+            db().exec(
+                QStringLiteral("INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO, "
+                               "NUM_REG_MIN_SAUDE) VALUES (104, 'CLONAZEPAM', '2MG CX 20', '1.0001.0001.001-1')"));
+            m_fx->item(
+                m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 10, 15), QDate(2024, 10, 16), {{"NUM_NF", "8002"}}),
+                104, QStringLiteral("L1"), 30);
             m_fx->estoque(104, QStringLiteral("L1"), 2024, 10, 30);
         } else {
             m_fx->item(m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 10, 15), QDate(),
@@ -616,11 +617,11 @@ private slots:
             struct Corte
             {
             };
-            QVERIFY_THROWS_EXCEPTION(Corte, executa(db(), [&](const QString &, int, int) {
-                                         if (!db().scalar(QStringLiteral("SELECT 1 FROM PRODUTO WHERE SEQ_PRODUTO = 104"))
-                                                  .isValid())
-                                             throw Corte{};
-                                     }));
+            QVERIFY_THROWS_EXCEPTION(
+                Corte, executa(db(), [&](const QString &, int, int) {
+                    if (!db().scalar(QStringLiteral("SELECT 1 FROM PRODUTO WHERE SEQ_PRODUTO = 104")).isValid())
+                        throw Corte{};
+                }));
         }
 
         const Resultado r = executa(db());
@@ -642,16 +643,22 @@ private slots:
     {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("texto");
-        const std::pair<const char *, QString> datas[] = {
-            {"tabulação", QStringLiteral("\t")},         {"quebra de linha", QStringLiteral("\n")},
-            {"CR LF", QStringLiteral("\r\n")},           {"espaço sem quebra", QString(QChar(0xA0))},
-            {"espaço de largura zero", QString(QChar(0x200B))}, {"marca de ordem de bytes", QString(QChar(0xFEFF))}};
+        const std::pair<const char *, QString> datas[] = {{"tabulação", QStringLiteral("\t")},
+                                                          {"quebra de linha", QStringLiteral("\n")},
+                                                          {"CR LF", QStringLiteral("\r\n")},
+                                                          {"espaço sem quebra", QString(QChar(0xA0))},
+                                                          {"espaço de largura zero", QString(QChar(0x200B))},
+                                                          {"marca de ordem de bytes", QString(QChar(0xFEFF))}};
         for (const auto &[nome, texto] : datas)
             QTest::addRow("data de recebimento: %s", nome) << "data" << texto;
+        QTest::newRow("perda sem data de lançamento") << "perda" << QString();
+        QTest::newRow("perda com data de lançamento vazia") << "perda" << QStringLiteral("");
+        QTest::newRow("perda com data de lançamento em tabulação") << "perda" << QStringLiteral("\t");
         QTest::newRow("categoria 'FOR' e tabulação") << "categoria" << QStringLiteral("FOR\t");
         QTest::newRow("categoria 'FIL' e quebra de linha") << "categoria" << QStringLiteral("FIL\n");
         QTest::newRow("categoria 'for' e espaço sem quebra") << "categoria" << (QStringLiteral("for") + QChar(0xA0));
-        QTest::newRow("categoria 'FOR' após espaço de largura zero") << "categoria" << (QChar(0x200B) + QStringLiteral("FOR"));
+        QTest::newRow("categoria 'FOR' após espaço de largura zero")
+            << "categoria" << (QChar(0x200B) + QStringLiteral("FOR"));
     }
     void umaLeituraDoBranco()
     {
@@ -660,19 +667,24 @@ private slots:
         preparaBanco(QDate(2024, 10, 1));
         m_fx->inventario(101, QStringLiteral("A"), 100);
         // As the earlier build stored them.
-        for (const char *gatilho : {"TG_NOTA_FISCAL_DATA_VAZIA_INCLUSAO", "TG_NOTA_FISCAL_DATA_VAZIA_MUDANCA",
-                                    "TG_PESSOA_CATEGORIA_INCLUSAO", "TG_PESSOA_CATEGORIA_MUDANCA"})
-            db().exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(gatilho)));
+        for (const char *gatilho :
+             {"TG_NOTA_FISCAL_DATA_VAZIA_INCLUSAO", "TG_NOTA_FISCAL_DATA_VAZIA_MUDANCA", "TG_PESSOA_CATEGORIA_INCLUSAO",
+              "TG_PESSOA_CATEGORIA_MUDANCA", "TG_PERDA_DATA_VAZIA_INCLUSAO", "TG_PERDA_DATA_VAZIA_MUDANCA"})
+            db().exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(gatilho)));
         const bool data = campo == u"data";
-        if (data) {
+        if (campo == u"perda") {
+            // A loss counts on its recording date, and takes its loss date when it has none.
+            m_fx->perda(101, QStringLiteral("A"), 10, QDate(2024, 11, 20), 1,
+                        {{"DAT_OPERACAO", texto.isNull() ? QVariant() : QVariant(texto)}});
+        } else if (data) {
             m_fx->item(m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 11, 20), QDate(),
                                   {{"NUM_NF", "8101"}, {"DAT_OPERACAO", texto}}),
                        101, QStringLiteral("A"), 10);
         } else {
             db().exec(QStringLiteral("UPDATE PESSOA SET COD_CATEGORIA_PESSOA = ? WHERE NUM_PESSOA = 204"), {texto});
-            m_fx->item(m_fx->nota(QStringLiteral("SPV"), 204, QDate(2024, 11, 28), QDate(2024, 12, 2),
-                                  {{"NUM_NF", "8102"}}),
-                       101, QStringLiteral("A"), 10);
+            m_fx->item(
+                m_fx->nota(QStringLiteral("SPV"), 204, QDate(2024, 11, 28), QDate(2024, 12, 2), {{"NUM_NF", "8102"}}),
+                101, QStringLiteral("A"), 10);
         }
         db().exec(QStringLiteral("PRAGMA user_version = 15"));
         defineMarcador(Configuracao::versaoRecalculoEstoque());
@@ -682,7 +694,12 @@ private slots:
         const auto saldo = [&](int mes) {
             return ledger::balanceAt(db(), 101, QStringLiteral("A"), ledger::monthIndex(2024, mes));
         };
-        if (data) {
+        if (campo == u"perda") {
+            QCOMPARE(saldo(11), 90);
+            db().exec(QStringLiteral("UPDATE SAIDA_PRODUTO_PERDA SET DAT_OPERACAO = ?"), {texto});
+            QCOMPARE(db().scalar(QStringLiteral("SELECT substr(DAT_OPERACAO, 1, 10) FROM SAIDA_PRODUTO_PERDA")),
+                     QVariant(QStringLiteral("2024-11-19")));
+        } else if (data) {
             QVERIFY(db().scalar(QStringLiteral("SELECT DAT_OPERACAO FROM NOTA_FISCAL")).isNull());
             QCOMPARE(saldo(11), 110);
             // Written again by anything: stored as no date.
@@ -690,14 +707,16 @@ private slots:
             QVERIFY(db().scalar(QStringLiteral("SELECT DAT_OPERACAO FROM NOTA_FISCAL")).isNull());
         } else {
             const QString forma = movement::categoryForm(texto);
-            QCOMPARE(db().scalar(QStringLiteral("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = 204")).toString(),
+            QCOMPARE(db().scalar(QStringLiteral("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = 204"))
+                         .toString(),
                      forma);
             QCOMPARE(saldo(11), 100);
             QCOMPARE(saldo(12), 90);
             QVERIFY(arquivoLevaNota(*m_fx, QDate(2024, 12, 1), QDate(2024, 12, 7), QStringLiteral("8102")));
             QVERIFY(!arquivoLevaNota(*m_fx, QDate(2024, 11, 24), QDate(2024, 11, 30), QStringLiteral("8102")));
             db().exec(QStringLiteral("UPDATE PESSOA SET COD_CATEGORIA_PESSOA = ? WHERE NUM_PESSOA = 204"), {texto});
-            QCOMPARE(db().scalar(QStringLiteral("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = 204")).toString(),
+            QCOMPARE(db().scalar(QStringLiteral("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = 204"))
+                         .toString(),
                      forma);
         }
         const QStringList depois = livro();
