@@ -329,10 +329,10 @@ int vinculosJson(Database &db)
 }
 
 // Where each transfer exit and distributor's sale whose invoice and exit dates differ counts, decided
-// from what ANVISA holds: the stored text of every movement file it accepted, or received and has not
-// yet validated (ledger::kFileHeldByAnvisa; validation takes hours to days, and the file it accepts
-// is that text) (TRANSMISSAO.XML_TRANSMITIDO), never a version marker. A note an accepted file carries stays on the
-// date that file gave it (the one inside its period); a note none carries is kept out of the accepted
+// from what ANVISA holds: the stored text (TRANSMISSAO.XML_TRANSMITIDO) of every movement file it
+// accepted, or received and has not yet validated (ledger::kFileHeldByAnvisa: validation takes hours
+// to days, and the file it accepts is that text), never a version marker. A note such a file carries
+// stays on the date that file gave it (the one inside its period); a note none carries is kept out of the accepted
 // periods, on its invoice date when its exit lies inside one. Every such note of the books is decided
 // when the file is read whole (a restore, an older structure); otherwise only those the structure
 // upgrade marked (data/migrations/011_data_nota_enviada.sql). Returns the notes whose date changed.
