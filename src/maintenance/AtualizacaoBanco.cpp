@@ -332,8 +332,8 @@ int vinculosJson(Database &db)
 // from what ANVISA holds: the stored text (TRANSMISSAO.XML_TRANSMITIDO) of every movement file it
 // accepted, or received and has not yet validated (ledger::kFileHeldByAnvisa: validation takes hours
 // to days, and the file it accepts is that text), never a version marker. A note such a file carries
-// stays on the date that file gave it (the one inside its period); a note none carries is kept out of the accepted
-// periods, on its invoice date when its exit lies inside one. Every such note of the books is decided
+// stays on the date that file gave it (the one inside its period); a note none carries is kept out of
+// the accepted periods, on its invoice date when its exit lies inside one. Every such note of the books is decided
 // when the file is read whole (a restore, an older structure); otherwise only those the structure
 // upgrade marked (data/migrations/011_data_nota_enviada.sql). Returns the notes whose date changed.
 int notasPelosArquivosAceitos(Database &db, Alcance alcance)
