@@ -32,7 +32,7 @@ inline const QString MsgReferenciadoOperacoes =
 inline const QString MsgPrescritorCadastrado = QStringLiteral("Prescritor(a) Já Cadastrado(a).");
 inline const QString MsgMesAnoInvalido =
     QStringLiteral("Mês/Ano de nascimento está inválido. Informe no formato MM/AAAA. Ex: 12/2013");
-inline const QString MsgCnpjNaoFilial = QStringLiteral("Cnpj não é de uma filial!!");
+inline const QString MsgCnpjNaoFilial = QStringLiteral("CNPJ não é de uma filial!!");
 inline const QString MsgCNPJNaoFilial = QStringLiteral("CNPJ não é de uma filial!!");
 inline const QString SufixoInvalido = QStringLiteral(" inválido!!");
 inline const QString MsgCategoriaComVendas = QStringLiteral(

@@ -418,6 +418,7 @@ private slots:
         QCOMPARE(conta(), 1);
 
         // The record now lies inside the accepted window: Alterar only informs.
+        m_fx->db().exec("UPDATE TRANSMISSAO SET SIT_ACEITO = 'S'");
         Estabelecimento.DatUltimaTransmissaoAceita = QDateTime(QDate(2024, 2, 29), QTime(0, 0));
         w->actAlterarExecute();
         QCOMPARE(dialogs.lastText(), TextoRegistroTransmitido("SPV"));

@@ -1,4 +1,5 @@
 #include "LedgerTestSupport.h"
+#include "NfeAmostras.h"
 
 #include "frame/Configuracao.h"
 #include "frame/global.h"
@@ -8,6 +9,8 @@
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
 #include "stock/Estoque.h"
+#include "stock/ImportacaoNfe.h"
+#include "stock/windows/uCad_Saida.h"
 #include "stock/windows/uCad_Saida_Venda.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
@@ -228,6 +231,58 @@ private slots:
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM NOTA_FISCAL_ITEM").toInt(), 0);
         QVERIFY(Sistema.DadosAlterados);
         QCOMPARE(balance(2024, 2), 10);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
+    // A distributor's sale, an "SPV" note to a supplier as the NF-e import writes it (invoice 05/03,
+    // exit 14/03), opened from the sale list, Alterar, Gravar: judged by its own kind, it is saved as
+    // it stands, never asked for a buyer or a prescription, its exit date and the books unchanged.
+    void vendaAFornecedorDaNfeNaoPedeReceita()
+    {
+        db().exec("UPDATE PRODUTO SET COD_BARRA = '7891' WHERE SEQ_PRODUTO = ?", {m_prod});
+        DetNfe item;
+        item.lotes = {{"L1", "4"}};
+        nfe::Importacao imp;
+        imp.nota = nfe::le(montaNfe("11222333000181", "06929383000163", "2024-03-05", {item}), "nota.xml");
+        imp.classificacao = nfe::classifica(imp.nota, "11222333000181");
+        imp.codigo = "SPV";
+        imp.dataMovimentacao = QDate(2024, 3, 14);
+        imp.linhas = nfe::leLinhas(db(), imp.nota, 0, false).linhas;
+        QCOMPARE(nfe::importa(db(), imp, "nota.xml").itensGravados, 1);
+        const QString sqlNota = "SELECT DAT_NF, DAT_OPERACAO, ifnull(SEQ_TIPO_RECEITUARIO, ''), NUM_PESSOA_CLIENTE "
+                                "= NUM_PESSOA FROM NOTA_FISCAL";
+        const auto nota = [&] {
+            QSqlQuery q = db().exec(sqlNota);
+            return q.next() ? QStringList{q.value(0).toDate().toString(Qt::ISODate),
+                                          q.value(1).toDate().toString(Qt::ISODate), q.value(2).toString(),
+                                          q.value(3).toString()}
+                            : QStringList{};
+        };
+        const QStringList importada{"2024-03-05", "2024-03-14", "", "1"};
+        QCOMPARE(nota(), importada);
+
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->pgControl->setCurrentWidget(w->abaPesquisa);
+        QTest::mouseClick(w->btnPesquisar, Qt::LeftButton);
+        const QPoint centro = w->gridePesquisa->visualRect(w->gridePesquisa->model()->index(0, 0)).center();
+        QTest::mouseClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
+        QTest::mouseDClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
+        TfCad_Modelo *aberta = nullptr; // the window showing the sale on its edit tab
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<TfCad_Modelo *>(t); c && c->isVisible() && c->pgControl->currentWidget() == c->abaEdicao)
+                aberta = c;
+        QVERIFY(aberta);
+        ModalDriver modais;
+        modais.on("fPesquisaPessoa", ModalDriver::reject());
+        modais.on("fLocalizarProduto", ModalDriver::reject());
+        m_dialogs->clear();
+        QTest::mouseClick(aberta->btnAlterar, Qt::LeftButton);
+        QTest::mouseClick(aberta->btnGravar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->texts(), QStringList{CadastroModelo::MsgDadosGravados});
+        QCOMPARE(nota(), importada);
+        QCOMPARE(balance(2024, 3), 6);
         QCOMPARE(ledgerLines(db()), rebuilt());
     }
 

@@ -24,7 +24,7 @@ TfImportar_inventario_xml::TfImportar_inventario_xml(QWidget *pai)
     auto *g = new QGridLayout(pnlDados);
     btnSelecionarArquivo = new QPushButton(QStringLiteral("Selecionar Arquivo"), pnlDados);
     btnSelecionarArquivo->setObjectName(QStringLiteral("btnSelecionarArquivo"));
-    btnSelecionarArquivo->setToolTip(QStringLiteral("Selecionar o Arquivos XML exportado do site da Anvisa"));
+    btnSelecionarArquivo->setToolTip(QStringLiteral("Selecionar o arquivo XML exportado do site da Anvisa"));
     fldArquivo = new QLineEdit(I::MsgNenhumArquivo, pnlDados);
     fldArquivo->setObjectName(QStringLiteral("fldArquivo"));
     fldArquivo->setReadOnly(true);
