@@ -105,7 +105,7 @@ std::vector<Grupo> montaGrupos()
         botao("btnCadSaidaVenda", QStringLiteral("Saída por Venda")),
         unico("btnImportar_Nfe", QStringLiteral("Importar Nota Fiscal"), "FImportar_nfe"),
         unico("bntCadEntradaCompra", QStringLiteral("Entrada por Compra"), "fCad_Entrada_Compra"),
-        unico("btnCadEntradaTranferencia", QStringLiteral("Entrada Por Transferência"),
+        unico("btnCadEntradaTranferencia", QStringLiteral("Entrada por Transferência"),
               "fCad_Entrada_Transferencia"),
         unico("btnCadSaidaTransferencia", QStringLiteral("Saída por Transferência"), "fCad_Saida_Transferencia"),
         unico("btnCadDevolucao", QStringLiteral("Saída por Devolução"), "fCad_Saida_Devolucao", V::SoDistribuidor),

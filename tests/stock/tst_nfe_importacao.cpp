@@ -594,13 +594,13 @@ private slots:
             << "A data da SAÍDA" + inventario << QStringList{} << QString() << QString();
         QTest::newRow("transferencia saindo no periodo aceito")
             << transferencia({det({{"AB1", "5"}})}) << "" << QDate(2018, 9, 29) << QDate(2018, 9, 30)
-            << "A data da SAÍDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
+            << "A data da SAÍDA deve ser maior que a data da última transmissão aceita pela Anvisa, 30/09/2018"
             << QStringList{} << QString() << QString();
         // A sale to a supplier is a distributor's sale: its exit, the date typed, goes to ANVISA.
         QTest::newRow("venda com saida no periodo aceito")
             << montaNfe(proprio, "11444777000161", "2018-09-25", {det({{"AB1", "5"}})}) << "SPV" << QDate(2018, 9, 29)
             << QDate(2018, 9, 30)
-            << "A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
+            << "A data da VENDA deve ser maior que a data da última transmissão aceita pela Anvisa, 30/09/2018"
             << QStringList{} << QString() << QString();
     }
     void casos()

@@ -337,7 +337,7 @@ private slots:
         QTest::addColumn<QDate>("datNf");
         QTest::addColumn<QDate>("saida");
         QTest::addColumn<QString>("recusa");
-        const QString aceita = " deve ser maior que a data da ultima transmissão aceita pela Anvisa, 07/12/2026";
+        const QString aceita = " deve ser maior que a data da última transmissão aceita pela Anvisa, 07/12/2026";
         for (const QString &codigo : {QStringLiteral("SPT"), QStringLiteral("SPV")}) {
             const QByteArray c = codigo.toLatin1();
             QTest::addRow("%s saída no período aceito", c.constData())

@@ -166,6 +166,8 @@ private slots:
                      {"NOM_PACIENTE", "  Joana "}});
         QCOMPARE(w->edtNOM_PRESCRITOR->text(), QStringLiteral("Dra. Ana"));
         QCOMPARE(w->fldDocumentoComprador->text(), QStringLiteral("123"));
+        const QString ajuda = "grave os dados do receituário primeiro";
+        QVERIFY(w->lblItens->text().contains(ajuda));
 
         // Saving a new sale starts its first item through the product picker.
         {
@@ -179,6 +181,8 @@ private slots:
         QVERIFY(venda > 0);
         QCOMPARE(db().scalar("SELECT NOM_PACIENTE FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = ?", {venda}).toString(),
                  QStringLiteral("Joana"));
+        // Saved, the items no longer ask for it.
+        QVERIFY(!w->lblItens->text().contains(ajuda));
         QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
         QCOMPARE(w->qryProdutoNf->fieldByName("NUM_LOTE_PRODUTO").toString(), QStringLiteral("L1"));
         QVERIFY(w->btnGravarItem->isEnabled());

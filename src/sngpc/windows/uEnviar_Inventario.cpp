@@ -240,7 +240,7 @@ void TfEnviar_Inventario::envia()
     }
 
     log(QStringLiteral("Enviando. Aguarde..."));
-    log(QStringLiteral("Validando Email e senha..."), QStringLiteral("blue"));
+    log(QStringLiteral("Validando E-mail e senha..."), QStringLiteral("blue"));
     QString resposta;
     try {
         resposta = ws->ValidarUsuario(email, senha);

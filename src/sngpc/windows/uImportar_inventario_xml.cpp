@@ -40,7 +40,7 @@ TfImportar_inventario_xml::TfImportar_inventario_xml(QWidget *pai)
         gi->addWidget(f, 1, coluna);
     };
     campo(fldCnpj, "fldCnpj", QStringLiteral("Cnpj"), 0);
-    campo(fldCpf, "fldCpf", QStringLiteral("Cpf do Transmissor"), 1);
+    campo(fldCpf, "fldCpf", QStringLiteral("CPF do Transmissor"), 1);
     campo(fldData, "fldData", QStringLiteral("Data"), 2);
 
     fldMensagem = new QLabel(pnlDados);
