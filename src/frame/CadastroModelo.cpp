@@ -301,7 +301,7 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
 
     if (tipo->rules == movement::DateRules::Loss) {
         if (naoPosterior(d, datas.inventario))
-            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário :")
+            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário: ")
                   + dma(datas.inventario));
         if (verifica())
             return r;
@@ -320,16 +320,17 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
 
     if (tipo->rules == movement::DateRules::Entry) {
         const QString l = QString::fromUtf8(tipo->dateLabel);
+        // A date the inventory closed says so first: its transmission, accepted, is no reason of its own.
+        if (naoPosterior(d, datas.inventario))
+            falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data de fechamento do inventário: ")
+                  + dma(datas.inventario));
+        if (verifica())
+            return r;
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
             falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data da última transmissão aceita, ")
                   + dma(datas.ultimaTransmissaoAceita));
         else if (d.isValid() && d > ultimoDia)
             falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser MENOR ou IGUAL a ") + dma(ultimoDia));
-        if (verifica())
-            return r;
-        if (naoPosterior(d, datas.inventario))
-            falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
-                  + dma(datas.inventario));
         verifica();
         return r;
     }
@@ -337,19 +338,18 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
     // The subject of the messages: the sale, or the exit of a transfer or a return.
     const bool venda = tipo->rules == movement::DateRules::Sale;
     const QString sujeito = venda ? QStringLiteral("A data da VENDA") : QStringLiteral("A data da SAÍDA");
+    if (naoPosterior(d, datas.inventario))
+        falha(sujeito + QStringLiteral(" deve ser maior que a data de fechamento do inventário: ")
+              + dma(datas.inventario));
+    if (verifica())
+        return r;
     if (naoPosterior(d, datas.ultimaTransmissaoAceita))
         falha(sujeito + QStringLiteral(" deve ser maior que a data da última transmissão aceita pela Anvisa, ")
               + dma(datas.ultimaTransmissaoAceita));
     if (verifica())
         return r;
     if (d.isValid() && d > ultimoDia)
-        falha((venda ? QStringLiteral("A data da VENDA") : sujeito) + QStringLiteral(" deve ser MENOR ou IGUAL a ")
-              + dma(ultimoDia));
-    if (verifica())
-        return r;
-    if (naoPosterior(d, datas.inventario))
-        falha(sujeito + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
-              + dma(datas.inventario));
+        falha(sujeito + QStringLiteral(" deve ser MENOR ou IGUAL a ") + dma(ultimoDia));
     verifica();
     return r;
 }

@@ -124,7 +124,7 @@ void MovementNoteController::refuseOutsideTheBooks(const QDate &date) const
     if (!date.isValid() || !range.active || range.firstMonth < 0 || ledger::monthIndex(date) >= range.firstMonth)
         return;
     throw OutsideTheBooks(QString::fromUtf8(m_windowKind->dateSubject)
-                          + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
+                          + QStringLiteral(" deve ser maior que a data de fechamento do inventário: ")
                           + Estabelecimento.DatInventario.date().toString(QStringLiteral("dd/MM/yyyy")));
 }
 

@@ -75,7 +75,7 @@ private slots:
         db.exec("DELETE FROM TRANSMISSAO");
         Datas d = datasAtuais();
         QCOMPARE(verificaDataMovimento(db, "EPC", QDate(2024, 1, 10), d).recusa,
-                 "A DATA DO RECEBIMENTO deve ser maior que a data de fechamento do inventário :10/01/2024");
+                 "A DATA DO RECEBIMENTO deve ser maior que a data de fechamento do inventário: 10/01/2024");
         QVERIFY(verificaDataMovimento(db, "EPC", QDate(2024, 1, 11), d).aceita());
         m_fx->transmissao(QDate(2024, 1, 1), QDate(2024, 1, 31), "M", {{"SIT_ACEITO", "S"}});
         d = datasAtuais();

@@ -416,7 +416,7 @@ private slots:
         };
         const QByteArray alprazolam = "7897345002294", clonazepam = "7896543210012";
         const QString nada = "Arquivo nota.xml: " + MsgNadaAImportar;
-        const QString inventario = " deve ser maior que a data de fechamento do inventário :10/01/2018";
+        const QString inventario = " deve ser maior que a data de fechamento do inventário: 10/01/2018";
 
         QTest::newRow("compra") << compra({det({{"AB2", "10.0000"}})}) << "" << recebida << QDate() << ""
                                 << QStringList{"AB2|2018-10|10"} << QString() << QString();
