@@ -275,7 +275,8 @@ private slots:
         QTest::mouseDClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
         TfCad_Modelo *aberta = nullptr; // the window showing the sale on its edit tab
         for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *c = qobject_cast<TfCad_Modelo *>(t); c && c->isVisible() && c->pgControl->currentWidget() == c->abaEdicao)
+            if (auto *c = qobject_cast<TfCad_Modelo *>(t);
+                c && c->isVisible() && c->pgControl->currentWidget() == c->abaEdicao)
                 aberta = c;
         QVERIFY(aberta);
         ModalDriver modais;

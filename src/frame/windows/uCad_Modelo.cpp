@@ -664,8 +664,9 @@ bool TfCad_Modelo::RegistroTransmitido()
     const QDate aceita = dataDe(Estabelecimento.DatUltimaTransmissaoAceita);
     resultado = d.isValid() && aceita.isValid() && d <= aceita;
     if (resultado && AvisarTransmitido) {
-        const QString texto = TextoRegistroTransmitido(
-            CodigoMovimento, MotivoDataFechada(qryEdicao->database(), d, dataDe(Estabelecimento.DatInventario), aceita));
+        const QString texto =
+            TextoRegistroTransmitido(CodigoMovimento, MotivoDataFechada(qryEdicao->database(), d,
+                                                                        dataDe(Estabelecimento.DatInventario), aceita));
         if (Sistema.ModoAdministrador) {
             if (ExibeMensagem(QStringLiteral("Administrador!<br><br>") + texto
                                   + QStringLiteral(".<br>Deseja prosseguir assim mesmo?"),
