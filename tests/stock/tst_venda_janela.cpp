@@ -327,7 +327,8 @@ private slots:
     }
 
     // Space after a typed name opens the person search preset with it and its list already filled
-    // with the names that begin so; Enter on the list picks, and the pick fills the sale.
+    // with the names that begin so, headed by what it looks for (a prescriber's council number under
+    // its council); Enter on the list picks, and the pick fills the sale.
     void spaceInTheNameBoxLooksThePersonUp()
     {
         m_fx->pessoa(QStringLiteral("MED"), QStringLiteral("Bruno Lima"), {},
@@ -342,6 +343,7 @@ private slots:
             for (int r = 0; r < p->QuantidadeLinhas(); ++r)
                 listados << p->grdPessoas->model()->index(r, 0).data().toString();
             vistos << p->windowTitle() + ": " + p->edtNome->text() + " -> " + listados.join(", ");
+            vistos << p->lblTitulo->text() + " | " + p->grdPessoas->model()->headerData(2, Qt::Horizontal).toString();
             QTest::keyClick(p->grdPessoas, Qt::Key_Return);
         });
         QTest::keyClicks(w->edtNOM_PRESCRITOR, "Dra");
@@ -352,8 +354,8 @@ private slots:
         QTest::keyClicks(w->edtNOM_COMPRADOR, "Silv");
         QTest::keyClick(w->edtNOM_COMPRADOR, Qt::Key_Space);
         QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA_CLIENTE").toInt(), m_cliente);
-        QCOMPARE(vistos,
-                 (QStringList{"Consulta Prescritor: Dra -> Dra. Ana", "Consulta Cliente: Silv -> Silvia Souza"}));
+        QCOMPARE(vistos, (QStringList{"Consulta Prescritor: Dra -> Dra. Ana", "Consulta Prescritor | CRM/CRO/RMS",
+                                      "Consulta Cliente: Silv -> Silvia Souza", "Consulta Cliente | Nº Identidade"}));
     }
 
     // Typing narrows the drop list under the box; arrows go into it, Enter picks (a type 5 sale fills
