@@ -20,10 +20,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 // The sale window driven as the pharmacist drives it: a sale with prescriber, buyer, patient and
@@ -253,8 +255,8 @@ private slots:
         imp.dataMovimentacao = QDate(2024, 3, 14);
         imp.linhas = nfe::leLinhas(db(), imp.nota, 0, false).linhas;
         QCOMPARE(nfe::importa(db(), imp, "nota.xml").itensGravados, 1);
-        const QString sqlNota = "SELECT DAT_NF, DAT_OPERACAO, ifnull(SEQ_TIPO_RECEITUARIO, ''), NUM_PESSOA_CLIENTE "
-                                "= NUM_PESSOA FROM NOTA_FISCAL";
+        const QString sqlNota = "SELECT DAT_NF, DAT_OPERACAO, ifnull(SEQ_TIPO_RECEITUARIO, ''), "
+                                "ifnull(NUM_PESSOA_CLIENTE, NUM_PESSOA) = NUM_PESSOA FROM NOTA_FISCAL";
         const auto nota = [&] {
             QSqlQuery q = db().exec(sqlNota);
             return q.next() ? QStringList{q.value(0).toDate().toString(Qt::ISODate),
@@ -274,9 +276,11 @@ private slots:
         QTest::mouseClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
         QTest::mouseDClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
         TfCad_Modelo *aberta = nullptr; // the window showing the sale on its edit tab
+        const QVariant chave = db().scalar("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL");
         for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *c = qobject_cast<TfCad_Modelo *>(t);
-                c && c->isVisible() && c->pgControl->currentWidget() == c->abaEdicao)
+            if (auto *c = qobject_cast<TfCad_Modelo *>(t); c && c->isVisible()
+                                                           && c->pgControl->currentWidget() == c->abaEdicao
+                                                           && c->qryEdicao->fieldByName("SEQ_NOTA_FISCAL") == chave)
                 aberta = c;
         QVERIFY(aberta);
         ModalDriver modais;
