@@ -283,6 +283,7 @@ private slots:
                                                            && c->qryEdicao->fieldByName("SEQ_NOTA_FISCAL") == chave)
                 aberta = c;
         QVERIFY(aberta);
+        QVERIFY(QTest::qWaitForWindowExposed(aberta));
         ModalDriver modais;
         modais.on("fPesquisaPessoa", ModalDriver::reject());
         modais.on("fLocalizarProduto", ModalDriver::reject());
