@@ -267,6 +267,7 @@ private slots:
         const QStringList importada{"2024-03-05", "2024-03-14", "", "1"};
         QCOMPARE(nota(), importada);
 
+        const QWidgetList outras = QApplication::topLevelWidgets(); // windows earlier cases left
         TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -278,7 +279,7 @@ private slots:
         TfCad_Modelo *aberta = nullptr; // the window showing the sale on its edit tab
         const QVariant chave = db().scalar("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL");
         for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *c = qobject_cast<TfCad_Modelo *>(t); c && c->isVisible()
+            if (auto *c = qobject_cast<TfCad_Modelo *>(t); c && !outras.contains(t) && c->isVisible()
                                                            && c->pgControl->currentWidget() == c->abaEdicao
                                                            && c->qryEdicao->fieldByName("SEQ_NOTA_FISCAL") == chave)
                 aberta = c;
