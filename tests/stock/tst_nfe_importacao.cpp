@@ -585,7 +585,7 @@ private slots:
                                          << MsgDataFutura << QStringList{} << QString() << QString();
         QTest::newRow("recebida no periodo aceito")
             << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 9, 30) << QDate(2018, 9, 30)
-            << "A DATA DO RECEBIMENTO deve ser maior que a data da ultima "
+            << "A DATA DO RECEBIMENTO deve ser maior que a data da última "
                "transmissão aceita, 30/09/2018"
             << QStringList{} << QString() << QString();
         // A transfer exit goes to ANVISA on its exit, the date typed: the rules judge that date.

@@ -317,7 +317,7 @@ private slots:
         QTest::addColumn<QString>("aviso");
         QTest::addColumn<QString>("foco");
         QTest::newRow("no sender") << "" << "x"
-                                   << "Necessário informar no cadastro do Estabelecimento o email de contato."
+                                   << "Necessário informar no cadastro do Estabelecimento o e-mail de contato."
                                    << "fldEmail";
         QTest::newRow("invalid") << "sem-arroba" << "x" << "E-mail inválido!" << "fldEmail";
         QTest::newRow("no message") << "ana@farmacia.com.br" << "" << "Escreva sua mensagem!" << "fldMensagem";
