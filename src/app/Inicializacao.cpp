@@ -155,12 +155,12 @@ const QString HtmlBancoVazio =
 QString msgPastaSemGravacao(const QString &pasta)
 {
     return QStringLiteral("Atenção.\n\rA pasta ") + pasta
-           + QStringLiteral(" onde o QUIVAREL esta instalado, está SEM acesso") + NL
+           + QStringLiteral(" onde o QUIVAREL está instalado está SEM acesso") + NL
            + QStringLiteral("de leitura e gravação para o usuário: ") + UsuarioWindows() + QStringLiteral(" Estação: ")
            + NomeComputador() + NL + NL
            + QStringLiteral("Contacte o administrador de rede ou o técnico responsável pela segurança ou manutenção")
            + NL
-           + QStringLiteral("dos computadores do seu estabelecimento para que seja alterado os direitos de acesso "
+           + QStringLiteral("dos computadores do seu estabelecimento para que sejam alterados os direitos de acesso "
                             "a esta pasta.");
 }
 
@@ -168,10 +168,10 @@ QString msgConfiguracaoSomenteLeitura()
 {
     return QStringLiteral("Atenção.\n\rO arquivo ") + Sistema.NomeExe
            + QStringLiteral(".ini está com acesso somente leitura.\n\r"
-                            "Devido a política de segurança do seu computador, o QUIVAREL tentou remover a "
+                            "Devido à política de segurança do seu computador, o QUIVAREL tentou remover a "
                             "restrição mas não obteve sucesso.\n\r\n\r"
                             "Contacte o administrador de rede ou o técnico responsável pela segurança ou "
-                            "manutenção\n\rdos computadores do seu estabelecimento para que seja alterado os "
+                            "manutenção\n\rdos computadores do seu estabelecimento para que sejam alterados os "
                             "direitos de acesso a esta pasta.");
 }
 
@@ -303,7 +303,7 @@ void Sequencia::criacao(const QString &pastaSistema)
                      QStringLiteral("Esta pasta é necessária para importação da nota fiscal eletrônica."), &nfeCriada);
     if (nfeCriada)
         Paths::criaPastaPrivada(Sistema.PastaNfe + QStringLiteral("processadas"));
-    preparaPasta(QStringLiteral("xml"), QStringLiteral("Esta pasta é necessário para arquivar os aquivos XMLs das "
+    preparaPasta(QStringLiteral("xml"), QStringLiteral("Esta pasta é necessária para arquivar os arquivos XML das "
                                                        "transmissões realizadas."));
 }
 

@@ -28,7 +28,7 @@ inline const QString MsgVerificando = QStringLiteral("Verificando o banco de dad
 inline const QString MsgCriandoCid = QStringLiteral("Criando tabela CID...");
 inline const QString MsgAguarde = QStringLiteral("Aguarde...");
 inline const QString MsgValidando = QStringLiteral("Validando Banco de Dados");
-inline const QString MsgFimAtualizacaoEstoque = QStringLiteral("Fim atualização do estoque.");
+inline const QString MsgFimAtualizacaoEstoque = QStringLiteral("Fim da atualização do estoque.");
 inline const QString MsgErroRecalculo = QStringLiteral("Erro ao recalcular o estoque.\n\r");
 inline const QString PerguntaRecuperarCopia = QStringLiteral("Deseja recuperar cópia de segurança ?");
 inline const QString MsgPassosComFalha = QStringLiteral(
@@ -59,7 +59,7 @@ struct Falha
 enum class Recalculo {
     SemInventario, // no ledger is kept (no inventory date and not a distributor): nothing rebuilt
     EmDia,         // the marker is current and the ledger has rows
-    Recalculado,   // rebuilt, marker written, "Fim atualização do estoque." shown
+    Recalculado,   // rebuilt, marker written, "Fim da atualização do estoque." shown
     Falhou         // the rebuild raised: its message shown, the marker kept
 };
 

@@ -259,15 +259,15 @@ void TstCopiasMenu::restauracaoLocal()
     QCOMPARE(dialogs.texts(), QStringList{QString()});
     dialogs.clear();
 
+    // One question, naming the copy, is the whole confirmation.
     dialogs.answerFile(zip);
-    dialogs.answerConfirm(true);
     dialogs.answerConfirm(true);
     menu.RecuperarCopiaLocal();
     const QStringList textos = dialogs.texts();
     QVERIFY(textos.value(1).startsWith("Ao restaurar a cópia de segurança (backup), todos os dados"));
+    QVERIFY(textos.value(1).contains("SERÃO SUBSTITUÍDOS pelos dados da cópia."));
     QVERIFY(textos.value(1).endsWith(zip + " ?"));
-    QCOMPARE(textos.value(2), QString("Confirma Restauração ?"));
-    QCOMPARE(textos.last(), QString("Cópia restaurada com sucesso!"));
+    QCOMPARE(textos.value(2), QString("Cópia restaurada com sucesso!"));
     QVERIFY(Database::current() && Database::current() != &fx.db());
     QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA LIKE 'Cliente%'").toInt(), 1);
     QCOMPARE(Database::current()->scalar("SELECT NOM_PESSOA FROM PESSOA WHERE NOM_PESSOA LIKE 'Cliente%'").toString(),
@@ -322,17 +322,20 @@ void TstCopiasMenu::copiaAutomatica()
     IniFile ini = Configuracao::abre();
     QCOMPARE(ini.readString("ULTIMO_BKP", "ARQUIVO"), arquivo);
     QCOMPARE(ini.readDate("MANUTENCAO", "DATA_COMPACTACAO"), QDate(2026, 12, 12));
-    QCOMPARE(dialogs.texts(),
-             QStringList{"Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL ?"});
+    const QString pergunta = "Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL ?\n\r\n\r";
+    QCOMPARE(dialogs.texts(), QStringList{pergunta + "Nenhuma cópia foi enviada ainda."});
     QVERIFY(menu.pnlInicializando->isHidden());
     QVERIFY(QDir(fx.pasta().path()).entryList({"_*", "*.ant", "*.tmp"}, QDir::Files).isEmpty());
 
-    // Only DATA recorded: it is the last sending; the same second gives the same name again.
+    // DATA is the time of a local copy, not a sending; only DATA_ENVIO is; the same second gives the same
+    // name again.
     dialogs.clear();
     ini.writeString("ULTIMO_BKP", "DATA", "01/12/2026 08:00:00");
     menu.FazerCopiaSeguranca();
-    QCOMPARE(dialogs.lastText(), QString("Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL "
-                                         "?\n\r\n\rUltimo envio foi em: 01/12/2026 08:00:00"));
+    QCOMPARE(dialogs.lastText(), pergunta + "Nenhuma cópia foi enviada ainda.");
+    ini.writeString("ULTIMO_BKP", "DATA_ENVIO", "02/12/2026 09:00:00");
+    menu.FazerCopiaSeguranca();
+    QCOMPARE(dialogs.lastText(), pergunta + "Último envio foi em: 02/12/2026 09:00:00");
     QCOMPARE(QDir(Sistema.PastaBkp).entryList(QDir::Files).size(), 1);
     Sistema.Online = false;
 }

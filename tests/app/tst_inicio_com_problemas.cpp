@@ -339,7 +339,7 @@ private slots:
         if (sim && (!ultimaCopiaGravada || ultimaCopiaDanificada))
             esperados << QString(); // the open dialog
         if (restaura)
-            esperados << "Fim atualização do estoque."
+            esperados << "Fim da atualização do estoque."
                       << Inicializacao::msgBancoAfastado(pasta.filePath(afastados.value(0))) + "\n\r\n\r"
                              + Inicializacao::MsgCopiaRecuperada;
         else if (sim)
@@ -512,7 +512,7 @@ private slots:
             QVERIFY2(dialogs.texts().value(0).startsWith("Não foi possível fazer a manutenção da base de dados."),
                      qPrintable(dialogs.texts().value(0)));
             esperados << dialogs.texts().value(0) << Inicializacao::msgBancoDanificadoPergunta(m_banco)
-                      << "Fim atualização do estoque."
+                      << "Fim da atualização do estoque."
                       << Inicializacao::msgBancoAfastado(afastado) + "\n\r\n\r" + Inicializacao::MsgCopiaRecuperada;
             QCOMPARE(dialogs.texts(), esperados);
             naLogin();
@@ -521,7 +521,7 @@ private slots:
         esperados << (fimLimpo ? Inicializacao::msgBancoEncolhidoPergunta(m_banco, antes, agora, afastado)
                                : Inicializacao::msgBancoEsvaziadoPergunta(m_banco, afastado));
         if (sim) {
-            esperados << "Fim atualização do estoque." << Inicializacao::MsgCopiaRecuperada;
+            esperados << "Fim da atualização do estoque." << Inicializacao::MsgCopiaRecuperada;
             QCOMPARE(dialogs.texts(), esperados);
             naLogin();
             return;

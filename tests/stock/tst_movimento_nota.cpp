@@ -299,7 +299,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QVariant>("exit");
         QTest::addColumn<QString>("message");
-        const QString cut = QStringLiteral(" deve ser maior que a data de fechamento do inventário :10/01/2024");
+        const QString cut = QStringLiteral(" deve ser maior que a data de fechamento do inventário: 10/01/2024");
         QTest::newRow("sale of December") << "SPV" << QVariant() << QStringLiteral("A data da VENDA") + cut;
         QTest::newRow("transfer of December without its exit date")
             << "SPT" << QVariant() << QStringLiteral("A data da SAÍDA") + cut;
