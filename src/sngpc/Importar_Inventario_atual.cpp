@@ -93,7 +93,8 @@ public:
     bool key(string_t &k) override
     {
         Nivel &n = m_pilha.back();
-        if (n.chaves.size() >= MembrosMaximos) {
+        // Every member counts, a repeated one too: one key written millions of times is no inventory.
+        if (++n.membros > MembrosMaximos) {
             membrosDemais = true;
             return false;
         }
@@ -114,6 +115,7 @@ private:
         std::string nome;             // its key, or its position, in the container holding it
         std::string chave;            // objects: the member being read
         std::set<std::string> chaves; // objects: the members read
+        std::size_t membros = 0;      // objects: how many, repeated ones included
     };
     std::vector<Nivel> m_pilha;
 
@@ -152,7 +154,7 @@ private:
         if (m_pilha.size() >= ProfundidadeMaxima)
             return false;
         std::string nome = proximoNome();
-        m_pilha.push_back({poe(std::move(v)), std::move(nome), {}, {}});
+        m_pilha.push_back({poe(std::move(v)), std::move(nome), {}, {}, 0});
         return true;
     }
     bool fecha()

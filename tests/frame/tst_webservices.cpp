@@ -565,7 +565,7 @@ private slots:
         // Which value counts cannot be told; nor is a text the door cannot read to its end taken.
         QTest::newRow("member written twice") << QByteArray(R"({"a":"1","a":"2\u0000"})") << false;
         QTest::newRow("raw TAB in a text") << QByteArray("{\"a\":\"1\t\"}") << false;
-        QTest::newRow("escaped apostrophe") << QByteArray(R"({"a":"\'"})") << false;
+        QTest::newRow("escaped apostrophe") << QByteArray("{\"a\":\"\\'\"}") << false;
     }
     void relayAnswers()
     {

@@ -111,7 +111,8 @@ private slots:
                        QJsonObject{{"formato", formato}, {"versao", versao}, {"produtos", QJsonArray{bom, ruim}}})
                 .toJson();
         };
-        QTest::newRow("not JSON") << QByteArray("\x01\x02 tabela antiga") << "não está num formato";
+        QTest::newRow("not JSON") << QByteArray("\x01\x02 tabela antiga")
+                                  << "não pôde ser lida: valor inválido (byte 1)";
         // Bounded before it is built: every value counts; a NUL would hide what follows it.
         QTest::newRow("a million empty lists")
             << "{\"x\": [" + QByteArray("[],").repeated(1000000) + "[]], " + arquivo({}).mid(1)

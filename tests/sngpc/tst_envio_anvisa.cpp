@@ -608,7 +608,8 @@ private slots:
                                                    "</CODIGOHASH></ARQUIVO></ARQUIVOS>"));
         janela.btnEnviarClick();
         QVERIFY(janela.memoMensagem->toPlainText().contains(
-            "Não foi possível ler a resposta da ANVISA: declaração DTD não aceita."));
+            "Não foi possível ler a resposta da ANVISA: o documento traz uma declaração de tipo (DOCTYPE), que não é "
+            "aceita"));
         QCOMPARE(EstadoTransmissao::le(m_fx->db(), desconhecida)->erros, QStringLiteral("anterior"));
         // An element of more attributes than any answer holds is refused before the reader, which
         // checks each one against the others.
@@ -649,10 +650,9 @@ private slots:
         QVERIFY(janela.memoMensagem->toPlainText().contains("  - Não foi Aceito"));
         QTRY_COMPARE(janelaLivre, QList<bool>{true});
         AguardaMensagensSuporte(false);
-        const auto pedido = std::find_if(m_fabricante->requests().begin(), m_fabricante->requests().end(),
-                                         [](const FakeHttpServer::Request &r) {
-                                             return r.soapOperation() == QLatin1String("setMensagemSuporte");
-                                         });
+        const auto pedido = std::find_if(
+            m_fabricante->requests().begin(), m_fabricante->requests().end(),
+            [](const FakeHttpServer::Request &r) { return r.soapOperation() == QLatin1String("setMensagemSuporte"); });
         QVERIFY(pedido != m_fabricante->requests().end());
         QVERIFY(pedido->body.contains("Erro 1"));
         QVERIFY(pedido->body.contains("Valida"));

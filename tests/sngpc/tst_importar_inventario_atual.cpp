@@ -331,10 +331,11 @@ void TstImportarInventarioAtual::respostas_data()
     limite("200000 listas vazias",
            troca(c, mensagem, mensagem + ", \"x\": [" + QByteArray("[],").repeated(200000) + "[]]"),
            I::MsgValoresDemais.arg(174762).arg(1));
-    // A key written again and again cannot pass the bound under the cap: it is refused as repeated.
+    // A key written again and again cannot pass the bound on values under the cap: each time it is
+    // written counts among its object's members.
     QTest::newRow("uma chave 120000 vezes")
         << troca(c, mensagem, mensagem + QByteArray(", \"x\": 0").repeated(120000))
-        << QStringList{recusada(QStringLiteral("campo \"x\""), I::MsgMembroRepetido)} << ""
+        << QStringList{recusada(QStringLiteral("um objeto"), I::MsgMembrosDemais.arg(10000))} << ""
         << ""
         << "" << -1 << false << iniciar;
     limite("NUL e depois mais", c.trimmed() + QByteArray(1, '\0') + "{\"dados\": {}}",
