@@ -650,9 +650,10 @@ private slots:
         QVERIFY(janela.memoMensagem->toPlainText().contains("  - Não foi Aceito"));
         QTRY_COMPARE(janelaLivre, QList<bool>{true});
         AguardaMensagensSuporte(false);
-        const auto pedido = std::find_if(
-            m_fabricante->requests().begin(), m_fabricante->requests().end(),
-            [](const FakeHttpServer::Request &r) { return r.soapOperation() == QLatin1String("setMensagemSuporte"); });
+        const auto pedido = std::find_if(m_fabricante->requests().begin(), m_fabricante->requests().end(),
+                                         [](const FakeHttpServer::Request &r) {
+                                             return r.soapOperation() == QLatin1String("setMensagemSuporte");
+                                         });
         QVERIFY(pedido != m_fabricante->requests().end());
         QVERIFY(pedido->body.contains("Erro 1"));
         QVERIFY(pedido->body.contains("Valida"));
