@@ -227,8 +227,12 @@ int main(int argc, char **argv)
     if (!pequeno) {
         // The largest answer of this form the reply cap lets arrive: its bound on values must admit it.
         const qint64 cap = net::replyLimits().callMaxBytes;
-        const qsizetype porMedicamento = resposta(2, 1).size() - resposta(1, 1).size();
-        const int maximo = int((cap - resposta(1, 1).size()) / porMedicamento) + 1;
+        // A medicine's length grows with its number: estimated from a long answer, then stepped down.
+        const qsizetype um = resposta(1, 1).size();
+        const qsizetype porMedicamento = (resposta(100000, 1).size() - um) / 99999;
+        int maximo = int((cap - um) / porMedicamento) + 1;
+        while (resposta(maximo, 1).size() > cap)
+            maximo -= 100;
         const Medida muitos = mede(db, maximo, 1);
         std::printf("| The same, %d medicines of one batch (%.1f MB, the largest answer the %lld MB reply cap admits) "
                     "| %.1f ms (reading %.1f ms) | ends | %s |\n",
