@@ -235,6 +235,45 @@ int main(int argc, char **argv)
         },
         recusaInventario);
 
+    // Markup the door once read otherwise than the readers: a processing instruction holding ">" and
+    // the closing tag, a name walked back at each "=", a document type's internal subset.
+    const QByteArray escondido = "<n><?x > </n> ?>";
+    linha(
+        "Inventory file, a processing instruction hiding each closing tag, 150000 levels",
+        [&] { return inventario({}, {}, escondido.repeated(150000)); }, recusaInventario);
+    linha(
+        "Inventory file, a processing instruction hiding each closing tag, 620000 levels",
+        [&] { return inventario({}, {}, escondido.repeated(620000)); }, recusaInventario);
+    linha(
+        "NF-e, a processing instruction hiding each closing tag, 100000 levels",
+        [&] { return notaFiscal({}, ">" + escondido.repeated(100000)); }, recusaNfe);
+    linha(
+        "SOAP reply, one name of 31 MB then 256 \"=\"",
+        [] {
+            return "<Envelope><Body><r " + QByteArray(31 << 20, 'a') + QByteArray(256, '=') + "/></Body></Envelope>";
+        },
+        recusaSoap);
+    linha(
+        "Inventory file, one name of 31 MB then 256 \"=\"",
+        [] { return inventario({}, ' ' + QByteArray(31 << 20, 'a') + QByteArray(256, '='), {}); }, recusaInventario);
+    linha(
+        "SOAP reply, a DOCTYPE of 100000 attribute lists",
+        [] {
+            return "<!DOCTYPE Envelope [" + QByteArray("<!ATTLIST a b CDATA \"c\">").repeated(100000)
+                   + "]><Envelope><Body/></Envelope>";
+        },
+        recusaSoap);
+
+    // A JSON text its pass cannot read to its end, then 30 MB of empty lists.
+    for (const char *valor : {"\"\t\"", "\"\\ud800\"", "\"\\'\"", ".5"})
+        linha(
+            qPrintable(QStringLiteral("Product file, the value %1 then 10 million empty lists")
+                           .arg(QString::fromLatin1(valor).replace(u'\t', QStringLiteral("TAB")))),
+            [valor] {
+                return "{\"y\": " + QByteArray(valor) + ", \"x\": [" + QByteArray("[],").repeated(10000000) + "[]]}";
+            },
+            recusaListaProdutos);
+
     // JSON values in all.
     linha(
         "Relay answer of 8 million empty lists",

@@ -1,11 +1,11 @@
 // Benchmark of the inventory import through the relay: an answer of 10,000 medicines (two batches
 // each, none registered yet) read, staged and written as the inventory with the ledger rebuilt, on a
-// database without movements; then an answer of 250,000 medicines (one batch each) the same way,
-// which must end; answers whose members nothing reads: objects at the bound of members, their keys
-// chosen to collide in the standard library's string hash (fixed seed) or not, and one object of
+// database without movements; then the largest answer of one batch per medicine the reply cap admits
+// (about 100,000 medicines) the same way, which must end; answers whose members nothing reads: objects at the bound of
+// members, their keys chosen to collide in the standard library's string hash (fixed seed) or not, and one object of
 // 2,400,000 keys (the reply cap), refused at the bound. Prints a Markdown section.
 //
-//     bench_importar_inventario_atual [scratch folder] [--small: without the 250,000]
+//     bench_importar_inventario_atual [scratch folder] [--small: without the largest answer]
 
 #include "BenchDatabase.h"
 #include "BenchGoal.h"
@@ -13,6 +13,7 @@
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/net/Transfer.h"
 #include "sngpc/Importar_Inventario_atual.h"
 
 #include <QCoreApplication>
@@ -224,9 +225,19 @@ int main(int argc, char **argv)
                     double(json.size()) / (1 << 20), ms, qPrintable(bench::verdict(!r.erro.isEmpty() && ms < 1000)));
     }
     if (!pequeno) {
-        const Medida muitos = mede(db, 250000, 1);
-        std::printf("| The same, 250000 medicines of one batch | %.1f ms (reading %.1f ms) | ends | %s |\n",
-                    muitos.totalMs, muitos.leituraMs, qPrintable(bench::verdict(muitos.inventario == 250000)));
+        // The largest answer of this form the reply cap lets arrive: its bound on values must admit it.
+        const qint64 cap = net::replyLimits().callMaxBytes;
+        // A medicine's length grows with its number: estimated from a long answer, then stepped down.
+        const qsizetype um = resposta(1, 1).size();
+        const qsizetype porMedicamento = (resposta(100000, 1).size() - um) / 99999;
+        int maximo = int((cap - um) / porMedicamento) + 1;
+        while (resposta(maximo, 1).size() > cap)
+            maximo -= 100;
+        const Medida muitos = mede(db, maximo, 1);
+        std::printf("| The same, %d medicines of one batch (%.1f MB, the largest answer the %lld MB reply cap admits) "
+                    "| %.1f ms (reading %.1f ms) | ends | %s |\n",
+                    maximo, double(resposta(maximo, 1).size()) / (1 << 20), cap >> 20, muitos.totalMs, muitos.leituraMs,
+                    qPrintable(bench::verdict(muitos.inventario == maximo)));
     }
     if (!ok) {
         std::printf("\nThe import wrote %lld inventory rows and %lld products, not 20000 and 10000.\n", dez.inventario,

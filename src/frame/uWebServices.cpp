@@ -771,8 +771,9 @@ QString ParametroHash() { return MD5Texto(Estabelecimento.NumCpfCnpj + Estabelec
 QJsonObject LeRespostaRelay(const QByteArray &resposta)
 {
     // One medicine's few fields: bounded before a reader builds it, like every answer from outside.
-    if (const QString m = jsonlimitado::verifica(resposta, {1000, 8}); !m.isEmpty())
-        throw Error(QStringLiteral("Resposta inválida da consulta à ANVISA: %1").arg(m));
+    // A member written twice is refused: which value counts cannot be told.
+    if (const jsonlimitado::Verificacao v = jsonlimitado::verifica(resposta, {1000, 8, true}); !v.aceita())
+        throw Error(QStringLiteral("Resposta inválida da consulta à ANVISA: %1").arg(v.texto()));
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(resposta.trimmed(), &erro);
     if (doc.isObject())

@@ -76,10 +76,11 @@ QVector<ProdutoArquivo> le(const QString &caminho)
             QStringLiteral("Não foi possível ler a lista de produtos controlados %1: %2").arg(nome, f.errorString()));
     const QByteArray conteudo = f.readAll();
     // Bounded before it is built: some thousands of products of a dozen values each.
-    if (const QString m = jsonlimitado::verifica(conteudo, {1000000, 16}); !m.isEmpty())
+    // A member written twice is refused: which value counts cannot be told.
+    if (const jsonlimitado::Verificacao v = jsonlimitado::verifica(conteudo, {1000000, 16, true}); !v.aceita())
         throw Error(QStringLiteral("A lista de produtos controlados %1 não pôde ser lida: %2. Nenhum produto foi "
                                    "importado.")
-                        .arg(nome, m));
+                        .arg(nome, v.texto()));
     QJsonParseError erro{};
     const QJsonDocument doc = QJsonDocument::fromJson(conteudo, &erro);
     const QJsonObject raiz = doc.object();

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/net/Transfer.h"
+#include "platform/text/Invisivel.h"
 #include "platform/text/JsonLimitado.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "stock/Estoque.h"
@@ -35,8 +37,12 @@ namespace G = importgate;
 constexpr int ProfundidadeMaxima = 16;
 // Nor does any object of it hold more members than this (a medicine's batches are the most: tens).
 constexpr std::size_t MembrosMaximos = 10000;
-// Nor the whole answer more values than this: thousands of medicines of some tens of values each.
-constexpr qint64 ValoresMaximos = 500000;
+// Nor the whole answer more values than the largest answer the relay may send holds: the reply cap
+// over the fewest bytes a value takes as the relay writes one (a batch, "L":1, with its comma). So
+// the bound refuses no answer the cap lets arrive, and only what costs more to read than its bytes
+// (empty lists, of 3 bytes each) meets it.
+constexpr qint64 BytesPorValor = 6;
+qint64 valoresMaximos() { return net::replyLimits().callMaxBytes / BytesPorValor; }
 
 const QString FimLinha = QStringLiteral("\n\r");
 const QString SqlEstabelecimento = QStringLiteral("NUM_CPF_CNPJ = ? AND COD_CATEGORIA_PESSOA = 'EST'");
@@ -87,7 +93,8 @@ public:
     bool key(string_t &k) override
     {
         Nivel &n = m_pilha.back();
-        if (n.chaves.size() >= MembrosMaximos) {
+        // Every member counts, a repeated one too: one key written millions of times is no inventory.
+        if (++n.membros > MembrosMaximos) {
             membrosDemais = true;
             return false;
         }
@@ -108,6 +115,7 @@ private:
         std::string nome;             // its key, or its position, in the container holding it
         std::string chave;            // objects: the member being read
         std::set<std::string> chaves; // objects: the members read
+        std::size_t membros = 0;      // objects: how many, repeated ones included
     };
     std::vector<Nivel> m_pilha;
 
@@ -146,7 +154,7 @@ private:
         if (m_pilha.size() >= ProfundidadeMaxima)
             return false;
         std::string nome = proximoNome();
-        m_pilha.push_back({poe(std::move(v)), std::move(nome), {}, {}});
+        m_pilha.push_back({poe(std::move(v)), std::move(nome), {}, {}, 0});
         return true;
     }
     bool fecha()
@@ -275,11 +283,12 @@ QString confereLotes(const QVector<LoteEncenado> &lotes)
         const QString medicamento = nomeMedicamento(l.nome, l.apresentacao, l.registro);
         if (!registroValido(l.registro))
             return msgRegistro(medicamento, l.registro);
-        if (const G::Lote lote = G::verificaLote(l.lote); !lote.aceito())
+        const G::Lote lote = G::verificaLote(l.lote);
+        if (!lote.aceito())
             return recusa(QStringLiteral("medicamento ") + medicamento, lote.recusa);
         if (const QString regra = G::verificaQuantidade(l.quantidade, G::Faixa::Inventario); !regra.isEmpty())
             return recusa(noLote(medicamento, l.lote), regra);
-        auto &[soma, primeiro] = somas[qMakePair(SomenteNumeros(l.registro), ledger::batchKey(l.lote))];
+        auto &[soma, primeiro] = somas[qMakePair(SomenteNumeros(l.registro), ledger::batchKey(lote.texto))];
         if (primeiro.isEmpty())
             primeiro = l.lote;
         soma += l.quantidade;
@@ -386,9 +395,15 @@ Resposta lerInventarioJson(const QByteArray &bruto)
 {
     Resposta r;
     const QByteArray corpo = bruto.trimmed();
-    if (const QString m = jsonlimitado::verifica(corpo, {ValoresMaximos, ProfundidadeMaxima}); !m.isEmpty()) {
+    // A text that is not JSON is left to the reader below, as strict as the bound's: an answer it
+    // cannot read is no answer.
+    if (const jsonlimitado::Verificacao v = jsonlimitado::verifica(corpo, {valoresMaximos(), ProfundidadeMaxima});
+        !v.aceita() && v.byte < 0) {
         r.valida = true;
-        r.erro = recusa(QStringLiteral("a resposta"), m + u'.');
+        r.erro =
+            recusa(QStringLiteral("a resposta"),
+                   v.valoresDemais ? MsgValoresDemais.arg(valoresMaximos()).arg(net::replyLimits().callMaxBytes >> 20)
+                                   : v.motivo + u'.');
         return r;
     }
     LeitorResposta leitor;
@@ -670,18 +685,20 @@ QStringList gravarInventarioImportado(Database &db, const QHash<QString, int> &u
                 produtos.insert(l.registro, produto);
             }
 
-            // Batches that differ only in letter case or accents are one batch of the books, kept as
-            // the ledger keeps it.
-            const auto chave = qMakePair(produto, ledger::batchKey(l.lote));
+            // Batches that differ only in letter case or accents, or in the blanks the gate trims, are
+            // one batch of the books, kept as the ledger keeps it: grouped by the text written.
+            const QString lote = G::verificaLote(l.lote).texto;
+            const auto chave = qMakePair(produto, ledger::batchKey(lote));
             if (const auto existente = linhas.constFind(chave); existente != linhas.constEnd()) {
                 db.run(QStringLiteral("UPDATE INVENTARIO SET QTD_PRODUTO = QTD_PRODUTO + ? WHERE SEQ_INVENTARIO = ?"),
                        {l.quantidade, existente->seq});
-                duplicados << msgDuplicidade(l.nome + u' ' + l.apresentacao, l.lote, existente->lote);
+                duplicados << msgDuplicidade(l.nome + u' ' + l.apresentacao, invisivel::mostra(l.lote),
+                                             invisivel::mostra(existente->lote));
             } else {
                 const qint64 seq = db.insert(QStringLiteral("INSERT INTO INVENTARIO (DAT_INCLUSAO, SEQ_PRODUTO, "
                                                             "NUM_LOTE, QTD_PRODUTO, SIT_IMPORTADO) "
                                                             "VALUES (?, ?, ?, ?, 'S')"),
-                                             {inclusao, produto, G::verificaLote(l.lote).texto, l.quantidade});
+                                             {inclusao, produto, lote, l.quantidade});
                 linhas.insert(chave, {seq, l.lote});
             }
             if (progresso)

@@ -41,6 +41,9 @@ inline const QString NaoInformadoResponsavel = QStringLiteral("Não Informado");
 // A member of the answer (a batch of LOTES too) written twice: which value counts cannot be told.
 inline const QString MsgMembroRepetido = QStringLiteral("escrito mais de uma vez, e não se sabe qual valor vale.");
 // An object of the answer with more members than any inventory holds ("%1": the bound).
+// %1 the bound on values, %2 the reply cap in MB, from which the bound is set.
+inline const QString MsgValoresDemais =
+    QStringLiteral("o texto traz mais de %1 valores, mais do que cabe na maior resposta que o serviço envia (%2 MB).");
 inline const QString MsgMembrosDemais = QStringLiteral("tem mais de %1 campos, o que nenhum inventário tem.");
 
 // ---- The request --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/text/Invisivel.h"
 #include "stock/LedgerDates.h"
 #include "stock/MovementNote.h"
 
@@ -151,6 +152,12 @@ Lote verificaLote(const QString &lote)
             l.recusa = MsgLoteControle.arg(visivel(t.left(kTamanhoLote * 2)));
             return l;
         }
+    // Inside, such a character would book a batch nobody can type from the box: "SE26" U+200B "IN"
+    // is not "SE26IN" to the ledger.
+    if (const char32_t c = invisivel::primeiro(t); c != 0) {
+        l.recusa = MsgLoteInvisivel.arg(invisivel::mostra(t.left(kTamanhoLote * 2)), invisivel::codigo(c));
+        return l;
+    }
     if (t.size() > kTamanhoLote) {
         l.recusa = MsgLoteLongo.arg(t.left(kTamanhoLote) + QStringLiteral("..."));
         return l;

@@ -113,14 +113,20 @@ inline constexpr int kTamanhoLote = 20; // what ANVISA's files take
 inline const QString MsgLoteVazio = QStringLiteral("O lote não foi informado.");
 // %1 the batch (control characters shown as "?").
 inline const QString MsgLoteControle = QStringLiteral("O lote \"%1\" contém caracteres de controle.");
+// %1 the batch, each invisible character shown by its code; %2 the first one's code ("U+200B").
+inline const QString MsgLoteInvisivel =
+    QStringLiteral("O lote \"%1\" contém o caractere invisível %2, que não está impresso na embalagem.");
 inline const QString MsgLoteLongo = QStringLiteral("O lote \"%1\" tem mais de 20 caracteres.");
 
 struct Lote
 {
-    QString texto; // as the ledger keeps it (ledger::batchText of the trimmed text)
+    QString texto; // as the ledger keeps it (ledger::batchText of the trimmed text): what groups batches
     QString recusa;
     bool aceito() const { return recusa.isEmpty(); }
 };
+// Blanks and format characters at either end are trimmed; inside, a control character, a format
+// character or a blank other than the space is refused, as is a batch longer than 20 characters.
+// Every import groups batches by `texto`, the text it stores.
 Lote verificaLote(const QString &lote);
 
 // ---- Texts ------------------------------------------------------------------------------------------

@@ -123,24 +123,6 @@ private:
     QStringList &m_erros;
 };
 
-// Why the strict reader stopped, in the words of jsonlimitado::motivo.
-QString motivoSax(const nlohmann::detail::exception &e)
-{
-    // The reader's own words, without the text it last read (which comes from the file).
-    std::string texto = e.what();
-    texto = texto.substr(0, texto.find("; last read"));
-    const auto tem = [&texto](const char *trecho) { return texto.find(trecho) != std::string::npos; };
-    if (tem("control character"))
-        return QStringLiteral("caractere de controle dentro de um texto");
-    if (tem("surrogate") || tem("\\u"))
-        return QStringLiteral("sequência de escape inválida");
-    if (tem("UTF-8"))
-        return QStringLiteral("texto com UTF-8 inválido");
-    if (tem("number"))
-        return QStringLiteral("número inválido");
-    return QStringLiteral("erro de sintaxe");
-}
-
 // Finds the members written twice in one object, which a JSON reader silently keeps once (the last):
 // a sale whose "fornecida" is given as 1 and then 25 would sell 25. Records, per sale of "saidas",
 // the first repeated member's name; a repetition outside the sales goes to `fora`.
@@ -194,7 +176,7 @@ public:
     bool parse_error(std::size_t posicao, const std::string &, const nlohmann::detail::exception &e) override
     {
         falhaEm = posicao;
-        motivo = motivoSax(e);
+        motivo = jsonlimitado::motivoSintaxe(e.what());
         return false;
     }
     std::size_t falhaEm = 0;
@@ -282,8 +264,9 @@ QDateTime converteDataHora(const QString &texto)
 ArquivoJson leJson(const QByteArray &conteudo, const QString &nomeArquivo, const QString &cnpjEstabelecimento)
 {
     // Bounded before any reader builds it: a month of sales of tens of values each, far under this.
-    if (const QString m = jsonlimitado::verifica(conteudo, {2000000, 32}); !m.isEmpty())
-        throw falhaLeitura(nomeArquivo + QStringLiteral(": ") + m + u'.');
+    if (const jsonlimitado::Verificacao v = jsonlimitado::verifica(conteudo, {2000000, 32}); !v.aceita())
+        throw v.byte >= 0 ? falhaSintaxe(conteudo, v.byte, nomeArquivo, v.motivo)
+                          : falhaLeitura(nomeArquivo + QStringLiteral(": ") + v.motivo + u'.');
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(conteudo, &erro);
     if (erro.error != QJsonParseError::NoError)
@@ -620,13 +603,14 @@ void validaItens(const SaidaJson &s, int tipo, const Busca &busca, Venda &venda,
             continue;
         }
         if (fornecida > 0 && gate.aceito()) {
-            const QPair<int, QString> chave(*produto, ledger::batchKey(lote));
+            // Summed and checked by the batch as it is booked.
+            const QPair<int, QString> chave(*produto, ledger::batchKey(gate.texto));
             const int pedido = (pedidoPorLote[chave] += fornecida);
-            if (!lotesSemEstoque.contains(chave) && !busca.cobre(*produto, lote, pedido, venda.datNf)) {
+            if (!lotesSemEstoque.contains(chave) && !busca.cobre(*produto, gate.texto, pedido, venda.datNf)) {
                 lotesSemEstoque.insert(chave);
                 erros << itemId + QStringLiteral(", medicamento ") + registro + QStringLiteral("/lote ") + lote
                              + QStringLiteral(" estoque insuficiente. (")
-                             + QString::number(busca.saldoAtual(*produto, lote)) + QStringLiteral(")");
+                             + QString::number(busca.saldoAtual(*produto, gate.texto)) + QStringLiteral(")");
             }
         }
         venda.itens << ItemNf{idItem, *produto, gate.aceito() ? gate.texto : lote, fornecida, receita, usoProlongado};

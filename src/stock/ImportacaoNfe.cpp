@@ -4,6 +4,8 @@
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/text/Invisivel.h"
+#include "stock/Entrada_Compra.h"
 #include "stock/LedgerDates.h"
 #include "stock/MovementNote.h"
 #include "stock/StockUnitOfWork.h"
@@ -542,8 +544,8 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
         if (!l.importavel())
             continue;
         ++importaveis;
-        const QString item =
-            QStringLiteral("item ") + l.desProduto.left(60) + QStringLiteral(" (lote ") + l.loteNfe.left(30) + u')';
+        const QString item = QStringLiteral("item ") + l.desProduto.left(60) + QStringLiteral(" (lote ")
+                             + invisivel::mostra(l.loteNfe.left(30)) + u')';
         const importgate::Lote lote = importgate::verificaLote(l.numLote);
         if (!lote.aceito())
             throw recusada(item, lote.recusa);
@@ -566,6 +568,13 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
     ResultadoImportacao r;
 
     int pessoa = pessoaExistente(db, imp.classificacao.categoria, parte.documento);
+    // The same invoice typed in its movement window has no key to be found by: it is found, as that
+    // window finds a note typed twice, by its other party, kind and number.
+    const QString numNf = texto(imp.nota.numero, "NOTA_FISCAL", "NUM_NF");
+    if (anterior.seq <= 0 && pessoa > 0 && !imp.numeroRepetidoAceito)
+        if (const QString digitada = entrada::NotaDuplicada(db, imp.codigo, pessoa, 0, entrada::NumeroNota(numNf));
+            !digitada.isEmpty())
+            throw NotaDigitada(entrada::MsgNotaDuplicada(digitada));
     if (pessoa <= 0) {
         bool ok = false;
         const int municipio = parte.endereco.municipio.toInt(&ok);
@@ -581,7 +590,6 @@ ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &
         pessoa = q.lastInsertId().toInt();
     }
 
-    const QString numNf = texto(imp.nota.numero, "NOTA_FISCAL", "NUM_NF");
     // One NF-e key is one note: the earlier import's, whoever it names now.
     r.seqNota = anterior.seq;
     if (r.seqNota > 0) {
@@ -630,7 +638,7 @@ QString MsgEstoqueNfe(const InsufficientStock &e, const QVector<Linha> &linhas)
     // invoice short in many batches is not searched row by row for each.
     QHash<QString, QString> nomes;
     const auto chave = [](int produto, const QString &lote) {
-        return QString::number(produto) + u'\x1f' + ledger::batchKey(lote.trimmed());
+        return QString::number(produto) + u'\x1f' + ledger::batchKey(importgate::verificaLote(lote).texto);
     };
     for (const Linha &l : linhas) {
         const QString k = chave(l.seqProduto, l.numLote);

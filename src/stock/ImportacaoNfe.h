@@ -203,6 +203,19 @@ struct Importacao
     QString codigo; // the final code (SPD or SPV chosen)
     QDate dataMovimentacao;
     QVector<Linha> linhas;
+    // The user was told of a note of the same issuer, kind and number typed in a movement window
+    // (NotaDigitada) and chose to import the invoice all the same.
+    bool numeroRepetidoAceito = false;
+};
+
+// A note of the other party, of the same kind and number as the invoice, written without the NF-e's
+// key (typed in its movement window): importing would book the same invoice twice. message() is the
+// purchase window's question (MsgNotaDuplicada) naming the typed note's number; answered yes, the
+// import is run again with `numeroRepetidoAceito`.
+class NotaDigitada : public importgate::ImportacaoRecusada
+{
+public:
+    using importgate::ImportacaoRecusada::ImportacaoRecusada;
 };
 
 struct ResultadoImportacao
@@ -252,7 +265,9 @@ QString MsgResultadoImportacao(const ResultadoImportacao &r, const QString &movi
 // Before anything is written the import gate judges the document (the operation of a note imported
 // before, its dates, every importable row's batch, a row of the same key still waiting for its
 // expiry; texts cut to their columns): ImportacaoRecusada names the file, the row and the rule. An
-// invoice with no importable row and none imported before is refused. The items keep their key as
+// invoice with no importable row and none imported before is refused. A new invoice (no note of its
+// key) of which a note of the same other party, kind and number exists (the purchase window's rule,
+// NotaDuplicada) raises NotaDigitada unless `numeroRepetidoAceito`. The items keep their key as
 // ChaveItem gives it, and a note found keeps its operation and dates.
 ResultadoImportacao importa(Database &db, const Importacao &imp, const QString &arquivo = QStringLiteral("NFe"));
 

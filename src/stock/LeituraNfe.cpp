@@ -264,7 +264,17 @@ QString motivoXml(int codigo)
     case XML_ERR_NS_DECL_ERROR: return QStringLiteral("há uma declaração de namespace inválida");
     case XML_ERR_ENTITY_LOOP:
     case XML_ERR_ENTITY_BOUNDARY: return QStringLiteral("há entidades que se repetem sem fim");
-    case XML_ERR_NO_MEMORY: return QStringLiteral("memória insuficiente");
+    // The parser's own limits (a text, name or look-ahead beyond its sizes, nesting beyond its depth),
+    // which it reports as an internal error or a lack of memory.
+    case XML_ERR_INTERNAL_ERROR:
+    case XML_ERR_NO_MEMORY:
+    case XML_ERR_NAME_TOO_LONG: return QStringLiteral("um trecho do documento passa dos limites do leitor de XML");
+    case XML_ERR_XMLDECL_NOT_STARTED:
+    case XML_ERR_XMLDECL_NOT_FINISHED:
+        return QStringLiteral("a declaração XML (<?xml ... ?>) está mal escrita ou não foi fechada");
+    case XML_ERR_PI_NOT_STARTED:
+    case XML_ERR_PI_NOT_FINISHED:
+        return QStringLiteral("uma instrução de processamento (<? ... ?>) está mal escrita ou não foi fechada");
     default: return QStringLiteral("o arquivo não é um XML bem formado (erro %1 do leitor)").arg(codigo);
     }
 }
@@ -314,7 +324,10 @@ Nota le(const QByteArray &conteudo, const QString &nomeArquivo)
     }
     if (!d.doc || !c.ctxt->wellFormed) {
         const xmlError *e = xmlCtxtGetLastError(c.ctxt);
-        const QString motivo = e ? motivoXml(e->code) : QStringLiteral("documento vazio ou ilegível");
+        QString motivo = e ? motivoXml(e->code) : QStringLiteral("documento vazio ou ilegível");
+        // The parser says "empty" of any text that does not start with markup.
+        if (e && e->code == XML_ERR_DOCUMENT_EMPTY && !entrada.texto.trimmed().isEmpty())
+            motivo = motivoXml(XML_ERR_DOCUMENT_START);
         throw LeituraInvalida(MsgProblemasLeitura + nome
                               + QStringLiteral(", linha %1, coluna %2: ").arg(e ? e->line : 0).arg(e ? e->int2 : 0)
                               + motivo);

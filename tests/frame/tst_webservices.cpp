@@ -562,6 +562,10 @@ private slots:
         QTest::newRow("nested deeper than an answer") << QByteArray(10, '[') + "{\"a\":\"1\"}" + QByteArray(10, ']')
                                                       << false;
         QTest::newRow("text after a NUL") << QByteArray("{\"a\":\"1\"}\0{\"b\":\"2\"}", 19) << false;
+        // Which value counts cannot be told; nor is a text the door cannot read to its end taken.
+        QTest::newRow("member written twice") << QByteArray(R"({"a":"1","a":"2\u0000"})") << false;
+        QTest::newRow("raw TAB in a text") << QByteArray("{\"a\":\"1\t\"}") << false;
+        QTest::newRow("escaped apostrophe") << QByteArray("{\"a\":\"\\'\"}") << false;
     }
     void relayAnswers()
     {

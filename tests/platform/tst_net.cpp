@@ -368,7 +368,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("proxy page") << QByteArray("<!DOCTYPE html>\n<html><body>Acesso bloqueado</body></html>")
                                     << "página da web";
-        QTest::newRow("dtd") << QByteArray("<!DOCTYPE x [<!ENTITY e \"a\">]><Envelope/>") << "DTD";
+        QTest::newRow("dtd") << QByteArray("<!DOCTYPE x [<!ENTITY e \"a\">]><Envelope/>") << "DOCTYPE";
         QTest::newRow("cut short") << QByteArray("<Envelope><Body><r>") << "incompleta";
         QTest::newRow("empty") << QByteArray() << "incompleta";
         QTest::newRow("not well formed") << QByteArray("<Envelope><Body></r></Body></Envelope>") << "mal formado";
@@ -398,8 +398,8 @@ private slots:
             QTest::newRow(nome) << "<?xml version=\"1.0\" encoding=\"" + QByteArray(nome)
                                        + "\"?><Envelope><Body><r/></Body></Envelope>"
                                 << "o texto declara a codificação \"" + QString::fromLatin1(nome)
-                                       + "\", que não é aceita (são aceitas UTF-8, UTF-16, UTF-32, ISO-8859-1 e "
-                                         "Windows-1252) (linha 1).";
+                                       + "\", que não é aceita (são aceitas UTF-8, UTF-16, UTF-32, US-ASCII, "
+                                         "ISO-8859-1, ISO-8859-15 e Windows-1252) (linha 1).";
         QTest::newRow("EBCDIC") << QByteArray("\x4c\x6f\xa7\x94\x93\x40\xa5\x85\x99\xa2\x89\x96\x95\x7e\x7f\xf1\x4b\xf0"
                                               "\x7f\x6f\x6e")
                                 << "o texto está em EBCDIC";

@@ -111,12 +111,21 @@ private slots:
                        QJsonObject{{"formato", formato}, {"versao", versao}, {"produtos", QJsonArray{bom, ruim}}})
                 .toJson();
         };
-        QTest::newRow("not JSON") << QByteArray("\x01\x02 tabela antiga") << "não está num formato";
+        QTest::newRow("not JSON") << QByteArray("\x01\x02 tabela antiga")
+                                  << "não pôde ser lida: valor inválido (byte 1)";
         // Bounded before it is built: every value counts; a NUL would hide what follows it.
         QTest::newRow("a million empty lists")
             << "{\"x\": [" + QByteArray("[],").repeated(1000000) + "[]], " + arquivo({}).mid(1)
             << "não pôde ser lida: o texto traz mais de 1000000 valores";
-        QTest::newRow("NUL then more") << arquivo({}) + QByteArray(1, '\0') + "{}" << "caractere nulo";
+        QTest::newRow("NUL then more") << arquivo({}) + QByteArray(1, '\0') + "{}"
+                                       << "caractere nulo";
+        // Read to its end before it is built: a text its pass cannot read stops it there, whatever follows.
+        QTest::newRow("a raw TAB, then a million empty lists")
+            << "{\"y\": \"\t\", \"x\": [" + QByteArray("[],").repeated(1000000) + "[]], " + arquivo({}).mid(1)
+            << "caractere de controle dentro de um texto (byte 8)";
+        QTest::newRow("registration written twice")
+            << arquivo({}).replace("\"COD_MS\": \"1234567890123\"", "\"COD_MS\": \"1234567890123\", \"COD_MS\": \"x\"")
+            << "o membro \"COD_MS\" aparece duas vezes no mesmo objeto";
         QTest::newRow("other format") << arquivo({}, 1, "outra-coisa") << "não está num formato";
         QTest::newRow("newer version") << arquivo({}, 2) << "não está num formato";
         QTest::newRow("registration of 12 digits") << arquivo({{"COD_MS", "123456789012"}}) << "produto nº 2";

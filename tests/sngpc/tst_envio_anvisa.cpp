@@ -608,7 +608,8 @@ private slots:
                                                    "</CODIGOHASH></ARQUIVO></ARQUIVOS>"));
         janela.btnEnviarClick();
         QVERIFY(janela.memoMensagem->toPlainText().contains(
-            "Não foi possível ler a resposta da ANVISA: declaração DTD não aceita."));
+            "Não foi possível ler a resposta da ANVISA: o documento traz uma declaração de tipo (DOCTYPE), que não é "
+            "aceita"));
         QCOMPARE(EstadoTransmissao::le(m_fx->db(), desconhecida)->erros, QStringLiteral("anterior"));
         // An element of more attributes than any answer holds is refused before the reader, which
         // checks each one against the others.

@@ -10,6 +10,7 @@
 #include "frame/uWebServices.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/net/Transfer.h"
 #include "sngpc/Importar_Inventario_atual.h"
 #include "sngpc/windows/uImportar_Inventario_atual.h"
 #include "stock/Estoque.h"
@@ -165,6 +166,10 @@ private slots:
         m_relay->apontaServicos();
         ReiniciaServicos();
         Configuracao::carregaServicos();
+        // A reply cap of 1 MB, so that the bound on values it sets is met by small answers.
+        net::ReplyLimits limites = net::replyLimits();
+        limites.callMaxBytes = 1 << 20;
+        net::setReplyLimits(limites);
         m_dialogs = std::make_unique<ScriptedDialogs>();
         Clock::set(QDateTime(QDate(2026, 4, 2), QTime(10, 0)));
         RecalculaEstoque(0);
@@ -177,6 +182,7 @@ private slots:
         I::defineEsperaRelay(0);
         m_dialogs.reset();
         m_relay.reset();
+        net::setReplyLimits({});
         ReiniciaServicos();
         m_fx.reset();
         RestauraGlobaisPadrao();
@@ -193,6 +199,8 @@ private slots:
     void textosCortadosAoCabimento();
     void encenacaoRecusadaNaConclusao_data();
     void encenacaoRecusadaNaConclusao();
+    void lotesPeloTextoGravado_data();
+    void lotesPeloTextoGravado();
     void fuzz();
 };
 
@@ -319,11 +327,17 @@ void TstImportarInventarioAtual::respostas_data()
     limite("aninhado 50000 níveis",
            troca(c, mensagem, mensagem + ", \"x\": " + QByteArray(50000, '[') + QByteArray(50000, ']')),
            QStringLiteral("o texto traz objetos ou listas aninhados além de 16 níveis."));
-    limite("600000 listas vazias",
-           troca(c, mensagem, mensagem + ", \"x\": [" + QByteArray("[],").repeated(600000) + "[]]"),
-           QStringLiteral("o texto traz mais de 500000 valores."));
-    limite("uma chave 600000 vezes", troca(c, mensagem, mensagem + QByteArray(", \"x\": 0").repeated(600000)),
-           QStringLiteral("o texto traz mais de 500000 valores."));
+    // The bound on values follows the reply cap (1 MB here): 1048576 / 6 bytes, the fewest a batch takes.
+    limite("200000 listas vazias",
+           troca(c, mensagem, mensagem + ", \"x\": [" + QByteArray("[],").repeated(200000) + "[]]"),
+           I::MsgValoresDemais.arg(174762).arg(1));
+    // A key written again and again cannot pass the bound on values under the cap: each time it is
+    // written counts among its object's members.
+    QTest::newRow("uma chave 120000 vezes")
+        << troca(c, mensagem, mensagem + QByteArray(", \"x\": 0").repeated(120000))
+        << QStringList{recusada(QStringLiteral("um objeto"), I::MsgMembrosDemais.arg(10000))} << ""
+        << ""
+        << "" << -1 << false << iniciar;
     limite("NUL e depois mais", c.trimmed() + QByteArray(1, '\0') + "{\"dados\": {}}",
            QStringLiteral("o texto traz um caractere nulo (byte %1), que não pertence a um texto JSON.")
                .arg(c.trimmed().size() + 1));
@@ -664,6 +678,65 @@ void TstImportarInventarioAtual::encenacaoRecusadaNaConclusao()
     QCOMPARE(livros(), antes);
     QCOMPARE(Estabelecimento.DatInventario, estabelecimento.DatInventario);
     QVERIFY(!Sistema.DadosAlterados);
+}
+
+// Batches are grouped by the text the inventory stores: one the gate trims to another's text is summed
+// with it and named in the duplicate notice (its invisible character by its code); one with an
+// invisible character inside is refused before anything is staged.
+void TstImportarInventarioAtual::lotesPeloTextoGravado_data()
+{
+    QTest::addColumn<QByteArray>("lotes");       // Clonazepam's LOTES
+    QTest::addColumn<QString>("recusa");         // empty: written
+    QTest::addColumn<QStringList>("inventario"); // Clonazepam's rows: batch|quantity
+    QTest::addColumn<QString>("duplicado");      // "Lote: X está em duplicidade com o lote \"Y\""
+    const auto invisivel = [](const char *lote, const char *codigo) {
+        return QStringLiteral("Inventário recebido da Anvisa, medicamento Clonazepam 2 mg com ct bl x 30 "
+                              "(1.0023.0081.002-0): ")
+               + G::MsgLoteInvisivel.arg(QString::fromUtf8(lote), QString::fromUtf8(codigo))
+               + QStringLiteral("\n\r\n\rNada foi importado.");
+    };
+    QTest::newRow("largura zero no fim") << QByteArray(R"("L1": "4", "L1\u200b": "2")") << "" << QStringList{"L1|6"}
+                                         << "Lote: L1<U+200B> está em duplicidade com o lote \"L1\"";
+    QTest::newRow("maiúscula e minúscula") << QByteArray(R"("L1": "4", "l1": "2")") << "" << QStringList{"L1|6"}
+                                           << "Lote: l1 está em duplicidade com o lote \"L1\"";
+    QTest::newRow("largura zero dentro") << QByteArray(R"("SE26\u200bIN": "2")")
+                                         << invisivel("SE26<U+200B>IN", "U+200B") << QStringList() << "";
+    QTest::newRow("espaço sem quebra dentro")
+        << QByteArray(R"("SE26\u00a0IN": "2")") << invisivel("SE26<U+00A0>IN", "U+00A0") << QStringList() << "";
+}
+
+void TstImportarInventarioAtual::lotesPeloTextoGravado()
+{
+    QFETCH(QByteArray, lotes);
+    QFETCH(QString, recusa);
+    QFETCH(QStringList, inventario);
+    QFETCH(QString, duplicado);
+    m_fx->transmissao(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    RecalculaEstoque(0);
+    const QByteArray corpo =
+        troca(completa(), R"("LOTES": {"Z9": "4", "a1": "6", "A1": "5", "B0": "0"})", "\"LOTES\": {" + lotes + '}');
+    const QStringList antes = livros();
+    const QStringList encenadoAntes = linhas(db(), QStringLiteral("SELECT * FROM IMP_INV_MED_LOTE"));
+    QStringList duplicados;
+    try {
+        I::encena(db(), I::lerInventarioJson(corpo), Clock::now());
+        duplicados = I::gravarInventarioImportado(db(), {{QStringLiteral("1.0235.0123.001-5"), 1}}, Clock::now(),
+                                                  QStringLiteral("127.0.0.1"));
+        QVERIFY2(recusa.isEmpty(), "written");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), recusa);
+        QCOMPARE(livros(), antes);
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT * FROM IMP_INV_MED_LOTE")), encenadoAntes);
+        return;
+    }
+    QCOMPARE(linhas(db(),
+                    QStringLiteral("SELECT NUM_LOTE, QTD_PRODUTO FROM INVENTARIO WHERE SEQ_PRODUTO = ? "
+                                   "ORDER BY SEQ_INVENTARIO"),
+                    {m_clonazepam}),
+             inventario);
+    QVERIFY2(
+        std::any_of(duplicados.cbegin(), duplicados.cend(), [&](const QString &d) { return d.contains(duplicado); }),
+        qPrintable(duplicados.join(u'\n')));
 }
 
 // Seeded mutations of the relay's answer: never a crash or a hang; an answer is either refused

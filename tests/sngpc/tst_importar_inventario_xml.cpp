@@ -291,7 +291,7 @@ void TstImportarInventarioXml::leituraRecusada_data()
     // declarations in scope and one text beyond their bounds.
     const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
     const QString naoAceita = "o texto declara a codificação \"%1\", que não é aceita (são aceitas UTF-8, UTF-16, "
-                              "UTF-32, ISO-8859-1 e Windows-1252).";
+                              "UTF-32, US-ASCII, ISO-8859-1, ISO-8859-15 e Windows-1252).";
     for (const char *nome : {"UTF-7", "utf-7", "UTF7", "UNICODE-1-1-UTF-7", "IBM037"})
         QTest::newRow(nome) << declaracao << "<?xml version=\"1.0\" encoding=\"" + QByteArray(nome) + "\"?>"
                             << naoAceita.arg(QLatin1String(nome));
@@ -300,7 +300,8 @@ void TstImportarInventarioXml::leituraRecusada_data()
                                           "\xf0\x7f\x40\x85\x95\x83\x96\x84\x89\x95\x87\x7e\x7f\xc9\xc2\xd4"
                                           "\xf0\xf3\xf7\x7f\x6f\x6e")
                             << QStringLiteral("o texto está em EBCDIC, codificação que não é aceita (são aceitas "
-                                              "UTF-8, UTF-16, UTF-32, ISO-8859-1 e Windows-1252).");
+                                              "UTF-8, UTF-16, UTF-32, US-ASCII, ISO-8859-1, ISO-8859-15 e "
+                                              "Windows-1252).");
     QTest::newRow("duas marcas") << declaracao << "\xef\xbb\xbf\xef\xbb\xbf" + declaracao
                                  << QStringLiteral("o texto começa com mais de uma marca de ordem de bytes (BOM).");
     QTest::newRow("aninhado 100000 níveis")

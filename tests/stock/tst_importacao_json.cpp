@@ -161,7 +161,7 @@ private slots:
         QTest::newRow("other cnpj") << arquivo({}, "11.222.333/0002-62") << MsgOutroCnpj;
         QTest::newRow("syntax") << QByteArray("{\n  \"header\": {\n    \"cnpj\" 1\n}")
                                 << MsgProblemasLeitura
-                                       + "x.json, linha 3, coluna 13: falta o separador ':' após o nome";
+                                       + "x.json, linha 3, coluna 12: falta o separador ':' após o nome";
         QTest::newRow("header not an object")
             << QByteArray(R"({"header": [], "saidas": []})")
             << MsgProblemasLeitura + MsgChaveInvalida("cnpj") + "\n" + MsgChaveInvalida("dataHoraProcessamento");
@@ -345,6 +345,10 @@ private slots:
         QTest::newRow("lote com controle no início")
             << "itens/0/numeroLote" << QJsonValue(QChar(1) + QString("L1")) << QByteArray()
             << "-Item id 1, " + importgate::MsgLoteControle.arg("?L1");
+        // Nor is "SE26" U+200B "IN" the batch printed on the box, SE26IN.
+        QTest::newRow("lote com largura zero dentro")
+            << "itens/0/numeroLote" << QJsonValue(QString("SE26") + QChar(0x200B) + "IN") << QByteArray()
+            << "-Item id 1, " + importgate::MsgLoteInvisivel.arg("SE26<U+200B>IN", "U+200B");
     }
     void gate()
     {

@@ -5,6 +5,7 @@
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "stock/Entrada_Compra.h"
 #include "stock/Estoque.h"
 #include "stock/ImportacaoNfe.h"
 #include "testsupport/FixtureDb.h"
@@ -597,6 +598,17 @@ private slots:
             << "A data da SAÍDA deve ser maior que a data da última transmissão aceita pela Anvisa, 30/09/2018"
             << QStringList{} << QString() << QString();
         // A sale to a supplier is a distributor's sale: its exit, the date typed, goes to ANVISA.
+        // A batch is what the box says: an invisible character inside it is refused, shown by its code.
+        QTest::newRow("lote com espaço de largura zero")
+            << compra({det({{"SE26\xe2\x80\x8bIN", "10"}})}) << "" << recebida << QDate()
+            << "Arquivo nota.xml, item CLONAZEPAM 2MG (lote SE26<U+200B>IN): "
+                   + importgate::MsgLoteInvisivel.arg("SE26<U+200B>IN", "U+200B")
+            << QStringList{} << QString() << QString();
+        QTest::newRow("lote com espaço sem quebra")
+            << compra({det({{"SE26\xc2\xa0IN", "10"}})}) << "" << recebida << QDate()
+            << "Arquivo nota.xml, item CLONAZEPAM 2MG (lote SE26<U+00A0>IN): "
+                   + importgate::MsgLoteInvisivel.arg("SE26<U+00A0>IN", "U+00A0")
+            << QStringList{} << QString() << QString();
         QTest::newRow("venda com saida no periodo aceito")
             << montaNfe(proprio, "11444777000161", "2018-09-25", {det({{"AB1", "5"}})}) << "SPV" << QDate(2018, 9, 29)
             << QDate(2018, 9, 30)
@@ -728,6 +740,60 @@ private slots:
         }
         QVERIFY(ledgerLines(m_fx->db()).contains(QStringLiteral("%1|").arg(m_produto) + livro));
         ledgerIgualAoRecalculo();
+    }
+
+    // The invoice typed first in "Entrada por Compra" (its supplier, number and items, no NF-e key), then
+    // its NF-e imported: the import asks as the purchase window asks, naming the typed note, and books
+    // nothing until told to go on (inventory of 10/01/2018; today 10/10/2018).
+    void notaDigitadaAntes_data()
+    {
+        QTest::addColumn<QString>("cnpj");     // of the typed note's supplier
+        QTest::addColumn<QString>("numero");   // as typed
+        QTest::addColumn<QString>("pergunta"); // the number the question names; empty: imported at once
+        QTest::newRow("mesmo número") << "06929383000163"
+                                      << "26"
+                                      << "26";
+        QTest::newRow("número com zeros") << "06929383000163"
+                                          << "000026"
+                                          << "000026";
+        QTest::newRow("outro número") << "06929383000163"
+                                      << "27"
+                                      << "";
+        QTest::newRow("outro fornecedor") << "11444777000161"
+                                          << "26"
+                                          << "";
+    }
+    void notaDigitadaAntes()
+    {
+        QFETCH(QString, cnpj);
+        QFETCH(QString, numero);
+        QFETCH(QString, pergunta);
+        Clock::set(QDateTime(QDate(2018, 10, 10), QTime(9, 0)));
+        const auto limpa = qScopeGuard([] { Clock::reset(); });
+        const int fornecedor = m_fx->pessoa("FOR", "PANTANAL", cnpj);
+        const int digitada =
+            m_fx->nota("EPC", fornecedor, QDate(2018, 9, 25), QDate(2018, 10, 2), {{"NUM_NF", numero}});
+        m_fx->item(digitada, m_produto, "AB2", 10);
+        RecalculaEstoque(0);
+        const QStringList antes = tudo();
+        const QByteArray xml =
+            montaNfe("06929383000163", "58716523000119", "2018-09-25", {DetNfe{"11", "7891", "X", {{"AB2", "10"}}}});
+        Importacao imp = le(xml, "58716523000119", QDate(2018, 10, 2));
+        if (!pergunta.isEmpty()) {
+            try {
+                importa(m_fx->db(), imp, "/pasta/nota.xml");
+                QFAIL("imported over the typed note without asking");
+            } catch (const NotaDigitada &e) {
+                QCOMPARE(e.message(), entrada::MsgNotaDuplicada(pergunta));
+            }
+            QCOMPARE(tudo(), antes);
+            imp.numeroRepetidoAceito = true; // the user answered "Sim"
+        }
+        QCOMPARE(importa(m_fx->db(), imp, "/pasta/nota.xml").itensGravados, 1);
+        QCOMPARE(ledgerLines(m_fx->db()), QStringList{QStringLiteral("%1|AB2|2018-10|20").arg(m_produto)});
+        // Its key found now: imported again, it is the same note, and nothing is asked.
+        imp = le(xml, "58716523000119", QDate(2018, 10, 2));
+        QCOMPARE(importa(m_fx->db(), imp, "/pasta/nota.xml").itensGravados, 0);
     }
 
     // The success message tells what was left out, and why.

@@ -321,11 +321,9 @@ private slots:
         QTest::addColumn<QString>("motivo");
         const QByteArray base = amostraNfe(Nfe2Lotes);
         const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-        const auto declara = [&](const char *nome) {
-            return editaNfe(base, {{"encoding=\"UTF-8\"", nome}});
-        };
+        const auto declara = [&](const char *nome) { return editaNfe(base, {{"encoding=\"UTF-8\"", nome}}); };
         const QString naoAceita = "o texto declara a codificação \"%1\", que não é aceita (são aceitas UTF-8, "
-                                  "UTF-16, UTF-32, ISO-8859-1 e Windows-1252)";
+                                  "UTF-16, UTF-32, US-ASCII, ISO-8859-1, ISO-8859-15 e Windows-1252)";
         for (const char *nome : {"UTF-7", "utf-7", "UTF7", "UNICODE-1-1-UTF-7"})
             QTest::newRow(nome) << declara((QByteArray("encoding=\"") + nome + '"').constData())
                                 << naoAceita.arg(QLatin1String(nome));
@@ -335,8 +333,8 @@ private slots:
                                               "\xf3\xf7\x7f\x6f\x6e")
                                        + base.mid(declaracao.size())
                                 << "o texto está em EBCDIC, codificação que não é aceita";
-        QTest::newRow("UTF-16 sem marca") << declara("encoding=\"UTF-16\"")
-                                          << "declara a codificação \"UTF-16\", mas não começa pela marca";
+        QTest::newRow("UTF-16 sem marca")
+            << declara("encoding=\"UTF-16\"") << "declara a codificação \"UTF-16\", mas não começa pela marca";
         QTest::newRow("duas marcas") << "\xef\xbb\xbf\xef\xbb\xbf" + base
                                      << "o texto começa com mais de uma marca de ordem de bytes (BOM)";
         QTest::newRow("UTF-8 inválido") << editaNfe(base, {{"<xNome>", "<xNome>\xe9"}}) << "não está em UTF-8 válido";
@@ -351,12 +349,29 @@ private slots:
         QTest::newRow("declarações em escopo")
             << editaNfe(base, {{"<cUF>", "<x" + prefixos + "><y" + outros + "/></x><cUF>"}})
             << "mais de 256 declarações de namespace em vigor";
-        QTest::newRow("qLote repetido")
-            << editaNfe(base, {{"<qLote>6.000</qLote>", "<qLote>6.000</qLote><qLote>60.000</qLote>"}})
-            << MsgElementoRepetido.arg(1).arg("qLote") + "\n\r\n\rnota.xml";
-        QTest::newRow("nLote repetido")
-            << editaNfe(base, {{"<nLote>AB1299</nLote>", "<nLote>AB1299</nLote><nLote>ZZ9</nLote>"}})
-            << MsgElementoRepetido.arg(1).arg("nLote") + "\n\r\n\rnota.xml";
+        // A processing instruction ends at "?>": the "</a>" inside it closes nothing.
+        QTest::newRow("instrução com > e fechamento dentro")
+            << editaNfe(base, {{"<xProd>", "<xProd>" + QByteArray("<a><?x > </a> ?>").repeated(100)}})
+            << "elementos aninhados além de 64 níveis";
+        QTest::newRow("doctype com ATTLIST")
+            << editaNfe(base, {{declaracao, declaracao + "<!DOCTYPE nfeProc ["
+                                                + QByteArray("<!ATTLIST a b CDATA \"c\">").repeated(100) + "]>"}})
+            << "linha 1, coluna 39: o documento traz uma declaração de tipo (DOCTYPE), que não é aceita";
+        // The bad byte's place, not the start's.
+        QTest::newRow("UTF-8 inválido, duas linhas abaixo")
+            << editaNfe(base, {{"<xNome>", "\n\n  <xNome>\xe9"}})
+            << ", linha 31, coluna 10: o texto não está em UTF-8 válido";
+        // Its mark says UTF-16; its text is UTF-8.
+        QTest::newRow("marca UTF-16 e texto UTF-8")
+            << "\xff\xfe" + base << "o texto não começa por \"<\" na codificação UTF-16LE";
+        QTest::newRow("declaração XML não fechada")
+            << editaNfe(base, {{"?>", ">"}}) << "a declaração XML (<?xml ... ?>) está mal escrita ou não foi fechada";
+        QTest::newRow("qLote repetido") << editaNfe(
+            base, {{"<qLote>6.000</qLote>", "<qLote>6.000</qLote><qLote>60.000</qLote>"}})
+                                        << MsgElementoRepetido.arg(1).arg("qLote") + "\n\r\n\rnota.xml";
+        QTest::newRow("nLote repetido") << editaNfe(
+            base, {{"<nLote>AB1299</nLote>", "<nLote>AB1299</nLote><nLote>ZZ9</nLote>"}})
+                                        << MsgElementoRepetido.arg(1).arg("nLote") + "\n\r\n\rnota.xml";
     }
     void entradaRecusada()
     {
@@ -378,6 +393,8 @@ private slots:
         QTest::addColumn<QString>("descricao");
         QTest::newRow("Windows-1252") << QByteArray("windows-1252") << QString::fromUtf8("\u201cSAL\u201d \u00c9");
         QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("\u0093SAL\u0094 \u00c9");
+        QTest::newRow("ISO-8859-15") << QByteArray("ISO-8859-15") << QString::fromUtf8("\u0093SAL\u0094 \u00c9");
+        QTest::newRow("US-ASCII, só ASCII") << QByteArray("US-ASCII") << QString();
     }
     void codificacoesAceitas()
     {
@@ -385,8 +402,13 @@ private slots:
         QFETCH(QString, descricao);
         QByteArray base = amostraNfe(Nfe2Lotes).replace("encoding=\"UTF-8\"", "encoding=\"" + nome + '"');
         const qsizetype i = base.indexOf("<xProd>") + 7;
-        base = base.left(i) + "\x93SAL\x94 \xc9" + base.mid(base.indexOf("</xProd>"));
-        QCOMPARE(le(base, "nota.xml").itens.first().descricao, descricao);
+        const QByteArray escrito = descricao.isEmpty() ? QByteArray("SAL") : QByteArray("\x93SAL\x94 \xc9");
+        base = base.left(i) + escrito + (nome == "ISO-8859-15" ? "\xa4" : "") + base.mid(base.indexOf("</xProd>"));
+        // ISO-8859-15 puts the euro where ISO-8859-1 has the currency sign.
+        const QString lido = descricao.isEmpty()
+                                 ? QStringLiteral("SAL")
+                                 : descricao + (nome == "ISO-8859-15" ? QStringLiteral("\u20ac") : QString());
+        QCOMPARE(le(base, "nota.xml").itens.first().descricao, lido);
     }
 
     // Mutations of the samples: the reader never crashes or hangs, and every failure is one message

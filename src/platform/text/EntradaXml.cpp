@@ -11,7 +11,7 @@ namespace entradaxml {
 
 namespace {
 
-const QString Aceitas = QStringLiteral("UTF-8, UTF-16, UTF-32, ISO-8859-1 e Windows-1252");
+const QString Aceitas = QStringLiteral("UTF-8, UTF-16, UTF-32, US-ASCII, ISO-8859-1, ISO-8859-15 e Windows-1252");
 const QString BomRepetida = QStringLiteral("o texto começa com mais de uma marca de ordem de bytes (BOM)");
 
 // Windows-1252 from 0x80 to 0x9F (the five bytes it leaves undefined kept as ISO-8859-1 reads them).
@@ -19,7 +19,11 @@ constexpr char16_t Cp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
                                  0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
                                  0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-enum class Familia { Nenhuma, Utf8, Latin1, Cp1252, ComMarca, Outra };
+// ISO-8859-15 where it differs from ISO-8859-1.
+constexpr std::pair<char16_t, char16_t> Latin9[8] = {{0xA4, 0x20AC}, {0xA6, 0x0160}, {0xA8, 0x0161}, {0xB4, 0x017D},
+                                                     {0xB8, 0x017E}, {0xBC, 0x0152}, {0xBD, 0x0153}, {0xBE, 0x0178}};
+
+enum class Familia { Nenhuma, Utf8, Latin1, Latin9, Cp1252, ComMarca, Outra };
 
 // The family of a declared encoding's name (case, "-", "_" and blanks ignored).
 Familia familia(const QString &nome)
@@ -28,8 +32,11 @@ Familia familia(const QString &nome)
         return Familia::Nenhuma;
     QString n = nome.toUpper();
     n.remove(QRegularExpression(QStringLiteral("[-_ ]")));
-    if (n == u"UTF8")
+    // ASCII is UTF-8's first half: read as UTF-8, a byte above it is refused as UTF-8 refuses it.
+    if (n == u"UTF8" || n == u"USASCII" || n == u"ASCII")
         return Familia::Utf8;
+    if (n == u"ISO885915" || n == u"LATIN9")
+        return Familia::Latin9;
     if (n == u"ISO88591" || n == u"LATIN1" || n == u"ISOLATIN1")
         return Familia::Latin1;
     if (n == u"WINDOWS1252" || n == u"CP1252")
@@ -99,8 +106,21 @@ qsizetype ate(QStringView s, qsizetype i, QStringView fim)
 
 QString motivoAtributos() { return QStringLiteral("um elemento traz mais de %1 atributos").arg(MaximoAtributos); }
 
-QString decodifica(QByteArrayView bytes, QString *motivo)
+namespace {
+
+// The line and character (1-based) of `posicao` in `texto`.
+std::pair<int, int> lugar(QStringView texto, qsizetype posicao)
 {
+    const QStringView antes = texto.first(qBound(qsizetype(0), posicao, texto.size()));
+    const qsizetype inicio = antes.lastIndexOf(u'\n') + 1;
+    return {int(antes.count(u'\n')) + 1, int(antes.size() - inicio) + 1};
+}
+
+// decodifica, with the place of a refusal: the byte that is not of the encoding, else the start.
+QString decodificaEm(QByteArrayView bytes, QString *motivo, int *linha, int *coluna)
+{
+    *linha = 1;
+    *coluna = 1;
     const auto recusa = [motivo](const QString &m) {
         if (motivo)
             *motivo = m;
@@ -115,10 +135,18 @@ QString decodifica(QByteArrayView bytes, QString *motivo)
         texto = d.decode(bytes);
         if (texto.startsWith(QChar(0xFEFF)))
             return recusa(BomRepetida);
-        if (d.hasError())
+        const QString nomeMarca = QString::fromLatin1(QStringConverter::nameForEncoding(*marca));
+        if (d.hasError()) {
+            std::tie(*linha, *coluna) = lugar(texto, texto.indexOf(QChar(QChar::ReplacementCharacter)));
             return recusa(
                 QStringLiteral("o texto não está em %1 válido, como indica a sua marca de ordem de bytes (BOM)")
-                    .arg(QString::fromLatin1(QStringConverter::nameForEncoding(*marca))));
+                    .arg(nomeMarca));
+        }
+        // A mark that contradicts the text (UTF-8 bytes behind a UTF-16 mark) decodes into no markup.
+        if (!texto.trimmed().startsWith(u'<'))
+            return recusa(QStringLiteral("o texto não começa por \"<\" na codificação %1 que a sua marca de ordem "
+                                         "de bytes (BOM) indica")
+                              .arg(nomeMarca));
         const QString nome = declarada(texto);
         if (const Familia f = familia(nome); f == Familia::Outra)
             return recusa(QStringLiteral("o texto declara a codificação \"%1\", que não é aceita (são aceitas %2)")
@@ -148,11 +176,11 @@ QString decodifica(QByteArrayView bytes, QString *motivo)
             f = Familia::Utf8; // a UTF-8 mark is what the text is, whatever it declares
         if (f == Familia::Utf8) {
             if (const qsizetype i = utf8Invalido(corpo); i >= 0) {
-                const QByteArrayView antes = corpo.first(i);
-                const qsizetype linha = std::count(antes.begin(), antes.end(), '\n') + 1;
-                return recusa(QStringLiteral("o texto não está em UTF-8 válido (linha %1, byte %2); declare a "
-                                             "codificação em que foi escrito")
-                                  .arg(linha)
+                // Everything before the byte is UTF-8: its line and character are read from it.
+                const QString antes = QString::fromUtf8(corpo.first(i));
+                std::tie(*linha, *coluna) = lugar(antes, antes.size());
+                return recusa(QStringLiteral("o texto não está em UTF-8 válido (byte %1); declare a codificação em "
+                                             "que foi escrito")
                                   .arg(i + 1 + (bom ? 3 : 0)));
             }
             texto = QString::fromUtf8(corpo);
@@ -162,22 +190,30 @@ QString decodifica(QByteArrayView bytes, QString *motivo)
                 for (QChar &c : texto)
                     if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
                         c = QChar(Cp1252[c.unicode() - 0x80]);
+            if (f == Familia::Latin9)
+                for (QChar &c : texto)
+                    for (const auto &[de, para] : Latin9)
+                        if (c.unicode() == de)
+                            c = QChar(para);
         }
     }
     return texto;
 }
 
+} // namespace
+
+QString decodifica(QByteArrayView bytes, QString *motivo)
+{
+    int linha = 0, coluna = 0;
+    return decodificaEm(bytes, motivo, &linha, &coluna);
+}
+
 Entrada le(QByteArrayView bytes, const Limites &limites)
 {
-    QString motivo;
-    QString texto = decodifica(bytes, &motivo);
-    if (!motivo.isEmpty()) {
-        Entrada e;
-        e.motivo = motivo;
-        e.linha = 1;
-        e.coluna = 1;
+    Entrada e;
+    QString texto = decodificaEm(bytes, &e.motivo, &e.linha, &e.coluna);
+    if (!e.aceita())
         return e;
-    }
     return verifica(std::move(texto), limites);
 }
 
@@ -221,14 +257,28 @@ Entrada verifica(QString texto, const Limites &limites)
             continue;
         }
         const QStringView resto = s.sliced(i);
+        // A comment, a CDATA section and a processing instruction are texts: bounded as one.
         if (resto.startsWith(u"<!--")) {
-            i = ate(s, i + 4, u"-->");
+            const qsizetype fim = ate(s, i + 4, u"-->");
+            if (fim - i - 7 > limites.texto)
+                return textoLongo(i + limites.texto);
+            i = fim;
         } else if (resto.startsWith(u"<![CDATA[")) {
             const qsizetype fim = ate(s, i + 9, u"]]>");
             if (fim - i - 12 > limites.texto)
                 return textoLongo(i + limites.texto);
             i = fim;
-        } else if (resto.startsWith(u"<?") || resto.startsWith(u"<!")) {
+        } else if (resto.startsWith(u"<?")) {
+            // A processing instruction ends at "?>", as its readers end it: a ">" inside it hides nothing.
+            const qsizetype fim = ate(s, i + 2, u"?>");
+            if (fim - i - 4 > limites.texto)
+                return textoLongo(i + limites.texto);
+            i = fim;
+        } else if (resto.startsWith(u"<!DOCTYPE")) {
+            // Its internal subset (entities, attribute lists) costs a reader more than its bytes, and no
+            // document the program reads has one.
+            return recusa(i, QStringLiteral("o documento traz uma declaração de tipo (DOCTYPE), que não é aceita"));
+        } else if (resto.startsWith(u"<!")) {
             i = ate(s, i + 2, u">");
         } else if (resto.startsWith(u"</")) {
             i = ate(s, i + 2, u">");
@@ -246,6 +296,10 @@ Entrada verifica(QString texto, const Limites &limites)
             const qsizetype inicio = i;
             int atributos = 0, declaracoes = 0;
             bool vazio = false;
+            // The last word read in the tag (an attribute's name before its "="), found as the pass
+            // goes: never by walking back, which a name of millions of characters before each of many
+            // "=" would make quadratic.
+            qsizetype inicioNome = -1, fimNome = -1;
             for (++i; i < n; ++i) {
                 const QChar c = s[i];
                 if (c == u'"' || c == u'\'') {
@@ -257,26 +311,31 @@ Entrada verifica(QString texto, const Limites &limites)
                         break;
                     }
                     i = fim;
+                    inicioNome = -1;
                 } else if (c == u'=') {
                     if (++atributos > MaximoAtributos)
                         return recusa(i, motivoAtributos());
                     if (++nos > limites.nos)
                         return recusa(
                             i, QStringLiteral("o documento traz mais de %1 elementos e atributos").arg(limites.nos));
-                    // The attribute's name: back over blanks, then over its characters.
-                    qsizetype k = i;
-                    while (k > inicio && s[k - 1].isSpace())
-                        --k;
-                    const qsizetype fimNome = k;
-                    while (k > inicio && !s[k - 1].isSpace() && s[k - 1] != u'"' && s[k - 1] != u'\'')
-                        --k;
-                    const QStringView nome = s.sliced(k, fimNome - k);
-                    if (nome == u"xmlns" || nome.startsWith(u"xmlns:"))
-                        ++declaracoes;
+                    if (inicioNome >= 0) {
+                        const QStringView nome = s.sliced(inicioNome, (fimNome < 0 ? i : fimNome) - inicioNome);
+                        if (nome == u"xmlns" || nome.startsWith(u"xmlns:"))
+                            ++declaracoes;
+                    }
+                    inicioNome = -1;
+                } else if (c.isSpace()) {
+                    if (inicioNome >= 0 && fimNome < 0)
+                        fimNome = i;
                 } else if (c == u'>') {
                     vazio = s[i - 1] == u'/';
                     ++i;
                     break;
+                } else if (inicioNome < 0 || fimNome >= 0) {
+                    inicioNome = i;
+                    fimNome = -1;
+                } else if (i - inicioNome >= limites.texto) {
+                    return recusa(i, QStringLiteral("um nome do documento passa de %1 caracteres").arg(limites.texto));
                 }
             }
             if (emEscopo + declaracoes > limites.declaracoes)

@@ -706,8 +706,19 @@ void TfImportar_nfe::btnImportarClick()
     ResultadoImportacao r;
     QString erro;
     try {
-        CursorEspera cursor;
-        r = importa(db, imp, m_arquivo);
+        try {
+            CursorEspera cursor;
+            r = importa(db, imp, m_arquivo);
+        } catch (const NotaDigitada &e) {
+            // The invoice typed before in its window: asked as that window asks, then looked up again.
+            if (!Confirma(e.message())) {
+                edtDataMovimentacao->setFocus();
+                return;
+            }
+            imp.numeroRepetidoAceito = true;
+            CursorEspera cursor;
+            r = importa(db, imp, m_arquivo);
+        }
     } catch (const InsufficientStock &e) {
         erro = MsgEstoqueNfe(e, m_linhas);
     } catch (const importgate::ImportacaoRecusada &e) {
