@@ -131,6 +131,7 @@ QString livrosGuardados(Database &db)
     QStringList partes;
     for (const auto &[tabela, texto] :
          {std::pair{QStringLiteral("NOTA_FISCAL"), QStringLiteral("%1 nota(s) fiscal(is)")},
+          std::pair{QStringLiteral("NOTA_FISCAL_ITEM"), QStringLiteral("%1 item(ns) de nota fiscal")},
           std::pair{QStringLiteral("SAIDA_PRODUTO_PERDA"), QStringLiteral("%1 perda(s)")},
           std::pair{QStringLiteral("INVENTARIO"), QStringLiteral("%1 linha(s) de inventário")}}) {
         const qint64 linhas =

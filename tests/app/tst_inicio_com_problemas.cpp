@@ -148,6 +148,19 @@ class TestInicioComProblemas : public QObject
         return programa;
     }
 
+    // The program started and gone into as the technical responsible, the login its only window.
+    static void entraSemPergunta(Programa &programa)
+    {
+        ScriptedDialogs dialogs;
+        ModalDriver janelas;
+        entraComoResponsavel(janelas);
+        programa = inicia();
+        janelas.stop();
+        QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
+                 qPrintable(dialogs.texts().join("\n---\n")));
+        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+    }
+
     // A start that ends the program calls QCoreApplication::exit(), after which every event loop
     // (a modal window's included) returns at once until the application's own loop runs again.
     static void retomaLaco()
@@ -257,14 +270,10 @@ private slots:
         QCOMPARE(contagens(), antes);
         QVERIFY(QDir(m_fx->pasta().path()).entryList({"*.err", "*.ant", "_*"}, QDir::Files).isEmpty());
 
-        ScriptedDialogs dialogs;
-        ModalDriver janelas;
-        entraComoResponsavel(janelas);
-        Programa programa = inicia();
-        janelas.stop();
-        QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
-                 qPrintable(dialogs.texts().join("\n---\n")));
-        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        Programa programa;
+        entraSemPergunta(programa);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
                  300);
     }
@@ -674,14 +683,8 @@ private slots:
     {
         instalacaoEmUso();
         QVERIFY(QDir().mkpath(m_banco + Inicializacao::SufixoTrava));
-        ScriptedDialogs dialogs;
-        ModalDriver janelas;
-        entraComoResponsavel(janelas);
-        Programa programa = inicia();
-        janelas.stop();
-        QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
-                 qPrintable(dialogs.texts().join("\n---\n")));
-        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        Programa programa;
+        entraSemPergunta(programa);
     }
 
     // A data folder that exists but holds none of the program's files is a first start: a new
