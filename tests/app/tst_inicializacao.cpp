@@ -578,6 +578,31 @@ private slots:
         QVERIFY(!dialogs.lastText().contains("readonly"));
     }
 
+    // A data folder that cannot be locked is named with the reason, in Portuguese (a path that is a
+    // file, not a folder; a folder that is not there), and nothing is held.
+    void travaNaoTomadaDitaEmPortugues_data()
+    {
+        QTest::addColumn<QString>("pasta");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("a pasta é um arquivo") << "arquivo" << "uma parte do caminho não é uma pasta";
+        QTest::newRow("a pasta não existe") << "sumida" << "o caminho não existe";
+    }
+
+    void travaNaoTomadaDitaEmPortugues()
+    {
+        QFETCH(QString, pasta);
+        QFETCH(QString, motivo);
+        TempPastaSistema raiz;
+        QFile(raiz.file("arquivo")).open(QIODevice::WriteOnly);
+        std::unique_ptr<FolderLock> trava;
+        QString erro;
+        QCOMPARE(FolderLock::take(raiz.file(pasta), raiz.file(pasta + ".trava"), trava, &erro),
+                 FolderLock::Result::Failed);
+        QVERIFY(!trava);
+        QCOMPARE(erro, "Não foi possível travar " + raiz.file(pasta) + " para uso exclusivo desta cópia do QUIVAREL: "
+                           + motivo + ".");
+    }
+
     void bancoInacessivelNaoEhReparado()
     {
         TempPastaSistema pasta;
