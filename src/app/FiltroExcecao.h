@@ -26,7 +26,7 @@ inline const QString MsgValorIncorreto = QStringLiteral("Valor Incorreto");
 inline const QString MsgInconsistencia = QStringLiteral(
     "Atenção.\n\r\n\rForam encontradas inconsistências no banco de dados, que impedem\n\r"
     "esta operação. Para resolver o problema feche todas as telas e acesse\n\r"
-    "a opção REPARAÇÃO DE DADOS do menu Cópia de Segurança.\n\r\n\r"
+    "a opção REPARAÇÃO DE DADOS do menu Ferramentas.\n\r\n\r"
     "Caso o problema persista, entre em contato através do menu\n\r"
     "FALE CONOSCO e nos envie o seu banco de dados.");
 inline const QString PrefixoProblema = QStringLiteral("Ocorreu um problema no QUIVAREL.\n\r\n\r");

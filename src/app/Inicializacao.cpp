@@ -15,6 +15,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
+#include "stock/LedgerDates.h"
 
 #include <QDate>
 #include <QDir>
@@ -114,6 +115,23 @@ void avisaChavesNfeRepetidas(Database &db)
         informa(MsgChavesNfeRepetidas + NL + NL + linhas.join(NL));
 }
 
+// Notes with items that the ledger cannot date (a sale without its sale date, a note without any
+// date): they count in no month, book or file. Named, so that the user gives each its date.
+void avisaNotasSemData(Database &db)
+{
+    QStringList linhas;
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT n.NUM_NF, n.COD_TIPO_OPERACAO_NF, n.SEQ_NOTA_FISCAL FROM NOTA_FISCAL n "
+                               "WHERE %1 IS NULL AND EXISTS (SELECT 1 FROM NOTA_FISCAL_ITEM i "
+                               "WHERE i.SEQ_NOTA_FISCAL = n.SEQ_NOTA_FISCAL) ORDER BY n.SEQ_NOTA_FISCAL")
+                    .arg(ledger::noteDateExpression(QStringLiteral("n"))));
+    while (q.next())
+        linhas << QStringLiteral("Nota nº %1 (%2), código interno %3")
+                      .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    if (!linhas.isEmpty())
+        informa(MsgNotasSemData + NL + NL + linhas.join(NL));
+}
+
 bool abreComoBanco(const QString &caminho)
 {
     try {
@@ -168,12 +186,12 @@ const QString HtmlBancoVazio =
 QString msgPastaSemGravacao(const QString &pasta)
 {
     return QStringLiteral("Atenção.\n\rA pasta ") + pasta
-           + QStringLiteral(" onde o QUIVAREL esta instalado, está SEM acesso") + NL
+           + QStringLiteral(" onde o QUIVAREL está instalado está SEM acesso") + NL
            + QStringLiteral("de leitura e gravação para o usuário: ") + UsuarioWindows() + QStringLiteral(" Estação: ")
            + NomeComputador() + NL + NL
            + QStringLiteral("Contacte o administrador de rede ou o técnico responsável pela segurança ou manutenção")
            + NL
-           + QStringLiteral("dos computadores do seu estabelecimento para que seja alterado os direitos de acesso "
+           + QStringLiteral("dos computadores do seu estabelecimento para que sejam alterados os direitos de acesso "
                             "a esta pasta.");
 }
 
@@ -181,10 +199,10 @@ QString msgConfiguracaoSomenteLeitura()
 {
     return QStringLiteral("Atenção.\n\rO arquivo ") + Sistema.NomeExe
            + QStringLiteral(".ini está com acesso somente leitura.\n\r"
-                            "Devido a política de segurança do seu computador, o QUIVAREL tentou remover a "
+                            "Devido à política de segurança do seu computador, o QUIVAREL tentou remover a "
                             "restrição mas não obteve sucesso.\n\r\n\r"
                             "Contacte o administrador de rede ou o técnico responsável pela segurança ou "
-                            "manutenção\n\rdos computadores do seu estabelecimento para que seja alterado os "
+                            "manutenção\n\rdos computadores do seu estabelecimento para que sejam alterados os "
                             "direitos de acesso a esta pasta.");
 }
 
@@ -320,7 +338,7 @@ void Sequencia::criacao(const QString &pastaSistema)
                      QStringLiteral("Esta pasta é necessária para importação da nota fiscal eletrônica."), &nfeCriada);
     if (nfeCriada)
         Paths::criaPastaPrivada(Sistema.PastaNfe + QStringLiteral("processadas"));
-    preparaPasta(QStringLiteral("xml"), QStringLiteral("Esta pasta é necessário para arquivar os aquivos XMLs das "
+    preparaPasta(QStringLiteral("xml"), QStringLiteral("Esta pasta é necessária para arquivar os arquivos XML das "
                                                        "transmissões realizadas."));
 }
 
@@ -660,8 +678,10 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
     // New notes of a key the file holds are refused since its structure says so; older ones are
     // looked for when the file was brought up to date or is read whole anyway.
     if ((atualizacao.migracoes > 0 || m_verificaAntesDoLogin || m_restaurou)
-        && m_banco->tableExists(QStringLiteral("NOTA_FISCAL")))
+        && m_banco->tableExists(QStringLiteral("NOTA_FISCAL"))) {
         avisaChavesNfeRepetidas(*m_banco);
+        avisaNotasSemData(*m_banco);
+    }
 
     m_portas.iniciaConectividade();
 

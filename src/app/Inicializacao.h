@@ -93,6 +93,10 @@ inline const QString MsgBancoComProblemasJanelas = QStringLiteral(
 inline const QString MsgChavesNfeRepetidas = QStringLiteral(
     "Há notas fiscais gravadas mais de uma vez com a mesma chave de NF-e (importadas antes desta versão do "
     "QUIVAREL): os itens de cada uma contam no estoque. Confira e exclua as notas repetidas:");
+inline const QString MsgNotasSemData = QStringLiteral(
+    "Há notas fiscais sem a data que as põe no estoque e nos arquivos da ANVISA (a data da venda, do "
+    "recebimento ou da saída): ficam de fora do estoque, dos livros e dos arquivos enquanto não tiverem essa "
+    "data. Informe a data em cada uma:");
 inline const QString MsgNaoCriouPasta = QStringLiteral("Não foi possível criar a pasta ");
 inline const QString MsgContacteAdministrador =
     QStringLiteral("Contacte o administrador de rede e verifique se é problema de segurança.");

@@ -104,8 +104,8 @@ std::vector<Grupo> montaGrupos()
     g.push_back(grupo("gpMovimentacao", QStringLiteral("Entradas & Saídas"), 3, {
         botao("btnCadSaidaVenda", QStringLiteral("Saída por Venda")),
         unico("btnImportar_Nfe", QStringLiteral("Importar Nota Fiscal"), "FImportar_nfe"),
-        unico("bntCadEntradaCompra", QStringLiteral("Entrada Por Compra"), "fCad_Entrada_Compra"),
-        unico("btnCadEntradaTranferencia", QStringLiteral("Entrada Por Transferência"),
+        unico("bntCadEntradaCompra", QStringLiteral("Entrada por Compra"), "fCad_Entrada_Compra"),
+        unico("btnCadEntradaTranferencia", QStringLiteral("Entrada por Transferência"),
               "fCad_Entrada_Transferencia"),
         unico("btnCadSaidaTransferencia", QStringLiteral("Saída por Transferência"), "fCad_Saida_Transferencia"),
         unico("btnCadDevolucao", QStringLiteral("Saída por Devolução"), "fCad_Saida_Devolucao", V::SoDistribuidor),
@@ -166,7 +166,7 @@ std::vector<Grupo> montaGrupos()
     }));
     g.push_back(grupo("gpFerramentas", QStringLiteral("Ferramentas"), 12, {
         pergunta(botao("btnRecalcularEstoque", QStringLiteral("Recalcular Estoque"), V::Sempre, inv),
-                 {QStringLiteral("Confirma o recalculo do estoque?")}),
+                 {QStringLiteral("Confirma o recálculo do estoque?")}),
         pergunta(botao("btnApagarInventario", QStringLiteral("Apagar o Inventário"), V::Sempre,
                        {G::ResponsavelTecnico}),
                  {MsgAntesCopia + QStringLiteral("Deseja prosseguir com a LIMPEZA do INVENTÁRIO ?"),

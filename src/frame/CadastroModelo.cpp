@@ -301,14 +301,14 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
 
     if (tipo->rules == movement::DateRules::Loss) {
         if (naoPosterior(d, datas.inventario))
-            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário :")
+            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário: ")
                   + dma(datas.inventario));
         if (verifica())
             return r;
         if (perda.isValid() && (!d.isValid() || perda > d))
-            falha(QStringLiteral("A data da PERDA deve MENOR ou IGUAL data de lançamento!"));
+            falha(QStringLiteral("A data da PERDA deve ser MENOR ou IGUAL à data de lançamento!"));
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
-            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data da ultima transmissão aceita pela Anvisa :")
+            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data da última transmissão aceita pela Anvisa: ")
                   + dma(datas.ultimaTransmissaoAceita));
         if (verifica())
             return r;
@@ -320,16 +320,17 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
 
     if (tipo->rules == movement::DateRules::Entry) {
         const QString l = QString::fromUtf8(tipo->dateLabel);
+        // A date the inventory closed says so first: its transmission, accepted, is no reason of its own.
+        if (naoPosterior(d, datas.inventario))
+            falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data de fechamento do inventário: ")
+                  + dma(datas.inventario));
+        if (verifica())
+            return r;
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
-            falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data da ultima transmissão aceita, ")
+            falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data da última transmissão aceita, ")
                   + dma(datas.ultimaTransmissaoAceita));
         else if (d.isValid() && d > ultimoDia)
             falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser MENOR ou IGUAL a ") + dma(ultimoDia));
-        if (verifica())
-            return r;
-        if (naoPosterior(d, datas.inventario))
-            falha(QStringLiteral("A ") + l + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
-                  + dma(datas.inventario));
         verifica();
         return r;
     }
@@ -337,19 +338,18 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
     // The subject of the messages: the sale, or the exit of a transfer or a return.
     const bool venda = tipo->rules == movement::DateRules::Sale;
     const QString sujeito = venda ? QStringLiteral("A data da VENDA") : QStringLiteral("A data da SAÍDA");
+    if (naoPosterior(d, datas.inventario))
+        falha(sujeito + QStringLiteral(" deve ser maior que a data de fechamento do inventário: ")
+              + dma(datas.inventario));
+    if (verifica())
+        return r;
     if (naoPosterior(d, datas.ultimaTransmissaoAceita))
-        falha(sujeito + QStringLiteral(" deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
+        falha(sujeito + QStringLiteral(" deve ser maior que a data da última transmissão aceita pela Anvisa, ")
               + dma(datas.ultimaTransmissaoAceita));
     if (verifica())
         return r;
     if (d.isValid() && d > ultimoDia)
-        falha((venda ? QStringLiteral("A data VENDA") : sujeito) + QStringLiteral(" deve ser MENOR ou IGUAL a ")
-              + dma(ultimoDia));
-    if (verifica())
-        return r;
-    if (naoPosterior(d, datas.inventario))
-        falha(sujeito + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
-              + dma(datas.inventario));
+        falha(sujeito + QStringLiteral(" deve ser MENOR ou IGUAL a ") + dma(ultimoDia));
     verifica();
     return r;
 }
@@ -395,7 +395,7 @@ AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDat
                                     "não será enviado e nem contabilizado na ANVISA.\n\r\n\rMOTIVO:\n\rA data deste lançamento, ")
                      + d + QStringLiteral(", está dentro do período, ") + inicio + QStringLiteral(" a ") + fim
                      + QStringLiteral(",") + QStringLiteral("que já foi transmitido") + QStringLiteral("\n\r")
-                     + QStringLiteral("e esta aguardando a validação da ANVISA.") + QStringLiteral("\n\r")
+                     + QStringLiteral("e está aguardando a validação da ANVISA.") + QStringLiteral("\n\r")
                      + QStringLiteral("\n\r") + QStringLiteral("Deseja realmente GRAVAR esta movimentação ?");
     }
     return a;
@@ -429,9 +429,24 @@ bool PodeAlterarTransmitido(const QString &codigo)
     return tipo && tipo->editableWhenAccepted;
 }
 
-QString TextoRegistroTransmitido(const QString &codigo)
+QString MotivoDataFechada(Database &db, const QDate &data, const QDate &inventario, const QDate &aceitaAte)
 {
-    QString texto = QStringLiteral("Registro já foi TRANSMITIDO e ACEITO pela Anvisa.");
+    const bool transmitida =
+        db.scalar(QStringLiteral("SELECT count(*) FROM TRANSMISSAO WHERE SIT_ACEITO = 'S' AND ifnull(TIP_TRANSMISSAO, "
+                                 "'M') = 'M' AND date(DAT_INICIO_PERIODO) <= ? AND date(DAT_FIM_PERIODO) >= ?"),
+                  {data, data})
+            .toInt()
+        > 0;
+    if (transmitida)
+        return {};
+    if (inventario.isValid() && data <= inventario)
+        return MsgDataAteInventario.arg(dma(data), dma(inventario));
+    return MsgDataEmPeriodoFechado.arg(dma(data), dma(aceitaAte));
+}
+
+QString TextoRegistroTransmitido(const QString &codigo, const QString &motivo)
+{
+    QString texto = motivo.isEmpty() ? QStringLiteral("Registro já foi TRANSMITIDO e ACEITO pela Anvisa.") : motivo;
     if (PodeAlterarTransmitido(codigo))
         texto += QStringLiteral("\n\r\n\r") + QStringLiteral("Apenas a data de validade dos medicamentos poderá ser alterada.");
     return texto;

@@ -126,8 +126,20 @@ QDate DataDoRegistro(const QString &codigo, const Dataset &registro);
 QDate DataDoRegistro(const movement::Kind *tipo, const Dataset &registro);
 // A record of this kind may still be edited inside a period ANVISA accepted (validity dates only).
 bool PodeAlterarTransmitido(const QString &codigo);
-// The notice for a record already transmitted and accepted.
-QString TextoRegistroTransmitido(const QString &codigo);
+// Why a record dated `data`, on or before `aceitaAte` (the end of the last period ANVISA accepted),
+// is closed although it was never transmitted: a date not after the inventory `inventario` lies in
+// what the inventory closed (MsgDataAteInventario); a date that no accepted period of movements holds
+// lies in a closed period (MsgDataEmPeriodoFechado). Empty when an accepted period of movements holds
+// the date: the record was transmitted and accepted. Raises DbError.
+QString MotivoDataFechada(Database &db, const QDate &data, const QDate &inventario, const QDate &aceitaAte);
+// The notice for a record already transmitted and accepted, or closed for `motivo` when one is given
+// (MotivoDataFechada).
+QString TextoRegistroTransmitido(const QString &codigo, const QString &motivo = {});
+inline const QString MsgDataAteInventario =
+    QStringLiteral("A data do registro, %1, não é posterior à data do inventário, %2: o período até o inventário "
+                   "está fechado.");
+inline const QString MsgDataEmPeriodoFechado =
+    QStringLiteral("A data do registro, %1, está num período fechado: a Anvisa já aceitou a transmissão até %2.");
 
 // ---- Messages -------------------------------------------------------------------------------------
 

@@ -194,15 +194,51 @@ void Aguarda(int milissegundos)
 
 // ---- Text ---------------------------------------------------------------------------------------
 
+namespace {
+// The blanks, as ranges of code points. SQLite's text functions stop at a NUL, so the list starts at 1.
+struct FaixaBranca
+{
+    char16_t primeiro, ultimo;
+};
+constexpr FaixaBranca kBrancos[] = {
+    {0x01, 0x20},     {0x85, 0x85},     {0xA0, 0xA0},     {0xAD, 0xAD},     {0x600, 0x605},
+    {0x61C, 0x61C},   {0x6DD, 0x6DD},   {0x70F, 0x70F},   {0x890, 0x891},   {0x8E2, 0x8E2},
+    {0x1680, 0x1680}, {0x180E, 0x180E}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x2064},
+    {0x2066, 0x206F}, {0x3000, 0x3000}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+};
+} // namespace
+
+bool isBlank(QChar c)
+{
+    for (const FaixaBranca &f : kBrancos)
+        if (c.unicode() >= f.primeiro && c.unicode() <= f.ultimo)
+            return true;
+    return false;
+}
+
 QString trimBlanks(const QString &texto)
 {
     qsizetype inicio = 0, fim = texto.size();
-    while (inicio < fim && texto.at(inicio).unicode() <= u' ')
+    while (inicio < fim && isBlank(texto.at(inicio)))
         ++inicio;
-    while (fim > inicio && texto.at(fim - 1).unicode() <= u' ')
+    while (fim > inicio && isBlank(texto.at(fim - 1)))
         --fim;
     return texto.mid(inicio, fim - inicio);
 }
+
+QString sqlBlanks()
+{
+    static const QString texto = [] {
+        QStringList codigos;
+        for (const FaixaBranca &f : kBrancos)
+            for (char16_t c = f.primeiro; c <= f.ultimo; ++c)
+                codigos << QString::number(int(c));
+        return QStringLiteral("char(") + codigos.join(QStringLiteral(", ")) + u')';
+    }();
+    return texto;
+}
+
+QString sqlTrimBlanks(const QString &expressao) { return QStringLiteral("trim(%1, %2)").arg(expressao, sqlBlanks()); }
 
 QString SomenteNumeros(const QString &texto)
 {

@@ -67,8 +67,18 @@ void Aguarda(int milissegundos);
 
 // ---- Text -----------------------------------------------------------------------------------------
 
-// Drops blanks and control characters at both ends (the program's notion of "trimmed").
+// What the program reads as blank at the ends of a text: the control characters, every space and
+// line break, the no-break spaces and the invisible format characters (a byte-order mark, a
+// zero-width space, a direction mark) that text pasted or converted from elsewhere carries. A date of
+// these alone is no date. One list for both sides: trimBlanks here, and sqlBlanks for the SQL that
+// stores and reads the same texts (the triggers of data/migrations/016_uma_leitura.sql, the ledger).
+bool isBlank(QChar c);
+// Drops the blanks at both ends (the program's notion of "trimmed").
 QString trimBlanks(const QString &texto);
+// The same characters as an SQL text, `char(1, 2, ...)`, for SQLite's trim(X, Y); and `expressao`
+// trimmed of them as an SQL expression (null stays null).
+QString sqlBlanks();
+QString sqlTrimBlanks(const QString &expressao);
 QString SomenteNumeros(const QString &texto);
 QString RemoveZerosEsquerda(const QString &texto);
 QString RemovePontuacao(const QString &texto);

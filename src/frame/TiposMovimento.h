@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/Funcoes.h"
+
 #include <QString>
 
 
@@ -90,9 +92,10 @@ inline constexpr Kind kDistributorSale = {"SPV", "Saída por Venda", Direction::
 // The categories of PESSOA (COD_CATEGORIA_PESSOA) that make an "SPV" note a distributor's sale,
 // quoted for an IN list; isDistributorSaleDestination tells the same of one category.
 inline constexpr const char *kDistributorSaleDestinations = "'FIL', 'FOR'";
-// Categories are stored in one form, upper case without blanks (data/migrations/012_uma_forma.sql);
-// a category read from elsewhere is brought to it before it is compared.
-inline QString categoryForm(const QString &category) { return category.trimmed().toUpper(); }
+// Categories are stored in one form, upper case without blanks (trimBlanks, frame/Funcoes.h; stored
+// so by data/migrations/016_uma_leitura.sql); a category read from elsewhere is brought to it before
+// it is compared.
+inline QString categoryForm(const QString &category) { return trimBlanks(category).toUpper(); }
 inline bool isDistributorSaleDestination(const QString &category)
 {
     const QString c = categoryForm(category);

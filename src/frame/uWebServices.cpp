@@ -554,7 +554,7 @@ std::optional<ctGetSqlRemotoReturn> ObtemSqlRemoto(const QString &cnpj)
             MostraErro(QStringLiteral("QUIVAREL Administrador, ocorreu o seguinte erro no sqlremoto:\n\r") + texto);
         else
             MostraErro(QStringLiteral("Não foi possível acessar os serviços remotos. O QUIVAREL será executado off-line. "
-                                      "Verifique sua conexão com a internet e reinicie o QUIVAREL para utiliza-lo "
+                                      "Verifique sua conexão com a internet e reinicie o QUIVAREL para utilizá-lo "
                                       "on-line!"));
         return std::nullopt;
     }

@@ -295,10 +295,11 @@ int vinculosJson(Database &db)
 }
 
 // Where each transfer exit and distributor's sale whose invoice and exit dates differ counts, decided
-// from what ANVISA accepted: the stored text of every accepted movement file
-// (TRANSMISSAO.XML_TRANSMITIDO), never a version marker. A note an accepted file carries stays on the
-// date that file gave it (the one inside its period); a note none carries is kept out of the accepted
-// periods, on its invoice date when its exit lies inside one. Every such note of the books is decided
+// from what ANVISA holds: the stored text (TRANSMISSAO.XML_TRANSMITIDO) of every movement file it
+// accepted, or received and has not yet validated (ledger::kFileHeldByAnvisa: validation takes hours
+// to days, and the file it accepts is that text), never a version marker. A note such a file carries
+// stays on the date that file gave it (the one inside its period); a note none carries is kept out of
+// the accepted periods, on its invoice date when its exit lies inside one. Every such note of the books is decided
 // when the file is read whole (a restore, an older structure); otherwise only those the structure
 // upgrade marked (data/migrations/011_data_nota_enviada.sql). Returns the notes whose date changed.
 int notasPelosArquivosAceitos(Database &db, Alcance alcance)
@@ -314,10 +315,12 @@ int notasPelosArquivosAceitos(Database &db, Alcance alcance)
         qint64 seq;
     };
     QVector<Periodo> aceitos;
-    QSqlQuery p = db.exec(QStringLiteral(
-        "SELECT substr(DAT_INICIO_PERIODO, 1, 10), substr(DAT_FIM_PERIODO, 1, 10), SEQ_TRANSMISSAO FROM TRANSMISSAO "
-        "WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND SIT_ACEITO = 'S' AND DAT_INICIO_PERIODO IS NOT NULL "
-        "AND DAT_FIM_PERIODO IS NOT NULL ORDER BY DAT_INICIO_PERIODO"));
+    QSqlQuery p =
+        db.exec(QStringLiteral("SELECT substr(DAT_INICIO_PERIODO, 1, 10), substr(DAT_FIM_PERIODO, 1, 10), "
+                               "SEQ_TRANSMISSAO FROM TRANSMISSAO "
+                               "WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND %1 AND DAT_INICIO_PERIODO IS NOT NULL "
+                               "AND DAT_FIM_PERIODO IS NOT NULL ORDER BY DAT_INICIO_PERIODO")
+                    .arg(QLatin1String(ledger::kFileHeldByAnvisa)));
     while (p.next())
         aceitos.append({p.value(0).toString(), p.value(1).toString(), p.value(2).toLongLong()});
     p.finish();
@@ -533,16 +536,20 @@ Recalculo recalculaEstoqueSeNecessario(Database &db, bool forcar, const Progress
 {
     const QString marcador =
         Configuracao::abre().readString(Configuracao::SecSistema, Configuracao::KeyRecalcularEstoqueVersao);
-    const QVariant valor =
-        db.scalar(QStringLiteral("SELECT DAT_INVENTARIO FROM PESSOA WHERE COD_CATEGORIA_PESSOA = 'EST' "
-                                 "ORDER BY NUM_PESSOA LIMIT 1"));
-    const QDate inventario = QDate::fromString(valor.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!inventario.isValid() || inventario.year() < 1900)
+    QSqlQuery est = db.exec(QStringLiteral("SELECT DAT_INVENTARIO, SIT_DISTRIBUIDOR FROM PESSOA "
+                                           "WHERE COD_CATEGORIA_PESSOA = 'EST' ORDER BY NUM_PESSOA LIMIT 1"));
+    const bool temEstabelecimento = est.next();
+    const QDate inventario = QDate::fromString(est.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    Estabelecimento.DatInventario =
+        inventario.isValid() && inventario.year() >= 1900 ? inventario.startOfDay() : QDateTime();
+    // A distributor keeps its ledger without an inventory date: it books every movement.
+    Estabelecimento.SitDistribuidor = temEstabelecimento && est.value(1).toString() == QLatin1String("S");
+    est.finish();
+    if (!ledger::currentRange().active)
         return Recalculo::SemInventario;
-    Estabelecimento.DatInventario = inventario.startOfDay();
 
     const bool vazio = !db.scalar(QStringLiteral("SELECT 1 FROM ESTOQUE LIMIT 1")).isValid();
-    if (!forcar && !vazio && marcador == Configuracao::versaoRecalculoEstoque())
+    if (!forcar && !vazio && marcador == Configuracao::versaoRecalculoEstoque() && !ledger::rebuildDue(db))
         return Recalculo::EmDia;
 
     // The ledger's routines work on the program's connection.
@@ -631,6 +638,9 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
         try {
             Transaction tx(db);
             const int alterados = passo.executa(db);
+            // The rebuild is due from the same commit as the rows the ledger reads.
+            if (alterados > 0)
+                ledger::markRebuildDue(db);
             tx.commit();
             if (alterados > 0)
                 r.livroAlterado = true;
@@ -652,19 +662,10 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
             MostraErro(texto);
         }
 
-        bool forcar = false;
-        // A migration may change what the ledger reads (a date no longer taken as one, a kind), so a
-        // file brought to a newer structure has its ledger rebuilt from the books as they now read.
-        if (r.livroAlterado || r.migracoes > 0) {
-            // Written first, so that a rebuild that cannot run now still happens at the next start.
-            try {
-                marcaRecalculo();
-            } catch (const std::exception &) {
-            }
-            forcar = true;
-        }
+        // A migration or a clean-up that changed what the ledger reads marked its rebuild in the
+        // file, in its own commit: this start or, cut short, any later one rebuilds.
         try {
-            r.recalculo = recalculaEstoqueSeNecessario(db, forcar, progresso);
+            r.recalculo = recalculaEstoqueSeNecessario(db, false, progresso);
         } catch (const std::exception &e) {
             if (!DbError::damaged(e))
                 throw;

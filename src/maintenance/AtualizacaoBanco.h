@@ -18,16 +18,17 @@ class Database;
 //
 // Every clean-up, reference step and the merge runs in its own transaction: a failing step is rolled
 // back whole, the others go on, and one message at the end names the steps that failed (a step
-// that finds the file damaged ends the upgrade instead, see executa). A step that
-// changed movement, loss or inventory rows writes the recalculation marker "x", so the same run
-// rebuilds the ledger. The connection stays open.
+// that finds the file damaged ends the upgrade instead, see executa). A migration, and a step that
+// changed movement, loss or inventory rows, marks the ledger's rebuild due in its own commit
+// (ledger::markRebuildDue), so the same run rebuilds it, or the next start when this one is cut
+// short. The connection stays open.
 namespace AtualizacaoBanco {
 
 inline const QString MsgVerificando = QStringLiteral("Verificando o banco de dados...");
 inline const QString MsgCriandoCid = QStringLiteral("Criando tabela CID...");
 inline const QString MsgAguarde = QStringLiteral("Aguarde...");
 inline const QString MsgValidando = QStringLiteral("Validando Banco de Dados");
-inline const QString MsgFimAtualizacaoEstoque = QStringLiteral("Fim atualização do estoque.");
+inline const QString MsgFimAtualizacaoEstoque = QStringLiteral("Fim da atualização do estoque.");
 inline const QString MsgErroRecalculo = QStringLiteral("Erro ao recalcular o estoque.\n\r");
 inline const QString PerguntaRecuperarCopia = QStringLiteral("Deseja recuperar cópia de segurança ?");
 inline const QString MsgPassosComFalha = QStringLiteral(
@@ -43,7 +44,8 @@ inline const QString ArquivoSqlDuplicados = QStringLiteral("a-reg-min-duplicados
 QString nomeLogDuplicidade(const QDateTime &quando);
 
 // The value of SISTEMA/RECALCULAR_ESTOQUE_VERSAO that makes the next upgrade rebuild the ledger
-// (a restore writes it before it runs the upgrade).
+// (a restore writes it before the file is replaced). The marker otherwise names the program version
+// whose rebuild the ledger holds: a new version rebuilds it once.
 inline const QString MarcadorRecalcular = QStringLiteral("x");
 void marcaRecalculo();
 
@@ -55,9 +57,9 @@ struct Falha
 };
 
 enum class Recalculo {
-    SemInventario, // no inventory date: the ledger is not rebuilt
+    SemInventario, // no ledger is kept (no inventory date and not a distributor): nothing rebuilt
     EmDia,         // the marker is current and the ledger has rows
-    Recalculado,   // rebuilt, marker written, "Fim atualização do estoque." shown
+    Recalculado,   // rebuilt, marker written, "Fim da atualização do estoque." shown
     Falhou         // the rebuild raised: its message shown, the marker kept
 };
 
@@ -94,9 +96,11 @@ struct Unificacao
 };
 Unificacao unificaProdutosDuplicados(Database &db);
 
-// The rebuild of the ledger when due: with an inventory date, when ESTOQUE is empty or the marker
-// is not the current value (or `forcar`). Loads the inventory date into Estabelecimento. A failed
-// rebuild is told and returns Falhou; a damaged file raises its DbError instead.
+// The rebuild of the ledger when due: while a ledger is kept (an inventory date, or a distributor),
+// when ESTOQUE is empty, the file marks its rebuild due (ledger::rebuildDue) or the marker is not
+// the current value (or `forcar`). Loads the inventory date and the distributor flag into
+// Estabelecimento. A failed rebuild is told and returns Falhou; a damaged file raises its DbError
+// instead.
 Recalculo recalculaEstoqueSeNecessario(Database &db, bool forcar, const ProgressCallback &progresso = {});
 
 // Opening the database for the upgrade that follows a restore. A file that does not open as a

@@ -6,6 +6,7 @@
 #include "platform/FileErrors.h"
 #include "platform/db/Database.h"
 #include "platform/zip/Zip.h"
+#include "stock/Estoque.h"
 
 #include <QDate>
 #include <QDir>
@@ -747,6 +748,10 @@ void reconstroi(const QString &origem, const QString &destino, Perdas *perdas)
         db->exec(QStringLiteral("PRAGMA main.%1 = %2")
                      .arg(QLatin1String(pragma))
                      .arg(db->scalar(QStringLiteral("PRAGMA origem.%1").arg(QLatin1String(pragma))).toLongLong()));
+    // The ledger is to come from the movements kept: the rescued file carries its rebuild, before it
+    // takes the database's place.
+    if (perdas && !perdas->vazias())
+        ledger::markRebuildDue(*db);
     db->exec(QStringLiteral("COMMIT"));
     db->exec(QStringLiteral("DETACH origem"));
     db->close();

@@ -1,6 +1,8 @@
 #include "maintenance/Esquema.h"
 
+#include "frame/Funcoes.h"
 #include "platform/db/Database.h"
+#include "stock/Estoque.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +142,7 @@ void executaScript(Database &db, const QString &script, const QString &pastaSeme
             db.execScript(pending);
         pending.clear();
     };
-    const QStringList lines = script.split(u'\n');
+    const QStringList lines = QString(script).replace(QStringLiteral("$BRANCOS"), sqlBlanks()).split(u'\n');
     for (const QString &line : lines) {
         const auto c = coluna.match(line.trimmed());
         if (c.hasMatch()) {
@@ -192,6 +194,10 @@ int atualiza(Database &db, int ate)
         Transaction transaction(db);
         executaScript(db, leRecurso(it.value()), kSeeds);
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(it.key()));
+        // What the ledger reads may have changed with the structure: its rebuild is due from this
+        // same commit on, whenever the start that follows gets to it. A file made now has no ledger.
+        if (current > 0)
+            ledger::markRebuildDue(db);
         transaction.commit();
         ++ran;
     }

@@ -8,6 +8,8 @@ class Database;
 // order from the file's PRAGMA user_version up to the newest, each in one transaction. A line
 // "-- seed: TABLE" inside a migration loads the reference rows of data/seed/TABLE.tsv there;
 // "-- coluna: TABLE COLUMN definition" adds a column the table lacks (a migration may run again).
+// "$BRANCOS" in a migration stands for the characters the program reads as blank, as an SQL text
+// (sqlBlanks, frame/Funcoes.h). Each migration commits with the mark that the ledger's rebuild is due.
 namespace Esquema {
 
 // The newest version the program knows.

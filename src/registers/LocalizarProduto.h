@@ -15,7 +15,7 @@
 // row as a plain record. Every typed text reaches SQL bound.
 
 inline const QString DicaProcuraQualquerPosicao =
-    QStringLiteral("Dica:  Informe o nome ou parte do nome do produto e tecle <Enter> para pesquisar.");
+    QStringLiteral("Dica: Informe o nome ou parte do nome do produto e tecle <Enter> para pesquisar.");
 inline const QString TituloLocalizarProduto = QStringLiteral("Consultar Medicamento");
 
 // A statement and the values bound to its "?" marks, in order.

@@ -32,8 +32,9 @@ inline const QString MsgReferenciadoOperacoes =
 inline const QString MsgPrescritorCadastrado = QStringLiteral("Prescritor(a) Já Cadastrado(a).");
 inline const QString MsgMesAnoInvalido =
     QStringLiteral("Mês/Ano de nascimento está inválido. Informe no formato MM/AAAA. Ex: 12/2013");
-inline const QString MsgCnpjNaoFilial = QStringLiteral("Cnpj não é de uma filial!!");
 inline const QString MsgCNPJNaoFilial = QStringLiteral("CNPJ não é de uma filial!!");
+// Said when the CNPJ is typed, as on saving.
+inline const QString MsgCnpjNaoFilial = MsgCNPJNaoFilial;
 inline const QString SufixoInvalido = QStringLiteral(" inválido!!");
 inline const QString MsgCategoriaComVendas = QStringLiteral(
     "A categoria não pode ser alterada: há Saídas por Venda para esta pessoa. Para um Fornecedor ou uma "

@@ -155,7 +155,7 @@ void validarRegMs(const QString &registro, TMedicamentoAnvisa &resultado, const 
         } else {
             Informa(QStringLiteral("O medicamento ") + FormataRegistroMS(registro)
                     + QStringLiteral(" não existe na base de dados da Anvisa ou o serviço de validação está sem conexão no "
-                                     "momento, no entanto, o mesmo poderá ser movimentado normalmente mas o XML poderá ser "
+                                     "momento, no entanto, o mesmo poderá ser movimentado normalmente mas o XML poderá "
                                      "não ser aceito caso o motivo seja de inexistência."));
         }
     } catch (...) {

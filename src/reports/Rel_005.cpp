@@ -25,7 +25,7 @@ const Definicao Definicoes[] = {
      QStringLiteral("Filial Destinatária"), QStringLiteral("BALANÇO DAS TRANSFERÊNCIAS DE MEDICAMENTOS - PERÍODO "),
      QStringLiteral("BALANÇO DAS TRANSFERÊNCIAS DE MEDICAMENTOS - PERÍODO "), QStringLiteral("a_rel_011.sql"),
      QStringLiteral("rel011.sql")},
-    {Tipo::Devolucoes, "fRel_012", {QStringLiteral("SPD")}, QStringLiteral("Qtd. Transferida"),
+    {Tipo::Devolucoes, "fRel_012", {QStringLiteral("SPD")}, QStringLiteral("Qtd. Devolvida"),
      QStringLiteral("Empresa Fornecedora"), QStringLiteral("BALANÇO DAS DEVOLUÇÕES DE MEDICAMENTOS - PERÍODO "),
      QStringLiteral("BALANÇO DAS DEVOLUÇÕES DE MEDICAMENTOS - PERÍODO "), QStringLiteral("a_rel_012.sql"),
      QString()},
@@ -186,7 +186,7 @@ void adicionaExercicio(Banda &info)
     info.itens.push_back(rotulo(QStringLiteral("QRLabelExercicio"), QStringLiteral("Exercício:"), 0, 4, 70, 13));
     info.itens.push_back(rotulo(QStringLiteral("qrlExercicio"), QString(), 72, 4, 60, 13, true));
     info.itens.push_back(rotulo(QStringLiteral("qrlPeriodicidade"), linhaPeriodicidade(-1), 150, 4, 560, 13));
-    info.itens.push_back(rotulo(QStringLiteral("QRLabelLicenca"), QStringLiteral("Nº Da Licença de Funcionamento:"),
+    info.itens.push_back(rotulo(QStringLiteral("QRLabelLicenca"), QStringLiteral("Nº da Licença de Funcionamento:"),
                                 0, 22, 200, 13));
     info.itens.push_back(rotulo(QStringLiteral("qrlLicenca"), QString(), 202, 22, 300, 13, true));
 }

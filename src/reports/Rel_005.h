@@ -94,7 +94,7 @@ void carrega(report::TabelaMemoria &tabela, const QVector<Linha> &linhas);
 // and its signature band `bndAssinatura` (disabled and 0 high, as when run by itself).
 void monta(report::Relatorio &r, Tipo tipo);
 // The info band's two lines at its top (22 pixels each): "Exercício:" with `qrlExercicio` and the
-// periodicity line `qrlPeriodicidade`, then "Nº Da Licença de Funcionamento:" with `qrlLicenca`;
+// periodicity line `qrlPeriodicidade`, then "Nº da Licença de Funcionamento:" with `qrlLicenca`;
 // the balances and the BMPO's complete balance print them alike.
 void adicionaExercicio(report::Banda &info);
 void preencheExercicio(report::Banda &info, const QString &exercicio, const QString &periodicidade,

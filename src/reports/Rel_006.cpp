@@ -24,7 +24,7 @@ TextosModo textos(int tipoRelacao)
                 QStringLiteral("Nº da Notificação de Receita \"A\" (NRA)"), QStringLiteral("Data da NRA")};
     return {QStringLiteral("Relatório RMNRB2"),
             QStringLiteral("RELAÇÃO MENSAL DE NOTIFICAÇÕES DE RECEITA \"B\" (RMNRB2)"),
-            QStringLiteral("Nº da Notificação de Receita \"B\" (NRB)"), QStringLiteral("Data da RMNRB2")};
+            QStringLiteral("Nº da Notificação de Receita \"B\" (NRB)"), QStringLiteral("Data da NRB")};
 }
 
 std::vector<Farmaceutico> farmaceuticos(Database &db)

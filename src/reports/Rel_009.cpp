@@ -74,7 +74,7 @@ void monta(Relatorio &r)
     info->itens.push_back(rotulo(QStringLiteral("QRLabelExercicio"), QStringLiteral("Exercício:"), 0, 4, 70, 13));
     info->itens.push_back(rotulo(QStringLiteral("qrlExercicio"), QString(), 72, 4, 60, 13, true));
     info->itens.push_back(
-        rotulo(QStringLiteral("QRLabelLicenca"), QStringLiteral("Nº Da Licença de Funcionamento:"), 0, 22, 200, 13));
+        rotulo(QStringLiteral("QRLabelLicenca"), QStringLiteral("Nº da Licença de Funcionamento:"), 0, 22, 200, 13));
     info->itens.push_back(rotulo(QStringLiteral("qrlLicenca"), QString(), 202, 22, 300, 13, true));
     const QStringList titulos = {QStringLiteral("Nome do Medicamento"),
                                  QStringLiteral("Apresentação e Concentração"),

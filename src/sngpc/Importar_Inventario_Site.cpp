@@ -76,7 +76,7 @@ QString ImportarInventarioSite::msgCaractereSemLugar(const QString &caractere, i
 
 QString ImportarInventarioSite::msgNaoResponsavel(const QString &email)
 {
-    return QStringLiteral("Email ") + email + QStringLiteral(" não cadastrado como Responsável Técnico na Anvisa");
+    return QStringLiteral("E-mail ") + email + QStringLiteral(" não cadastrado como Responsável Técnico na Anvisa");
 }
 
 QString ImportarInventarioSite::siteProducao() { return comBarra(seguro(Configuracao::siteSngpc().trimmed())); }

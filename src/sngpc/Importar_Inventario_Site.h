@@ -16,7 +16,7 @@ public:
     inline static const QString NomeArquivo = QStringLiteral("xml_site.xml");
     inline static const QString PaginaXml = QStringLiteral("sngpc_frmGerarXML.asp");
 
-    inline static const QString MsgValidando = QStringLiteral("Validando Email e Senha...");
+    inline static const QString MsgValidando = QStringLiteral("Validando E-mail e Senha...");
     inline static const QString MsgIniciando = QStringLiteral("Iniciando conexão com SNGPC na Anvisa");
     inline static const QString MsgSemAcesso = QStringLiteral("Não foi possível acessar o endereço ");
     inline static const QString MsgCampoEmail = QStringLiteral("Campo email não encontrado");

@@ -112,7 +112,7 @@ QString mensagemPendencias(const Pendencias &p)
     if (p.semUnidade > 0)
         m += QStringLiteral("Encontrado(s) %1 produto(s) sem UNIDADE DE MEDIDA cadastrada.\n\r").arg(p.semUnidade);
     if (p.semClasse > 0)
-        m += QStringLiteral("Encontrado(s) %1 produto(s) sem CLASSE TERAPEUTICA definida.\n\r").arg(p.semClasse);
+        m += QStringLiteral("Encontrado(s) %1 produto(s) sem CLASSE TERAPÊUTICA definida.\n\r").arg(p.semClasse);
     return m;
 }
 

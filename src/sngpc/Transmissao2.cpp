@@ -100,7 +100,7 @@ RecusaNovo verificaNovo(const DadosNovo &d, const QDate &hoje, const QString &pa
         m += Quebra + Quebra;
         for (const QString &l : r.produtosInvalidos)
             m += l + Quebra;
-        m += Quebra + QStringLiteral("Acesse a opção do Menu \"Cadastro->Produtos\" e faça a correção antes de fazer a transmissão.")
+        m += Quebra + QStringLiteral("Acesse a opção do Menu \"Cadastro de Medicamento → Medicamento\" e faça a correção antes de fazer a transmissão.")
              + Quebra + QStringLiteral("Todos os códigos devem ter 13 dígitos.") + Quebra
              + QStringLiteral("Esta relação foi salva no arquivo: ") + pastaSistema + ArquivoProdutosInvalidos;
         r.mensagem = m;
@@ -193,10 +193,10 @@ QString recomendacao(const QString &siteSngpc)
     return QStringLiteral(
                "RECOMENDAÇÃO IMPORTANTE!!!\n\r\n\rRecomenda-se que antes de se fazer uma transmissão, o farmacêutico "
                "consulte no site da ANVISA\n\rse o arquivo XML transmitido anteriormente foi validado.\n\r\n\rOcorrendo a "
-               "hipótese do arquivo NAO TER SIDO VALIDADO, o farmacêutico deverá identificar os erros\n\r(geralmente são "
+               "hipótese de o arquivo NÃO TER SIDO VALIDADO, o farmacêutico deverá identificar os erros\n\r(geralmente são "
                "erros de preenchimento) e providenciar as devidas correções, conforme for o caso,\n\re em seguida executar "
                "novamente tal transmissão, pois as próximas transmissões não serão validadas pela ANVISA\n\renquanto não "
-               "for corrigido os erros da transmissão anterior.\n\r\n\rPara proceder tal consulta basta acessar o endereço ")
+               "forem corrigidos os erros da transmissão anterior.\n\r\n\rPara proceder tal consulta basta acessar o endereço ")
            + siteSngpc + QStringLiteral(" e em seguida escolher no menu a opção:\n\r")
            + QStringLiteral("\"Relatórios\"->\"Status da transmissão\".");
 }

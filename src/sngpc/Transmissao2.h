@@ -116,21 +116,21 @@ inline const QString MsgInventarioNaoEnviado = QStringLiteral(
 inline const QString MsgUltimaNaoAceita = QStringLiteral("Última transmissão ainda não foi aceita.");
 inline const QString MsgInventarioNaoAceito = QStringLiteral("Inventário ainda não foi transmitido e aceito.");
 
-inline const QString MsgInicioNaoMenorQueHoje = QStringLiteral("Período Inválido\n\r\n\rData inicial ser menor que hoje");
+inline const QString MsgInicioNaoMenorQueHoje = QStringLiteral("Período Inválido\n\r\n\rA data inicial deve ser menor que hoje");
 inline const QString MsgInicioDeveSerMaior = QStringLiteral("Período Inválido\n\r\n\rData inicial deve ser MAIOR que ");
 inline const QString MsgInicioDeveSerMenor =
     QStringLiteral("Período Inválido\n\r\n\rData inicial deve ser MENOR que a data final.");
 inline const QString MsgFimNaoPodeSerMaior = QStringLiteral("Período Inválido\n\r\n\rData final não pode ser maior que ");
 inline const QString MsgDataTransmissaoInvalida =
-    QStringLiteral("Data de transmissão inválida. Deve ser MAOIR ou IGUAL a Data Fim.");
+    QStringLiteral("Data de transmissão inválida. Deve ser MAIOR ou IGUAL à Data Fim.");
 inline const QString MsgInformeDataTransmissao = QStringLiteral("Informe a data de transmissão.");
 inline const QString MsgJaAceitaNaoAlterar =
     QStringLiteral("Esta transmissão já foi aceita na Anvisa, portanto não poderá ser alterada!");
 
 inline const QString PerguntaRetransmitir = QStringLiteral("Deseja retransmitir os dados para Anvisa ?");
-inline const QString PerguntaTransmitir = QStringLiteral("Deseja transmitir as dados para Anvisa ?");
+inline const QString PerguntaTransmitir = QStringLiteral("Deseja transmitir os dados para a Anvisa ?");
 inline const QString MsgSemInternet =
-    QStringLiteral("Para fazer a transmissão do XML para a Anvisa é necessário estar conectado a internet");
+    QStringLiteral("Para fazer a transmissão do XML para a Anvisa é necessário estar conectado à internet");
 // The advice shown before a transmission when earlier ones exist, naming ANVISA's SNGPC site.
 QString recomendacao(const QString &siteSngpc);
 

@@ -57,7 +57,7 @@ const TipoEntrada &Transferencia();
 // ---- Texts ------------------------------------------------------------------------------------------
 
 inline const QString MsgRecebimentoAntesDaNota =
-    QStringLiteral("A data da nota fiscal dever ser MENOR ou iGUAL a data de recebimento");
+    QStringLiteral("A data da nota fiscal deve ser MENOR ou IGUAL à data de recebimento");
 inline const QString MsgInformeQuantidade = QStringLiteral("Informe a Quantidade!");
 inline const QString MsgQuantidadeAlta =
     QStringLiteral("Atenção, você informou uma quantidade maior que 99 unidades.<br><br>Está correta?");

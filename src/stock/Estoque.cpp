@@ -93,6 +93,25 @@ qint64 balanceAt(Database &d, int product, const QString &batch, int month)
     return v.toLongLong();
 }
 
+namespace {
+bool rebuildTableExists(Database &d)
+{
+    return d.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'RECALCULO_ESTOQUE'"))
+        .isValid();
+}
+} // namespace
+
+void markRebuildDue(Database &d)
+{
+    if (rebuildTableExists(d))
+        d.exec(QStringLiteral("INSERT OR IGNORE INTO RECALCULO_ESTOQUE (ID) VALUES (1)"));
+}
+
+bool rebuildDue(Database &d)
+{
+    return rebuildTableExists(d) && d.scalar(QStringLiteral("SELECT 1 FROM RECALCULO_ESTOQUE")).isValid();
+}
+
 void book(Database &d, int product, const QString &batch, int month, qint64 delta)
 {
     const QString lote = batchText(batch);
@@ -237,8 +256,12 @@ void RecalculaEstoque(int SeqProduto, const ProgressCallback &progresso)
     Transaction tx(d);
     if (SeqProduto > 0)
         d.exec(QStringLiteral("DELETE FROM ESTOQUE\nWHERE SEQ_PRODUTO = ?"), {SeqProduto});
-    else
+    else {
         d.exec(QStringLiteral("DELETE FROM ESTOQUE"));
+        // The rebuild owed is made by this transaction.
+        if (ledger::rebuildDue(d))
+            d.exec(QStringLiteral("DELETE FROM RECALCULO_ESTOQUE"));
+    }
 
     ledger::LineFilter filter;
     filter.product = std::max(SeqProduto, 0);

@@ -71,4 +71,11 @@ namespace ledger {
 void book(Database &db, int product, const QString &batch, int month, qint64 delta);
 // Balance of the batch at the end of `month` (its latest row up to that month; 0 when none).
 qint64 balanceAt(Database &db, int product, const QString &batch, int month);
+// The full rebuild the ledger owes (RECALCULO_ESTOQUE, data/migrations/016_uma_leitura.sql). A change
+// to what the ledger reads marks it inside the change's own transaction, so a start cut short
+// between the change and the rebuild still rebuilds; the full rebuild clears it in its transaction.
+// On a file whose structure has no such table yet, marking does nothing: the migration that brings
+// it marks it.
+void markRebuildDue(Database &db);
+bool rebuildDue(Database &db);
 } // namespace ledger

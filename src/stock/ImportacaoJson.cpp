@@ -695,7 +695,7 @@ Validacao validaSaida(const SaidaJson &s, const Tabelas &t, const Datas &datas, 
         const QDate aceita = datas.referencia.ultimaTransmissaoAceita;
         if (aceita.isValid() && v.datNf <= aceita) {
             erros << QStringLiteral("A data da venda ( ") + vendaTexto
-                         + QStringLiteral(" ) deve ser maior que a data da ultima transmissão aceita pela Anvisa, ")
+                         + QStringLiteral(" ) deve ser maior que a data da última transmissão aceita pela Anvisa, ")
                          + dma(aceita);
         } else {
             // The import gate: the sale window's rules (nothing after today, nothing on or before the

@@ -19,7 +19,7 @@ namespace nfe {
 
 QString MsgCnpjNaoCadastrado(const QString &documento)
 {
-    return QStringLiteral("Cnpj ") + documento
+    return QStringLiteral("CNPJ ") + documento
            + QStringLiteral(" não cadastrado. Clique no botão (+) para adicioná-lo");
 }
 

@@ -63,7 +63,7 @@ inline const QString MsgEmissaoInvalida =
     QStringLiteral("A Data Emissão da Nota Fiscal está em branco ou não é uma data válida.");
 // The purchase window's rule: the receipt is not before the invoice's issue.
 inline const QString MsgRecebimentoAntesEmissao =
-    QStringLiteral("A data da nota fiscal dever ser MENOR ou iGUAL a data de recebimento");
+    QStringLiteral("A data da nota fiscal deve ser MENOR ou IGUAL à data de recebimento");
 inline const QString MsgNadaAImportar = QStringLiteral("Nenhum produto desta Nota Fiscal pode ser importado.");
 // The "Data da Movimentação" hint: which date goes to ANVISA for the operation.
 inline const QString HintDataMovimentacao =

@@ -78,10 +78,11 @@ QString bookedOnItsOwnDate(const QString &a)
     // A blank or empty text is no date either (older and converted files hold them), and a note the
     // files carried by its invoice date (kNoteDatedByInvoice) stays on it.
     const auto withDate = [&](const QStringList &codes, const char *column, const QString &more) {
-        return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF IN (%2) AND trim(ifnull(%1.%3, '')) <> '' "
+        return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF IN (%2) AND %3 <> '' "
                               "AND ifnull(%1.%5, '') <> '%6'%4)")
-            .arg(a, codes.join(u','), QLatin1String(column), more,
-                 QLatin1String(movement::kNoteDatedByInvoiceColumn), QLatin1String(movement::kNoteDatedByInvoice));
+            .arg(a, codes.join(u','), sqlTrimBlanks(QStringLiteral("ifnull(%1.%2, '')").arg(a, QLatin1String(column))),
+                 more, QLatin1String(movement::kNoteDatedByInvoiceColumn),
+                 QLatin1String(movement::kNoteDatedByInvoice));
     };
     QStringList codes;
     for (const movement::Kind &k : movement::kKinds)
@@ -162,15 +163,16 @@ bool unsentForWantOfItsDate(Database &db, qint64 note)
 {
     // The notes that fall back on their invoice date all book on the same own date (frame/TiposMovimento.h);
     // a note the upgrade dated by its invoice (kNoteDatedByInvoiceColumn) was placed from the files.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, n.NUM_NF, substr(n.DAT_NF, 1, 10), "
-                                         "ifnull(p.NUM_CPF_CNPJ, ''), ifnull(p.COD_CATEGORIA_PESSOA, '') "
-                                         "FROM NOTA_FISCAL n LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA "
-                                         "WHERE n.SEQ_NOTA_FISCAL = ? AND trim(ifnull(n.%1, '')) = '' "
-                                         "AND ifnull(n.%2, '') <> '%3' AND n.DAT_NF IS NOT NULL")
-                              .arg(QLatin1String(movement::kDistributorSale.ledgerDate),
-                                   QLatin1String(movement::kNoteDatedByInvoiceColumn),
-                                   QLatin1String(movement::kNoteDatedByInvoice)),
-                          {note});
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, n.NUM_NF, substr(n.DAT_NF, 1, 10), "
+                       "ifnull(p.NUM_CPF_CNPJ, ''), ifnull(p.COD_CATEGORIA_PESSOA, '') "
+                       "FROM NOTA_FISCAL n LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA "
+                       "WHERE n.SEQ_NOTA_FISCAL = ? AND %1 = '' "
+                       "AND ifnull(n.%2, '') <> '%3' AND n.DAT_NF IS NOT NULL")
+            .arg(sqlTrimBlanks(
+                     QStringLiteral("ifnull(n.%1, '')").arg(QLatin1String(movement::kDistributorSale.ledgerDate))),
+                 QLatin1String(movement::kNoteDatedByInvoiceColumn), QLatin1String(movement::kNoteDatedByInvoice)),
+        {note});
     if (!q.next())
         return false;
     const movement::Kind *kind = movement::kindOfNote(q.value(0).toString(), q.value(4).toString());
@@ -184,13 +186,14 @@ bool unsentForWantOfItsDate(Database &db, qint64 note)
                                              "'M') = 'M' AND SIT_ACEITO = 'S' AND substr(DAT_INICIO_PERIODO, 1, 10) "
                                              "<= ? AND substr(DAT_FIM_PERIODO, 1, 10) >= ?"),
                               {invoiceDate, invoiceDate});
-    bool insideAccepted = false;
-    while (files.next()) {
-        insideAccepted = true;
+    while (files.next())
         if (notesOfFile(files.value(0).toString()).contains(key))
             return false;
-    }
-    return insideAccepted;
+    files.finish();
+    const QString lastEnd = db.scalar(QStringLiteral("SELECT max(substr(DAT_FIM_PERIODO, 1, 10)) FROM TRANSMISSAO "
+                                                     "WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND SIT_ACEITO = 'S'"))
+                                .toString();
+    return !lastEnd.isEmpty() && invoiceDate <= lastEnd;
 }
 
 // The kinds table gives the direction of its codes; another code enters when it begins with "E".

@@ -32,12 +32,19 @@ QString noteDateExpression(const QString &alias = QStringLiteral("n"));
 // establishment's CNPJ (letters and digits only, so an alphanumeric one compares as written) and the
 // invoice date ("yyyy-MM-dd").
 QString fileKey(bool entry, const QString &number, const QString &cnpj, const QString &invoiceDate);
+// Whether a TRANSMISSAO row is a file ANVISA holds, as an SQL condition: accepted, or sent and
+// received (its answer stored) and not yet validated. A file awaiting validation counts as accepted
+// until ANVISA refuses it.
+inline constexpr const char *kFileHeldByAnvisa =
+    "(SIT_ACEITO = 'S' OR (trim(ifnull(DES_RESULTADO_TRANSMISSAO, '')) <> '' AND ifnull(SIT_VALIDADO, '') <> 'S' "
+    "AND XML_TRANSMITIDO IS NOT NULL))";
 // The notes a movement file carries, by fileKey, read from its text (TRANSMISSAO.XML_TRANSMITIDO).
 QSet<QString> notesOfFile(const QString &xml);
 // Whether the saved note counts on its invoice date only for want of its own receipt or exit date
-// (older or converted files), that date lying inside a period ANVISA accepted whose file does not
-// carry it: it was never sent. No lock holds it, and the first movement file not yet accepted lists
-// it as lacking its date. Raises DbError.
+// (older or converted files), that date lying on or before the end of the last period ANVISA
+// accepted, and no accepted file whose period holds it carries it (invoiced before the accepted
+// periods, no file could): it was never sent. No lock holds it, and the first movement file not yet
+// accepted lists it as lacking its date when it lies inside the accepted periods. Raises DbError.
 bool unsentForWantOfItsDate(Database &db, qint64 note);
 
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.

@@ -6,6 +6,8 @@
 #include "stock/LedgerDates.h"
 #include "stock/RegrasSaida.h"
 
+#include <QSqlQuery>
+
 namespace {
 const QString kItemKey = QStringLiteral("SEQ_NOTA_FISCAL_ITEM");
 const QString kProduct = QStringLiteral("SEQ_PRODUTO");
@@ -98,6 +100,18 @@ QDate MovementNoteController::sentDate() const
     return saved;
 }
 
+const movement::Kind *MovementNoteController::savedKind() const
+{
+    const qint64 key = noteKey();
+    if (key <= 0 || document() != StockUnitOfWork::Document::Note)
+        return m_kind;
+    QSqlQuery q = m_header.database().exec(
+        QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, ifnull(p.COD_CATEGORIA_PESSOA, '') FROM NOTA_FISCAL n "
+                       "LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA WHERE n.SEQ_NOTA_FISCAL = ?"),
+        {key});
+    return q.next() ? movement::kindOfNote(q.value(0).toString(), q.value(1).toString()) : m_kind;
+}
+
 void MovementNoteController::headerEditing()
 {
     // The saved date, not what the edit buffer may already hold.
@@ -110,7 +124,7 @@ void MovementNoteController::refuseOutsideTheBooks(const QDate &date) const
     if (!date.isValid() || !range.active || range.firstMonth < 0 || ledger::monthIndex(date) >= range.firstMonth)
         return;
     throw OutsideTheBooks(QString::fromUtf8(m_windowKind->dateSubject)
-                          + QStringLiteral(" deve ser maior que a data de fechamento do inventário :")
+                          + QStringLiteral(" deve ser maior que a data de fechamento do inventário: ")
                           + Estabelecimento.DatInventario.date().toString(QStringLiteral("dd/MM/yyyy")));
 }
 
@@ -128,9 +142,11 @@ void MovementNoteController::refuseInsideAcceptedPeriod(const QDate &date) const
     if (!end.isValid() || date > end)
         return;
     const QString code = QLatin1String(m_kind->code);
-    throw InsideAcceptedPeriod(CadastroModelo::PodeAlterarTransmitido(code)
+    const QString reason =
+        CadastroModelo::MotivoDataFechada(m_header.database(), date, Estabelecimento.DatInventario.date(), end);
+    throw InsideAcceptedPeriod(reason.isEmpty() && CadastroModelo::PodeAlterarTransmitido(code)
                                    ? CadastroModelo::MsgJaTransmitido
-                                   : CadastroModelo::TextoRegistroTransmitido(code));
+                                   : CadastroModelo::TextoRegistroTransmitido(code, reason));
 }
 
 bool MovementNoteController::itemKeepsItsMovement() const

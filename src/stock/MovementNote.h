@@ -96,6 +96,10 @@ public:
     // counts inside an accepted period only for want of its own date (ledger::unsentForWantOfItsDate),
     // so the user may type that date.
     QDate sentDate() const;
+    // The kind of the saved note as the books judge it (movement::kindOfNote, from its code and the
+    // category of the person it names: an "SPV" note to a supplier or a branch is a distributor's
+    // sale); the window's own kind while nothing is saved.
+    const movement::Kind *savedKind() const;
 
     // ---- Header ---------------------------------------------------------------------------------
     void headerNew() { m_remembered = {}; }

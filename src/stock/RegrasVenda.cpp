@@ -105,7 +105,7 @@ ResultadoCabecalho RegrasCabecalho(const Cabecalho &cabecalho, const Fatos &fato
     } else if (antimicrobiano && c.uso == UsoHumano
                && (c.nomePaciente.isEmpty() || c.idadePaciente.toString().trimmed().isEmpty()
                    || c.sexoPaciente.trimmed().isEmpty() || c.unidadeIdade.trimmed().isEmpty())
-               && !falha(6, QStringLiteral("Dados do paciente está incompleto!"), Caixa::Erro, Alvo::NomePaciente)) {
+               && !falha(6, QStringLiteral("Dados do paciente estão incompletos!"), Caixa::Erro, Alvo::NomePaciente)) {
         return r;
     }
     if (!c.idadePaciente.isNull() && c.idadePaciente.toInt() > 120
@@ -208,7 +208,7 @@ std::optional<Falha> OutraQuantidadeReceita(Database &db, qint64 seqNota, qint64
     return Falha{11,
                  QStringLiteral("Atenção, o medicamento ") + q.value(0).toString()
                      + QStringLiteral(" já está cadastrado nesta receita com a quantidade ") + q.value(1).toString()
-                     + QStringLiteral(", portando não é permitido informar uma quantidade diferente para o mesmo "
+                     + QStringLiteral(", portanto não é permitido informar uma quantidade diferente para o mesmo "
                                       "medicamento na mesma receita."),
                  Caixa::Informacao, Alvo::QtdReceita};
 }

@@ -20,7 +20,7 @@ inline const QString KeyEmailSuporte = QStringLiteral("EMAIL_SUPORTE");
 inline const QString KeyEmailGratuito = QStringLiteral("EMAIL_GRATUITO_%1"); // 1 to 3
 
 inline const QString AssuntoPadrao = QStringLiteral("Manutenção Banco de Dados");
-inline const QString MsgEnviado = QStringLiteral("Email enviado com sucesso!!");
+inline const QString MsgEnviado = QStringLiteral("E-mail enviado com sucesso!!");
 inline const QString MsgProblema = QStringLiteral("Ocorreu um problema no Quivarel.\n\r\n\r");
 inline const QString ArquivoTesteEscrita = QStringLiteral("msg.txt");
 

@@ -165,6 +165,7 @@ private slots:
     void reparoResgataLinhasLegiveis();
     void reparoSemConsertoNaoSegueNoArquivo_data();
     void reparoSemConsertoNaoSegueNoArquivo();
+    void reparoCortadoDepoisDaTroca();
     void resgateMantidoNoProximoInicio_data();
     void resgateMantidoNoProximoInicio();
 };
@@ -262,15 +263,15 @@ void TstCopiasMenu::restauracaoLocal()
     QCOMPARE(dialogs.texts(), QStringList{QString()});
     dialogs.clear();
 
+    // One question, naming the copy, is the whole confirmation.
     dialogs.answerFile(zip);
-    dialogs.answerConfirm(true);
     dialogs.answerConfirm(true);
     menu.RecuperarCopiaLocal();
     const QStringList textos = dialogs.texts();
     QVERIFY(textos.value(1).startsWith("Ao restaurar a cópia de segurança (backup), todos os dados"));
+    QVERIFY(textos.value(1).contains("SERÃO SUBSTITUÍDOS pelos dados da cópia."));
     QVERIFY(textos.value(1).endsWith(zip + " ?"));
-    QCOMPARE(textos.value(2), QString("Confirma Restauração ?"));
-    QCOMPARE(textos.last(), QString("Cópia restaurada com sucesso!"));
+    QCOMPARE(textos.value(2), QString("Cópia restaurada com sucesso!"));
     QVERIFY(Database::current() && Database::current() != &fx.db());
     QCOMPARE(Database::current()->scalar("SELECT count(*) FROM PESSOA WHERE NOM_PESSOA LIKE 'Cliente%'").toInt(), 1);
     QCOMPARE(Database::current()->scalar("SELECT NOM_PESSOA FROM PESSOA WHERE NOM_PESSOA LIKE 'Cliente%'").toString(),
@@ -325,17 +326,20 @@ void TstCopiasMenu::copiaAutomatica()
     IniFile ini = Configuracao::abre();
     QCOMPARE(ini.readString("ULTIMO_BKP", "ARQUIVO"), arquivo);
     QCOMPARE(ini.readDate("MANUTENCAO", "DATA_COMPACTACAO"), QDate(2026, 12, 12));
-    QCOMPARE(dialogs.texts(),
-             QStringList{"Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL ?"});
+    const QString pergunta = "Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL ?\n\r\n\r";
+    QCOMPARE(dialogs.texts(), QStringList{pergunta + "Nenhuma cópia foi enviada ainda."});
     QVERIFY(menu.pnlInicializando->isHidden());
     QVERIFY(QDir(fx.pasta().path()).entryList({"_*", "*.ant", "*.tmp"}, QDir::Files).isEmpty());
 
-    // Only DATA recorded: it is the last sending; the same second gives the same name again.
+    // DATA is the time of a local copy, not a sending; only DATA_ENVIO is; the same second gives the same
+    // name again.
     dialogs.clear();
     ini.writeString("ULTIMO_BKP", "DATA", "01/12/2026 08:00:00");
     menu.FazerCopiaSeguranca();
-    QCOMPARE(dialogs.lastText(), QString("Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL "
-                                         "?\n\r\n\rUltimo envio foi em: 01/12/2026 08:00:00"));
+    QCOMPARE(dialogs.lastText(), pergunta + "Nenhuma cópia foi enviada ainda.");
+    ini.writeString("ULTIMO_BKP", "DATA_ENVIO", "02/12/2026 09:00:00");
+    menu.FazerCopiaSeguranca();
+    QCOMPARE(dialogs.lastText(), pergunta + "Último envio foi em: 02/12/2026 09:00:00");
     QCOMPARE(QDir(Sistema.PastaBkp).entryList(QDir::Files).size(), 1);
     Sistema.Online = false;
 }
@@ -613,6 +617,45 @@ void TstCopiasMenu::reparoResgataLinhasLegiveis()
                        {produto})
                  .toInt(),
              compras - perdas);
+}
+
+// The repair's steps up to the swap (a zeroed page of items: rows lost), then the program killed
+// before the ledger's rebuild: the next start rebuilds it from the movements kept, though the
+// ledger's marker still named this version's rebuild.
+void TstCopiasMenu::reparoCortadoDepoisDaTroca()
+{
+    FixtureDb fx;
+    const int produto = livros(fx);
+    Configuracao::gravaEstoqueRecalculado();
+    const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
+    const qint64 raiz =
+        fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'NOTA_FISCAL_ITEM'").toLongLong();
+    Database::setCurrent(nullptr);
+    fx.db().close();
+    const QList<qint64> folhas = leafPages(fx.arquivoBanco(), raiz, tamanhoPagina);
+    QVERIFY(folhas.size() >= 3);
+    zeroPages(fx.arquivoBanco(), {folhas.at(folhas.size() / 2)}, tamanhoPagina);
+
+    CopiaSeguranca::Perdas perdas;
+    const QString copia = CopiaSeguranca::copiaCompactada(fx.arquivoBanco(), &perdas);
+    QVERIFY(!perdas.vazias());
+    CopiaSeguranca::substituiBanco(copia, fx.arquivoBanco());
+
+    ScriptedDialogs dialogs;
+    auto banco = Database::open(fx.arquivoBanco());
+    Database::setCurrent(banco.get());
+    QCOMPARE(AtualizacaoBanco::executa(*banco).recalculo, AtualizacaoBanco::Recalculo::Recalculado);
+    const int compras = banco->scalar("SELECT count(*) FROM NOTA_FISCAL_ITEM WHERE SEQ_PRODUTO = ?", {produto}).toInt();
+    const int perdidas =
+        banco->scalar("SELECT count(*) FROM SAIDA_PRODUTO_PERDA WHERE SEQ_PRODUTO = ?", {produto}).toInt();
+    QVERIFY(compras < 1500);
+    QCOMPARE(banco
+                 ->scalar("SELECT QTD_ESTOQUE FROM ESTOQUE WHERE SEQ_PRODUTO = ? AND NUM_LOTE = 'L1' "
+                          "ORDER BY NUM_ANO DESC, NUM_MES DESC LIMIT 1",
+                          {produto})
+                 .toInt(),
+             compras - perdidas);
+    Database::setCurrent(nullptr);
 }
 
 // A repair that cannot mend the file never goes on over it nor says it ended: the restore is

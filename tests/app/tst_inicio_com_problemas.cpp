@@ -148,17 +148,29 @@ class TestInicioComProblemas : public QObject
         return programa;
     }
 
-    // The program started and gone into as the technical responsible, the login its only window.
-    static void entraSemPergunta(Programa &programa)
+    // The program started and gone into as the technical responsible, the login its only window;
+    // what it showed on the way.
+    static QStringList entraSemPergunta(Programa &programa)
     {
         ScriptedDialogs dialogs;
         ModalDriver janelas;
         entraComoResponsavel(janelas);
         programa = inicia();
         janelas.stop();
-        QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
-                 qPrintable(dialogs.texts().join("\n---\n")));
-        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        [&] {
+            QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
+                     qPrintable(dialogs.texts().join("\n---\n")));
+            QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        }();
+        return dialogs.texts();
+    }
+
+    // A start after an unclean end (the file is read whole), through the login; what it showed.
+    QStringList textosDoInicioDepoisDeFimSujo()
+    {
+        QFile::remove(EstadoBanco::caminhoRegistro(m_banco));
+        Programa programa;
+        return entraSemPergunta(programa);
     }
 
     // A start that ends the program calls QCoreApplication::exit(), after which every event loop
@@ -333,7 +345,7 @@ private slots:
         if (sim && (!ultimaCopiaGravada || ultimaCopiaDanificada))
             esperados << QString(); // the open dialog
         if (restaura)
-            esperados << "Fim atualização do estoque."
+            esperados << "Fim da atualização do estoque."
                       << Inicializacao::msgBancoAfastado(pasta.filePath(afastados.value(0))) + "\n\r\n\r"
                              + Inicializacao::MsgCopiaRecuperada;
         else if (sim)
@@ -506,7 +518,7 @@ private slots:
             QVERIFY2(dialogs.texts().value(0).startsWith("Não foi possível fazer a manutenção da base de dados."),
                      qPrintable(dialogs.texts().value(0)));
             esperados << dialogs.texts().value(0) << Inicializacao::msgBancoDanificadoPergunta(m_banco)
-                      << "Fim atualização do estoque."
+                      << "Fim da atualização do estoque."
                       << Inicializacao::msgBancoAfastado(afastado) + "\n\r\n\r" + Inicializacao::MsgCopiaRecuperada;
             QCOMPARE(dialogs.texts(), esperados);
             naLogin();
@@ -515,7 +527,7 @@ private slots:
         esperados << (fimLimpo ? Inicializacao::msgBancoEncolhidoPergunta(m_banco, antes, agora, afastado)
                                : Inicializacao::msgBancoEsvaziadoPergunta(m_banco, afastado));
         if (sim) {
-            esperados << "Fim atualização do estoque." << Inicializacao::MsgCopiaRecuperada;
+            esperados << "Fim da atualização do estoque." << Inicializacao::MsgCopiaRecuperada;
             QCOMPARE(dialogs.texts(), esperados);
             naLogin();
             return;
@@ -599,19 +611,42 @@ private slots:
                          {nota, produto});
             }
         }
-        QFile::remove(EstadoBanco::caminhoRegistro(m_banco)); // an unclean end
-
-        ScriptedDialogs dialogs;
-        ModalDriver janelas;
-        entraComoResponsavel(janelas);
-        Programa programa = inicia();
-        janelas.stop();
-        QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
-        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
         const QString chave = "Chave NFe35260311444777000161550010000001231000001230: nota nº %1 (EPC) de 03/03/2026";
-        const QStringList textos = dialogs.texts().filter(Inicializacao::MsgChavesNfeRepetidas);
+        const QStringList textos = textosDoInicioDepoisDeFimSujo().filter(Inicializacao::MsgChavesNfeRepetidas);
         QCOMPARE(textos.size(), 1);
         QVERIFY2(textos.at(0).contains(chave.arg(123)) && textos.at(0).contains(chave.arg(124)),
+                 qPrintable(textos.at(0)));
+    }
+
+    // A note the ledger cannot date (a sale on prescription without its sale date, a note without any
+    // date) counts in no month, book or file: the start names it for the user to date it.
+    void notaSemDataNomeadaNoInicio_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QVariant>("datNf");
+        QTest::addColumn<QVariant>("datOperacao");
+        QTest::newRow("venda sem a data da venda") << "SPV" << QVariant() << QVariant("2026-03-02");
+        QTest::newRow("compra sem nenhuma data") << "EPC" << QVariant() << QVariant();
+    }
+    void notaSemDataNomeadaNoInicio()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QVariant, datNf);
+        QFETCH(QVariant, datOperacao);
+        instalacaoEmUso();
+        qint64 nota = 0;
+        {
+            auto db = Database::open(m_banco);
+            nota = db->insert("INSERT INTO NOTA_FISCAL (COD_TIPO_OPERACAO_NF, NUM_NF, DAT_NF, DAT_OPERACAO) "
+                              "VALUES (?, '321', ?, ?)",
+                              {tipo, datNf, datOperacao});
+            db->exec("INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) "
+                     "VALUES (?, (SELECT min(SEQ_PRODUTO) FROM PRODUTO), 'L1', 1)",
+                     {nota});
+        }
+        const QStringList textos = textosDoInicioDepoisDeFimSujo().filter(Inicializacao::MsgNotasSemData);
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos.at(0).contains(QStringLiteral("Nota nº 321 (%1), código interno %2").arg(tipo).arg(nota)),
                  qPrintable(textos.at(0)));
     }
 

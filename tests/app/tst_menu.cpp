@@ -462,7 +462,7 @@ private slots:
 
         dialogs.answerConfirm(true);
         menu.executaComando("btnRecalcularEstoque");
-        QCOMPARE(dialogs.texts(), (QStringList{"Confirma o recalculo do estoque?", "Fim da atualização do estoque"}));
+        QCOMPARE(dialogs.texts(), (QStringList{"Confirma o recálculo do estoque?", "Fim da atualização do estoque"}));
         QCOMPARE(Configuracao::abre().readString("SISTEMA", "RECALCULAR_ESTOQUE_VERSAO"), QString("5.58-b"));
         QVERIFY(menu.isEnabled());
         QVERIFY(menu.pnlInicializando->isHidden());
@@ -579,7 +579,7 @@ private slots:
         menu.AtualizarBancoDados();
         QVERIFY(Database::current() != &fx.db());
         QCOMPARE(Database::current()->path(), fx.arquivoBanco());
-        QCOMPARE(dialogs.texts(), QStringList{"Fim atualização do estoque."});
+        QCOMPARE(dialogs.texts(), QStringList{"Fim da atualização do estoque."});
         QCOMPARE(Configuracao::abre().readString("SISTEMA", "RECALCULAR_ESTOQUE_VERSAO"), QString("5.58-b"));
         QCOMPARE(fx.db().scalar("select QTD_ESTOQUE from ESTOQUE").toInt(), 10);
         QVERIFY(menu.pnlInicializando->isHidden());

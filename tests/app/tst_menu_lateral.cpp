@@ -86,8 +86,8 @@ private slots:
                            "OutlookButton2=Importar do Site Anvisa"};
         QTest::newRow("movimentação") << "gpMovimentacao"
             << QStringList{"btnCadSaidaVenda=Saída por Venda", "btnImportar_Nfe=Importar Nota Fiscal",
-                           "bntCadEntradaCompra=Entrada Por Compra",
-                           "btnCadEntradaTranferencia=Entrada Por Transferência",
+                           "bntCadEntradaCompra=Entrada por Compra",
+                           "btnCadEntradaTranferencia=Entrada por Transferência",
                            "btnCadSaidaTransferencia=Saída por Transferência",
                            "btnCadDevolucao=Saída por Devolução", "btnCadPerda=Saída por Perda",
                            "btnImportarMovimentacao=Importar Movimentação"};
@@ -224,9 +224,9 @@ private slots:
         QTest::newRow("recalcular sem inventário")
             << "btnRecalcularEstoque" << "sem-inventario" << false << QStringList{MsgInventarioNaoConfirmado};
         QTest::newRow("recalcular recusado")
-            << "btnRecalcularEstoque" << "" << false << QStringList{"Confirma o recalculo do estoque?"};
+            << "btnRecalcularEstoque" << "" << false << QStringList{"Confirma o recálculo do estoque?"};
         QTest::newRow("recalcular aceito")
-            << "btnRecalcularEstoque" << "sim" << true << QStringList{"Confirma o recalculo do estoque?"};
+            << "btnRecalcularEstoque" << "sim" << true << QStringList{"Confirma o recálculo do estoque?"};
         QTest::newRow("apagar inventário por operador")
             << "btnApagarInventario" << "operador;sim;sim" << false << QStringList{MsgAcessoRestrito};
         QTest::newRow("apagar inventário: segunda pergunta recusada")

@@ -386,14 +386,14 @@ private slots:
 
         digita(w->fldDatNf, "12/03/2024");
         QVERIFY(!w->actGravarExecute());
-        QCOMPARE(dialogs.lastText(), QString("A data VENDA deve ser MENOR ou IGUAL a 11/03/2024"));
+        QCOMPARE(dialogs.lastText(), QString("A data da VENDA deve ser MENOR ou IGUAL a 11/03/2024"));
         QVERIFY(w->ErroValidacao);
 
         digita(w->fldDatNf, "31/01/2024");
         QVERIFY(!w->actGravarExecute());
         QCOMPARE(
             dialogs.lastText(),
-            QString("A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/01/2024"));
+            QString("A data da VENDA deve ser maior que a data da última transmissão aceita pela Anvisa, 31/01/2024"));
 
         // Inside a period sent and awaiting validation: asked; No keeps it unsaved.
         digita(w->fldDatNf, "15/02/2024");
@@ -418,6 +418,7 @@ private slots:
         QCOMPARE(conta(), 1);
 
         // The record now lies inside the accepted window: Alterar only informs.
+        m_fx->db().exec("UPDATE TRANSMISSAO SET SIT_ACEITO = 'S'");
         Estabelecimento.DatUltimaTransmissaoAceita = QDateTime(QDate(2024, 2, 29), QTime(0, 0));
         w->actAlterarExecute();
         QCOMPARE(dialogs.lastText(), TextoRegistroTransmitido("SPV"));

@@ -191,40 +191,45 @@ private slots:
         // Today is 10/03/2024: tomorrow 11/03/2024.
         const QDate jan31(2024, 1, 31), jan20(2024, 1, 20);
         QTest::newRow("sale two days ahead") << "SPV" << "NOTA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
-                                             << QStringList{"A data VENDA deve ser MENOR ou IGUAL a 11/03/2024"} << true;
+                                             << QStringList{"A data da VENDA deve ser MENOR ou IGUAL a 11/03/2024"} << true;
         QTest::newRow("sale tomorrow") << "SPV" << "NOTA" << QDate(2024, 3, 11) << QDate() << jan20 << jan31 << false << QStringList{} << false;
         QTest::newRow("sale on the accepted end") << "SPV" << "NOTA" << jan31 << QDate() << jan20 << jan31 << false
-            << QStringList{"A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/01/2024"} << true;
+            << QStringList{"A data da VENDA deve ser maior que a data da última transmissão aceita pela Anvisa, 31/01/2024"} << true;
         QTest::newRow("sale the day after") << "SPV" << "NOTA" << QDate(2024, 2, 1) << QDate() << jan20 << jan31 << false << QStringList{} << false;
         QTest::newRow("sale, administrator sees all") << "SPV" << "NOTA" << QDate(2024, 1, 15) << QDate() << jan20 << jan31 << true
-            << QStringList{"A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/01/2024",
-                           "A data da VENDA deve ser maior que a data de fechamento do inventário :20/01/2024"} << false;
+            << QStringList{"A data da VENDA deve ser maior que a data de fechamento do inventário: 20/01/2024",
+                           "A data da VENDA deve ser maior que a data da última transmissão aceita pela Anvisa, 31/01/2024"} << false;
+        // A date the inventory closed, its transmission accepted, gives the inventory as its reason.
+        QTest::newRow("sale before the accepted inventory") << "SPV" << "NOTA" << jan20 << QDate() << jan20 << jan20 << false
+            << QStringList{"A data da VENDA deve ser maior que a data de fechamento do inventário: 20/01/2024"} << true;
+        QTest::newRow("purchase before the accepted inventory") << "EPC" << "ENTRADA" << QDate(2024, 1, 10) << QDate() << jan20 << jan20 << false
+            << QStringList{"A DATA DO RECEBIMENTO deve ser maior que a data de fechamento do inventário: 20/01/2024"} << true;
         // A transfer exit is judged by its exit, the date the movement file writes for it.
         QTest::newRow("transfer exit ahead") << "SPT" << "ENTRADA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
                                              << QStringList{"A data da SAÍDA deve ser MENOR ou IGUAL a 11/03/2024"} << true;
         QTest::newRow("transfer exit before inventory") << "SPT" << "ENTRADA" << QDate(2024, 1, 10) << QDate() << jan20 << QDate() << false
-            << QStringList{"A data da SAÍDA deve ser maior que a data de fechamento do inventário :20/01/2024"} << true;
+            << QStringList{"A data da SAÍDA deve ser maior que a data de fechamento do inventário: 20/01/2024"} << true;
         QTest::newRow("purchase ahead") << "EPC" << "ENTRADA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
                                         << QStringList{"A DATA DO RECEBIMENTO deve ser MENOR ou IGUAL a 11/03/2024"} << true;
         QTest::newRow("transfer accepted, no second rule") << "EPT" << "ENTRADA" << jan31 << QDate() << QDate() << jan31 << false
-            << QStringList{"A DATA DA TRANSFERÊNCIA deve ser maior que a data da ultima transmissão aceita, 31/01/2024"} << true;
+            << QStringList{"A DATA DA TRANSFERÊNCIA deve ser maior que a data da última transmissão aceita, 31/01/2024"} << true;
         QTest::newRow("purchase before inventory") << "EPC" << "ENTRADA" << QDate(2024, 1, 10) << QDate() << QDate(2024, 1, 15) << QDate() << false
-            << QStringList{"A DATA DO RECEBIMENTO deve ser maior que a data de fechamento do inventário :15/01/2024"} << true;
+            << QStringList{"A DATA DO RECEBIMENTO deve ser maior que a data de fechamento do inventário: 15/01/2024"} << true;
         QTest::newRow("loss later than launch") << "SPP" << "PERDA" << QDate(2024, 3, 5) << QDate(2024, 3, 6) << jan20 << jan31 << false
-                                                << QStringList{"A data da PERDA deve MENOR ou IGUAL data de lançamento!"} << true;
+                                                << QStringList{"A data da PERDA deve ser MENOR ou IGUAL à data de lançamento!"} << true;
         QTest::newRow("loss, administrator") << "SPP" << "PERDA" << QDate(2024, 1, 5) << QDate(2024, 1, 6) << QDate(2024, 1, 10) << jan31 << true
-            << QStringList{"A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário :10/01/2024",
-                           "A data da PERDA deve MENOR ou IGUAL data de lançamento!",
-                           "A data de lançamento da PERDA deve ser maior que a data da ultima transmissão aceita pela Anvisa :31/01/2024"}
+            << QStringList{"A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário: 10/01/2024",
+                           "A data da PERDA deve ser MENOR ou IGUAL à data de lançamento!",
+                           "A data de lançamento da PERDA deve ser maior que a data da última transmissão aceita pela Anvisa: 31/01/2024"}
             << false;
         QTest::newRow("loss ahead") << "SPP" << "PERDA" << QDate(2024, 3, 12) << QDate(2024, 3, 1) << QDate() << QDate() << false
                                     << QStringList{"A data de lançamento da PERDA deve ser MENOR ou IGUAL a 11/03/2024"} << true;
         QTest::newRow("return on its exit date, accepted") << "SPD" << "ENTRADA" << jan31 << QDate() << QDate() << jan31 << false
-            << QStringList{"A data da SAÍDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/01/2024"} << true;
+            << QStringList{"A data da SAÍDA deve ser maior que a data da última transmissão aceita pela Anvisa, 31/01/2024"} << true;
         QTest::newRow("return ahead") << "SPD" << "ENTRADA" << QDate(2024, 3, 12) << QDate() << QDate() << QDate() << false
                                       << QStringList{"A data da SAÍDA deve ser MENOR ou IGUAL a 11/03/2024"} << true;
         QTest::newRow("return before inventory") << "SPD" << "ENTRADA" << QDate(2024, 1, 10) << QDate() << jan20 << QDate() << false
-            << QStringList{"A data da SAÍDA deve ser maior que a data de fechamento do inventário :20/01/2024"} << true;
+            << QStringList{"A data da SAÍDA deve ser maior que a data de fechamento do inventário: 20/01/2024"} << true;
     }
     void movementDateRules()
     {
@@ -268,7 +273,7 @@ private slots:
                                          "A data 31/01/2024 está dentro do período, 01/01/2024 a 31/01/2024,que já está ACEITO pela Anvisa."));
         if (a.acao == AvaliacaoPeriodo::Acao::Perguntar)
             QVERIFY(a.mensagem.contains("A data deste lançamento, 29/02/2024, está dentro do período, 01/02/2024 a 29/02/2024,que já foi "
-                                        "transmitido\n\re esta aguardando a validação da ANVISA.\n\r\n\rDeseja realmente GRAVAR"));
+                                        "transmitido\n\re está aguardando a validação da ANVISA.\n\r\n\rDeseja realmente GRAVAR"));
     }
 
     void periodsWithErrorsOrNotReceivedSayNothing()

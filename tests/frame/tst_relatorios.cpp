@@ -380,7 +380,7 @@ private slots:
         const QStringList textos = dialogs.texts();
         QCOMPARE(textos.size(), 4);
         QVERIFY(textos[1].contains(QStringLiteral("não é um relatório salvo pelo QUIVAREL")));
-        QCOMPARE(textos[3], QStringLiteral("File does not exist"));
+        QCOMPARE(textos[3], QStringLiteral("O arquivo não existe."));
         QCOMPARE(preview.paginas()->contagem(), doc.contagem());   // the loaded report stays
     }
 

@@ -464,7 +464,7 @@ private slots:
         QVERIFY(Sistema.ServicosRemotosIndisponiveis);
         QCOMPARE(m_dialogs->lastText(),
                  QString("Não foi possível acessar os serviços remotos. O QUIVAREL será executado off-line. Verifique "
-                         "sua conexão com a internet e reinicie o QUIVAREL para utiliza-lo on-line!"));
+                         "sua conexão com a internet e reinicie o QUIVAREL para utilizá-lo on-line!"));
     }
 
     // ---- Registration check through the relay ----

@@ -93,15 +93,23 @@ class TestAtualizacaoBanco : public QObject
 
     // Accepts the week 24/11/2024 to 30/11/2024 with the file the program built then: the transfer exits
     // and distributor's sales by their invoice date (`pelaEmissao`) or by their exit. Its stored text.
-    QString aceitaSemana(bool pelaEmissao)
+    // With `aguardando`, the file was sent and received but its validation has not come yet.
+    QString aceitaSemana(bool pelaEmissao, bool aguardando = false)
     {
         if (pelaEmissao)
             db().exec(QStringLiteral("UPDATE NOTA_FISCAL SET SIT_DATA_NF = 'S'"));
         const Transmissao2::Geracao g = Transmissao2::geraXml(db(), QDate(2024, 11, 24), QDate(2024, 11, 30),
                                                               Estabelecimento.NumCpfCnpj, m_fx->pasta().path(), false);
         db().exec(QStringLiteral("UPDATE NOTA_FISCAL SET SIT_DATA_NF = NULL"));
-        m_fx->transmissao(QDate(2024, 11, 24), QDate(2024, 11, 30), QStringLiteral("M"),
-                          {{"SIT_ACEITO", "S"}, {"XML_TRANSMITIDO", g.xml}});
+        QVariantMap situacao{{"SIT_ACEITO", "S"}};
+        if (aguardando)
+            situacao = {{"SIT_ACEITO", "N"},
+                        {"SIT_VALIDADO", "N"},
+                        {"DES_RESULTADO_TRANSMISSAO", "Arquivo recebido com sucesso"},
+                        {"DES_HASH", "ABC123"},
+                        {"DAT_RECEBIMENTO", "2024-12-01 10:00:00"}};
+        situacao.insert("XML_TRANSMITIDO", g.xml);
+        m_fx->transmissao(QDate(2024, 11, 24), QDate(2024, 11, 30), QStringLiteral("M"), situacao);
         return g.xml;
     }
     static bool levaNota(const QString &xml, const QString &numNf)
@@ -467,19 +475,25 @@ private slots:
     // and distributor's sales (6001, 6002) that straddle it by either rule. After the upgrade each note
     // is in exactly one file: the accepted one as ANVISA holds it, or the next one built now; and the
     // ledger is its rebuild.
+    // A file sent and received before the upgrade and validated (accepted) after it counts the same.
     void notasNumSoArquivo_data()
     {
         QTest::addColumn<QString>("marcador");
         QTest::addColumn<bool>("pelaEmissao");
+        QTest::addColumn<bool>("aguardando");
         for (const char *m : {"-a", "-b", "x", ""})
             for (const bool emissao : {true, false})
                 QTest::addRow("marcador '%s', arquivo pela %s", m, emissao ? "emissão" : "saída")
-                    << QString::fromLatin1(m) << emissao;
+                    << QString::fromLatin1(m) << emissao << false;
+        for (const char *m : {"-a", ""})
+            QTest::addRow("marcador '%s', arquivo pela emissão validado depois da atualização", m)
+                << QString::fromLatin1(m) << true << true;
     }
     void notasNumSoArquivo()
     {
         QFETCH(QString, marcador);
         QFETCH(bool, pelaEmissao);
+        QFETCH(bool, aguardando);
         preparaBanco(QDate(2024, 10, 31));
         db().exec(QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = 1"));
         m_fx->inventario(101, QStringLiteral("A"), 100);
@@ -495,7 +509,7 @@ private slots:
             m_fx->item(m_fx->nota(QLatin1String(n.codigo), n.destino, n.emissao, n.saida,
                                   {{"NUM_NF", n.numero}, {"NUM_PESSOA_CLIENTE", n.destino}}),
                        101, QStringLiteral("A"), 10);
-        const QString aceito = aceitaSemana(pelaEmissao);
+        const QString aceito = aceitaSemana(pelaEmissao, aguardando);
         for (const auto &n : notas)
             QCOMPARE(levaNota(aceito, QLatin1String(n.numero)), (n.emissao == d28) == pelaEmissao);
         db().exec(QStringLiteral("PRAGMA user_version = 10"));
@@ -505,6 +519,12 @@ private slots:
             defineMarcador(VersaoSistema + marcador);
 
         executa(db());
+        if (aguardando) {
+            // ANVISA's validation comes after the upgrade, and the program starts again after a clean end.
+            db().exec(QStringLiteral("UPDATE TRANSMISSAO SET SIT_VALIDADO = 'S', SIT_ACEITO = 'S', "
+                                     "DAT_VALIDACAO = '2024-12-02 09:00:00'"));
+            executa(db(), {}, Alcance::SoEscritoPeloPrograma);
+        }
         for (const auto &n : notas) {
             const QString numero = QLatin1String(n.numero);
             const bool aceita = levaNota(aceito, numero);
@@ -543,6 +563,158 @@ private slots:
         executa(db());
         QVERIFY(db().scalar(QStringLiteral("SELECT DAT_OPERACAO FROM NOTA_FISCAL")).isNull());
         QCOMPARE(ledger::balanceAt(db(), 101, QStringLiteral("A"), ledger::monthIndex(2024, 11)), 87);
+        const QStringList depois = livro();
+        RecalculaEstoque(0);
+        QCOMPARE(depois, livro());
+    }
+
+    // A start cut short between a change of what the ledger reads and the ledger's rebuild, and a
+    // distributor without an inventory date: the next start (or this one) rebuilds the ledger. The
+    // earlier build's ledger left out a purchase received without its receipt date (it counts on its
+    // invoice date now), or the merge of two medicines of one registration moved a purchase over.
+    void livroRefeitoQuandoDevido_data()
+    {
+        QTest::addColumn<bool>("distribuidor");
+        QTest::addColumn<QString>("corte");
+        QTest::newRow("migrações sozinhas, depois o próximo início") << false << "migrações";
+        QTest::newRow("unificação de medicamentos sozinha, depois o próximo início") << false << "unificação";
+        QTest::newRow("distribuidor sem data de inventário") << true << "";
+        QTest::newRow("distribuidor sem data de inventário, migrações sozinhas") << true << "migrações";
+    }
+    void livroRefeitoQuandoDevido()
+    {
+        QFETCH(bool, distribuidor);
+        QFETCH(QString, corte);
+        preparaBanco(distribuidor ? QDate() : QDate(2024, 10, 1), distribuidor);
+        const bool unificacao = corte == u"unificação";
+        m_fx->item(m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 10, 5), QDate(2024, 10, 6), {{"NUM_NF", "8001"}}),
+                   101, QStringLiteral("L1"), 100);
+        if (unificacao) {
+            db().exec(
+                QStringLiteral("INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, DES_APRESENTACAO, "
+                               "NUM_REG_MIN_SAUDE) VALUES (104, 'CLONAZEPAM', '2MG CX 20', '1.0001.0001.001-1')"));
+            m_fx->item(
+                m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 10, 15), QDate(2024, 10, 16), {{"NUM_NF", "8002"}}),
+                104, QStringLiteral("L1"), 30);
+            m_fx->estoque(104, QStringLiteral("L1"), 2024, 10, 30);
+        } else {
+            m_fx->item(m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 10, 15), QDate(),
+                                  {{"NUM_NF", "8002"}, {"DAT_OPERACAO", QVariant()}}),
+                       101, QStringLiteral("L1"), 30);
+            db().exec(QStringLiteral("PRAGMA user_version = 11"));
+        }
+        m_fx->estoque(101, QStringLiteral("L1"), 2024, 10, 100);
+        defineMarcador(Configuracao::versaoRecalculoEstoque());
+
+        if (corte == u"migrações") {
+            QVERIFY(Esquema::atualiza(db()) > 0);
+        } else if (unificacao) {
+            // Killed as soon as the merge has committed.
+            struct Corte
+            {
+            };
+            QVERIFY_THROWS_EXCEPTION(
+                Corte, executa(db(), [&](const QString &, int, int) {
+                    if (!db().scalar(QStringLiteral("SELECT 1 FROM PRODUTO WHERE SEQ_PRODUTO = 104")).isValid())
+                        throw Corte{};
+                }));
+        }
+
+        const Resultado r = executa(db());
+        QCOMPARE(r.recalculo, Recalculo::Recalculado);
+        QCOMPARE(ledger::balanceAt(db(), 101, QStringLiteral("L1"), ledger::monthIndex(2024, 10)), 130);
+        const QStringList depois = livro();
+        RecalculaEstoque(0);
+        QCOMPARE(depois, livro());
+        // Rebuilt once: the start after it finds nothing due.
+        QCOMPARE(executa(db()).recalculo, Recalculo::EmDia);
+    }
+
+    // A blank the program reads as no date or no category (tabs, line breaks, no-break spaces, format
+    // characters) in a file of an earlier structure, where the earlier triggers knew spaces only. After
+    // the upgrade, the ledger, the file builder and the windows read one value: a purchase received on
+    // a blank date counts on its invoice date, a sale to a supplier written 'FOR' and a blank is a
+    // distributor's sale on its exit date; and a blank written later is read the same.
+    void umaLeituraDoBranco_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("texto");
+        const std::pair<const char *, QString> datas[] = {{"tabulação", QStringLiteral("\t")},
+                                                          {"quebra de linha", QStringLiteral("\n")},
+                                                          {"CR LF", QStringLiteral("\r\n")},
+                                                          {"espaço sem quebra", QString(QChar(0xA0))},
+                                                          {"espaço de largura zero", QString(QChar(0x200B))},
+                                                          {"marca de ordem de bytes", QString(QChar(0xFEFF))}};
+        for (const auto &[nome, texto] : datas)
+            QTest::addRow("data de recebimento: %s", nome) << "data" << texto;
+        QTest::newRow("perda sem data de lançamento") << "perda" << QString();
+        QTest::newRow("perda com data de lançamento vazia") << "perda" << QStringLiteral("");
+        QTest::newRow("perda com data de lançamento em tabulação") << "perda" << QStringLiteral("\t");
+        QTest::newRow("categoria 'FOR' e tabulação") << "categoria" << QStringLiteral("FOR\t");
+        QTest::newRow("categoria 'FIL' e quebra de linha") << "categoria" << QStringLiteral("FIL\n");
+        QTest::newRow("categoria 'for' e espaço sem quebra") << "categoria" << (QStringLiteral("for") + QChar(0xA0));
+        QTest::newRow("categoria 'FOR' após espaço de largura zero")
+            << "categoria" << (QChar(0x200B) + QStringLiteral("FOR"));
+    }
+    void umaLeituraDoBranco()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, texto);
+        preparaBanco(QDate(2024, 10, 1));
+        m_fx->inventario(101, QStringLiteral("A"), 100);
+        // As the earlier build stored them.
+        for (const char *gatilho :
+             {"TG_NOTA_FISCAL_DATA_VAZIA_INCLUSAO", "TG_NOTA_FISCAL_DATA_VAZIA_MUDANCA", "TG_PESSOA_CATEGORIA_INCLUSAO",
+              "TG_PESSOA_CATEGORIA_MUDANCA", "TG_PERDA_DATA_VAZIA_INCLUSAO", "TG_PERDA_DATA_VAZIA_MUDANCA"})
+            db().exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(gatilho)));
+        const bool data = campo == u"data";
+        if (campo == u"perda") {
+            // A loss counts on its recording date, and takes its loss date when it has none.
+            m_fx->perda(101, QStringLiteral("A"), 10, QDate(2024, 11, 20), 1,
+                        {{"DAT_OPERACAO", texto.isNull() ? QVariant() : QVariant(texto)}});
+        } else if (data) {
+            m_fx->item(m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 11, 20), QDate(),
+                                  {{"NUM_NF", "8101"}, {"DAT_OPERACAO", texto}}),
+                       101, QStringLiteral("A"), 10);
+        } else {
+            db().exec(QStringLiteral("UPDATE PESSOA SET COD_CATEGORIA_PESSOA = ? WHERE NUM_PESSOA = 204"), {texto});
+            m_fx->item(
+                m_fx->nota(QStringLiteral("SPV"), 204, QDate(2024, 11, 28), QDate(2024, 12, 2), {{"NUM_NF", "8102"}}),
+                101, QStringLiteral("A"), 10);
+        }
+        db().exec(QStringLiteral("PRAGMA user_version = 15"));
+        defineMarcador(Configuracao::versaoRecalculoEstoque());
+        m_fx->estoque(101, QStringLiteral("A"), 2024, 9, 100);
+
+        executa(db());
+        const auto saldo = [&](int mes) {
+            return ledger::balanceAt(db(), 101, QStringLiteral("A"), ledger::monthIndex(2024, mes));
+        };
+        if (campo == u"perda") {
+            QCOMPARE(saldo(11), 90);
+            db().exec(QStringLiteral("UPDATE SAIDA_PRODUTO_PERDA SET DAT_OPERACAO = ?"), {texto});
+            QCOMPARE(db().scalar(QStringLiteral("SELECT substr(DAT_OPERACAO, 1, 10) FROM SAIDA_PRODUTO_PERDA")),
+                     QVariant(QStringLiteral("2024-11-19")));
+        } else if (data) {
+            QVERIFY(db().scalar(QStringLiteral("SELECT DAT_OPERACAO FROM NOTA_FISCAL")).isNull());
+            QCOMPARE(saldo(11), 110);
+            // Written again by anything: stored as no date.
+            db().exec(QStringLiteral("UPDATE NOTA_FISCAL SET DAT_OPERACAO = ?"), {texto});
+            QVERIFY(db().scalar(QStringLiteral("SELECT DAT_OPERACAO FROM NOTA_FISCAL")).isNull());
+        } else {
+            const QString forma = movement::categoryForm(texto);
+            QCOMPARE(db().scalar(QStringLiteral("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = 204"))
+                         .toString(),
+                     forma);
+            QCOMPARE(saldo(11), 100);
+            QCOMPARE(saldo(12), 90);
+            QVERIFY(arquivoLevaNota(*m_fx, QDate(2024, 12, 1), QDate(2024, 12, 7), QStringLiteral("8102")));
+            QVERIFY(!arquivoLevaNota(*m_fx, QDate(2024, 11, 24), QDate(2024, 11, 30), QStringLiteral("8102")));
+            db().exec(QStringLiteral("UPDATE PESSOA SET COD_CATEGORIA_PESSOA = ? WHERE NUM_PESSOA = 204"), {texto});
+            QCOMPARE(db().scalar(QStringLiteral("SELECT COD_CATEGORIA_PESSOA FROM PESSOA WHERE NUM_PESSOA = 204"))
+                         .toString(),
+                     forma);
+        }
         const QStringList depois = livro();
         RecalculaEstoque(0);
         QCOMPARE(depois, livro());
@@ -633,8 +805,8 @@ private slots:
         const QString perdaZerada = QStringLiteral(
             "INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO, QTD_PRODUTO_PERDA) "
             "VALUES (101, 'A', '2024-02-01', 0)");
-        QTest::newRow("distribuidor sem data de inventário")
-            << QDate() << true << QString() << false << QString() << int(Recalculo::SemInventario);
+        QTest::newRow("farmácia sem data de inventário")
+            << QDate() << false << QString() << false << QString() << int(Recalculo::SemInventario);
         QTest::newRow("marcador atual e livro com linhas")
             << QDate(2024, 1, 10) << false << atual << true << QString() << int(Recalculo::EmDia);
         QTest::newRow("marcador x de uma restauração")
@@ -674,7 +846,7 @@ private slots:
             QCOMPARE(linhas(db(), "SELECT NUM_LOTE, NUM_ANO, NUM_MES, QTD_ESTOQUE FROM ESTOQUE"),
                      QStringList{"A|2023|12|9"});
         } else if (!mudanca.isEmpty()) {
-            QCOMPARE(marcador(), MarcadorRecalcular);
+            QVERIFY(ledger::rebuildDue(db()));
         } else {
             QCOMPARE(marcador(), marca);
         }
@@ -715,7 +887,7 @@ private slots:
         QCOMPARE(r.recalculo, Recalculo::Falhou);
         QVERIFY(textos[1].startsWith(MsgErroRecalculo));
         QVERIFY(textos[1].contains(QStringLiteral("disco cheio")));
-        QCOMPARE(marcador(), MarcadorRecalcular);
+        QVERIFY(ledger::rebuildDue(db()));
         // The ledger is as it was.
         QCOMPARE(linhas(db(), "SELECT NUM_LOTE FROM ESTOQUE"), QStringList{"Z"});
     }

@@ -443,7 +443,7 @@ private slots:
         // ("º" is read back as "o").
         for (int p = 1; p < 5; ++p)
             for (const QString &t : {QStringLiteral("Exercício: 2024"), QStringLiteral("1o ( ) 2o ( ) 3o ( X ) 4o ( )"),
-                                     QStringLiteral("No Da Licença de Funcionamento: LIC-77")})
+                                     QStringLiteral("No da Licença de Funcionamento: LIC-77")})
                 QVERIFY2(tem(p, t), qPrintable(QString::number(p) + u' ' + t + u'\n' + paginas[p]));
 
         for (QCheckBox *c : {janela->chkBalancoMedicamento, janela->chkBalancoAquisicoes,

@@ -173,7 +173,7 @@ void TstInventario::pendencias()
     QCOMPARE(p.semClasse, 1);
     QCOMPARE(mensagemPendencias(p),
              QStringLiteral("Problema(s) Encontrado(s):\n\r\n\rEncontrado(s) 2 produto(s) sem UNIDADE DE MEDIDA "
-                            "cadastrada.\n\rEncontrado(s) 1 produto(s) sem CLASSE TERAPEUTICA definida.\n\r"));
+                            "cadastrada.\n\rEncontrado(s) 1 produto(s) sem CLASSE TERAPÊUTICA definida.\n\r"));
 }
 
 void TstInventario::dataConfirmacao_data()

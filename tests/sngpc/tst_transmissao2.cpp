@@ -264,7 +264,7 @@ void TstTransmissao2::registrosInvalidosSalvos()
     RecusaNovo r = avaliaNovo(f.db(), d("01/03/2026"), d("20/03/2026"), pasta);
     QCOMPARE(r.mensagem, QStringLiteral("O produto abaixo está com o nº de registro Min. Saúde inválido:\n\r\n\r"
                                         "1) CLONAZEPAM 2 MG     Código Errado:1.0235.0123.001\n\r\n\r"
-                                        "Acesse a opção do Menu \"Cadastro->Produtos\" e faça a correção antes de fazer "
+                                        "Acesse a opção do Menu \"Cadastro de Medicamento → Medicamento\" e faça a correção antes de fazer "
                                         "a transmissão.\n\rTodos os códigos devem ter 13 dígitos.\n\r"
                                         "Esta relação foi salva no arquivo: ")
                              + pasta + QStringLiteral("produtos_invalidos.txt"));

@@ -44,11 +44,11 @@ private slots:
         QTest::newRow("compra hoje") << "EPC" << QDate(2024, 5, 10) << "" << false;
         QTest::newRow("compra amanha") << "EPC" << QDate(2024, 5, 11)
                                        << "A DATA DO RECEBIMENTO deve ser MENOR ou IGUAL a " + hoje << false;
-        QTest::newRow("venda amanha") << "SPV" << QDate(2024, 5, 11) << "A data VENDA deve ser MENOR ou IGUAL a " + hoje
+        QTest::newRow("venda amanha") << "SPV" << QDate(2024, 5, 11) << "A data da VENDA deve ser MENOR ou IGUAL a " + hoje
                                       << false;
         QTest::newRow("transferencia no fim da aceita")
             << "SPT" << QDate(2024, 3, 31)
-            << "A data da SAÍDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 31/03/2024"
+            << "A data da SAÍDA deve ser maior que a data da última transmissão aceita pela Anvisa, 31/03/2024"
             << false;
         QTest::newRow("periodo aguardando validacao") << "EPT" << QDate(2024, 4, 15) << "" << true;
         QTest::newRow("devolucao em branco")
@@ -65,7 +65,7 @@ private slots:
         QTEST(a.recusa, "recusa");
         QCOMPARE(!a.aviso.isEmpty(), aviso);
         if (aviso)
-            QVERIFY(a.aviso.contains("e esta aguardando a validação da ANVISA."));
+            QVERIFY(a.aviso.contains("e está aguardando a validação da ANVISA."));
     }
 
     // The inventory date itself, not only its month; and the transmissions read again at each call.
@@ -75,7 +75,7 @@ private slots:
         db.exec("DELETE FROM TRANSMISSAO");
         Datas d = datasAtuais();
         QCOMPARE(verificaDataMovimento(db, "EPC", QDate(2024, 1, 10), d).recusa,
-                 "A DATA DO RECEBIMENTO deve ser maior que a data de fechamento do inventário :10/01/2024");
+                 "A DATA DO RECEBIMENTO deve ser maior que a data de fechamento do inventário: 10/01/2024");
         QVERIFY(verificaDataMovimento(db, "EPC", QDate(2024, 1, 11), d).aceita());
         m_fx->transmissao(QDate(2024, 1, 1), QDate(2024, 1, 31), "M", {{"SIT_ACEITO", "S"}});
         d = datasAtuais();

@@ -239,11 +239,11 @@ private slots:
         QTest::newRow("sale before prescription")
             << "dataVenda" << QJsonValue("2026-02-28")
             << QStringList{"A Data da venda ( 28/02/2026 ) DEVE ser MAIOR ou IGUAL a da prescrição (2026-03-01 )",
-                           "A data da venda ( 28/02/2026 ) deve ser maior que a data da ultima transmissão aceita pela "
+                           "A data da venda ( 28/02/2026 ) deve ser maior que a data da última transmissão aceita pela "
                            "Anvisa, 28/02/2026"};
         // A sale comes from outside the program: dated today at the latest.
         QTest::newRow("tomorrow") << "dataVenda" << QJsonValue("16/03/2026")
-                                  << QStringList{"A data VENDA deve ser MENOR ou IGUAL a 15/03/2026"};
+                                  << QStringList{"A data da VENDA deve ser MENOR ou IGUAL a 15/03/2026"};
         QTest::newRow("id with a fraction")
             << "id" << QJsonValue(1.5) << QStringList{"Id da movimentação ( 1.5 ) inválido."};
         QTest::newRow("id as text with a fraction")
@@ -448,7 +448,7 @@ private slots:
             r.log.contains("SUCESSO - movimentação ID = 1\r\nAVISO. Caso ocorra o aceite da Anvisa da última "
                            "transmissão, este lançamento não será enviado e nem contabilizado na ANVISA. MOTIVO: A "
                            "data deste lançamento, 05/03/2026, está dentro do período, 01/03/2026 a 07/03/2026,que "
-                           "já foi transmitido e esta aguardando a validação da ANVISA.\r\n"),
+                           "já foi transmitido e está aguardando a validação da ANVISA.\r\n"),
             qPrintable(r.log));
         QCOMPARE(julgaLog(r.log), Situacao::Ok);
     }
@@ -465,7 +465,7 @@ private slots:
                                                         {"dataVenda", "2026-05-31"}}
                                          << QStringList{"A data da venda ( 31/05/2026 ) de antimicrobianos não pode "
                                                         "ser maior que 90 dias da data da prescrição.",
-                                                        "A data VENDA deve ser MENOR ou IGUAL a 15/03/2026"};
+                                                        "A data da VENDA deve ser MENOR ou IGUAL a 15/03/2026"};
         QTest::newRow("type 5, 90 days") << QJsonObject{{"tipoReceituario", 5},
                                                         {"dataPrescricao", "2025-12-15"},
                                                         {"dataVenda", "2026-03-15"}}
@@ -475,7 +475,7 @@ private slots:
             << QStringList{};
         QTest::newRow("on the accepted transmission's end")
             << QJsonObject{{"dataPrescricao", "2026-02-28"}, {"dataVenda", "2026-02-28"}}
-            << QStringList{"A data da venda ( 28/02/2026 ) deve ser maior que a data da ultima transmissão aceita pela "
+            << QStringList{"A data da venda ( 28/02/2026 ) deve ser maior que a data da última transmissão aceita pela "
                            "Anvisa, 28/02/2026"};
     }
     void specialSales()

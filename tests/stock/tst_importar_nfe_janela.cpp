@@ -295,7 +295,7 @@ private slots:
         w->edtDataMovimentacao->selectAll();
         QTest::keyClicks(w->edtDataMovimentacao, "15102018");
         QTest::mouseClick(w->btnImportar, Qt::LeftButton);
-        QVERIFY(espiao->lastText().contains("e esta aguardando a validação da ANVISA."));
+        QVERIFY(espiao->lastText().contains("e está aguardando a validação da ANVISA."));
         QCOMPARE(linhaDuranteAPergunta, MsgImportando);
         QCOMPARE(itens(), 0);
         QVERIFY(QFile::exists(Sistema.PastaNfe + "nota.xml"));

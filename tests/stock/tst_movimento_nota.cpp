@@ -299,7 +299,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QVariant>("exit");
         QTest::addColumn<QString>("message");
-        const QString cut = QStringLiteral(" deve ser maior que a data de fechamento do inventário :10/01/2024");
+        const QString cut = QStringLiteral(" deve ser maior que a data de fechamento do inventário: 10/01/2024");
         QTest::newRow("sale of December") << "SPV" << QVariant() << QStringLiteral("A data da VENDA") + cut;
         QTest::newRow("transfer of December without its exit date")
             << "SPT" << QVariant() << QStringLiteral("A data da SAÍDA") + cut;
@@ -534,6 +534,37 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(MovementNoteController::InsideAcceptedPeriod, en.saveItem());
         QCOMPARE(ledgerLines(db()), rebuilt());
         QCOMPARE(balance("N1", 2024, 2), 4);
+    }
+
+    // A purchase saved without its receipt date counts on its invoice date. Where no accepted file
+    // carries it, ANVISA never had it: it takes a receipt date after the accepted periods, whether
+    // it was invoiced inside them or before them (before the inventory, where no file could).
+    void aNoteNoFileCarriedTakesItsDate_data()
+    {
+        QTest::addColumn<QDate>("invoice");
+        QTest::newRow("invoiced before the inventory and the accepted periods") << QDate(2023, 12, 28);
+        QTest::newRow("invoiced inside the accepted periods") << QDate(2024, 2, 20);
+    }
+    void aNoteNoFileCarriedTakesItsDate()
+    {
+        QFETCH(QDate, invoice);
+        const int entry = m_fx->nota(QStringLiteral("EPC"), m_fornecedor, invoice, {}, {{"DAT_OPERACAO", QVariant()}});
+        m_fx->item(entry, m_prod, QStringLiteral("N1"), 4);
+        m_fx->transmissao(QDate(2024, 1, 10), QDate(2024, 2, 29), QStringLiteral("M"),
+                          {{QStringLiteral("SIT_ACEITO"), QStringLiteral("S")}});
+        RecalculaEstoque(0);
+
+        openHeader(QStringLiteral("NOTA_FISCAL"), QStringLiteral("SEQ_NOTA_FISCAL"), entry);
+        MovementNoteController c(QStringLiteral("EPC"), *m_header);
+        m_header->edit();
+        c.headerEditing();
+        m_header->setFieldValue(QStringLiteral("DAT_OPERACAO"), QDate(2024, 3, 4));
+        QVERIFY(c.saveHeader([&] {
+                     m_header->post();
+                     return true;
+                 }).saved);
+        QCOMPARE(balance("N1", 2024, 3), 4);
+        QCOMPARE(ledgerLines(db()), rebuilt());
     }
 };
 

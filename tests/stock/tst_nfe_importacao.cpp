@@ -416,7 +416,7 @@ private slots:
         };
         const QByteArray alprazolam = "7897345002294", clonazepam = "7896543210012";
         const QString nada = "Arquivo nota.xml: " + MsgNadaAImportar;
-        const QString inventario = " deve ser maior que a data de fechamento do inventário :10/01/2018";
+        const QString inventario = " deve ser maior que a data de fechamento do inventário: 10/01/2018";
 
         QTest::newRow("compra") << compra({det({{"AB2", "10.0000"}})}) << "" << recebida << QDate() << ""
                                 << QStringList{"AB2|2018-10|10"} << QString() << QString();
@@ -585,7 +585,7 @@ private slots:
                                          << MsgDataFutura << QStringList{} << QString() << QString();
         QTest::newRow("recebida no periodo aceito")
             << compra({det({{"AB2", "5"}})}) << "" << QDate(2018, 9, 30) << QDate(2018, 9, 30)
-            << "A DATA DO RECEBIMENTO deve ser maior que a data da ultima "
+            << "A DATA DO RECEBIMENTO deve ser maior que a data da última "
                "transmissão aceita, 30/09/2018"
             << QStringList{} << QString() << QString();
         // A transfer exit goes to ANVISA on its exit, the date typed: the rules judge that date.
@@ -594,13 +594,13 @@ private slots:
             << "A data da SAÍDA" + inventario << QStringList{} << QString() << QString();
         QTest::newRow("transferencia saindo no periodo aceito")
             << transferencia({det({{"AB1", "5"}})}) << "" << QDate(2018, 9, 29) << QDate(2018, 9, 30)
-            << "A data da SAÍDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
+            << "A data da SAÍDA deve ser maior que a data da última transmissão aceita pela Anvisa, 30/09/2018"
             << QStringList{} << QString() << QString();
         // A sale to a supplier is a distributor's sale: its exit, the date typed, goes to ANVISA.
         QTest::newRow("venda com saida no periodo aceito")
             << montaNfe(proprio, "11444777000161", "2018-09-25", {det({{"AB1", "5"}})}) << "SPV" << QDate(2018, 9, 29)
             << QDate(2018, 9, 30)
-            << "A data da VENDA deve ser maior que a data da ultima transmissão aceita pela Anvisa, 30/09/2018"
+            << "A data da VENDA deve ser maior que a data da última transmissão aceita pela Anvisa, 30/09/2018"
             << QStringList{} << QString() << QString();
     }
     void casos()

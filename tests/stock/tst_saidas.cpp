@@ -337,7 +337,7 @@ private slots:
         QTest::addColumn<QDate>("datNf");
         QTest::addColumn<QDate>("saida");
         QTest::addColumn<QString>("recusa");
-        const QString aceita = " deve ser maior que a data da ultima transmissão aceita pela Anvisa, 07/12/2026";
+        const QString aceita = " deve ser maior que a data da última transmissão aceita pela Anvisa, 07/12/2026";
         for (const QString &codigo : {QStringLiteral("SPT"), QStringLiteral("SPV")}) {
             const QByteArray c = codigo.toLatin1();
             QTest::addRow("%s saída no período aceito", c.constData())
@@ -381,9 +381,10 @@ private slots:
     }
 
     // The lock reads the date the books give the saved note, whichever window opens it: a
-    // distributor's sale by its exit even in the sale window, a sale on prescription by its sale
-    // even in the distributor's, and a note without its exit date that the accepted file did not
-    // carry is not held as sent, so the user types the date it lacks.
+    // distributor's sale by its exit even from the sale window, a sale on prescription by its sale
+    // even from the distributor's (each is edited in the window of its own kind), and a note without
+    // its exit date that the accepted file did not carry is not held as sent, so the user types the
+    // date it lacks.
     void travaPelaDataDoLivro_data()
     {
         QTest::addColumn<QString>("janela"); // "SPV" the sale window, "SPVD" the distributor's
@@ -438,7 +439,13 @@ private slots:
                                           : abre(janela == "SPT" ? "SPT" : "SPV");
         m_dialogs->clear();
         w->EditarRegistro(nota);
-        QCOMPARE(w->qryEdicao->isEditing(), !travada);
+        const auto editada = [] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (auto *c = qobject_cast<TfCad_Modelo *>(t); c && c->qryEdicao->isEditing())
+                    return true;
+            return false;
+        };
+        QCOMPARE(editada(), !travada);
         QCOMPARE(m_dialogs->texts().contains(CadastroModelo::TextoRegistroTransmitido(codigo)), travada);
         if (travada || saida.isValid()) {
             QCOMPARE(booksDump(db()), antes);
@@ -546,6 +553,44 @@ private slots:
         QTest::mouseDClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
         QCOMPARE(w->pgControl->currentWidget(), w->abaEdicao);
         QCOMPARE(destino(), fornecedor);
+    }
+
+    // A closed date gives its own reason: inside an accepted period of movements the note was sent
+    // and accepted; on or before the inventory (whose transmission was accepted), or in no accepted
+    // period, it never was, and the lock names the inventory or the last accepted day.
+    void dataFechadaDizSeuMotivo_data()
+    {
+        QTest::addColumn<QDate>("saida");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("antes do inventário")
+            << QDate(2026, 1, 20)
+            << "A data do registro, 20/01/2026, não é posterior à data do inventário, 31/01/2026: o período até o "
+               "inventário está fechado.";
+        QTest::newRow("fora dos períodos aceitos")
+            << QDate(2026, 2, 3)
+            << "A data do registro, 03/02/2026, está num período fechado: a Anvisa já aceitou a transmissão até "
+               "15/02/2026.";
+        // Passes before the change too.
+        QTest::newRow("no período aceito") << QDate(2026, 2, 10) << "Registro já foi TRANSMITIDO e ACEITO pela Anvisa.";
+    }
+    void dataFechadaDizSeuMotivo()
+    {
+        QFETCH(QDate, saida);
+        QFETCH(QString, motivo);
+        m_fx->transmissao(QDate(2026, 1, 31), QDate(2026, 1, 31), "I", {{"SIT_ACEITO", "S"}});
+        m_fx->transmissao(QDate(2026, 2, 8), QDate(2026, 2, 15), "M", {{"SIT_ACEITO", "S"}});
+        Estabelecimento.DatUltimaTransmissaoAceita = QDateTime(QDate(2026, 2, 15), QTime());
+        const int nota = m_fx->nota("SPT", m_filial, saida, saida);
+        TfCad_Saida *w = abre("SPT");
+        m_dialogs->clear();
+        w->EditarRegistro(nota);
+        QVERIFY(!w->qryEdicao->isEditing());
+        QCOMPARE(m_dialogs->texts(), QStringList{motivo});
+        // The books refuse a change there for the same reason.
+        w->qryEdicao->edit();
+        w->qryEdicao->setFieldValue("NUM_NF", "124");
+        QVERIFY(!w->actGravarExecute());
+        QCOMPARE(m_dialogs->lastText(), motivo);
     }
 
     // A distributor's sale has no prescription: its medicine picker speaks of none.

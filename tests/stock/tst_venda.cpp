@@ -239,7 +239,7 @@ private slots:
         const auto outra = OutraQuantidadeReceita(fx.db(), nota, 0, anti, 3);
         QVERIFY(outra);
         QCOMPARE(outra->mensagem, QStringLiteral("Atenção, o medicamento AMOXICILINA 500MG já está cadastrado nesta "
-                                                 "receita com a quantidade 2, portando não é permitido informar uma "
+                                                 "receita com a quantidade 2, portanto não é permitido informar uma "
                                                  "quantidade diferente para o mesmo medicamento na mesma receita."));
         QVERIFY(!OutraQuantidadeReceita(fx.db(), nota, i1, outro, 5)); // the item itself does not count
         Clock::reset();

@@ -1,4 +1,5 @@
 #include "LedgerTestSupport.h"
+#include "NfeAmostras.h"
 
 #include "frame/Configuracao.h"
 #include "frame/global.h"
@@ -8,6 +9,8 @@
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
 #include "stock/Estoque.h"
+#include "stock/ImportacaoNfe.h"
+#include "stock/windows/uCad_Saida.h"
 #include "stock/windows/uCad_Saida_Venda.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FixtureDb.h"
@@ -17,10 +20,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 // The sale window driven as the pharmacist drives it: a sale with prescriber, buyer, patient and
@@ -163,6 +168,8 @@ private slots:
                      {"NOM_PACIENTE", "  Joana "}});
         QCOMPARE(w->edtNOM_PRESCRITOR->text(), QStringLiteral("Dra. Ana"));
         QCOMPARE(w->fldDocumentoComprador->text(), QStringLiteral("123"));
+        const QString ajuda = "grave os dados do receituário primeiro";
+        QVERIFY(w->lblItens->text().contains(ajuda));
 
         // Saving a new sale starts its first item through the product picker.
         {
@@ -176,6 +183,8 @@ private slots:
         QVERIFY(venda > 0);
         QCOMPARE(db().scalar("SELECT NOM_PACIENTE FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL = ?", {venda}).toString(),
                  QStringLiteral("Joana"));
+        // Saved, the items no longer ask for it.
+        QVERIFY(!w->lblItens->text().contains(ajuda));
         QCOMPARE(w->qryProdutoNf->state(), Dataset::State::Insert);
         QCOMPARE(w->qryProdutoNf->fieldByName("NUM_LOTE_PRODUTO").toString(), QStringLiteral("L1"));
         QVERIFY(w->btnGravarItem->isEnabled());
@@ -231,6 +240,63 @@ private slots:
         QCOMPARE(ledgerLines(db()), rebuilt());
     }
 
+    // A distributor's sale, an "SPV" note to a supplier as the NF-e import writes it (invoice 05/03,
+    // exit 14/03), opened from the sale list, Alterar, Gravar: judged by its own kind, it is saved as
+    // it stands, never asked for a buyer or a prescription, its exit date and the books unchanged.
+    void vendaAFornecedorDaNfeNaoPedeReceita()
+    {
+        db().exec("UPDATE PRODUTO SET COD_BARRA = '7891' WHERE SEQ_PRODUTO = ?", {m_prod});
+        DetNfe item;
+        item.lotes = {{"L1", "4"}};
+        nfe::Importacao imp;
+        imp.nota = nfe::le(montaNfe("11222333000181", "06929383000163", "2024-03-05", {item}), "nota.xml");
+        imp.classificacao = nfe::classifica(imp.nota, "11222333000181");
+        imp.codigo = "SPV";
+        imp.dataMovimentacao = QDate(2024, 3, 14);
+        imp.linhas = nfe::leLinhas(db(), imp.nota, 0, false).linhas;
+        QCOMPARE(nfe::importa(db(), imp, "nota.xml").itensGravados, 1);
+        const QString sqlNota = "SELECT DAT_NF, DAT_OPERACAO, ifnull(SEQ_TIPO_RECEITUARIO, ''), "
+                                "ifnull(NUM_PESSOA_CLIENTE, NUM_PESSOA) = NUM_PESSOA FROM NOTA_FISCAL";
+        const auto nota = [&] {
+            QSqlQuery q = db().exec(sqlNota);
+            return q.next() ? QStringList{q.value(0).toDate().toString(Qt::ISODate),
+                                          q.value(1).toDate().toString(Qt::ISODate), q.value(2).toString(),
+                                          q.value(3).toString()}
+                            : QStringList{};
+        };
+        const QStringList importada{"2024-03-05", "2024-03-14", "", "1"};
+        QCOMPARE(nota(), importada);
+
+        const QWidgetList outras = QApplication::topLevelWidgets(); // windows earlier cases left
+        TfCad_Saida_Venda *w = TfCad_Saida_Venda::Abre(nullptr, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->pgControl->setCurrentWidget(w->abaPesquisa);
+        QTest::mouseClick(w->btnPesquisar, Qt::LeftButton);
+        const QPoint centro = w->gridePesquisa->visualRect(w->gridePesquisa->model()->index(0, 0)).center();
+        QTest::mouseClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
+        QTest::mouseDClick(w->gridePesquisa->viewport(), Qt::LeftButton, {}, centro);
+        TfCad_Modelo *aberta = nullptr; // the window showing the sale on its edit tab
+        const QVariant chave = db().scalar("SELECT SEQ_NOTA_FISCAL FROM NOTA_FISCAL");
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<TfCad_Modelo *>(t); c && !outras.contains(t) && c->isVisible()
+                                                           && c->pgControl->currentWidget() == c->abaEdicao
+                                                           && c->qryEdicao->fieldByName("SEQ_NOTA_FISCAL") == chave)
+                aberta = c;
+        QVERIFY(aberta);
+        QVERIFY(QTest::qWaitForWindowExposed(aberta));
+        ModalDriver modais;
+        modais.on("fPesquisaPessoa", ModalDriver::reject());
+        modais.on("fLocalizarProduto", ModalDriver::reject());
+        m_dialogs->clear();
+        QTest::mouseClick(aberta->btnAlterar, Qt::LeftButton);
+        QTest::mouseClick(aberta->btnGravar, Qt::LeftButton);
+        QCOMPARE(m_dialogs->texts(), QStringList{CadastroModelo::MsgDadosGravados});
+        QCOMPARE(nota(), importada);
+        QCOMPARE(balance(2024, 3), 6);
+        QCOMPARE(ledgerLines(db()), rebuilt());
+    }
+
     // For the chain's establishments "Novo Item" waits for a serial, and the reply fills the item.
     void serialLookUpFillsTheItem()
     {
@@ -267,7 +333,8 @@ private slots:
     }
 
     // Space after a typed name opens the person search preset with it and its list already filled
-    // with the names that begin so; Enter on the list picks, and the pick fills the sale.
+    // with the names that begin so, headed by what it looks for (a prescriber's council number under
+    // its council); Enter on the list picks, and the pick fills the sale.
     void spaceInTheNameBoxLooksThePersonUp()
     {
         m_fx->pessoa(QStringLiteral("MED"), QStringLiteral("Bruno Lima"), {},
@@ -282,6 +349,7 @@ private slots:
             for (int r = 0; r < p->QuantidadeLinhas(); ++r)
                 listados << p->grdPessoas->model()->index(r, 0).data().toString();
             vistos << p->windowTitle() + ": " + p->edtNome->text() + " -> " + listados.join(", ");
+            vistos << p->lblTitulo->text() + " | " + p->grdPessoas->model()->headerData(2, Qt::Horizontal).toString();
             QTest::keyClick(p->grdPessoas, Qt::Key_Return);
         });
         QTest::keyClicks(w->edtNOM_PRESCRITOR, "Dra");
@@ -292,8 +360,8 @@ private slots:
         QTest::keyClicks(w->edtNOM_COMPRADOR, "Silv");
         QTest::keyClick(w->edtNOM_COMPRADOR, Qt::Key_Space);
         QCOMPARE(w->qryEdicao->fieldByName("NUM_PESSOA_CLIENTE").toInt(), m_cliente);
-        QCOMPARE(vistos,
-                 (QStringList{"Consulta Prescritor: Dra -> Dra. Ana", "Consulta Cliente: Silv -> Silvia Souza"}));
+        QCOMPARE(vistos, (QStringList{"Consulta Prescritor: Dra -> Dra. Ana", "Consulta Prescritor | CRM/CRO/RMS",
+                                      "Consulta Cliente: Silv -> Silvia Souza", "Consulta Cliente | Nº Identidade"}));
     }
 
     // Typing narrows the drop list under the box; arrows go into it, Enter picks (a type 5 sale fills

@@ -317,9 +317,9 @@ private slots:
         QTest::addColumn<QString>("aviso");
         QTest::addColumn<QString>("foco");
         QTest::newRow("no sender") << "" << "x"
-                                   << "Necessário informar no cadastro do Estabelecimento o email de contato."
+                                   << "Necessário informar no cadastro do Estabelecimento o e-mail de contato."
                                    << "fldEmail";
-        QTest::newRow("invalid") << "sem-arroba" << "x" << "Email inválido!" << "fldEmail";
+        QTest::newRow("invalid") << "sem-arroba" << "x" << "E-mail inválido!" << "fldEmail";
         QTest::newRow("no message") << "ana@farmacia.com.br" << "" << "Escreva sua mensagem!" << "fldMensagem";
     }
     void enviarRecusa()
@@ -396,7 +396,7 @@ private slots:
         dialogs.clear();
         dialogs.answerConfirm(true);
         janela->actEnviarExecute();
-        QCOMPARE(dialogs.texts(), QStringList({"Confirma Envio ?", "Email enviado com sucesso!!"}));
+        QCOMPARE(dialogs.texts(), QStringList({"Confirma Envio ?", "E-mail enviado com sucesso!!"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window closed itself
         QVERIFY(!vivo);
         QCOMPARE(compactados, QStringList(2, fx.pasta().path() + "quivarel.dat")); // rebuilt for every try

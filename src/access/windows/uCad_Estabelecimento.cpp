@@ -58,7 +58,7 @@ TfCad_Estabelecimento::TfCad_Estabelecimento(QWidget *parent)
     linha(chkDistribuidor);
     linha(lblAtualizando);
 
-    ColunasPesquisa = {{QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CPF"), 140},
+    ColunasPesquisa = {{QStringLiteral("NUM_CPF_CNPJ"), QStringLiteral("CNPJ"), 140},
                        {QStringLiteral("NOM_PESSOA"), QStringLiteral("NOME"), 400}};
 
     // The establishment cannot be deleted.

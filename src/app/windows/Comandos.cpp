@@ -248,7 +248,7 @@ Acoes acoes(TfMenu &menu)
         {QStringLiteral("btnAnvisaSngpc"), externo(Configuracao::siteSngpc())},
         {QStringLiteral("btnAnvisaCheckList"),
          pagina(menu, SiteAnvisa + QStringLiteral("hotsite/sngpc/checklist.htm"),
-                QStringLiteral("QUIVAREL - Pré-Requisitos Para Acesso ao SNGCP"))},
+                QStringLiteral("QUIVAREL - Pré-Requisitos Para Acesso ao SNGPC"))},
         {QStringLiteral("btnAnvisaConsultarMedicamento"),
          pagina(menu, Configuracao::siteSngpc() + QStringLiteral("consultaMedicamento/index.asp"),
                 QStringLiteral("QUIVAREL - Consulta de Medicamentos Aceitos"))},

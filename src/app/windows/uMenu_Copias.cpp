@@ -145,9 +145,8 @@ void TfMenu::FazerCopiaSeguranca(bool perguntaRemota)
         return;
 
     IniFile ini = Configuracao::abre();
-    QString ultimoEnvio = ini.readString(Configuracao::SecUltimoBkp, Configuracao::KeyDataEnvio);
-    if (ultimoEnvio.isEmpty())
-        ultimoEnvio = ini.readString(Configuracao::SecUltimoBkp, Configuracao::KeyData);
+    // Only a remote sending: DATA is also the time of a local copy.
+    const QString ultimoEnvio = ini.readString(Configuracao::SecUltimoBkp, Configuracao::KeyDataEnvio);
     // Once a month the backup also compacts the database, as the repair does, while no window
     // holds it.
     const QDate compactacao = ini.readDate(Configuracao::SecManutencao, Configuracao::KeyDataCompactacao);
@@ -171,8 +170,8 @@ void TfMenu::FazerCopiaSeguranca(bool perguntaRemota)
     VerificaConexaoWeb(Sistema.UrlSite);
     escondeAguarde();
     QString pergunta = QStringLiteral("Deseja gravar sua cópia de segurança remotamente, no servidor do QUIVAREL ?");
-    if (!ultimoEnvio.isEmpty())
-        pergunta += QStringLiteral("\n\r\n\rUltimo envio foi em: ") + ultimoEnvio;
+    pergunta += ultimoEnvio.isEmpty() ? QStringLiteral("\n\r\n\rNenhuma cópia foi enviada ainda.")
+                                      : QStringLiteral("\n\r\n\rÚltimo envio foi em: ") + ultimoEnvio;
     if (!Confirma(pergunta))
         return;
     try {
@@ -256,12 +255,10 @@ Inicializacao::Reparo TfMenu::reparaResgatando()
             return escolha == 2 ? Reparo::RestaurarCopia : Reparo::NaoReparado;
         }
     }
+    // A rescued file carries the mark of its ledger's rebuild (made at once by the repair command, by
+    // the next start's upgrade after the start's repair).
     if (!colocaCopiaReparada(copia))
         return Reparo::NaoReparado;
-    // The ledger is to come from the movements kept: marked for its rebuild (made at once by the
-    // repair command, by the next start's upgrade after the start's repair).
-    if (!perdas.vazias())
-        AtualizacaoBanco::marcaRecalculo();
     return Reparo::Reparado;
 }
 
@@ -343,10 +340,9 @@ void TfMenu::RecuperarCopiaLocal()
     if (arquivo.isEmpty())
         return;
     if (!Confirma(QStringLiteral("Ao restaurar a cópia de segurança (backup), todos os dados que estão gravados no "
-                                 "sistema,\n\r\n\rSERÃO SUBSTITUIDOS pelos dados da cópia.\n\r\n\rConfirma "
+                                 "sistema,\n\r\n\rSERÃO SUBSTITUÍDOS pelos dados da cópia.\n\r\n\rConfirma "
                                  "restauração da cópia de segurança:\n\r\n\r")
-                  + arquivo + QStringLiteral(" ?"))
-        || !Confirma(QStringLiteral("Confirma Restauração ?")))
+                  + arquivo + QStringLiteral(" ?")))
         return;
     if (!RestaurarCopiaSeguranca(arquivo, Sistema.ArquivoBanco))
         return;

@@ -664,7 +664,9 @@ bool TfCad_Modelo::RegistroTransmitido()
     const QDate aceita = dataDe(Estabelecimento.DatUltimaTransmissaoAceita);
     resultado = d.isValid() && aceita.isValid() && d <= aceita;
     if (resultado && AvisarTransmitido) {
-        const QString texto = TextoRegistroTransmitido(CodigoMovimento);
+        const QString texto =
+            TextoRegistroTransmitido(CodigoMovimento, MotivoDataFechada(qryEdicao->database(), d,
+                                                                        dataDe(Estabelecimento.DatInventario), aceita));
         if (Sistema.ModoAdministrador) {
             if (ExibeMensagem(QStringLiteral("Administrador!<br><br>") + texto
                                   + QStringLiteral(".<br>Deseja prosseguir assim mesmo?"),
@@ -938,7 +940,11 @@ void TfCad_Modelo::gridePesquisaDblClick()
 {
     if (!qryPesquisa->isOpen() || qryPesquisa->isEmpty())
         return;
-    const QVariant chave = qryPesquisa->fieldByName(CampoChave);
+    MostraRegistro(qryPesquisa->fieldByName(CampoChave));
+}
+
+void TfCad_Modelo::MostraRegistro(const QVariant &chave)
+{
     qryEdicao->close();
     qryEdicao->setParam(CampoChave, chave);
     qryEdicao->open();

@@ -112,6 +112,8 @@ public:
     void AtualizaBotoes();
     void AtualizaPesquisa();
     void EditarRegistro(const QVariant &chave);
+    // Shows the record of key `chave` on the edit tab, as a double click on its row in the list does.
+    void MostraRegistro(const QVariant &chave);
     void EscondeBotoes();
     void MostraBotoes();
     bool ValidaCamposObrigatorios(QWidget *container);

@@ -21,7 +21,7 @@
 TfEnviarBkp::TfEnviarBkp(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fEnviarBkp"));
-    setWindowTitle(QStringLiteral("QUIVAREL  5.58"));
+    setWindowTitle(QStringLiteral("QUIVAREL 5.58"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(595, 192);
     setStyleSheet(QStringLiteral("#fEnviarBkp { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "

@@ -97,7 +97,7 @@ TfRecuperarBkp::TfRecuperarBkp(QWidget *parent) : Tform_modelo(parent, QStringLi
     pnlAguarde->setFrameShape(QFrame::Box);
     pnlAguarde->setStyleSheet(QStringLiteral("#pnlAguarde { background: white; }"));
     auto *layoutAguarde = new QVBoxLayout(pnlAguarde);
-    lblMensagem = new QLabel(QStringLiteral("Carregando a lista.   Aguarde..."), pnlAguarde);
+    lblMensagem = new QLabel(QStringLiteral("Carregando a lista. Aguarde..."), pnlAguarde);
     lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
     layoutAguarde->addWidget(lblMensagem);
     pnlAguarde->setFixedSize(320, 60);
@@ -237,7 +237,7 @@ void TfRecuperarBkp::Executa(QWidget *pai, const Acoes &acoes)
     }
     if (!Sistema.ModoAdministrador) {
         Informa(QStringLiteral(
-            "Prezado cliente, devido as novas restrições de acesso implementadas pela ANVISA ao site do SNGPC, não está "
+            "Prezado cliente, devido às novas restrições de acesso implementadas pela ANVISA ao site do SNGPC, não está "
             "sendo possível fazer a validação automática do e-mail e senha necessária para recuperação dos backups "
             "remotos das empresas.\n\rPortanto, quando necessárias, as cópias de segurança remotas deverão ser "
             "solicitadas ao nosso suporte pelo módulo Fale Conosco."));

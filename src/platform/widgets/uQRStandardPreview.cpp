@@ -524,7 +524,7 @@ void TQRStandardPreview::SaveReportClick()
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
     const QString escolhido = Dialogs::instance().saveFileName(
-        QStringLiteral("Save report"), Paths::pastaSistema(), FiltroSalvo + QStringLiteral(";;") + FiltroPdf);
+        QStringLiteral("Salvar relatório"), Paths::pastaSistema(), FiltroSalvo + QStringLiteral(";;") + FiltroPdf);
     if (escolhido.isEmpty())
         return;
     try {
@@ -540,12 +540,12 @@ void TQRStandardPreview::SaveReportClick()
 void TQRStandardPreview::LoadReportClick()
 {
     const QString escolhido =
-        Dialogs::instance().openFileName(QStringLiteral("Load report"), Paths::pastaSistema(), FiltroSalvo);
+        Dialogs::instance().openFileName(QStringLiteral("Abrir relatório"), Paths::pastaSistema(), FiltroSalvo);
     if (escolhido.isEmpty())
         return;
     if (!QFileInfo::exists(escolhido)) {
         Dialogs::instance().message(Dialogs::Icon::Warning, QStringLiteral("QUIVAREL"),
-                                    QStringLiteral("File does not exist"));
+                                    QStringLiteral("O arquivo não existe."));
         return;
     }
     try {

@@ -31,7 +31,7 @@ enum Coluna { ColunaNome, ColunaCpfCnpj, ColunaIdentidade, TotalColunas };
 const QString TextoAvisoPrescritores =
     QStringLiteral("Consta na listagem abaixo, somente os profissionais que estão habilitados a prescrever uma "
                    "determinada\nclasse de medicamento. Essa regra é feita a partir dos campos \"Tipo de receituário\" "
-                   "e \"Tipo de uso\"\npreenchidos na tela  anterior, bem como do campo \"Conselho de classe\".");
+                   "e \"Tipo de uso\"\npreenchidos na tela anterior, bem como do campo \"Conselho de classe\".");
 
 } // namespace
 
@@ -42,6 +42,7 @@ public:
     ModeloPessoas(const QVector<LinhaPessoa> &linhas, QObject *parent) : QAbstractTableModel(parent), m_linhas(linhas) {}
 
     QString tituloCpfCnpj = QStringLiteral("CPF/CNPJ");
+    QString tituloDocumento = QStringLiteral("Nº Identidade");
     bool formataCpfCnpj = true;
 
     void recarrega()
@@ -70,7 +71,7 @@ public:
         switch (secao) {
         case ColunaNome: return QStringLiteral("NOME");
         case ColunaCpfCnpj: return tituloCpfCnpj;
-        case ColunaIdentidade: return QStringLiteral("Nº Identidade");
+        case ColunaIdentidade: return tituloDocumento;
         default: return {};
         }
     }
@@ -192,6 +193,8 @@ void TfPesquisaPessoa::FormShow()
     if (Categoria == CategoriaMedico) {
         btnCadastrar->setToolTip(QStringLiteral("Cadastrar Prescritor"));
         removida = ColunaCpfCnpj;
+        // A prescriber's document is the council's number, searched in the CPF/CNPJ box.
+        m_modelo->tituloDocumento = lblCpfCnpj->text();
     } else if (Categoria == CategoriaCliente) {
         btnCadastrar->setToolTip(QStringLiteral("Cadastrar Cliente"));
     } else if (Categoria == CategoriaFornecedor) {

@@ -173,7 +173,7 @@ void TfRel_006::montaRelatorio()
     cab->itens.push_back(rotulo(QStringLiteral("qrlMes"), QString(), QRectF(x + 242, 110, 200, 15), false,
                                 Alinhamento::Esquerda, 12));
     const double y0 = 134;
-    const char *legendas[] = {"NOME DO ESTABELECIMENTO:", "ENDEREÇO:", "NOME DO FARMACEUTICO RESPONSÁVEL E CRF:"};
+    const char *legendas[] = {"NOME DO ESTABELECIMENTO:", "ENDEREÇO:", "NOME DO FARMACÊUTICO RESPONSÁVEL E CRF:"};
     const char *campos[] = {"qrlNomeEmpresa", "qrlNomeFantasia", "qrlCnpj"};
     for (int i = 0; i < 3; ++i) {
         cab->itens.push_back(rotulo(QString(), QString::fromUtf8(legendas[i]), QRectF(0, y0 + i * 18, 300, 15), true,

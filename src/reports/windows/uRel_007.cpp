@@ -91,7 +91,7 @@ TfRel_007::TfRel_007(QWidget *parent, bool porLote)
     fldProduto->setReadOnly(true);
     fldProduto->setFixedHeight(44);
     fldProduto->setToolTip(
-        QStringLiteral("Clique na Lupa ao lado para selecionar um produto. Pressione <DEL) para limpar seleção."));
+        QStringLiteral("Clique na Lupa ao lado para selecionar um produto. Pressione <DEL> para limpar a seleção."));
     fldProduto->installEventFilter(this);
     fldProduto->viewport()->installEventFilter(this);
     btnLocalizarProduto = new QPushButton(QStringLiteral("..."), gbCriterio);

@@ -80,7 +80,7 @@ TfRel_019::TfRel_019(QWidget *parent) : TfForm_Rel_Modelo(parent, QStringLiteral
     // Letters or digits in the first twelve places, as an alphanumeric CNPJ has them.
     fldCnpj->setInputMask(QStringLiteral(">NN.NNN.NNN/NNNN-99;_"));
     ++linha;
-    fldLocaData = edit("fldLocaData", QStringLiteral("Loca e Data"));
+    fldLocaData = edit("fldLocaData", QStringLiteral("Local e Data"));
     btnHoje = botao("btnHoje", QStringLiteral("Hoje"), QStringLiteral("clique para preencher com a data atual"));
     grade->addWidget(btnHoje, linha, 4);
     ++linha;

@@ -51,10 +51,10 @@ CredenciaisAnvisa::CredenciaisAnvisa(QWidget *pai, QFormLayout *form, bool maisN
     fldSenha->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Responsável Técnico:"), fldResponsavelTecnico);
     if (emailAntes)
-        form->addRow(QStringLiteral("Email de acesso"), fldEmail);
+        form->addRow(QStringLiteral("E-mail de acesso"), fldEmail);
     form->addRow(QStringLiteral("Senha Anvisa:"), fldSenha);
     if (!emailAntes)
-        form->addRow(QStringLiteral("Email de acesso"), fldEmail);
+        form->addRow(QStringLiteral("E-mail de acesso"), fldEmail);
 
     try {
         m_responsaveis = EnvioAnvisa::responsaveis(*Database::current(), maisNovoPrimeiro);

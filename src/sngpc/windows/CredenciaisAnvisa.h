@@ -10,7 +10,7 @@ class QLineEdit;
 class QWidget;
 
 // The credential fields the sending and the validation windows share: "Responsável Técnico:" (the
-// technical responsibles with a CPF), "Email de acesso" (kept in lower case) and "Senha Anvisa:"
+// technical responsibles with a CPF), "E-mail de acesso" (kept in lower case) and "Senha Anvisa:"
 // (masked). Choosing a technical responsible fills the e-mail; in administrator mode the stored
 // password is used unseen (it never goes into the field).
 class CredenciaisAnvisa : public QObject

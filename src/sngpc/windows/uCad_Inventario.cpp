@@ -412,7 +412,7 @@ TfCad_Inventario::TfCad_Inventario(QWidget *pai) : TfCad_Modelo(pai, QStringLite
     lblObs->clear();
     memAviso->setPlainText(Aviso);
     memAviso->setStyleSheet(QStringLiteral("color: red;"));
-    actExcluir->setToolTip(QStringLiteral("Excluir Item do Inventario (DEL)"));
+    actExcluir->setToolTip(QStringLiteral("Excluir Item do Inventário (DEL)"));
     actPesquisar->setVisible(false);
     actAlterar->setVisible(false);
     btnPesquisar->hide();

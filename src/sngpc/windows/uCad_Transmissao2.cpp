@@ -171,7 +171,7 @@ TfCad_Transmissao2::TfCad_Transmissao2(QWidget *pai) : TfCad_Modelo(pai, QString
     pnlGerandoXml->hide();
 
     linha(lblPeriodo);
-    linha({QStringLiteral("Data da Início"), fldDAT_INICIO_PERIODO, true},
+    linha({QStringLiteral("Data de Início"), fldDAT_INICIO_PERIODO, true},
           {QStringLiteral("Data Fim"), fldDAT_FIM_PERIODO, true});
     linha({QStringLiteral("Data da Transmissão"), fldDAT_TRANSMISSAO, true});
     // The file takes the rest of the tab; the notice of its building shows over it.

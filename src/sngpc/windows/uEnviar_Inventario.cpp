@@ -46,7 +46,7 @@ TfEnviar_Inventario::TfEnviar_Inventario(QWidget *pai) : Tform_modelo(pai, QStri
     btnSalvarEmDisco = new QPushButton(QStringLiteral("Salvar em Disco"), pnlDados);
     btnSalvarEmDisco->setObjectName(QStringLiteral("btnSalvarEmDisco"));
     btnSalvarEmDisco->setToolTip(
-        QStringLiteral("Salvar Arquivo XML em disco para envio via pelo site da Anvisa como um anexo"));
+        QStringLiteral("Salvar Arquivo XML em disco para envio pelo site da Anvisa como um anexo"));
     btnEnviar = new QPushButton(QStringLiteral("Enviar Via Internet"), pnlDados);
     btnEnviar->setObjectName(QStringLiteral("btnEnviar"));
     btnEnviar->setToolTip(QStringLiteral("Enviar Movimentação para a Anvisa utilizando sua conexão com a internet."));
@@ -59,7 +59,7 @@ TfEnviar_Inventario::TfEnviar_Inventario(QWidget *pai) : Tform_modelo(pai, QStri
     g->addWidget(cbResponsavel, 0, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Senha Anvisa:"), pnlDados), 1, 0);
     g->addWidget(fldSenha, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("Email de acesso"), pnlDados), 2, 0);
+    g->addWidget(new QLabel(QStringLiteral("E-mail de acesso"), pnlDados), 2, 0);
     g->addWidget(fldEmail, 2, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Mensagem"), pnlDados), 3, 0);
     g->addWidget(memMensagem, 4, 0, 1, 3);
@@ -240,7 +240,7 @@ void TfEnviar_Inventario::envia()
     }
 
     log(QStringLiteral("Enviando. Aguarde..."));
-    log(QStringLiteral("Validando Email e senha..."), QStringLiteral("blue"));
+    log(QStringLiteral("Validando E-mail e senha..."), QStringLiteral("blue"));
     QString resposta;
     try {
         resposta = ws->ValidarUsuario(email, senha);
@@ -302,7 +302,7 @@ void TfEnviar_Inventario::envia()
     const QString hash = conteudo.isEmpty() ? QString() : MensagemInventario::hash(conteudo);
     if (hash.isEmpty()) {
         const QString m = QStringLiteral("Não foi possível criar o hash do arquivo ") + ArquivoXml + QStringLiteral("\n\r")
-                          + QStringLiteral("Verifique se a pasta onde o sngpc está tentando gravar o arquivo existe")
+                          + QStringLiteral("Verifique se a pasta onde o QUIVAREL está tentando gravar o arquivo existe")
                           + QStringLiteral("\n\r") + QStringLiteral("e se está com permissão de leitura e gravação.");
         log(m);
         MostraErro(m);

@@ -292,7 +292,7 @@ void TfEnviar_xml2::enviaViaInternet(const QString &senhaDigitada, QString hash)
         m_endereco = Anvisa::enderecoProducao();
     }
 
-    loga(QStringLiteral("Validando Email e senha..."), CorAzul);
+    loga(QStringLiteral("Validando E-mail e senha..."), CorAzul);
     m_repetir = false;
     m_ws = getWsAnvisa();
     QString senha = senhaDigitada;
@@ -332,7 +332,7 @@ void TfEnviar_xml2::enviaViaInternet(const QString &senhaDigitada, QString hash)
     // ANVISA accepted these credentials: the variant finally used is kept, sealed.
     EnvioAnvisa::guardaSenha(db, rt.numPessoa, senha);
 
-    loga(QStringLiteral("Email e senha...") + resposta);
+    loga(QStringLiteral("E-mail e senha...") + resposta);
     loga(QStringLiteral("Hash calculado: ") + hash, CorVerde);
     loga(QStringLiteral("Enviando..."));
 

@@ -24,7 +24,7 @@ TfImportar_inventario_xml::TfImportar_inventario_xml(QWidget *pai)
     auto *g = new QGridLayout(pnlDados);
     btnSelecionarArquivo = new QPushButton(QStringLiteral("Selecionar Arquivo"), pnlDados);
     btnSelecionarArquivo->setObjectName(QStringLiteral("btnSelecionarArquivo"));
-    btnSelecionarArquivo->setToolTip(QStringLiteral("Selecionar o Arquivos XML exportado do site da Anvisa"));
+    btnSelecionarArquivo->setToolTip(QStringLiteral("Selecionar o arquivo XML exportado do site da Anvisa"));
     fldArquivo = new QLineEdit(I::MsgNenhumArquivo, pnlDados);
     fldArquivo->setObjectName(QStringLiteral("fldArquivo"));
     fldArquivo->setReadOnly(true);
@@ -40,7 +40,7 @@ TfImportar_inventario_xml::TfImportar_inventario_xml(QWidget *pai)
         gi->addWidget(f, 1, coluna);
     };
     campo(fldCnpj, "fldCnpj", QStringLiteral("Cnpj"), 0);
-    campo(fldCpf, "fldCpf", QStringLiteral("Cpf do Transmissor"), 1);
+    campo(fldCpf, "fldCpf", QStringLiteral("CPF do Transmissor"), 1);
     campo(fldData, "fldData", QStringLiteral("Data"), 2);
 
     fldMensagem = new QLabel(pnlDados);

@@ -4,6 +4,8 @@
 #include "platform/db/Database.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/RegrasSaida.h"
+#include "stock/windows/uCad_Saida.h"
+#include "stock/windows/uCad_Saida_Venda.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -98,6 +100,24 @@ qint64 pesquisaPessoaJuridica(QWidget *pai, const QString &categoria, const QStr
     pesquisa.EscondeIdentidade();
     pesquisa.exec();
     return pesquisa.Selecionou ? pesquisa.NumPessoa() : 0;
+}
+
+bool entregaVendaAoSeuTipo(TfCad_Modelo *janela, const MovementNoteController &nota, bool alterar)
+{
+    const movement::Kind *tipo = nota.savedKind();
+    const movement::Kind *vendaDistribuidor = &movement::kDistributorSale;
+    if (nota.noteKey() <= 0 || tipo == &nota.kind() || (tipo != vendaDistribuidor && &nota.kind() != vendaDistribuidor))
+        return false;
+    TfCad_Modelo *propria = tipo == vendaDistribuidor
+                                ? static_cast<TfCad_Modelo *>(TfCad_Saida_Venda_Distribuidor::Abre(nullptr))
+                                : TfCad_Saida_Venda::Abre(nullptr);
+    const QVariant chave(nota.noteKey());
+    janela->MudaAba(janela->abaPesquisa);
+    if (propria && alterar)
+        propria->EditarRegistro(chave);
+    else if (propria)
+        propria->MostraRegistro(chave);
+    return true;
 }
 
 } // namespace saida

@@ -3,9 +3,11 @@
 #include <QString>
 #include <QVariant>
 
+class MovementNoteController;
 class QComboBox;
 class QLabel;
 class QWidget;
+class TfCad_Modelo;
 class TfPesquisaPessoa;
 
 // Pieces the exit and loss windows share.
@@ -30,5 +32,11 @@ bool exigeUnidade(QComboBox *lista);
 // The person search for a destination or supplier: category, title and the CNPJ captions and mask.
 // The chosen NUM_PESSOA; 0 when the user chose none.
 qint64 pesquisaPessoaJuridica(QWidget *pai, const QString &categoria, const QString &titulo);
+// A sale whose kind, as the books judge it (MovementNoteController::savedKind), is not the kind of
+// `janela`, the window showing it (a distributor's sale, to a supplier or a branch, in the sale on
+// prescription window, or a sale on prescription in the distributor's): it opens in the sale window
+// of its own kind, for editing when `alterar`, and `janela` goes back to its list. True when the
+// sale was handed over.
+bool entregaVendaAoSeuTipo(TfCad_Modelo *janela, const MovementNoteController &nota, bool alterar);
 
 } // namespace saida

@@ -143,7 +143,7 @@ void TfCad_Entrada_Compra::montaCabecalho()
         // Read-only boxes never hold the focus: Tab and clicks pass on.
         e->setFocusPolicy(Qt::NoFocus);
         if (m_tipo.emitenteAbrePesquisa)
-            e->setToolTip(QStringLiteral("Duplo Click para selecionar um fornecedor"));
+            e->setToolTip(QStringLiteral("Duplo clique para selecionar um fornecedor"));
     }
     fldCNPJ->setFixedWidth(150);
     ge->addWidget(new QLabel(QStringLiteral("CNPJ"), gbEmitente));

@@ -307,6 +307,8 @@ void TfCad_Saida::actNovoExecute()
 
 void TfCad_Saida::actAlterarExecute()
 {
+    if (!qryEdicao->isEditing() && saida::entregaVendaAoSeuTipo(this, *m_nota, true))
+        return;
     TfCad_Modelo::actAlterarExecute();
     if (!qryEdicao->isEditing())
         return;
@@ -379,6 +381,7 @@ void TfCad_Saida::pgControlChange()
 void TfCad_Saida::gridePesquisaDblClick()
 {
     TfCad_Modelo::gridePesquisaDblClick();
+    saida::entregaVendaAoSeuTipo(this, *m_nota, false);
     habilitaItens();
 }
 

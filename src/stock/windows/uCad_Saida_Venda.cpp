@@ -20,6 +20,7 @@
 #include "registers/windows/uLocalizarProduto.h"
 #include "registers/windows/uPesquisaPessoa.h"
 #include "stock/ConsultaSerial.h"
+#include "stock/windows/ComponentesSaida.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,6 +62,10 @@ void semErro(F &&f)
 const QString SemPrescritor = QStringLiteral("<Clique aqui para selecionar o prescritor>");
 const QString SemComprador = QStringLiteral("<Clique aqui para selecionar o cliente>");
 const QString MsgConfirmaExclusaoItem = QStringLiteral("Confirma Exclusão do Item da Nota ?");
+// The items' caption, with its hint while the prescription is not saved yet.
+const QString TituloItens = QStringLiteral("Itens da Receita");
+const QString AjudaItens = QStringLiteral("  <font color=green>( Para habilitar o cadastro de itens, grave os dados do "
+                                          "receituário primeiro. )</font>");
 
 QToolButton *botaoPesquisa(QWidget *pai, const char *nome, const QString &dica)
 {
@@ -224,11 +229,9 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
     }
 
     // ---- Items --------------------------------------------------------------------------------
-    auto *titulo =
-        new QLabel(QStringLiteral("Itens da Receita  <font color=green>( Para habilitar o cadastro de itens, "
-                                  "grave os dados do receituário primeiro. )</font>"),
-                   abaEdicao);
-    linha(titulo);
+    lblItens = new QLabel(abaEdicao);
+    lblItens->setObjectName(QStringLiteral("lblItens"));
+    linha(lblItens);
     pnlItens = new QWidget(abaEdicao);
     pnlItens->setObjectName(QStringLiteral("pnlItens"));
     // The items take the height the header leaves.
@@ -365,14 +368,14 @@ TfCad_Saida_Venda::TfCad_Saida_Venda(QWidget *parent) : TfCad_Modelo(parent, QSt
 
     // ---- Search tab ---------------------------------------------------------------------------
     criterio(QStringLiteral("Nº Notificação"), QStringLiteral("igNUM_NF"), 100)
-        ->setToolTip(QStringLiteral("Informe o número Identificação"));
+        ->setToolTip(QStringLiteral("Informe o número de identificação"));
     criterio(QStringLiteral("CPF"), QStringLiteral("igNUM_CPF_CNPJ"), 120, QStringLiteral("999.999.999-99;0; "));
     criterio(QStringLiteral("Prescritor"), QStringLiteral("lkNOM_PESSOA"), 220)
         ->setToolTip(QStringLiteral("Informe o nome ou parte do nome"));
     auto *igTipo = new QComboBox(pnlPesquisa);
     igTipo->setObjectName(QStringLiteral("igSEQ_TIPO_RECEITUARIO"));
     igTipo->setToolTip(QStringLiteral("Selecione o tipo do receituário e clique em Pesquisar. Para limpar o tipo "
-                                      "selecionado,clique no campo e pressione a tecla Delete."));
+                                      "selecionado, clique no campo e pressione a tecla Delete."));
     {
         QSqlQuery q = qryEdicao->database().exec(QStringLiteral(
             "SELECT SEQ_TIPO_RECEITUARIO, SEQ_TIPO_RECEITUARIO || '-' || DES_TIPO_RECEITUARIO FROM TIPO_RECEITUARIO "
@@ -859,6 +862,7 @@ void TfCad_Saida_Venda::AtualizaBotoesItens()
 {
     const bool salvo = m_nota && m_nota->noteKey() >= 1;
     pnlItens->setEnabled(pgControl->currentWidget() != abaPesquisa && salvo);
+    lblItens->setText(salvo ? TituloItens : TituloItens + AjudaItens);
     const bool editandoItem = qryProdutoNf->isEditing();
     btnNovoItem->setEnabled(!editandoItem);
     btnExcluirItem->setEnabled(!editandoItem);
@@ -921,11 +925,19 @@ void TfCad_Saida_Venda::actNovoExecute()
 void TfCad_Saida_Venda::actAlterarExecute()
 {
     if (m_nota->noteKey() > 0 && !qryEdicao->isEditing()) {
+        if (saida::entregaVendaAoSeuTipo(this, *m_nota, true))
+            return;
         TfCad_Modelo::actAlterarExecute();
         m_nota->headerEditing();
     }
     AtualizaBotoesItens();
     ValidaConselhoPrescritor();
+}
+
+void TfCad_Saida_Venda::gridePesquisaDblClick()
+{
+    TfCad_Modelo::gridePesquisaDblClick();
+    saida::entregaVendaAoSeuTipo(this, *m_nota, false);
 }
 
 void TfCad_Saida_Venda::actCancelarExecute()
@@ -1105,10 +1117,7 @@ void TfCad_Saida_Venda::ValidaConselhoPrescritor()
 void TfCad_Saida_Venda::PesquisaPrescritor()
 {
     TfPesquisaPessoa p(this);
-    p.Categoria = QStringLiteral("MED");
-    p.setWindowTitle(QStringLiteral("Consulta Prescritor"));
-    p.lblNome->setText(QStringLiteral("Nome"));
-    p.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    p.Prepara(QStringLiteral("MED"), QStringLiteral("Consulta Prescritor"), QStringLiteral("Nome"));
     const QString texto = edtNOM_PRESCRITOR->text();
     p.edtNome->setText(texto == SemPrescritor ? QString() : texto.trimmed());
     p.EscondeIdentidade();
@@ -1132,10 +1141,7 @@ void TfCad_Saida_Venda::PesquisaPrescritor()
 void TfCad_Saida_Venda::PesquisaComprador()
 {
     TfPesquisaPessoa p(this);
-    p.Categoria = QStringLiteral("CLI");
-    p.setWindowTitle(QStringLiteral("Consulta Cliente"));
-    p.lblNome->setText(QStringLiteral("Nome"));
-    p.edtNome->setToolTip(QStringLiteral("Nomes começados por..."));
+    p.Prepara(QStringLiteral("CLI"), QStringLiteral("Consulta Cliente"), QStringLiteral("Nome"));
     const QString texto = edtNOM_COMPRADOR->text();
     p.edtNome->setText(texto == SemComprador ? QString() : texto.trimmed());
     p.DefineMascaraCpfCnpj(QString());

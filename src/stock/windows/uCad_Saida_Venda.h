@@ -97,6 +97,7 @@ public:
     QLineEdit *fldQuantidade = nullptr;
     QLineEdit *fldQtdFornecida = nullptr;
     QLabel *lblUsoProlongado = nullptr;
+    QLabel *lblItens = nullptr;   // "Itens da Receita", with the hint to save the prescription first
     QComboBox *fldUsoProlongado = nullptr;
     QLabel *lblSerial = nullptr;
     QLineEdit *fldSerial = nullptr;
@@ -116,6 +117,7 @@ protected:
     void qryEdicaoNewRecord(Dataset &ds) override;
     void qryEdicaoBeforePost(Dataset &ds) override;
     bool FormKeyUp(int key, Qt::KeyboardModifiers modifiers) override;
+    void gridePesquisaDblClick() override;
 
 private:
     void calculaCampos();

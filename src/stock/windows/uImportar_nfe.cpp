@@ -121,7 +121,7 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent) : Tform_modelo(parent, QStringLi
     grdPasta->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     grdPasta->installEventFilter(this);
     lp->addWidget(grdPasta);
-    lp->addWidget(new QLabel(QStringLiteral("Efetue um clique duplo sobre a NFe  para fazer a importação"), pagPasta));
+    lp->addWidget(new QLabel(QStringLiteral("Efetue um clique duplo sobre a NFe para fazer a importação"), pagPasta));
     pgArquivos->addTab(pagPasta, QStringLiteral("Pasta NFe a Importar"));
 
     auto *pagSelecionar = new QWidget;
@@ -130,7 +130,7 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent) : Tform_modelo(parent, QStringLi
     lblArquivo->setObjectName(QStringLiteral("lblArquivo"));
     // A long path wraps at its folders instead of being cut at the window's edge.
     lblArquivo->setWordWrap(true);
-    btnSelecionar = new QPushButton(QStringLiteral("Selecionar Arquivo XML Nfe"), pagSelecionar);
+    btnSelecionar = new QPushButton(QStringLiteral("Selecionar Arquivo XML NFe"), pagSelecionar);
     btnSelecionar->setObjectName(QStringLiteral("btnSelecionar"));
     btnSelecionar->setAutoDefault(false);
     ls->addWidget(lblArquivo);
@@ -141,10 +141,10 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent) : Tform_modelo(parent, QStringLi
     auto *pagProcessadas = new QWidget;
     auto *lr = new QVBoxLayout(pagProcessadas);
     grdProcessadas = grade(pagProcessadas, QStringLiteral("grdProcessadas"),
-                           {QStringLiteral("Data"), QStringLiteral("Arquivo NFe Importados")});
+                           {QStringLiteral("Data"), QStringLiteral("Arquivos NFe Importados")});
     lr->addWidget(grdProcessadas);
     lr->addWidget(
-        new QLabel(QStringLiteral("Efetue um clique duplo sobre a NFe  para REFAZER a importação"), pagProcessadas));
+        new QLabel(QStringLiteral("Efetue um clique duplo sobre a NFe para REFAZER a importação"), pagProcessadas));
     pgArquivos->addTab(pagProcessadas, QStringLiteral("NFe Processadas"));
     la->addWidget(pgArquivos);
     gbArquivo->setFixedHeight(200);
@@ -192,12 +192,12 @@ TfImportar_nfe::TfImportar_nfe(QWidget *parent) : Tform_modelo(parent, QStringLi
     for (QLineEdit *e : {edtCnpjDest, edtCnpjEmit})
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("WW.WWW.WWW/WWWW-WW")) + 16);
     auto rotulo = [&](const QString &t) { return new QLabel(t, gbInformacoes); };
-    gi->addWidget(rotulo(QStringLiteral("Cnpj Destinatário")), 0, 0);
+    gi->addWidget(rotulo(QStringLiteral("CNPJ Destinatário")), 0, 0);
     gi->addWidget(edtCnpjDest, 0, 1);
     gi->addWidget(edtNomeDest, 0, 2);
     gi->addWidget(rotulo(QStringLiteral("Inscrição Estadual")), 0, 3);
     gi->addWidget(edtIeDest, 0, 4);
-    gi->addWidget(rotulo(QStringLiteral("Cnpj Emitente")), 1, 0);
+    gi->addWidget(rotulo(QStringLiteral("CNPJ Emitente")), 1, 0);
     gi->addWidget(edtCnpjEmit, 1, 1);
     gi->addWidget(edtNomeEmit, 1, 2);
     gi->addWidget(rotulo(QStringLiteral("Inscrição Estadual")), 1, 3);
@@ -392,7 +392,7 @@ void TfImportar_nfe::excluiSelecionados()
 void TfImportar_nfe::btnSelecionarClick()
 {
     const QString arquivo =
-        Dialogs::instance().openFileName(QStringLiteral("Selecionar Arquivo XML Nfe"), pastaNfe(),
+        Dialogs::instance().openFileName(QStringLiteral("Selecionar Arquivo XML NFe"), pastaNfe(),
                                          QStringLiteral("Nota Fiscal Eletrônica (*.xml);;Todos os arquivos (*)"));
     if (arquivo.isEmpty())
         return;

@@ -44,7 +44,7 @@ TfLimpar_movimentacao::TfLimpar_movimentacao(QWidget *parent)
     lblSenha->setObjectName(QStringLiteral("lblSenha"));
     grade->addWidget(lblSenha, 1, 0);
     grade->addWidget(edtSenha, 1, 1);
-    grade->addWidget(rotulo(QStringLiteral("Email de acesso"), edtEmail), 2, 0);
+    grade->addWidget(rotulo(QStringLiteral("E-mail de acesso"), edtEmail), 2, 0);
     grade->addWidget(edtEmail, 2, 1);
     lblSemSenha = new QLabel(limpeza::MsgSemSenhaGuardada, pnlDados);
     lblSemSenha->setObjectName(QStringLiteral("lblSemSenha"));

@@ -22,7 +22,7 @@ public:
     QComboBox *cbResponsavel = nullptr;   // "Responsável Técnico:"; data: NUM_PESSOA
     QLabel *lblSenha = nullptr;
     QLineEdit *edtSenha = nullptr;
-    QLineEdit *edtEmail = nullptr;        // "Email de acesso"
+    QLineEdit *edtEmail = nullptr;        // "E-mail de acesso"
     QPushButton *btnExecutar = nullptr;
     QLabel *lblSemSenha = nullptr;        // shown while the chosen responsible has no password stored
 

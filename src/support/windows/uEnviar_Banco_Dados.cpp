@@ -71,7 +71,7 @@ TfEnviar_Banco_Dados::TfEnviar_Banco_Dados(QWidget *parent) : Tform_modelo(paren
     fldMensagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(fldMensagem, 1);
 
-    pnlEnviando = new QLabel(QStringLiteral("Enviando Email. Aguarde..."), this);
+    pnlEnviando = new QLabel(QStringLiteral("Enviando E-mail. Aguarde..."), this);
     pnlEnviando->setObjectName(QStringLiteral("pnlEnviando"));
     pnlEnviando->setAlignment(Qt::AlignCenter);
     pnlEnviando->setFrameShape(QFrame::Panel);
@@ -104,12 +104,12 @@ void TfEnviar_Banco_Dados::FormShow()
 void TfEnviar_Banco_Dados::actEnviarExecute()
 {
     if (fldEmail->text().isEmpty()) {
-        Informa(QStringLiteral("Necessário informar no cadastro do Estabelecimento o email de contato."), Informacao);
+        Informa(QStringLiteral("Necessário informar no cadastro do Estabelecimento o e-mail de contato."), Informacao);
         fldEmail->setFocus();
         return;
     }
     if (!ValidaEmail(fldEmail->text())) {
-        Informa(QStringLiteral("Email inválido!"), Informacao);
+        Informa(QStringLiteral("E-mail inválido!"), Informacao);
         fldEmail->setFocus();
         return;
     }

@@ -105,7 +105,7 @@ TfVerificar_Versao::TfVerificar_Versao(QWidget *parent)
                                  "stop:0 #d7d9e2, stop:1 #ffffff); }"));
     setFixedSize(380, 120);
     auto *layout = new QVBoxLayout(this);
-    lblMensagem = new QLabel(QStringLiteral("Processando.   Aguarde..."), this);
+    lblMensagem = new QLabel(QStringLiteral("Processando. Aguarde..."), this);
     lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
     lblMensagem->setAlignment(Qt::AlignCenter);
     layout->addWidget(lblMensagem, 1);
