@@ -144,6 +144,37 @@ bool abreComoBanco(const QString &caminho)
 
 } // namespace
 
+QString livrosGuardados(Database &db)
+{
+    QStringList partes;
+    for (const auto &[tabela, texto] :
+         {std::pair{QStringLiteral("NOTA_FISCAL"), QStringLiteral("%1 nota(s) fiscal(is)")},
+          std::pair{QStringLiteral("NOTA_FISCAL_ITEM"), QStringLiteral("%1 item(ns) de nota fiscal")},
+          std::pair{QStringLiteral("SAIDA_PRODUTO_PERDA"), QStringLiteral("%1 perda(s)")},
+          std::pair{QStringLiteral("INVENTARIO"), QStringLiteral("%1 linha(s) de inventário")}}) {
+        const qint64 linhas =
+            db.tableExists(tabela) ? db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(tabela)).toLongLong() : 0;
+        if (linhas > 0)
+            partes << texto.arg(linhas);
+    }
+    if (partes.size() < 2)
+        return partes.join(QString());
+    const QString ultima = partes.takeLast();
+    return partes.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultima;
+}
+
+QString htmlSemEstabelecimento(const QString &livros)
+{
+    return QStringLiteral("<p>O banco de dados não tem o cadastro do estabelecimento, mas não está vazio: guarda %1. "
+                          "O cadastro do estabelecimento se perdeu (por exemplo, numa reparação do banco de dados "
+                          "danificado).</p>"
+                          "<p>Clique na opção \"<b>Restaurar</b>\" para recuperar uma cópia de segurança que tenha o "
+                          "cadastro do estabelecimento (o que foi lançado depois dela se perde).</p>"
+                          "<p>Clique na opção \"<b>Prosseguir</b>\" para cadastrar o estabelecimento de novo, com o "
+                          "mesmo CNPJ; as movimentações gravadas são mantidas.</p>")
+        .arg(livros.toHtmlEscaped());
+}
+
 const QString HtmlBancoVazio =
     QStringLiteral("<p>Você está inicializando o QUIVAREL com uma base de dados vazia.</p>"
                    "<p>Clique na opção \"<b>Restaurar</b>\", caso você já seja usuário do QUIVAREL e queira recuperar "
@@ -191,8 +222,7 @@ QString msgBancoNaoEncontrado(const QString &caminho)
 QString msgBancoInacessivel(const QString &caminho, const QString &detalhe)
 {
     return QStringLiteral("Não foi possível abrir o banco de dados ") + caminho + u'.' + NL + NL + detalhe + NL + NL
-           + QStringLiteral("Verifique se outra cópia do QUIVAREL está aberta e se o usuário tem acesso de "
-                            "leitura e gravação à pasta.");
+           + MsgVerifiqueAcessoPasta;
 }
 
 QString msgPastaEmUso(const QString &pasta)
@@ -294,6 +324,11 @@ void Sequencia::criacao(const QString &pastaSistema)
     Sistema.PastaSistema = pasta;
     Sistema.PastaBkp.clear();
     QDir::setCurrent(pasta);
+    // The folder is held before anything in it is written: a second copy writes nothing, not even
+    // its folders or settings (it is told at the first showing, see seguraPasta).
+    m_pastaDeOutro = tomaPasta(nullptr) == FolderLock::Result::InUse;
+    if (m_pastaDeOutro)
+        return;
 
     Sistema.PastaBkp = preparaPasta(
         QStringLiteral("bkp"), QStringLiteral("Esta pasta é necessária para arquivar as cópias de segurança diárias."));
@@ -309,6 +344,8 @@ void Sequencia::criacao(const QString &pastaSistema)
 
 Desfecho Sequencia::exibicao()
 {
+    if (const Desfecho d = seguraPasta(); d != Desfecho::Pronto)
+        return d;
     if (!PastaTrabalhoGravavel()) {
         informa(msgPastaSemGravacao(Sistema.PastaSistema));
         return Desfecho::PastaSemGravacao;
@@ -492,26 +529,31 @@ bool Sequencia::forcaCadastro(const QString &sqlConta, bool fechaMenu, void (Por
     return conta(sqlConta) > 0;
 }
 
-Desfecho Sequencia::seguraPasta(const QString &caminho)
+FolderLock::Result Sequencia::tomaPasta(QString *erro)
+{
+    return FolderLock::take(Sistema.PastaSistema, arquivoNaPasta(Sistema.ArquivoBanco) + SufixoTrava, m_trava, erro);
+}
+
+Desfecho Sequencia::seguraPasta()
 {
     if (m_trava)
         return Desfecho::Pronto;
     QString erro;
-    switch (FolderLock::take(caminho + SufixoTrava, m_trava, &erro)) {
+    switch (tomaPasta(&erro)) {
     case FolderLock::Result::Held: return Desfecho::Pronto;
     case FolderLock::Result::InUse: informa(msgPastaEmUso(Sistema.PastaSistema)); return Desfecho::PastaEmUso;
     case FolderLock::Result::Failed: break;
     }
-    MostraErro(msgBancoInacessivel(caminho, erro));
+    MostraErro(erro + NL + NL + MsgVerifiqueAcessoPasta);
     return Desfecho::BancoInacessivel;
 }
 
 Desfecho Sequencia::timerLogin()
 {
     const QString caminho = arquivoNaPasta(Sistema.ArquivoBanco);
-    // Before anything in the folder is read or written: two copies on one folder would each swap
-    // the file under the other (repair, compaction, restore) or write the same document twice.
-    if (const Desfecho d = seguraPasta(caminho); d != Desfecho::Pronto)
+    // Before the database is read or written: two copies on one folder would each swap the file
+    // under the other (repair, compaction, restore) or write the same document twice.
+    if (const Desfecho d = seguraPasta(); d != Desfecho::Pronto)
         return d;
     Desfecho d;
     do {
@@ -593,8 +635,13 @@ Desfecho Sequencia::passosDoTimer(const QString &caminho)
     if (!temPessoa
         || conta(QStringLiteral("select count(*) as NUM_REGISTRO from PESSOA where COD_CATEGORIA_PESSOA = 'EST'"))
                == 0) {
-        const int escolha = ExibeMensagem(HtmlBancoVazio, TituloBancoVazio, 620, 200, QStringLiteral("Prosseguir"),
-                                          QStringLiteral("Restaurar"));
+        // A file that holds books lost its establishment (damage, a repair): it is never called empty.
+        const QString livros = livrosGuardados(*m_banco);
+        const int escolha = livros.isEmpty()
+                                ? ExibeMensagem(HtmlBancoVazio, TituloBancoVazio, 620, 200,
+                                                QStringLiteral("Prosseguir"), QStringLiteral("Restaurar"))
+                                : ExibeMensagem(htmlSemEstabelecimento(livros), TituloSemEstabelecimento, 620, 240,
+                                                QStringLiteral("Prosseguir"), QStringLiteral("Restaurar"));
         if (escolha != 1) {
             fechaBanco();
             const bool restaurada = restauraDaConfiguracao();

@@ -2,12 +2,12 @@
 
 #include "access/TermoUso.h"
 #include "maintenance/AtualizacaoBanco.h"
+#include "platform/FolderLock.h"
 
 #include <QString>
 #include <memory>
 
 class Database;
-class FolderLock;
 
 // The start-up sequence of the program, from the main window's creation to the moment a
 // logged-in user can use the side bar, as a state machine over ports. The main window implements
@@ -47,7 +47,8 @@ inline bool encerra(Desfecho d) { return d != Desfecho::Pronto; }
 using TermoUso::ArquivoTermoUso;
 inline const QString ArquivoListaProdutos = QStringLiteral("produtos_controlados.dat");
 inline const QString ArquivoTesteGravacao = QStringLiteral("iswriteble.tmp");
-// The file whose lock holds the data folder while the program runs (beside the database).
+// The file whose lock holds the data folder where the folder itself cannot be locked (beside the
+// database).
 inline const QString SufixoTrava = QStringLiteral(".trava");
 
 // The texts the sequence shows.
@@ -57,6 +58,8 @@ QString msgBancoNaoEncontradoPergunta(const QString &caminho);
 QString msgBancoNaoEncontrado(const QString &caminho);
 QString msgBancoInacessivel(const QString &caminho, const QString &detalhe);
 QString msgPastaEmUso(const QString &pasta);
+inline const QString MsgVerifiqueAcessoPasta = QStringLiteral(
+    "Verifique se outra cópia do QUIVAREL está aberta e se o usuário tem acesso de leitura e gravação à pasta.");
 QString msgEstruturaNaoAtualizada(const QString &detalhe);
 inline const QString BotaoTentarNovamente = QStringLiteral("Tentar novamente");
 inline const QString BotaoSair = QStringLiteral("Sair");
@@ -73,6 +76,11 @@ inline const QString MsgCopiaRecuperadaBancoVazio =
     QStringLiteral("Sua cópia de segurança foi recuperada com sucesso!\n\r\n\rPressione OK para prosseguir.");
 inline const QString TituloBancoVazio = QStringLiteral("Banco de dados Vazio");
 extern const QString HtmlBancoVazio;
+// The books `db` holds, in words ("11023 nota(s) fiscal(is) e 400 perda(s)"); empty when none.
+QString livrosGuardados(Database &db);
+// A file without the establishment that holds `livros`: the register is asked again, or a backup.
+inline const QString TituloSemEstabelecimento = QStringLiteral("Estabelecimento não cadastrado");
+QString htmlSemEstabelecimento(const QString &livros);
 inline const QString MsgInventarioNecessario =
     QStringLiteral("Para permitir o lançamento das movimentações, é necessário fazer o cadastramento do inventário.\n\r"
                    "Clique OK para continuar.");
@@ -152,8 +160,11 @@ public:
     explicit Sequencia(Portas &portas);
     ~Sequencia();
 
-    // Main window creation: PastaSistema, the folders bkp, nfe (+ processadas) and xml.
+    // Main window creation: PastaSistema, the hold of the data folder, then (held) the folders bkp,
+    // nfe (+ processadas) and xml.
     void criacao(const QString &pastaSistema);
+    // No other copy holds the data folder: this one may write in it.
+    bool pastaSegura() const { return m_trava != nullptr || !m_pastaDeOutro; }
     // First showing: the write tests. Pronto means the start-up timer may be armed. A settings file
     // another program holds is waited for only briefly (the main window is not painted meanwhile);
     // then the user is told and may try again.
@@ -179,8 +190,11 @@ public:
 
 private:
     Desfecho passosDoTimer(const QString &caminho);
-    // Holds the data folder for the program's life; PastaEmUso (said) when another copy holds it.
-    Desfecho seguraPasta(const QString &caminho);
+    // Holds the data folder for the program's life (taken at the creation when it can be);
+    // PastaEmUso (said) when another copy holds it, BancoInacessivel (said why) when it cannot be
+    // locked.
+    Desfecho seguraPasta();
+    FolderLock::Result tomaPasta(QString *erro);
     Desfecho abreBanco(const QString &caminho);
     // Reads the open file whole before the login: a sound one is trusted, a damaged one is closed
     // and goes to the repair.
@@ -205,6 +219,7 @@ private:
 
     Portas &m_portas;
     std::unique_ptr<FolderLock> m_trava;
+    bool m_pastaDeOutro = false; // another copy held the folder at the creation
     std::unique_ptr<Database> m_banco;
     bool m_verificaAntesDoLogin = true;
     bool m_restaurou = false;       // another file took the database's place during this start

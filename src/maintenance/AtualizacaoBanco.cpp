@@ -270,40 +270,6 @@ int errosTransmissaoAceita(Database &db)
     return 0;
 }
 
-// Items without a header are movements of nothing; a header without items books nothing. The
-// program's own writes can leave only items without a note key (the relation lets a null through)
-// and the notes listed in NOTA_FISCAL_VERIFICAR, which are looked up by key; anything else is
-// found by reading both tables whole.
-int notasOrfas(Database &db, Alcance alcance)
-{
-    int itens = 0;
-    if (alcance == Alcance::Completo) {
-        // The usual case, nothing to delete, is told by one pass over the keys: every item's header
-        // exists, and the headers named by items are all the headers.
-        QSqlQuery contagem = db.exec(QStringLiteral(
-            "SELECT (SELECT count(*) FROM NOTA_FISCAL), (SELECT count(*) FROM (SELECT DISTINCT SEQ_NOTA_FISCAL "
-            "FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL IS NOT NULL)), (SELECT count(*) FROM NOTA_FISCAL_ITEM), "
-            "(SELECT count(*) FROM NOTA_FISCAL_ITEM I JOIN NOTA_FISCAL N ON N.SEQ_NOTA_FISCAL = I.SEQ_NOTA_FISCAL)"));
-        const bool emOrdem = contagem.next() && contagem.value(0).toLongLong() == contagem.value(1).toLongLong()
-                             && contagem.value(2).toLongLong() == contagem.value(3).toLongLong();
-        contagem.finish();
-        if (!emOrdem) {
-            itens = altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE NOT EXISTS (SELECT 1 FROM "
-                                              "NOTA_FISCAL N WHERE N.SEQ_NOTA_FISCAL = NOTA_FISCAL_ITEM.SEQ_NOTA_FISCAL)"));
-            altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL WHERE NOT EXISTS (SELECT 1 FROM NOTA_FISCAL_ITEM I "
-                                      "WHERE I.SEQ_NOTA_FISCAL = NOTA_FISCAL.SEQ_NOTA_FISCAL)"));
-        }
-    } else {
-        itens = altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL IS NULL"));
-        altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL WHERE SEQ_NOTA_FISCAL IN (SELECT SEQ_NOTA_FISCAL FROM "
-                                  "NOTA_FISCAL_VERIFICAR) AND NOT EXISTS (SELECT 1 FROM NOTA_FISCAL_ITEM I "
-                                  "WHERE I.SEQ_NOTA_FISCAL = NOTA_FISCAL.SEQ_NOTA_FISCAL)"));
-    }
-    // Every note is as it should be now: the list starts again.
-    altera(db, QStringLiteral("DELETE FROM NOTA_FISCAL_VERIFICAR"));
-    return itens;
-}
-
 // Driven by the import's links (few) rather than by the books (many).
 int vinculosJson(Database &db)
 {
@@ -656,7 +622,6 @@ Resultado executa(Database &db, const ProgressCallback &progresso, Alcance alcan
              return 0;
          }},
         {46, "erros das transmissões validadas", errosTransmissaoAceita},
-        {48, "itens sem nota e notas sem itens", [&](Database &d) { return notasOrfas(d, alcance); }},
         {53, "vínculos da importação de vendas", vinculosJson},
         {55, "categoria Laboratório", [](Database &d) { return referencia(d, categoriaLaboratorio); }},
         {57, "notas pela data dos arquivos aceitos",

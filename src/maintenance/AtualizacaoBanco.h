@@ -74,7 +74,7 @@ struct Resultado
 
 // How much of the books the clean-ups read. A file as the program left it at its last clean end
 // holds only what the program wrote, and the faults its own writes can leave are found through
-// indexes and the list of notes to look at again (`SoEscritoPeloPrograma`). Any other file (a
+// indexes and marks (`SoEscritoPeloPrograma`). Any other file (a
 // restore, an unclean end, a file changed or brought in from outside) is read whole
 // (`Completo`), and so is one whose structure this run brought up to date.
 enum class Alcance { Completo, SoEscritoPeloPrograma };

@@ -12,10 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QStringList>
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sqlite3.h>
@@ -378,15 +382,53 @@ QStringList nomeiaMovimentos(sqlite3 *db, const QList<TabelaDanificada> &tabelas
         };
         return QStringLiteral("Nota fiscal nº %1 (%2) de %3").arg(texto(0), texto(1), dataBr(texto(2)));
     };
+    // A medicine of the copy by its key, else by what is known of it.
+    const auto medicamento = [&](const QVariant &produto) {
+        const QVariant nome = umValor(db, QStringLiteral("SELECT DES_PRODUTO FROM main.PRODUTO WHERE SEQ_PRODUTO = ?1"),
+                                      produto.toLongLong());
+        return nome.isNull() ? QStringLiteral("medicamento de código %1").arg(produto.toString()) : nome.toString();
+    };
+    // Counts of the kept rows by a key no kept register has, in one reading: what the rows that
+    // named a lost register lose with it.
+    const auto orfas = [&](const QString &sql) {
+        QHash<qint64, qint64> contagem;
+        Comando q(db, sql);
+        while (q.passo() == SQLITE_ROW)
+            contagem.insert(sqlite3_column_int64(q.stmt(), 0), sqlite3_column_int64(q.stmt(), 1));
+        return contagem;
+    };
     if (const TabelaDanificada *t = tabela(QStringLiteral("NOTA_FISCAL"))) {
+        // The items the copy kept of the lost headers: what the user needs to enter the notes again.
+        QMap<qint64, QStringList> mantidos;
+        {
+            Comando q(db, QStringLiteral("SELECT SEQ_NOTA_FISCAL, SEQ_PRODUTO, ifnull(NUM_LOTE_PRODUTO, ''), "
+                                         "ifnull(QTD_PRODUTO, 0) FROM main.NOTA_FISCAL_ITEM WHERE SEQ_NOTA_FISCAL "
+                                         "NOT IN (SELECT SEQ_NOTA_FISCAL FROM main.NOTA_FISCAL) "
+                                         "ORDER BY SEQ_NOTA_FISCAL, SEQ_NOTA_FISCAL_ITEM"));
+            QList<std::tuple<qint64, qint64, QString, qint64>> itens;
+            while (q.passo() == SQLITE_ROW)
+                itens.append({sqlite3_column_int64(q.stmt(), 0), sqlite3_column_int64(q.stmt(), 1),
+                              QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt(), 2))),
+                              sqlite3_column_int64(q.stmt(), 3)});
+            for (const auto &[nota, produto, lote, quantidade] : std::as_const(itens))
+                mantidos[nota] << QStringLiteral("Nota fiscal de código interno %1: item mantido sem a nota: %2, "
+                                                 "lote %3, quantidade %4")
+                                      .arg(nota)
+                                      .arg(medicamento(produto), lote)
+                                      .arg(quantidade);
+        }
         for (auto it = t->perdidas.cbegin(); it != t->perdidas.cend(); ++it) {
             const QVariantMap &c = it.value();
             const QString tipo = c.value(QStringLiteral("COD_TIPO_OPERACAO_NF")).toString();
             linhas << QStringLiteral("Nota fiscal de código interno %1 (%2) de %3: cabeçalho perdido")
                           .arg(it.key())
                           .arg(tipo.isEmpty() ? QStringLiteral("operação desconhecida") : tipo,
-                               dataBr(c.value(QStringLiteral("DAT_OPERACAO"))));
+                               dataBr(c.value(QStringLiteral("DAT_OPERACAO"))))
+                   << mantidos.take(it.key());
         }
+        // Headers no index told of.
+        for (const QStringList &itens : std::as_const(mantidos))
+            linhas << itens;
     }
     if (const TabelaDanificada *t = tabela(QStringLiteral("NOTA_FISCAL_ITEM"))) {
         QMap<qint64, int> porNota;
@@ -405,23 +447,204 @@ QStringList nomeiaMovimentos(sqlite3 *db, const QList<TabelaDanificada> &tabelas
     }
     if (const TabelaDanificada *t = tabela(QStringLiteral("SAIDA_PRODUTO_PERDA"))) {
         for (auto it = t->perdidas.cbegin(); it != t->perdidas.cend(); ++it)
-            linhas << QStringLiteral("Perda de código interno %1 de %2")
+            linhas << QStringLiteral("Perda de código interno %1 de %2: %3")
                           .arg(it.key())
-                          .arg(dataBr(it.value().value(QStringLiteral("DAT_OPERACAO"))));
+                          .arg(dataBr(it.value().value(QStringLiteral("DAT_OPERACAO"))),
+                               medicamento(it.value().value(QStringLiteral("SEQ_PRODUTO"))));
     }
     if (const TabelaDanificada *t = tabela(QStringLiteral("INVENTARIO"))) {
-        for (const QVariantMap &c : t->perdidas) {
-            const QVariant produto = c.value(QStringLiteral("SEQ_PRODUTO"));
-            const QVariant nomeProduto =
-                umValor(db, QStringLiteral("SELECT DES_PRODUTO FROM main.PRODUTO WHERE SEQ_PRODUTO = ?1"),
-                        produto.toLongLong());
+        for (const QVariantMap &c : t->perdidas)
             linhas << QStringLiteral("Inventário: %1, lote %2")
-                          .arg(nomeProduto.isNull() ? QStringLiteral("medicamento de código %1").arg(produto.toString())
-                                                    : nomeProduto.toString(),
+                          .arg(medicamento(c.value(QStringLiteral("SEQ_PRODUTO"))),
                                c.value(QStringLiteral("NUM_LOTE")).toString());
+    }
+    if (const TabelaDanificada *t = tabela(QStringLiteral("PESSOA"))) {
+        const QHash<qint64, qint64> notasDe =
+            orfas(QStringLiteral("SELECT NUM_PESSOA, count(*) FROM main.NOTA_FISCAL WHERE NUM_PESSOA NOT IN "
+                                 "(SELECT NUM_PESSOA FROM main.PESSOA) GROUP BY NUM_PESSOA"));
+        static const QMap<QString, QString> papeis{{QStringLiteral("EST"), QStringLiteral("Estabelecimento")},
+                                                   {QStringLiteral("RET"), QStringLiteral("Responsável técnico")},
+                                                   {QStringLiteral("OPE"), QStringLiteral("Operador")}};
+        QStringList principais, outras;
+        for (auto it = t->perdidas.cbegin(); it != t->perdidas.cend(); ++it) {
+            const QString categoria = it.value().value(QStringLiteral("COD_CATEGORIA_PESSOA")).toString().trimmed();
+            const QString nome = it.value().value(QStringLiteral("NOM_PESSOA")).toString();
+            const qint64 notas = notasDe.value(it.key());
+            if (!papeis.contains(categoria) && notas == 0)
+                continue;
+            QString linha = QStringLiteral("%1 %2 (código interno %3): cadastro perdido")
+                                .arg(papeis.value(categoria, QStringLiteral("Pessoa")),
+                                     nome.isEmpty() ? QStringLiteral("de nome desconhecido") : nome)
+                                .arg(it.key());
+            if (categoria == QLatin1String("EST"))
+                linha += QStringLiteral("; cadastre-o de novo, com o mesmo CNPJ");
+            if (notas > 0)
+                linha += QStringLiteral("; %1 nota(s) fiscal(is) mantida(s) ficam sem essa pessoa").arg(notas);
+            (papeis.contains(categoria) ? principais : outras) << linha;
+        }
+        linhas = principais + linhas + outras;
+    }
+    if (const TabelaDanificada *t = tabela(QStringLiteral("PRODUTO"))) {
+        QHash<qint64, qint64> movimentosDe;
+        for (const QString &filha : {QStringLiteral("NOTA_FISCAL_ITEM"), QStringLiteral("SAIDA_PRODUTO_PERDA"),
+                                     QStringLiteral("INVENTARIO")}) {
+            const QHash<qint64, qint64> contagem =
+                orfas(QStringLiteral("SELECT SEQ_PRODUTO, count(*) FROM main.%1 WHERE SEQ_PRODUTO NOT IN "
+                                     "(SELECT SEQ_PRODUTO FROM main.PRODUTO) GROUP BY SEQ_PRODUTO")
+                          .arg(filha));
+            for (auto c = contagem.cbegin(); c != contagem.cend(); ++c)
+                movimentosDe[c.key()] += c.value();
+        }
+        for (auto it = t->perdidas.cbegin(); it != t->perdidas.cend(); ++it) {
+            const QString registro = it.value().value(QStringLiteral("NUM_REG_MIN_SAUDE")).toString();
+            const QString barras = it.value().value(QStringLiteral("COD_BARRA")).toString();
+            const qint64 movimentos = movimentosDe.value(it.key());
+            QString linha = QStringLiteral("Medicamento de código interno %1").arg(it.key());
+            if (!registro.isEmpty())
+                linha += QStringLiteral(", registro %1").arg(registro);
+            if (!barras.isEmpty())
+                linha += QStringLiteral(", código de barras %1").arg(barras);
+            linha += QStringLiteral(": cadastro perdido");
+            if (movimentos > 0)
+                linha += QStringLiteral("; %1 movimentação(ões) e linha(s) de inventário mantida(s) ficam sem ele")
+                             .arg(movimentos);
+            linhas << linha;
         }
     }
     return linhas;
+}
+
+// The schema's b-tree (sqlite_master, rooted at page 1) in the file `caminho`, walked page by page:
+// a child that is not a b-tree page (zeroed, overwritten, beyond the end of the file) is taken off
+// its parent, so that the schema loads every definition still readable (SQLite refuses an empty
+// page, so the parent is mended rather than the page). True when a page was mended; false when
+// none could be (page 1 itself damaged).
+bool remendaEsquema(const QString &caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray cabecalho = f.read(100);
+    if (cabecalho.size() < 100)
+        return false;
+    const auto be = [](const QByteArray &b, qsizetype i, int bytes) {
+        quint32 v = 0;
+        for (int k = 0; k < bytes && i + k < b.size(); ++k)
+            v = v << 8 | quint8(b.at(i + k));
+        return qint64(v);
+    };
+    const qint64 tamanho = be(cabecalho, 16, 2) == 1 ? 65536 : be(cabecalho, 16, 2);
+    if (tamanho < 512)
+        return false;
+    const qint64 paginas = f.size() / tamanho;
+    const auto le = [&](qint64 pagina) {
+        f.seek((pagina - 1) * tamanho);
+        return f.read(tamanho);
+    };
+    const auto tipo = [&](qint64 pagina) {
+        if (pagina < 1 || pagina > paginas)
+            return 0;
+        return int(quint8(le(pagina).at(pagina == 1 ? 100 : 0)));
+    };
+    bool remendou = false;
+    QSet<qint64> vistas;
+    std::function<bool(qint64)> percorre = [&](qint64 pagina) {
+        if (vistas.contains(pagina))
+            return false;
+        vistas.insert(pagina);
+        if (tipo(pagina) == 0x0d)
+            return true;
+        if (tipo(pagina) != 0x05)
+            return false;
+        QByteArray b = le(pagina);
+        const qsizetype cab = pagina == 1 ? 100 : 0;
+        QList<qint64> mantidas; // the cell pointers whose child reads
+        const int celulas = int(be(b, cab + 3, 2));
+        for (int c = 0; c < celulas; ++c) {
+            const qint64 celula = be(b, cab + 12 + 2 * c, 2);
+            const qint64 filho = be(b, celula, 4);
+            if (tipo(filho) == 0x0d || tipo(filho) == 0x05) {
+                if (!percorre(filho))
+                    return false;
+                mantidas << celula;
+            }
+        }
+        qint64 direita = be(b, cab + 8, 4);
+        const bool direitaLida = tipo(direita) == 0x0d || tipo(direita) == 0x05;
+        if (direitaLida && !percorre(direita))
+            return false;
+        if (direitaLida && mantidas.size() == celulas)
+            return true;
+        if (!direitaLida) {
+            if (mantidas.isEmpty())
+                return false;
+            direita = be(b, mantidas.takeLast(), 4);
+        }
+        if (mantidas.isEmpty() && pagina != 1)
+            return false;
+        const auto grava = [&b](qsizetype i, qint64 valor, int bytes) {
+            for (int k = bytes - 1; k >= 0; --k, valor >>= 8)
+                b[i + k] = char(valor & 0xff);
+        };
+        grava(cab + 3, mantidas.size(), 2);
+        grava(cab + 8, direita, 4);
+        for (int c = 0; c < mantidas.size(); ++c)
+            grava(cab + 12 + 2 * c, mantidas.at(c), 2);
+        f.seek((pagina - 1) * tamanho);
+        remendou = f.write(b) == tamanho;
+        return remendou;
+    };
+    return percorre(1) && remendou;
+}
+
+// The schema objects of the attached `banco`, in their order, the internal ones left out.
+struct Objeto
+{
+    QString tipo, nome, sql;
+};
+QList<Objeto> objetosDe(Database &db, const QString &banco)
+{
+    QList<Objeto> objetos;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, sql FROM %1.sqlite_master WHERE sql IS NOT NULL "
+                                         "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid")
+                              .arg(banco));
+    while (q.next())
+        objetos.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    // A page of the list that cannot be read ends the reading with an error, not with the end.
+    if (q.lastError().isValid())
+        throw DbError::fromSqlError(q.lastError());
+    return objetos;
+}
+
+// The tables of `doArquivo`, then the program's own structure at `versao`: the tables the damaged
+// schema no longer defines (named in `semDefinicao`, to be created empty) and every index, view and
+// trigger, in place of the file's.
+QList<Objeto> objetosDoPrograma(const QList<Objeto> &doArquivo, int versao, const QString &pasta,
+                                QStringList &semDefinicao)
+{
+    ArquivoProvisorio referencia(nomeTemporario(pasta, QStringLiteral("copia-XXXXXX.tmp")));
+    QList<Objeto> doPrograma;
+    {
+        auto db = Database::open(referencia.caminho(), Database::OpenMode::CreateIfMissing);
+        Esquema::atualiza(*db, versao);
+        doPrograma = objetosDe(*db, QStringLiteral("main"));
+    }
+    QSet<QString> tabelas;
+    QList<Objeto> objetos;
+    for (const Objeto &o : doArquivo)
+        if (o.tipo == QLatin1String("table")) {
+            tabelas.insert(o.nome.toUpper());
+            objetos.append(o);
+        }
+    for (const Objeto &o : std::as_const(doPrograma)) {
+        if (o.tipo != QLatin1String("table"))
+            objetos.append(o);
+        else if (!tabelas.contains(o.nome.toUpper())) {
+            semDefinicao << o.nome;
+            objetos.append(o);
+        }
+    }
+    return objetos;
 }
 
 // A fresh file at `destino` holding what `origem` holds, rebuilt table by table over a connection of
@@ -437,17 +660,36 @@ void reconstroi(const QString &origem, const QString &destino, Perdas *perdas)
     QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
     sqlite3 *h = handle(*db);
     db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    db->exec(QStringLiteral("ATTACH ? AS origem"), {origem});
-    struct Objeto
-    {
-        QString tipo, nome, sql;
-    };
+    // A file shorter than its header says (cut short) is read as far as it goes, and a schema that
+    // cannot be read whole loads what it can: the pages missing are lost like any damaged page.
+    db->exec(QStringLiteral("PRAGMA writable_schema = ON"));
     QList<Objeto> objetos;
-    {
-        QSqlQuery q = db->exec(QStringLiteral("SELECT type, name, sql FROM origem.sqlite_master WHERE sql IS NOT NULL "
-                                              "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
-        while (q.next())
-            objetos.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    std::unique_ptr<ArquivoProvisorio> remendado;
+    QStringList semDefinicao;
+    try {
+        db->exec(QStringLiteral("ATTACH ? AS origem"), {origem});
+        objetos = objetosDe(*db, QStringLiteral("origem"));
+    } catch (const DbError &e) {
+        if (!DbError::damaged(e))
+            throw;
+        // Pages of the schema itself cannot be read: it is read from a copy whose damaged schema
+        // pages are emptied, and the program's own structure stands in for what they defined.
+        remendado = std::make_unique<ArquivoProvisorio>(
+            nomeTemporario(pastaTemporaria(origem), QStringLiteral("copia-XXXXXX.tmp")));
+        for (const QString &sufixo : {QString(), QStringLiteral("-wal")})
+            if (QFile::exists(origem + sufixo) && !QFile::copy(origem + sufixo, remendado->caminho() + sufixo))
+                throw;
+        if (!remendaEsquema(remendado->caminho()))
+            throw;
+        if (db->scalar(QStringLiteral("SELECT count(*) FROM pragma_database_list WHERE name = 'origem'")).toInt() > 0)
+            db->exec(QStringLiteral("DETACH origem"));
+        db->exec(QStringLiteral("ATTACH ? AS origem"), {remendado->caminho()});
+        if (!perdas)
+            throw Error(MsgBancoEmUsoDanificado.arg(MsgEsquemaIlegivel));
+        objetos = objetosDoPrograma(objetosDe(*db, QStringLiteral("origem")),
+                                    db->scalar(QStringLiteral("PRAGMA origem.user_version")).toInt(),
+                                    pastaTemporaria(origem), semDefinicao);
+        perdas->tabelas << MsgEsquemaRefeito;
     }
     const auto deTipo = [&](const QString &tipo, const std::function<void(const Objeto &)> &faz) {
         for (const Objeto &o : std::as_const(objetos))
@@ -459,6 +701,11 @@ void reconstroi(const QString &origem, const QString &destino, Perdas *perdas)
                                              QRegularExpression::CaseInsensitiveOption);
     QList<TabelaDanificada> danificadas;
     deTipo(QStringLiteral("table"), [&](const Objeto &o) {
+        // A table whose definition was lost: its rows cannot be found.
+        if (semDefinicao.contains(o.nome)) {
+            perdas->tabelas << MsgTabelaSemDefinicao.arg(o.nome);
+            return;
+        }
         if (copiaInteira(h, entreAspas(o.nome)))
             return;
         TabelaDanificada t;
@@ -833,7 +1080,7 @@ QString textoPerdas(const Perdas &perdas)
     for (const QString &l : perdas.tabelas)
         texto += QStringLiteral("  ") + l + u'\n';
     if (!perdas.movimentos.isEmpty()) {
-        texto += QStringLiteral("\nMovimentações perdidas:\n");
+        texto += QStringLiteral("\nMovimentações e cadastros perdidos:\n");
         for (const QString &l : perdas.movimentos)
             texto += QStringLiteral("  ") + l + u'\n';
     }

@@ -22,6 +22,14 @@ inline const QString MsgBancoDanificado =
 inline const QString MsgBancoEmUsoDanificado =
     QStringLiteral("O banco de dados em uso está danificado e não pôde ser lido por inteiro.\n\rMotivo: %1");
 inline const QString MsgTabelasIlegiveis = QStringLiteral("Tabelas que não puderam ser lidas por inteiro: %1.");
+inline const QString MsgEsquemaIlegivel =
+    QStringLiteral("A estrutura do banco de dados (a lista de tabelas, consultas e índices) não pôde ser lida.");
+// The repair's lines for a schema that could not be read whole.
+inline const QString MsgEsquemaRefeito = QStringLiteral(
+    "Estrutura do banco de dados: partes ilegíveis; as consultas, os gatilhos e os índices foram refeitos pela "
+    "estrutura do programa");
+inline const QString MsgTabelaSemDefinicao =
+    QStringLiteral("%1: definição perdida; recriada vazia (não se sabe quantas linhas foram perdidas)");
 inline const QString MsgDestinoEmUso = QStringLiteral(
     "O arquivo %1 é usado pelo QUIVAREL (o próprio banco de dados) e não pode receber a cópia de segurança. "
     "Escolha outro nome ou outra pasta.");
@@ -102,8 +110,11 @@ bool desfazSubstituicao(const QString &caminhoBanco);
 void removeSobras(const QString &pastaSistema, const QString &pastaBkp);
 
 // What a repair could not read: one line per table with rows lost (rows kept, rows lost), and the
-// movements lost, named as the user knows them (a note's number, kind and date; a loss; an
-// inventory row), from what the copy kept and what the intact indexes still tell.
+// movements and registers lost, named as the user knows them (a note's number, kind and date, with
+// the items kept of a note whose header was lost: medicine, batch and quantity; a loss and an
+// inventory row by medicine; the establishment, technical responsible and operators, and any person
+// kept notes name; a medicine by registration and bar code), from what the copy kept and what the
+// intact indexes still tell.
 struct Perdas
 {
     QStringList tabelas;

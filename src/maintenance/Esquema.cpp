@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -175,7 +176,9 @@ int versaoMaisRecente()
     return all.isEmpty() ? 0 : all.lastKey();
 }
 
-int atualiza(Database &db)
+int atualiza(Database &db) { return atualiza(db, std::numeric_limits<int>::max()); }
+
+int atualiza(Database &db, int ate)
 {
     const QMap<int, QString> all = migracoes();
     const int newest = all.isEmpty() ? 0 : all.lastKey();
@@ -187,7 +190,7 @@ int atualiza(Database &db)
                         .arg(current)
                         .arg(newest));
     int ran = 0;
-    for (auto it = all.upperBound(current); it != all.cend(); ++it) {
+    for (auto it = all.upperBound(current); it != all.cend() && it.key() <= ate; ++it) {
         Transaction transaction(db);
         executaScript(db, leRecurso(it.value()), kSeeds);
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(it.key()));

@@ -18,6 +18,8 @@ int versaoMaisRecente();
 // Brings an open database up to the newest version; returns how many migrations ran. A file made
 // by a newer program raises Error and is left untouched; a failing migration is rolled back whole.
 int atualiza(Database &db);
+// The same, up to version `ate` only (the structure a file of that version has).
+int atualiza(Database &db, int ate);
 
 // Runs migration `versao` again on a database that has it, its seed files read from the folder
 // `pastaSementes` instead of the program's own (a test runs a migration over a small fixture).

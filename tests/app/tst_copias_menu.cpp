@@ -82,11 +82,11 @@ QByteArray bancoAlterado(FixtureDb &fx, const QString &sql)
     return bytes;
 }
 
-// Books that span many pages of every table the repair is tried on: 600 clients, 600 medicines, 500
-// purchase notes (numbers 1000 on, received 03/03/2026) of three units each of batch "L1", 400
-// losses of one unit of it (20/03/2026), an inventory row of each other medicine, and the ledger
-// computed from them.
-int livros(FixtureDb &fx)
+// Books that span many pages of every table the repair is tried on: 600 clients, 600 medicines
+// (registered "1.0001.NNNN.001-1"), `notas` purchase notes (numbers 1000 on, received 03/03/2026)
+// of three units each of batch "L1", 400 losses of one unit of it (20/03/2026), an inventory row
+// of each other medicine, and the ledger computed from them.
+int livros(FixtureDb &fx, int notas = 500)
 {
     DadosEstabelecimento dados;
     dados.datInventario = QDate(2026, 1, 31);
@@ -97,9 +97,11 @@ int livros(FixtureDb &fx)
         for (int i = 0; i < 600; ++i)
             fx.pessoa("CLI", QStringLiteral("Cliente %1 ").arg(i) + QString(60, u'x'));
         for (int i = 0; i < 600; ++i)
-            fx.inventario(fx.produto(QStringLiteral("Medicamento %1").arg(i)), "I" + QString::number(i), 5);
+            fx.inventario(fx.produto(QStringLiteral("Medicamento %1").arg(i),
+                                     QStringLiteral("1.0001.%1.001-1").arg(i, 4, 10, QChar(u'0'))),
+                          "I" + QString::number(i), 5);
         const int produto = fx.produto("Clonazepam 2mg");
-        for (int n = 0; n < 500; ++n) {
+        for (int n = 0; n < notas; ++n) {
             const int nota = fx.nota("EPC", fornecedor, QDate(2026, 3, 2), QDate(2026, 3, 3),
                                      {{"NUM_NF", QString::number(1000 + n)}});
             for (int i = 0; i < 3; ++i)
@@ -164,6 +166,8 @@ private slots:
     void reparoSemConsertoNaoSegueNoArquivo_data();
     void reparoSemConsertoNaoSegueNoArquivo();
     void reparoCortadoDepoisDaTroca();
+    void resgateMantidoNoProximoInicio_data();
+    void resgateMantidoNoProximoInicio();
 };
 
 void TstCopiasMenu::restauracaoRecusadaMantemBanco_data()
@@ -545,7 +549,7 @@ void TstCopiasMenu::reparoResgataLinhasLegiveis()
         QSqlQuery q = fx.db().exec("SELECT SEQ_SAIDA_PRODUTO_PERDA FROM SAIDA_PRODUTO_PERDA");
         while (q.next())
             movimento.insert(q.value(0).toString(),
-                             "Perda de código interno " + q.value(0).toString() + " de 20/03/2026");
+                             "Perda de código interno " + q.value(0).toString() + " de 20/03/2026: Clonazepam 2mg");
     }
     const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
     const qint64 raiz = fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {tabela}).toLongLong();
@@ -702,6 +706,133 @@ void TstCopiasMenu::reparoSemConsertoNaoSegueNoArquivo()
     // The program's end asked the application to quit: the loop is let run again.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+// Damage as disks and users leave it, in a file of 2000 notes: the repair rescues every readable
+// row and names what was lost (the items kept of a lost note by medicine, batch and quantity; the
+// establishment and a medicine lost by what their intact indexes tell); the file cut short or with
+// an unreadable schema page is rescued too, with the program's own views. The next start's upgrade
+// then keeps every row the user chose to keep.
+void TstCopiasMenu::resgateMantidoNoProximoInicio_data()
+{
+    QTest::addColumn<QString>("dano");
+    QTest::addColumn<QStringList>("nomeados"); // in the repair's list ("*": a number)
+    QTest::newRow("raiz de NOTA_FISCAL_ITEM") << "raiz NOTA_FISCAL_ITEM"
+                                              << QStringList{"NOTA_FISCAL_ITEM: 0 linha(s) recuperada(s)",
+                                                             "Nota fiscal nº 1000 (EPC) de 03/03/2026: 3 item(ns) "
+                                                             "perdido(s)"};
+    QTest::newRow("folha de NOTA_FISCAL")
+        << "folha NOTA_FISCAL"
+        << QStringList{"(EPC) de 03/03/2026: cabeçalho perdido",
+                       ": item mantido sem a nota: Clonazepam 2mg, lote L1, quantidade 1"};
+    QTest::newRow("primeira folha de PESSOA")
+        << "primeira PESSOA"
+        << QStringList{"Estabelecimento Farmácia", "cadastro perdido; cadastre-o de novo, com o mesmo CNPJ",
+                       "Pessoa Fornecedor (código interno *): cadastro perdido; 2000 nota(s) fiscal(is) mantida(s) "
+                       "ficam sem essa pessoa"};
+    QTest::newRow("folha de PRODUTO") << "folha PRODUTO"
+                                      << QStringList{", registro 1.0001.0", ".001-1: cadastro perdido; 1 "
+                                                                            "movimentação(ões) e linha(s) de "
+                                                                            "inventário mantida(s) ficam sem ele"};
+    QTest::newRow("uma página livre a menos") << "pagina livre" << QStringList{};
+    QTest::newRow("cortado ao meio") << "metade" << QStringList{"NOTA_FISCAL_ITEM: "};
+    QTest::newRow("página do esquema com consultas") << "esquema" << QStringList{CopiaSeguranca::MsgEsquemaRefeito};
+}
+
+void TstCopiasMenu::resgateMantidoNoProximoInicio()
+{
+    QFETCH(QString, dano);
+    QFETCH(QStringList, nomeados);
+    FixtureDb fx;
+    livros(fx, 2000);
+    const QStringList tabelas{"NOTA_FISCAL", "NOTA_FISCAL_ITEM",    "PESSOA",
+                              "PRODUTO",     "SAIDA_PRODUTO_PERDA", "INVENTARIO"};
+    QMap<QString, QStringList> antes;
+    for (const QString &t : tabelas)
+        antes[t] = linhasDe(fx.db(), t);
+    const auto consultasDe = [](Database &db) {
+        QStringList linhas;
+        QSqlQuery q = db.exec("SELECT name || ': ' || sql FROM sqlite_master WHERE type IN ('view', 'trigger') "
+                              "ORDER BY name");
+        while (q.next())
+            linhas << q.value(0).toString();
+        return linhas;
+    };
+    const QStringList consultas = consultasDe(fx.db());
+    QVERIFY(!consultas.isEmpty());
+    if (dano == "pagina livre") {
+        // Pages freed at the end of the file, the last of them then cut off.
+        fx.db().exec("CREATE TABLE LIXO (X)");
+        fx.db().exec("INSERT INTO LIXO SELECT zeroblob(3000) FROM NOTA_FISCAL LIMIT 50");
+        fx.db().exec("DROP TABLE LIXO");
+    }
+    const qint64 tamanhoPagina = fx.db().scalar("PRAGMA page_size").toLongLong();
+    const auto raiz = [&](const QString &nome) {
+        return fx.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {nome}).toLongLong();
+    };
+    const QStringList partes = dano.split(u' ');
+    const qint64 pagina = partes.size() == 2 ? raiz(partes.at(1)) : 0;
+    Database::setCurrent(nullptr);
+    fx.db().close();
+    const QString arquivo = fx.arquivoBanco();
+    if (partes.at(0) == "raiz") {
+        zeroPages(arquivo, {pagina}, tamanhoPagina);
+    } else if (partes.at(0) == "folha" || partes.at(0) == "primeira") {
+        const QList<qint64> folhas = leafPages(arquivo, pagina, tamanhoPagina);
+        QVERIFY(folhas.size() >= 3);
+        zeroPages(arquivo, {partes.at(0) == "primeira" ? folhas.first() : folhas.at(folhas.size() / 2)}, tamanhoPagina);
+    } else if (dano == "pagina livre" || dano == "metade") {
+        QFile f(arquivo);
+        const qint64 paginas = f.size() / tamanhoPagina;
+        QVERIFY(f.resize((dano == "metade" ? paginas / 2 : paginas - 1) * tamanhoPagina));
+    } else {
+        // A page of the schema that holds view definitions only.
+        qint64 soConsultas = 0;
+        for (const qint64 folha : leafPages(arquivo, 1, tamanhoPagina)) {
+            const QByteArray bytes = readFile(arquivo).mid((folha - 1) * tamanhoPagina, tamanhoPagina).toUpper();
+            if (bytes.contains("CREATE VIEW") && !bytes.contains("CREATE TABLE") && !bytes.contains("CREATE INDEX")
+                && !bytes.contains("CREATE UNIQUE") && !bytes.contains("CREATE TRIGGER"))
+                soConsultas = folha;
+        }
+        QVERIFY(soConsultas > 1);
+        zeroPages(arquivo, {soConsultas}, tamanhoPagina);
+    }
+
+    ScriptedDialogs dialogs;
+    dialogs.answerChoose(1); // "Usar o arquivo recuperado"
+    TfMenu menu;
+    menu.ComandoRepararBancoDados();
+    const QString textos = dialogs.texts().join("\n---\n");
+    QVERIFY2(dialogs.texts().contains("Fim do procedimento de reparo"), qPrintable(textos));
+    const QStringList listas = QDir(fx.pasta().path()).entryList({"reparo *.txt"}, QDir::Files);
+    const QString lista = listas.isEmpty() ? QString() : QString::fromUtf8(readFile(fx.pasta().file(listas.at(0))));
+    QCOMPARE(listas.isEmpty(), nomeados.isEmpty());
+    for (const QString &nome : nomeados) {
+        const QString padrao = QRegularExpression::escape(nome).replace("\\*", "\\d+");
+        QVERIFY2(lista.contains(QRegularExpression(padrao)), qPrintable(nome + "\n" + lista));
+    }
+
+    QVERIFY(Database::current());
+    Database &db = *Database::current();
+    QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+    // The program's own views and triggers, whatever the schema lost.
+    QCOMPARE(consultasDe(db), consultas);
+    QMap<QString, QStringList> resgatadas;
+    for (const QString &t : tabelas) {
+        resgatadas[t] = linhasDe(db, t);
+        // What was cut off the end of the file is lost; a free page holds no row.
+        if (dano != "metade")
+            for (const QString &linha : std::as_const(resgatadas[t]))
+                QVERIFY2(antes[t].contains(linha), qPrintable(t + ": " + linha));
+    }
+    if (nomeados.isEmpty() || dano == "esquema")
+        QCOMPARE(resgatadas, antes);
+
+    // The next start's upgrade, reading the whole file (it was repaired): every rescued row stays.
+    const AtualizacaoBanco::Resultado r = AtualizacaoBanco::executa(db);
+    QVERIFY(r.falhas.isEmpty() && !r.danificado);
+    for (const QString &t : tabelas)
+        QCOMPARE(linhasDe(db, t), resgatadas[t]);
 }
 
 QTEST_MAIN(TstCopiasMenu)

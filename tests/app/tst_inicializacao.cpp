@@ -357,6 +357,8 @@ private slots:
         qint64 tamanhoPagina = 0;
         {
             auto db = Database::open(banco);
+            // An establishment: a file without one would meet the damage in the count of its books.
+            db->exec("INSERT INTO PESSOA (COD_CATEGORIA_PESSOA, NOM_PESSOA) VALUES ('EST', 'Farmácia')");
             tamanhoPagina = db->scalar("PRAGMA page_size").toLongLong();
             QSqlQuery q = db->exec("SELECT rootpage FROM sqlite_master WHERE tbl_name IN ('TRANSMISSAO', "
                                    "'SAIDA_PRODUTO_PERDA') AND rootpage > 0");
@@ -576,6 +578,31 @@ private slots:
         QVERIFY(!dialogs.lastText().contains("readonly"));
     }
 
+    // A data folder that cannot be locked is named with the reason, in Portuguese (a path that is a
+    // file, not a folder; a folder that is not there), and nothing is held.
+    void travaNaoTomadaDitaEmPortugues_data()
+    {
+        QTest::addColumn<QString>("pasta");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("a pasta é um arquivo") << "arquivo" << "uma parte do caminho não é uma pasta";
+        QTest::newRow("a pasta não existe") << "sumida" << "o caminho não existe";
+    }
+
+    void travaNaoTomadaDitaEmPortugues()
+    {
+        QFETCH(QString, pasta);
+        QFETCH(QString, motivo);
+        TempPastaSistema raiz;
+        QFile(raiz.file("arquivo")).open(QIODevice::WriteOnly);
+        std::unique_ptr<FolderLock> trava;
+        QString erro;
+        QCOMPARE(FolderLock::take(raiz.file(pasta), raiz.file(pasta + ".trava"), trava, &erro),
+                 FolderLock::Result::Failed);
+        QVERIFY(!trava);
+        QCOMPARE(erro, "Não foi possível travar " + raiz.file(pasta) + " para uso exclusivo desta cópia do QUIVAREL: "
+                           + motivo + ".");
+    }
+
     void bancoInacessivelNaoEhReparado()
     {
         TempPastaSistema pasta;
@@ -689,6 +716,43 @@ private slots:
             QCOMPARE(dialogs.shown().first().caption, TituloBancoVazio);
             QCOMPARE(dialogs.shown().at(1).kind, QString("open"));
         }
+    }
+
+    // A file without the establishment is called empty only when it holds no books: one holding
+    // them lost its register (damage, a repair) and says so, asking for it again ("Prosseguir") or
+    // offering a backup.
+    void semEstabelecimento_data()
+    {
+        QTest::addColumn<int>("inventario");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("sem livros") << 0 << TituloBancoVazio << HtmlBancoVazio;
+        QTest::newRow("com inventário") << 2 << TituloSemEstabelecimento
+                                        << htmlSemEstabelecimento("2 linha(s) de inventário");
+    }
+
+    void semEstabelecimento()
+    {
+        QFETCH(int, inventario);
+        QFETCH(QString, titulo);
+        QFETCH(QString, texto);
+        TempPastaSistema pasta;
+        ScriptedDialogs dialogs;
+        PortasFalsas portas;
+        Sequencia seq(portas);
+        seq.criacao(pasta.path());
+        instala(pasta);
+        {
+            auto db = Database::open(pasta.file("quivarel.dat"));
+            for (int i = 1; i <= inventario; ++i)
+                db->exec("insert into INVENTARIO (SEQ_INVENTARIO) values (?)", {i});
+        }
+        dialogs.answerChoose(1); // "Prosseguir"
+        seq.timerLogin();
+        QCOMPARE(dialogs.shown().value(0).caption, titulo);
+        QCOMPARE(dialogs.texts().value(0), texto);
+        QVERIFY(texto.contains("Restaurar") && texto.contains("Prosseguir"));
+        QVERIFY2(portas.chamadas.contains("cadEstabelecimento"), qPrintable(portas.chamadas.join(", ")));
     }
 
     void modoSuporte_data()

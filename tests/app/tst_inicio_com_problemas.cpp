@@ -42,8 +42,8 @@ const QString CpfResponsavel = QStringLiteral("52998224725");
 // prints the start's outcome and runs until it is killed: the other program of a test.
 const char *const ArgProgramaNaPasta = "--programa-na-pasta";
 
-// Every file under `pasta` with its bytes' digest (the journal's index, which readers write, left
-// out).
+// Every file under `pasta` with its bytes' digest and its time (the journal's index, which readers
+// write, left out).
 QStringList conteudoDaPasta(const QString &pasta)
 {
     QStringList linhas;
@@ -52,7 +52,8 @@ QStringList conteudoDaPasta(const QString &pasta)
         const QString arquivo = it.next();
         if (!arquivo.endsWith("-shm"))
             linhas << QDir(pasta).relativeFilePath(arquivo) + ' '
-                          + QCryptographicHash::hash(readFile(arquivo), QCryptographicHash::Sha256).toHex();
+                          + QCryptographicHash::hash(readFile(arquivo), QCryptographicHash::Sha256).toHex() + ' '
+                          + QFileInfo(arquivo).lastModified().toString(Qt::ISODateWithMs);
     }
     linhas.sort();
     return linhas;
@@ -147,20 +148,29 @@ class TestInicioComProblemas : public QObject
         return programa;
     }
 
+    // The program started and gone into as the technical responsible, the login its only window;
+    // what it showed on the way.
+    static QStringList entraSemPergunta(Programa &programa)
+    {
+        ScriptedDialogs dialogs;
+        ModalDriver janelas;
+        entraComoResponsavel(janelas);
+        programa = inicia();
+        janelas.stop();
+        [&] {
+            QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
+                     qPrintable(dialogs.texts().join("\n---\n")));
+            QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        }();
+        return dialogs.texts();
+    }
+
     // A start after an unclean end (the file is read whole), through the login; what it showed.
     QStringList textosDoInicioDepoisDeFimSujo()
     {
         QFile::remove(EstadoBanco::caminhoRegistro(m_banco));
-        ScriptedDialogs dialogs;
-        ModalDriver janelas;
-        entraComoResponsavel(janelas);
-        Programa programa = inicia();
-        janelas.stop();
-        [&] {
-            QCOMPARE(programa.menu->desfecho(), Inicializacao::Desfecho::Pronto);
-            QCOMPARE(janelas.seen(), QStringList{"fLogin"});
-        }();
-        return dialogs.texts();
+        Programa programa;
+        return entraSemPergunta(programa);
     }
 
     // A start that ends the program calls QCoreApplication::exit(), after which every event loop
@@ -272,14 +282,10 @@ private slots:
         QCOMPARE(contagens(), antes);
         QVERIFY(QDir(m_fx->pasta().path()).entryList({"*.err", "*.ant", "_*"}, QDir::Files).isEmpty());
 
-        ScriptedDialogs dialogs;
-        ModalDriver janelas;
-        entraComoResponsavel(janelas);
-        Programa programa = inicia();
-        janelas.stop();
-        QVERIFY2(programa.menu->desfecho() == Inicializacao::Desfecho::Pronto,
-                 qPrintable(dialogs.texts().join("\n---\n")));
-        QCOMPARE(janelas.seen(), QStringList{"fLogin"});
+        Programa programa;
+        entraSemPergunta(programa);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(Database::current()->scalar("select count(*) from PESSOA where COD_CATEGORIA_PESSOA = 'CLI'").toInt(),
                  300);
     }
@@ -645,18 +651,22 @@ private slots:
     }
 
     // Two programs on one data folder, each a process of its own. While the first runs, a second
-    // start says so and ends before it reads or writes anything of the folder; once the first was
-    // killed, the next start goes in.
+    // start says so and ends before it reads or writes anything of the folder (not a file's time),
+    // whatever became of a file in the folder meanwhile (the folder itself is held); once the first
+    // was killed, the next start goes in.
     void segundoProgramaNaMesmaPasta_data()
     {
-        QTest::addColumn<bool>("primeiroMorto");
-        QTest::newRow("o primeiro aberto") << false;
-        QTest::newRow("o primeiro morto") << true;
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("o primeiro aberto") << "aberto";
+        QTest::newRow("o primeiro morto") << "morto";
+        QTest::newRow("a trava apagada") << "trava apagada";
+        QTest::newRow("outro arquivo renomeado sobre a trava") << "trava trocada";
     }
 
     void segundoProgramaNaMesmaPasta()
     {
-        QFETCH(bool, primeiroMorto);
+        QFETCH(QString, caso);
+        const bool primeiroMorto = caso == "morto";
         instalacaoEmUso();
         QProcess primeiro;
         primeiro.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -673,6 +683,15 @@ private slots:
         if (primeiroMorto) {
             primeiro.kill(); // as the system ends a program: no clean end of any kind
             QVERIFY(primeiro.waitForFinished(-1));
+        }
+        const QString trava = m_banco + Inicializacao::SufixoTrava;
+        if (caso == "trava apagada") {
+            QFile::remove(trava);
+        } else if (caso == "trava trocada") {
+            writeFile(m_fx->pasta().file("outro"), "x");
+            QCOMPARE(std::rename(QFile::encodeName(m_fx->pasta().file("outro")).constData(),
+                                 QFile::encodeName(trava).constData()),
+                     0);
         }
         const QStringList antes = conteudoDaPasta(m_fx->pasta().path());
 
@@ -691,6 +710,16 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{Inicializacao::msgPastaEmUso(Sistema.PastaSistema)});
         QVERIFY(janelas.seen().isEmpty());
         QCOMPARE(conteudoDaPasta(m_fx->pasta().path()), antes);
+    }
+
+    // Something that is not a file under the name of the lock file of an earlier version (a folder)
+    // does not keep the program out: the data folder itself is what is held.
+    void travaQueEPasta()
+    {
+        instalacaoEmUso();
+        QVERIFY(QDir().mkpath(m_banco + Inicializacao::SufixoTrava));
+        Programa programa;
+        entraSemPergunta(programa);
     }
 
     // A data folder that exists but holds none of the program's files is a first start: a new

@@ -204,13 +204,13 @@ private slots:
                "(2, '2024-02-01', 'S', 'N', 'DEF', 'erro atual')"
             << "SELECT ifnull(DES_ERROS, '-') FROM TRANSMISSAO ORDER BY 1" << QStringList{"-", "erro atual"};
         // What the program's own writes can leave: a header saved without items, a note whose last
-        // item was deleted or moved, an item without a note key.
-        QTest::newRow("itens sem nota e notas sem itens")
+        // item was deleted or moved, an item without a note key. Each is kept for the user to mend
+        // (the inconsistency list names a note without items): no start deletes what it never showed.
+        QTest::newRow("itens sem nota e notas sem itens, mantidos")
             << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
                "(303, 'EPC', 204, '2024-02-01'), (304, 'EPC', 204, '2024-02-01');"
                "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
                "QTD_PRODUTO) VALUES (404, 303, 101, 'D', 1), (405, 304, 101, 'E', 1);"
-               "DELETE FROM NOTA_FISCAL_VERIFICAR;" // as a previous start leaves it
                "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
                "(301, 'EPC', 204, '2024-02-01'), (302, 'EPC', 204, '2024-02-01');"
                "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
@@ -219,7 +219,7 @@ private slots:
                "UPDATE NOTA_FISCAL_ITEM SET SEQ_NOTA_FISCAL = 301 WHERE SEQ_NOTA_FISCAL_ITEM = 405"
             << "SELECT 'NF ' || SEQ_NOTA_FISCAL FROM NOTA_FISCAL UNION ALL "
                "SELECT 'ITEM ' || SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM"
-            << QStringList{"NF 301", "ITEM 401", "ITEM 405"};
+            << QStringList{"NF 301", "NF 302", "NF 303", "NF 304", "ITEM 401", "ITEM 403", "ITEM 405"};
         QTest::newRow("vínculos da importação de vendas")
             << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
                "(301, 'SPV', 201, '2024-02-01');"
@@ -257,7 +257,6 @@ private slots:
             const Resultado r = executa(db(), {}, alcance);
             QVERIFY2(r.falhas.isEmpty(), qPrintable(r.falhas.isEmpty() ? QString() : r.falhas.first().erro));
             QCOMPARE(linhas(db(), consulta), depois);
-            QCOMPARE(db().scalar("SELECT count(*) FROM NOTA_FISCAL_VERIFICAR").toInt(), 0);
 
             // A second start finds nothing more to change.
             const Resultado segundo = executa(db(), {}, alcance);
@@ -299,10 +298,9 @@ private slots:
                  qPrintable(QStringLiteral("%1 -> %2").arg(inteiroPequeno).arg(inteiroGrande)));
     }
 
-    // Rows only another writer can leave (the relations switched off, the list of notes bypassed)
-    // are not looked for at a start that reads only what the program wrote, and are repaired by
-    // the whole reading, which also follows a change of structure.
-    void soLeituraCompletaAchaOQueVeioDeFora()
+    // Rows only another writer can leave (the relations switched off) stay whatever the start reads:
+    // only what the program wrote, the whole books, or a file brought up from an older structure.
+    void oQueVeioDeForaFicaEmQualquerLeitura()
     {
         preparaBanco();
         const QString fora = QStringLiteral(
@@ -311,25 +309,23 @@ private slots:
             "(301, 'EPC', 204, '2024-02-01'), (302, 'EPC', 204, '2024-02-01');"
             "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
             "QTD_PRODUTO) VALUES (401, 301, 101, 'A', 1), (402, 999, 101, 'B', 1);"
-            "DELETE FROM NOTA_FISCAL_VERIFICAR;"
             "PRAGMA foreign_keys = ON");
         const QString consulta = QStringLiteral("SELECT 'NF ' || SEQ_NOTA_FISCAL FROM NOTA_FISCAL UNION ALL "
                                                 "SELECT 'ITEM ' || SEQ_NOTA_FISCAL_ITEM FROM NOTA_FISCAL_ITEM");
         const QStringList tudo{"NF 301", "NF 302", "ITEM 401", "ITEM 402"};
-        const QStringList reparado{"NF 301", "ITEM 401"};
         db().execScript(fora);
 
         QVERIFY(!executa(db(), {}, Alcance::SoEscritoPeloPrograma).livroAlterado);
         QCOMPARE(linhas(db(), consulta), tudo);
-        QVERIFY(executa(db(), {}, Alcance::Completo).livroAlterado);
-        QCOMPARE(linhas(db(), consulta), reparado);
+        QVERIFY(!executa(db(), {}, Alcance::Completo).livroAlterado);
+        QCOMPARE(linhas(db(), consulta), tudo);
 
         // A file of an older structure is read whole whatever the start asked for.
         db().execScript(QStringLiteral("DELETE FROM NOTA_FISCAL_ITEM; DELETE FROM NOTA_FISCAL;") + fora);
         db().exec(QStringLiteral("PRAGMA user_version = %1").arg(Esquema::versaoMaisRecente() - 1));
         const Resultado r = executa(db(), {}, Alcance::SoEscritoPeloPrograma);
         QCOMPARE(r.migracoes, 1);
-        QCOMPARE(linhas(db(), consulta), reparado);
+        QCOMPARE(linhas(db(), consulta), tudo);
     }
 
     // The code rows, the ICD-10 rows and the kept DCB rows come back when missing; the DCB names

@@ -221,8 +221,10 @@ void TfMenu::FormCreate()
                           [this](const QString &texto) { pnlConexao->setText(texto); }});
 
     m_sequencia.criacao(Paths::pastaSistema());
+    // Another copy's folder is not written (the start ends at the first showing).
     try {
-        MontarTabelaPermissoes(MenuLateral::paraPermissoes());
+        if (m_sequencia.pastaSegura())
+            MontarTabelaPermissoes(MenuLateral::paraPermissoes());
     } catch (...) {
         ExceptionHandler::handle(std::current_exception());
     }

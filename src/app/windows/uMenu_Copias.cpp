@@ -54,7 +54,8 @@ QString htmlPerdas(const CopiaSeguranca::Perdas &perdas, const QString &lista)
                                   "puderam ser lidas, mas estas se perderam:</p>")
                    + itens(perdas.tabelas, Mostrados);
     if (!perdas.movimentos.isEmpty())
-        html += QStringLiteral("<p><b>Movimentações perdidas</b> (lance-as de novo se usar o arquivo recuperado):</p>")
+        html += QStringLiteral(
+                    "<p><b>Movimentações e cadastros perdidos</b> (lance-os de novo se usar o arquivo recuperado):</p>")
                 + itens(perdas.movimentos, Mostrados);
     if (!lista.isEmpty())
         html += QStringLiteral("<p>A lista completa foi gravada em %1.</p>").arg(lista.toHtmlEscaped());
