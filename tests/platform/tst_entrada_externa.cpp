@@ -6,6 +6,7 @@
 #include "platform/text/Invisivel.h"
 #include "platform/text/JsonLimitado.h"
 
+#include <QXmlStreamReader>
 #include <QtTest>
 
 class TstEntradaExterna : public QObject
@@ -62,6 +63,9 @@ void TstEntradaExterna::xml_data()
     QTest::newRow("byte que não é UTF-8 na linha 3")
         << QByteArray("<r>\n<a>\xc3\xa9</a>\n  <b>\xe9</b></r>")
         << "o texto não está em UTF-8 válido (byte 20); declare a codificação em que foi escrito" << 3 << 6 << "";
+    QTest::newRow("codificação com caractere de controle")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF\x01-8\"?><r/>")
+        << "o texto declara a codificação \"UTF<U+0001>-8\", que não é aceita" << 0 << 0 << "";
     QTest::newRow("marca UTF-16 e texto UTF-8")
         << QByteArray("\xff\xfe<?xml version=\"1.0\"?><r/>")
         << "o texto não começa por \"<\" na codificação UTF-16LE que a sua marca de ordem de bytes (BOM) indica" << 1
@@ -131,6 +135,12 @@ void TstEntradaExterna::invisiveis()
     QCOMPARE(invisivel::mostra(QStringLiteral("SE26\u200bIN \u00a0\u00ad\U000E0041")),
              QStringLiteral("SE26<U+200B>IN <U+00A0><U+00AD><U+E0041>"));
     QCOMPARE(invisivel::primeiro(QStringLiteral("A B")), char32_t(0));
+    // The reader quotes nothing for a control character in the declaration: the reason says what it is.
+    QXmlStreamReader leitor(QByteArray("<?xml version=\"1.0\"\x01?><r/>"));
+    while (!leitor.atEnd())
+        leitor.readNext();
+    QCOMPARE(entradaxml::motivoLeitor(leitor),
+             QStringLiteral("era esperado '?', mas veio um caractere de controle (que não se vê)"));
 }
 
 QTEST_GUILESS_MAIN(TstEntradaExterna)

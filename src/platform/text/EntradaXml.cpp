@@ -1,4 +1,5 @@
 #include "platform/text/EntradaXml.h"
+#include "platform/text/Invisivel.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -93,7 +94,12 @@ qsizetype utf8Invalido(QByteArrayView b)
     return -1;
 }
 
-QString curto(QString t) { return t.size() > 40 ? t.left(40) + QStringLiteral("...") : t; }
+// A short piece of outside text for a message, each invisible character shown by its code.
+QString curto(QStringView t)
+{
+    const QString visto = invisivel::mostra(t);
+    return visto.size() > 40 ? visto.left(40) + QStringLiteral("...") : visto;
+}
 
 // The text from `i` (a "<") to the first `fim` after it, or to the end.
 qsizetype ate(QStringView s, qsizetype i, QStringView fim)
@@ -388,12 +394,20 @@ QString motivoLeitor(const QXmlStreamReader &leitor)
     };
     if (const auto f = fixos.constFind(ingles); f != fixos.cend())
         return f.value();
-    static const QList<std::pair<QRegularExpression, QString>> modelos{
+    // `caractere`: which capture is the character the reader met (0: none), quoted here because the
+    // reader quotes nothing for a control character, which is then named as such.
+    struct Modelo
+    {
+        QRegularExpression ingles;
+        QString texto;
+        int caractere = 0;
+    };
+    static const QList<Modelo> modelos{
         {QRegularExpression(QStringLiteral("^Expected (.*), but got '(.*)'\\.$"),
                             QRegularExpression::DotMatchesEverythingOption),
-         QStringLiteral("era esperado %1, mas veio '%2'")},
+         QStringLiteral("era esperado %1, mas veio %2"), 2},
         {QRegularExpression(QStringLiteral("^Unexpected '(.*)'\\.$"), QRegularExpression::DotMatchesEverythingOption),
-         QStringLiteral("'%1' inesperado")},
+         QStringLiteral("%1 inesperado"), 1},
         {QRegularExpression(QStringLiteral("^Namespace prefix '(.*)' not declared$")),
          QStringLiteral("o prefixo de namespace '%1' não foi declarado")},
         {QRegularExpression(QStringLiteral("^Attribute '(.*)' redefined\\.$")),
@@ -403,14 +417,17 @@ QString motivoLeitor(const QXmlStreamReader &leitor)
         {QRegularExpression(QStringLiteral("^Encoding (.*) is unsupported$")),
          QStringLiteral("a codificação %1 não é suportada")},
     };
-    for (const auto &[modelo, texto] : modelos) {
-        const QRegularExpressionMatch m = modelo.match(ingles);
+    for (const Modelo &modelo : modelos) {
+        const QRegularExpressionMatch m = modelo.ingles.match(ingles);
         if (!m.hasMatch())
             continue;
-        const auto trecho = [&m](int k) {
-            return curto(m.captured(k)).replace(QStringLiteral(" or "), QStringLiteral(" ou "));
+        const auto trecho = [&m, &modelo](int k) {
+            const QString t = curto(m.captured(k)).replace(QStringLiteral(" or "), QStringLiteral(" ou "));
+            if (k != modelo.caractere)
+                return t;
+            return t.isEmpty() ? QStringLiteral("um caractere de controle (que não se vê)") : u'\'' + t + u'\'';
         };
-        return m.lastCapturedIndex() == 2 ? texto.arg(trecho(1), trecho(2)) : texto.arg(trecho(1));
+        return m.lastCapturedIndex() == 2 ? modelo.texto.arg(trecho(1), trecho(2)) : modelo.texto.arg(trecho(1));
     }
     return QStringLiteral("o documento XML está mal formado");
 }
