@@ -10,6 +10,7 @@
 #include "sngpc/MensagemSngpcRepositorio.h"
 #include "sngpc/Transmissao2.h"
 #include "sngpc/ValidadorSngpc.h"
+#include "stock/LedgerDates.h"
 #include "testsupport/EsquemaSngpc.h"
 #include "testsupport/FixtureDb.h"
 
@@ -644,11 +645,13 @@ void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte_data()
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<bool>("noArquivoAceito");
     QTest::addColumn<QString>("falta");
-    QTest::newRow("compra sem recebimento") << "EPC" << false << "está sem data de recebimento";
-    QTest::newRow("transferência sem saída") << "SPT" << false << "está sem data da transferência";
-    QTest::newRow("venda de distribuidor sem saída") << "SPV" << false << "está sem data da transferência";
+    QTest::addColumn<bool>("receita"); // a sale on prescription without its sale date
+    QTest::newRow("compra sem recebimento") << "EPC" << false << "está sem data de recebimento" << false;
+    QTest::newRow("transferência sem saída") << "SPT" << false << "está sem data da transferência" << false;
+    QTest::newRow("venda de distribuidor sem saída") << "SPV" << false << "está sem data da transferência" << false;
+    QTest::newRow("venda com receita sem data da venda") << "SPV" << false << "está sem data da venda" << true;
     // Passes before the change too: what an accepted file carries is never reported again.
-    QTest::newRow("transferência sem saída que o arquivo aceito levou") << "SPT" << true << QString();
+    QTest::newRow("transferência sem saída que o arquivo aceito levou") << "SPT" << true << QString() << false;
 }
 
 void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte()
@@ -656,18 +659,26 @@ void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte()
     QFETCH(QString, codigo);
     QFETCH(bool, noArquivoAceito);
     QFETCH(QString, falta);
+    QFETCH(bool, receita);
     FixtureDb f;
     DadosEstabelecimento est;
-    est.distribuidor = codigo == u"SPV";
+    est.distribuidor = codigo == u"SPV" && !receita;
     const Mes m = montaMes(f, est);
-    const int destino = est.distribuidor   ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
+    const int destino = receita            ? m.prescritor
+                        : est.distribuidor ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
                                                       QStringLiteral("11444777000161"))
                         : codigo == u"EPC" ? m.fornecedor
                                            : m.filial;
     const QString cnpjDestino =
         f.db().scalar("SELECT NUM_CPF_CNPJ FROM PESSOA WHERE NUM_PESSOA = ?", {destino}).toString();
-    const int n = f.nota(codigo, destino, Inicio.addDays(-2), {},
-                         {{"NUM_NF", "6001"}, {"DAT_OPERACAO", QVariant()}, {"NUM_PESSOA_CLIENTE", destino}});
+    const QVariant dia(Inicio.addDays(-2));
+    const int n = f.nota(codigo, destino, {}, {},
+                         {{"NUM_NF", "6001"},
+                          {"DAT_NF", receita ? QVariant() : dia},
+                          {"DAT_OPERACAO", receita ? dia : QVariant()},
+                          {"SEQ_TIPO_RECEITUARIO", 2},
+                          {"SEQ_TIPO_USO_PRODUTO", 1},
+                          {"NUM_PESSOA_CLIENTE", receita ? QVariant() : destino}});
     f.item(n, m.amoxicilina, QStringLiteral("L001A"), 30);
     const QString levada =
         QStringLiteral(
@@ -680,6 +691,8 @@ void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte()
     f.transmissao(
         Inicio.addDays(-7), Inicio.addDays(-1), QStringLiteral("M"),
         {{"SIT_ACEITO", "S"}, {"XML_TRANSMITIDO", noArquivoAceito ? levada : QStringLiteral("<mensagemSNGPC/>")}});
+    // Never sent: no lock holds it, so its date may be given.
+    QCOMPARE(ledger::unsentForWantOfItsDate(f.db(), n), !falta.isEmpty());
     const Transmissao2::Geracao g = gera(f);
     QVERIFY(!g.xml.contains(QStringLiteral("<numeroNotaFiscal>6001</numeroNotaFiscal>")));
     const QString lista = g.inconsistencias.join(u'\n');
