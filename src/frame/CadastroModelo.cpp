@@ -1,10 +1,10 @@
 #include "frame/CadastroModelo.h"
 
 #include "frame/Funcoes.h"
-#include "frame/TiposMovimento.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "frame/TiposMovimento.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -89,7 +89,10 @@ QDate campoData(const Dataset &registro, const QString &campo)
 }
 
 // "D not later than X": a missing X lets every date pass; a missing D counts as the oldest date.
-bool naoPosterior(const QDate &d, const QDate &limite) { return limite.isValid() && (!d.isValid() || d <= limite); }
+bool naoPosterior(const QDate &d, const QDate &limite)
+{
+    return limite.isValid() && (!d.isValid() || d <= limite);
+}
 
 } // namespace
 
@@ -250,14 +253,14 @@ QString CampoDataForaDoIntervalo(const Dataset &registro, const QDate &hoje)
     return {};
 }
 
-ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro, const DatasReferencia &datas,
-                                     const QDate &hoje, bool administrador)
+ResultadoRegras RegrasDatasMovimento(const QString &codigo, const Dataset &registro,
+                                     const DatasReferencia &datas, const QDate &hoje, bool administrador)
 {
     return RegrasDatasMovimento(movement::kindOf(codigo), registro, datas, hoje, administrador);
 }
 
-ResultadoRegras RegrasDatasMovimento(const movement::Kind *tipo, const Dataset &registro, const DatasReferencia &datas,
-                                     const QDate &hoje, bool administrador)
+ResultadoRegras RegrasDatasMovimento(const movement::Kind *tipo, const Dataset &registro,
+                                     const DatasReferencia &datas, const QDate &hoje, bool administrador)
 {
     // A loss is known by its loss date, whatever code the window gives.
     const bool perda = registro.hasField(QStringLiteral("DAT_PERDA_PRODUTO"));
@@ -298,16 +301,14 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
 
     if (tipo->rules == movement::DateRules::Loss) {
         if (naoPosterior(d, datas.inventario))
-            falha(
-                QStringLiteral("A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário :")
-                + dma(datas.inventario));
+            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data de fechamento do inventário :")
+                  + dma(datas.inventario));
         if (verifica())
             return r;
         if (perda.isValid() && (!d.isValid() || perda > d))
             falha(QStringLiteral("A data da PERDA deve MENOR ou IGUAL data de lançamento!"));
         if (naoPosterior(d, datas.ultimaTransmissaoAceita))
-            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data da ultima transmissão aceita "
-                                 "pela Anvisa :")
+            falha(QStringLiteral("A data de lançamento da PERDA deve ser maior que a data da ultima transmissão aceita pela Anvisa :")
                   + dma(datas.ultimaTransmissaoAceita));
         if (verifica())
             return r;
@@ -356,13 +357,16 @@ ResultadoRegras RegrasDatas(const movement::Kind *tipo, const QDate &d, const QD
 std::optional<Periodo> PeriodoDaData(Database &db, const QDate &data)
 {
     // date() makes the comparison whole-day whether the columns hold dates or date-times.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT DAT_INICIO_PERIODO, DAT_FIM_PERIODO, DES_ERROS, DAT_RECEBIMENTO, "
-                                         "SIT_VALIDADO, SIT_ACEITO FROM TRANSMISSAO "
-                                         "WHERE date(DAT_INICIO_PERIODO) <= ? AND date(DAT_FIM_PERIODO) >= ?"),
+    QSqlQuery q = db.exec(QStringLiteral(
+                              "SELECT DAT_INICIO_PERIODO, DAT_FIM_PERIODO, DES_ERROS, DAT_RECEBIMENTO, "
+                              "SIT_VALIDADO, SIT_ACEITO FROM TRANSMISSAO "
+                              "WHERE date(DAT_INICIO_PERIODO) <= ? AND date(DAT_FIM_PERIODO) >= ?"),
                           {data, data});
     if (!q.next())
         return std::nullopt;
-    auto data_ = [&](int i) { return dataDe(Dataset::convert(Dataset::FieldType::Date, q.value(i))); };
+    auto data_ = [&](int i) {
+        return dataDe(Dataset::convert(Dataset::FieldType::Date, q.value(i)));
+    };
     Periodo p;
     p.inicio = data_(0);
     p.fim = data_(1);
@@ -387,9 +391,8 @@ AvaliacaoPeriodo AvaliaPeriodo(const std::optional<Periodo> &periodo, const QDat
                      + QStringLiteral(",") + QStringLiteral("que já está ACEITO pela Anvisa.");
     } else if (periodo->desErros.trimmed().isEmpty() && periodo->recebimento.isValid()) {
         a.acao = AvaliacaoPeriodo::Acao::Perguntar;
-        a.mensagem = QStringLiteral(
-                         "AVISO.\n\rCaso ocorra o aceite da Anvisa da última transmissão, este lançamento "
-                         "não será enviado e nem contabilizado na ANVISA.\n\r\n\rMOTIVO:\n\rA data deste lançamento, ")
+        a.mensagem = QStringLiteral("AVISO.\n\rCaso ocorra o aceite da Anvisa da última transmissão, este lançamento "
+                                    "não será enviado e nem contabilizado na ANVISA.\n\r\n\rMOTIVO:\n\rA data deste lançamento, ")
                      + d + QStringLiteral(", está dentro do período, ") + inicio + QStringLiteral(" a ") + fim
                      + QStringLiteral(",") + QStringLiteral("que já foi transmitido") + QStringLiteral("\n\r")
                      + QStringLiteral("e esta aguardando a validação da ANVISA.") + QStringLiteral("\n\r")
@@ -432,8 +435,7 @@ QString TextoRegistroTransmitido(const QString &codigo)
 {
     QString texto = QStringLiteral("Registro já foi TRANSMITIDO e ACEITO pela Anvisa.");
     if (PodeAlterarTransmitido(codigo))
-        texto += QStringLiteral("\n\r\n\r")
-                 + QStringLiteral("Apenas a data de validade dos medicamentos poderá ser alterada.");
+        texto += QStringLiteral("\n\r\n\r") + QStringLiteral("Apenas a data de validade dos medicamentos poderá ser alterada.");
     return texto;
 }
 
