@@ -115,16 +115,15 @@ void avisaChavesNfeRepetidas(Database &db)
         informa(MsgChavesNfeRepetidas + NL + NL + linhas.join(NL));
 }
 
-// Notes with items that the ledger cannot date (a sale without its sale date, a note without any
-// date): they count in no month, book or file. Named, so that the user gives each its date.
+// Notes with items that the ledger cannot date (without any date): they count in no month, book,
+// report or file. Named, so that the user gives each its date.
 void avisaNotasSemData(Database &db)
 {
     QStringList linhas;
     QSqlQuery q =
         db.exec(QStringLiteral("SELECT n.NUM_NF, n.COD_TIPO_OPERACAO_NF, n.SEQ_NOTA_FISCAL FROM NOTA_FISCAL n "
-                               "WHERE %1 IS NULL AND EXISTS (SELECT 1 FROM NOTA_FISCAL_ITEM i "
-                               "WHERE i.SEQ_NOTA_FISCAL = n.SEQ_NOTA_FISCAL) ORDER BY n.SEQ_NOTA_FISCAL")
-                    .arg(ledger::noteDateExpression(QStringLiteral("n"))));
+                               "WHERE %1 ORDER BY n.SEQ_NOTA_FISCAL")
+                    .arg(ledger::undatedNote(QStringLiteral("n"))));
     while (q.next())
         linhas << QStringLiteral("Nota nº %1 (%2), código interno %3")
                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());

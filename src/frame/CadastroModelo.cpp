@@ -413,7 +413,9 @@ QDate DataDoRegistro(const movement::Kind *tipo, const Dataset &registro)
     if (coluna.isEmpty())
         return {};
     const QDate propria = campoData(registro, coluna);
-    if (!tipo || !tipo->ledgerDateWhenEmpty[0])
+    // The invoice date stands in for a missing receipt or exit date here as in the books; a sale on
+    // prescription without its sale date was never sent, and its rules refuse it.
+    if (!tipo || QLatin1String(tipo->ledgerDateWhenEmpty) != QLatin1String("DAT_NF"))
         return propria;
     const QString pelaEmissao = QLatin1String(movement::kNoteDatedByInvoiceColumn);
     const bool datadaPelaEmissao =

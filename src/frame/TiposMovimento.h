@@ -4,7 +4,6 @@
 
 #include <QString>
 
-
 // The kinds of movement the books hold, one row each: the only place that says what a movement code
 // means, which way it moves the stock, in which table it lives, which of its dates the stock ledger
 // books on and which one the transmission rules judge. The ledger, its rebuild, the clearing of old
@@ -14,28 +13,29 @@ namespace movement {
 enum class Direction { In, Out };
 
 // The date rules the register base runs on a save of the kind (their wording differs per group).
-enum class DateRules
-{
-    None,      // no rule and no period look-up (returns, the inventory)
-    Entry,     // purchase and transfer entries, worded with `Kind::dateLabel`
-    Sale,      // sales on prescription and a distributor's sales
-    Exit,      // transfer exits and returns, on their exit date, worded for the exit
-    Loss,      // losses (launch date against the loss date)
+enum class DateRules {
+    None,  // no rule and no period look-up (returns, the inventory)
+    Entry, // purchase and transfer entries, worded with `Kind::dateLabel`
+    Sale,  // sales on prescription and a distributor's sales
+    Exit,  // transfer exits and returns, on their exit date, worded for the exit
+    Loss,  // losses (launch date against the loss date)
 };
 
 struct Kind
 {
-    const char *code;             // COD_TIPO_OPERACAO_NF, or "SPP" losses and "EPI" inventory
+    const char *code; // COD_TIPO_OPERACAO_NF, or "SPP" losses and "EPI" inventory
     const char *label;
     Direction direction;
-    const char *table;            // where its documents live
-    const char *ledgerDate;       // column the ledger books on; empty: the month before the inventory date
-    const char *transmittedDate;  // column that tells whether ANVISA holds it; empty: never transmitted
-    DateRules rules;              // their date column is `transmittedDate`
-    const char *dateLabel;        // the date's name in the entry rules' messages
-    bool editableWhenAccepted;    // inside an accepted period it may still be edited (validity dates only)
+    const char *table;           // where its documents live
+    const char *ledgerDate;      // column the ledger books on; empty: the month before the inventory date
+    const char *transmittedDate; // column that tells whether ANVISA holds it; empty: never transmitted
+    DateRules rules;             // their date column is `transmittedDate`
+    const char *dateLabel;       // the date's name in the entry rules' messages
+    bool editableWhenAccepted;   // inside an accepted period it may still be edited (validity dates only)
     // The column a note of the kind counts on while its `ledgerDate` is empty (a transfer exit or a
-    // distributor's sale saved without its exit date: DAT_NF); empty: such a note is left out.
+    // distributor's sale saved without its exit date: DAT_NF; a sale on prescription without its sale
+    // date: its prescription date); empty: such a note is left out. A note without either date counts
+    // nowhere (stock/LedgerDates.h).
     const char *ledgerDateWhenEmpty = "";
 };
 
@@ -44,19 +44,20 @@ struct Kind
 // note dated by its receipt or exit that has none (older or converted files) counts on its invoice
 // date, where the movement file lists it as lacking the date. The "SPV" row is the sale on
 // prescription: its DAT_NF is the sale, its DAT_OPERACAO the prescription (a distributor's sale:
-// kDistributorSale).
+// kDistributorSale); one without its sale date (older or converted files: its window refuses one)
+// counts on its prescription date, where the movement file lists it as lacking the sale date.
 inline constexpr Kind kKinds[] = {
     {"EPC", "Entrada por Compra", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
      "DATA DO RECEBIMENTO", true, "DAT_NF"},
-    {"EPT", "Entrada por Transferência", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO",
-     DateRules::Entry, "DATA DA TRANSFERÊNCIA", true, "DAT_NF"},
-    {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Sale, "", false},
+    {"EPT", "Entrada por Transferência", Direction::In, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Entry,
+     "DATA DA TRANSFERÊNCIA", true, "DAT_NF"},
+    {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_NF", "DAT_NF", DateRules::Sale, "", false,
+     "DAT_OPERACAO"},
     {"SPT", "Saída por Transferência", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Exit,
      "", false, "DAT_NF"},
     {"SPD", "Saída por Devolução", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Exit, "",
      false, "DAT_NF"},
-    {"SPP", "Perda", Direction::Out, "SAIDA_PRODUTO_PERDA", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Loss, "",
-     false},
+    {"SPP", "Perda", Direction::Out, "SAIDA_PRODUTO_PERDA", "DAT_OPERACAO", "DAT_OPERACAO", DateRules::Loss, "", false},
     {"EPI", "Inventário", Direction::In, "INVENTARIO", "", "", DateRules::None, "", true},
 };
 
@@ -87,8 +88,9 @@ inline Direction directionOf(const QString &code)
 // leaves on its exit date (DAT_OPERACAO), the date the movement file writes for it: the ledger books
 // it, and its date rules and transmitted notice judge it, on that date. One saved without an exit
 // date counts on DAT_NF (stock/LedgerDates.h).
-inline constexpr Kind kDistributorSale = {"SPV", "Saída por Venda", Direction::Out, "NOTA_FISCAL", "DAT_OPERACAO",
-                                          "DAT_OPERACAO", DateRules::Sale, "", false, "DAT_NF"};
+inline constexpr Kind kDistributorSale = {"SPV",          "Saída por Venda", Direction::Out,  "NOTA_FISCAL",
+                                          "DAT_OPERACAO", "DAT_OPERACAO",    DateRules::Sale, "",
+                                          false,          "DAT_NF"};
 // The categories of PESSOA (COD_CATEGORIA_PESSOA) that make an "SPV" note a distributor's sale,
 // quoted for an IN list; isDistributorSaleDestination tells the same of one category.
 inline constexpr const char *kDistributorSaleDestinations = "'FIL', 'FOR'";

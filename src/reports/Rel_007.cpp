@@ -3,6 +3,7 @@
 #include "frame/RastroSql.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "stock/LedgerDates.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -61,7 +62,8 @@ QString sqlOrigem(const Origem &o, const Criterios &c, QVariantList &valores)
                                "ON tp.SEQ_TIPO_PERDA_PRODUTO = perda.SEQ_TIPO_PERDA_PRODUTO WHERE 1 = 1");
         break;
     default: {
-        // The sale names its buyer and patient; the other notes their person.
+        // The sale names its buyer and patient; the other notes their person. A note the ledger cannot
+        // place in any month counts nowhere (stock/LedgerDates.h).
         const bool venda = o.fonte == Fonte::Venda;
         lote = QStringLiteral("nfi.NUM_LOTE_PRODUTO");
         sql = produto
@@ -70,9 +72,10 @@ QString sqlOrigem(const Origem &o, const Criterios &c, QVariantList &valores)
                                "JOIN NOTA_FISCAL nf ON nf.SEQ_NOTA_FISCAL = nfi.SEQ_NOTA_FISCAL "
                                "JOIN PRODUTO pdt ON pdt.SEQ_PRODUTO = nfi.SEQ_PRODUTO "
                                "LEFT JOIN PESSOA pes ON pes.NUM_PESSOA = nf.%2 "
-                               "WHERE nf.COD_TIPO_OPERACAO_NF = ?")
+                               "WHERE nf.COD_TIPO_OPERACAO_NF = ? AND %3")
                     .arg(venda ? QStringLiteral(", nf.NOM_PACIENTE") : QString(),
-                         venda ? QStringLiteral("NUM_PESSOA_CLIENTE") : QStringLiteral("NUM_PESSOA"));
+                         venda ? QStringLiteral("NUM_PESSOA_CLIENTE") : QStringLiteral("NUM_PESSOA"),
+                         ledger::noteHasLedgerDate(QStringLiteral("nf")));
         valores << QString::fromLatin1(o.codigo);
         break;
     }

@@ -17,7 +17,8 @@ class Database;
 // in the statement by batch, the batch's balance when the product or the batch (compared without
 // regard to case) changes; the medicine's balance runs on across its batches. Inventory lines are
 // dated by the establishment's inventory date when there is one. Every movement is listed: a missing
-// person, number or loss reason leaves only that part of the history empty.
+// person, number or loss reason leaves only that part of the history empty. A note the ledger cannot
+// place in any month (ledger::noteHasLedgerDate) counts nowhere, here neither.
 namespace extrato {
 
 inline const QString MsgConfirmaTodos = QStringLiteral("Confirma Impressão de Todos os Produtos ?");

@@ -13,7 +13,8 @@ namespace estoqueAtual {
 namespace {
 
 // Inventory rows, note items summed by product, batch and expiry (entries add, exits subtract) and
-// losses summed by product and batch, without expiry. Within a batch the rows come in expiry
+// losses summed by product and batch, without expiry; a note the ledger cannot place in any month
+// counts nowhere (stock/LedgerDates.h). Within a batch the rows come in expiry
 // order (none first), so the expiry kept is the latest. The items of all time are read in file order
 // and grouped by the exact batch text: the accent- and case-blind collation costs a call per comparison
 // over a million rows, and batches that differ only in letter case are merged afterwards anyway.
@@ -28,7 +29,7 @@ QString sqlEstoque()
                "SELECT i.SEQ_PRODUTO, i.NUM_LOTE_PRODUTO, i.DAT_VALIDADE, "
                "sum(CASE WHEN coalesce(%1, 0) THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END) "
                "FROM NOTA_FISCAL_ITEM i NOT INDEXED JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
-               "GROUP BY i.SEQ_PRODUTO, i.NUM_LOTE_PRODUTO COLLATE BINARY, i.DAT_VALIDADE "
+               "WHERE %2 GROUP BY i.SEQ_PRODUTO, i.NUM_LOTE_PRODUTO COLLATE BINARY, i.DAT_VALIDADE "
                "UNION ALL "
                "SELECT l.SEQ_PRODUTO, l.NUM_LOTE_PRODUTO, NULL, -sum(l.QTD_PRODUTO_PERDA) "
                "FROM SAIDA_PRODUTO_PERDA l JOIN TIPO_PERDA_PRODUTO t "
@@ -38,7 +39,7 @@ QString sqlEstoque()
                "WHERE m.NUM_LOTE IS NOT NULL "
                "GROUP BY p.SEQ_PRODUTO, m.NUM_LOTE, m.DAT_VALIDADE "
                "ORDER BY p.DES_PRODUTO, p.DES_APRESENTACAO, m.NUM_LOTE, p.SEQ_PRODUTO, m.DAT_VALIDADE")
-        .arg(ledger::noteIsEntryExpression());
+        .arg(ledger::noteIsEntryExpression(), ledger::noteHasLedgerDate(QStringLiteral("n")));
 }
 
 } // namespace
@@ -60,7 +61,8 @@ std::vector<Linha> calcula(Database &db, const ProgressCallback &progresso)
     std::vector<Registro> registros;
     while (q.next())
         registros.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                             QDate::fromString(q.value(4).toString().left(10), Qt::ISODate), q.value(5).toString(), q.value(6).toLongLong()});
+                             QDate::fromString(q.value(4).toString().left(10), Qt::ISODate), q.value(5).toString(),
+                             q.value(6).toLongLong()});
     q.finish();
 
     std::vector<Linha> linhas;
@@ -95,7 +97,7 @@ QString nomeArquivo(const QString &escolhido)
     QString nome = escolhido;
     nome.remove(u'"');
     if (nome.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
-        nome = nome.chopped(4) + QStringLiteral(".xlsx");   // the older format's name for the one written
+        nome = nome.chopped(4) + QStringLiteral(".xlsx"); // the older format's name for the one written
     else if (!nome.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         nome += QStringLiteral(".xlsx");
     return nome;
@@ -114,8 +116,8 @@ void exporta(const std::vector<Linha> &linhas, bool somenteComEstoque, const QSt
         F coluna;
     };
     // PRODUTO centres only its header; ESTOQUE is a number, the others text.
-    const Cabecalho cabecalhos[] = {{"PRODUTO", 70, F{}},    {"EAN", 14, texto},      {"MS", 28, texto},
-                                    {"ESTOQUE", 14, centro}, {"LOTE", 14, texto},     {"VALIDADE", 14, texto},
+    const Cabecalho cabecalhos[] = {{"PRODUTO", 70, F{}},     {"EAN", 14, texto},  {"MS", 28, texto},
+                                    {"ESTOQUE", 14, centro},  {"LOTE", 14, texto}, {"VALIDADE", 14, texto},
                                     {"FABRICAÇÃO", 14, texto}};
     for (int c = 0; c < 7; ++c) {
         planilha.coluna(c, cabecalhos[c].largura, cabecalhos[c].coluna);
@@ -134,9 +136,9 @@ void exporta(const std::vector<Linha> &linhas, bool somenteComEstoque, const QSt
             planilha.escreve(linha, 2, l.ms, texto);
             planilha.escreve(linha, 3, double(l.estoque), centro);
             planilha.escreve(linha, 4, l.num_lote, texto);
-            planilha.escreve(linha, 5, l.dat_validade.isValid() ? l.dat_validade.toString(QStringLiteral("dd/MM/yyyy"))
-                                                                : QString(),
-                             texto);
+            planilha.escreve(
+                linha, 5, l.dat_validade.isValid() ? l.dat_validade.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
+                texto);
             planilha.escreve(linha, 6, QStringLiteral(" "), texto);
             ++linha;
         }

@@ -14,9 +14,8 @@ namespace MensagemSngpcRepositorio {
 
 namespace {
 
-const QString Produto = QStringLiteral(
-    "P.NUM_REG_MIN_SAUDE, P.TIP_CLASSE_TERAPEUTICA, P.COD_UNIDADE_MEDIDA, "
-    "P.DES_PRODUTO || ' ' || P.DES_APRESENTACAO AS PRODUTO_APRESENTACAO");
+const QString Produto = QStringLiteral("P.NUM_REG_MIN_SAUDE, P.TIP_CLASSE_TERAPEUTICA, P.COD_UNIDADE_MEDIDA, "
+                                       "P.DES_PRODUTO || ' ' || P.DES_APRESENTACAO AS PRODUTO_APRESENTACAO");
 
 QString itens(const QString &condicao)
 {
@@ -43,24 +42,38 @@ const QString CondEntradas = naData("'EPC', 'EPT'", "DAT_OPERACAO");
 const QString CondEntradasSemRecebimento = naData("'EPC', 'EPT'", "DAT_NF");
 // Sales in the period of their ledger date: a sale on prescription by its sale date, a distributor's
 // sale (to a branch or a supplier) by its exit, the date the file writes for it; one saved without an
-// exit date stays with its note date, where the file lists it.
+// exit date stays with its note date, and a sale on prescription without its sale date with its
+// prescription date, where the file lists it.
 const QString CondVendas = naData("'SPV'", "DAT_NF");
 const QString CondVendasDistribuidor = naData("'SPV'", "DAT_OPERACAO");
 // Transfer exits the same way: by their exit, the date the file writes, or by their note date while
 // they have none.
 const QString CondTransferencias = naData("'SPT'", "DAT_OPERACAO");
 const QString CondTransferenciasSemSaida = naData("'SPT'", "DAT_NF");
-// The notes of `codigos` without their own date (DAT_OPERACAO, none since blanks are stored as none)
-// whose invoice date lies in the accepted periods, [?, ?): those the ledger counts there for want of
-// it. The upgrade's notes dated by their invoice have their own date.
-QString semDataNosAceitos(const char *codigos)
+// The notes of `codigos` without the other date (none since blanks are stored as none) whose
+// `coluna` lies in the accepted periods, [?, ?): among them those the ledger counts there for want of
+// their own date (ledger::unsentForWantOfItsDate tells them). The upgrade's notes dated by their
+// invoice have their own date.
+QString semDataNosAceitos(const char *codigos, const char *coluna = "DAT_NF")
 {
-    return QStringLiteral("N.COD_TIPO_OPERACAO_NF IN (%1) AND N.DAT_OPERACAO IS NULL AND N.DAT_NF >= ? AND N.DAT_NF < ?")
-        .arg(QLatin1String(codigos));
+    const QLatin1String c(coluna);
+    return QStringLiteral("N.COD_TIPO_OPERACAO_NF IN (%1) AND N.%2 IS NULL AND N.%3 >= ? AND N.%3 < ?")
+        .arg(QLatin1String(codigos),
+             c == QLatin1String("DAT_NF") ? QStringLiteral("DAT_OPERACAO") : QStringLiteral("DAT_NF"), c);
 }
 const QString CondEntradasNaoEnviadas = semDataNosAceitos("'EPC', 'EPT'");
 const QString CondTransferenciasNaoEnviadas = semDataNosAceitos("'SPT'");
 const QString CondVendasNaoEnviadas = semDataNosAceitos("'SPV'");
+const QString CondVendasSemVendaNaoEnviadas = semDataNosAceitos("'SPV'", "DAT_OPERACAO");
+// The notes of `codigos` the ledger cannot place in any month: the first file not yet accepted lists them.
+QString semNenhumaData(const char *codigos)
+{
+    return QStringLiteral("N.COD_TIPO_OPERACAO_NF IN (%1) AND ").arg(QLatin1String(codigos))
+           + ledger::undatedNote(QStringLiteral("N"));
+}
+const QString CondEntradasSemData = semNenhumaData("'EPC', 'EPT'");
+const QString CondVendasSemData = semNenhumaData("'SPV'");
+const QString CondTransferenciasSemData = semNenhumaData("'SPT'");
 
 QVector<Consulta> montaConsultas()
 {
@@ -82,9 +95,10 @@ QVector<Consulta> montaConsultas()
         "LEFT JOIN PESSOA C ON C.NUM_PESSOA = N.NUM_PESSOA_CLIENTE "
         "LEFT JOIN UF ON UF.COD_UF = P.COD_UF_ORGAO_EMISSOR "
         "LEFT JOIN UF UF_1 ON UF_1.COD_UF = C.COD_UF_ORGAO_EMISSOR WHERE ");
-    const QString perdas = QStringLiteral(
-        "SELECT S.SEQ_SAIDA_PRODUTO_PERDA, S.SEQ_TIPO_PERDA_PRODUTO, S.NUM_LOTE_PRODUTO, S.QTD_PRODUTO_PERDA, "
-        "S.DAT_PERDA_PRODUTO, S.DAT_OPERACAO, TP.DES_TIPO_PERDA_PRODUTO, ")
+    const QString perdas =
+        QStringLiteral(
+            "SELECT S.SEQ_SAIDA_PRODUTO_PERDA, S.SEQ_TIPO_PERDA_PRODUTO, S.NUM_LOTE_PRODUTO, S.QTD_PRODUTO_PERDA, "
+            "S.DAT_PERDA_PRODUTO, S.DAT_OPERACAO, TP.DES_TIPO_PERDA_PRODUTO, ")
         + Produto
         + QStringLiteral(
             " FROM SAIDA_PRODUTO_PERDA S JOIN PRODUTO P ON P.SEQ_PRODUTO = S.SEQ_PRODUTO "
@@ -112,6 +126,14 @@ QVector<Consulta> montaConsultas()
         {QStringLiteral("itensTransferenciasNaoEnviadas"), itens(CondTransferenciasNaoEnviadas)},
         {QStringLiteral("vendasNaoEnviadas"), vendas + CondVendasNaoEnviadas + ordem},
         {QStringLiteral("itensVendasNaoEnviadas"), itens(CondVendasNaoEnviadas)},
+        {QStringLiteral("vendasSemVendaNaoEnviadas"), vendas + CondVendasSemVendaNaoEnviadas + ordem},
+        {QStringLiteral("itensVendasSemVendaNaoEnviadas"), itens(CondVendasSemVendaNaoEnviadas)},
+        {QStringLiteral("entradasSemData"), notaComPessoa + CondEntradasSemData + ordem},
+        {QStringLiteral("itensEntradasSemData"), itens(CondEntradasSemData)},
+        {QStringLiteral("vendasSemData"), vendas + CondVendasSemData + ordem},
+        {QStringLiteral("itensVendasSemData"), itens(CondVendasSemData)},
+        {QStringLiteral("transferenciasSemData"), notaComPessoa + CondTransferenciasSemData + ordem},
+        {QStringLiteral("itensTransferenciasSemData"), itens(CondTransferenciasSemData)},
     };
 }
 
@@ -142,16 +164,42 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
     // A sale's own columns, looked up once: a lookup by name walks the record's fields, and there
     // are seventeen of them for every sale of the month.
     enum Venda {
-        CategoriaPessoa, TipoReceituario, TipoUso, NomPaciente, IdadePaciente, UnidadeIdade, SexoPaciente,
-        CidPaciente, DocumentoPrescritor, ConselhoPrescritor, UfConselho, CpfCnpjCliente, NomCliente,
-        DocumentoCliente, OrgaoCliente, TipoDocumentoCliente, UfCliente, ColunasVenda
+        CategoriaPessoa,
+        TipoReceituario,
+        TipoUso,
+        NomPaciente,
+        IdadePaciente,
+        UnidadeIdade,
+        SexoPaciente,
+        CidPaciente,
+        DocumentoPrescritor,
+        ConselhoPrescritor,
+        UfConselho,
+        CpfCnpjCliente,
+        NomCliente,
+        DocumentoCliente,
+        OrgaoCliente,
+        TipoDocumentoCliente,
+        UfCliente,
+        ColunasVenda
     };
-    static constexpr const char *NomesVenda[ColunasVenda] = {
-        "COD_CATEGORIA_PESSOA", "SEQ_TIPO_RECEITUARIO", "SEQ_TIPO_USO_PRODUTO", "NOM_PACIENTE", "NUM_IDADE_PACIENTE",
-        "COD_UNIDADE_IDADE_PACIENTE", "COD_SEXO_PACIENTE", "NUM_CID_PACIENTE", "NUM_DOCUMENTO",
-        "DES_SIGLA_ORGAO_EMISSOR", "SIG_UF_ORGAO_EMISSOR", "NUM_CPF_CNPJ_CLIENTE", "NOM_PESSOA_CLIENTE",
-        "NUM_DOCUMENTO_CLIENTE", "DES_SIGLA_ORGAO_EMISSOR_CLIENTE", "SEQ_TIPO_DOCUMENTO_CLIENTE",
-        "SIG_UF_ORGAO_EMISSOR_CLIENTE"};
+    static constexpr const char *NomesVenda[ColunasVenda] = {"COD_CATEGORIA_PESSOA",
+                                                             "SEQ_TIPO_RECEITUARIO",
+                                                             "SEQ_TIPO_USO_PRODUTO",
+                                                             "NOM_PACIENTE",
+                                                             "NUM_IDADE_PACIENTE",
+                                                             "COD_UNIDADE_IDADE_PACIENTE",
+                                                             "COD_SEXO_PACIENTE",
+                                                             "NUM_CID_PACIENTE",
+                                                             "NUM_DOCUMENTO",
+                                                             "DES_SIGLA_ORGAO_EMISSOR",
+                                                             "SIG_UF_ORGAO_EMISSOR",
+                                                             "NUM_CPF_CNPJ_CLIENTE",
+                                                             "NOM_PESSOA_CLIENTE",
+                                                             "NUM_DOCUMENTO_CLIENTE",
+                                                             "DES_SIGLA_ORGAO_EMISSOR_CLIENTE",
+                                                             "SEQ_TIPO_DOCUMENTO_CLIENTE",
+                                                             "SIG_UF_ORGAO_EMISSOR_CLIENTE"};
     int cVenda[ColunasVenda] = {};
     if (venda)
         for (int c = 0; c < ColunasVenda; ++c)
@@ -195,9 +243,11 @@ QVector<MensagemSngpc::Nota> leNotas(Database &db, const Consulta &cabecalhos, c
     QSqlQuery qi = db.exec(itens.sql, params);
     qi.setForwardOnly(true);
     const QSqlRecord ri = qi.record();
-    const int iNota = ri.indexOf(QStringLiteral("SEQ_NOTA_FISCAL")), iSeq = ri.indexOf(QStringLiteral("SEQ_NOTA_FISCAL_ITEM")),
+    const int iNota = ri.indexOf(QStringLiteral("SEQ_NOTA_FISCAL")),
+              iSeq = ri.indexOf(QStringLiteral("SEQ_NOTA_FISCAL_ITEM")),
               iLote = ri.indexOf(QStringLiteral("NUM_LOTE_PRODUTO")), iQtd = ri.indexOf(QStringLiteral("QTD_PRODUTO")),
-              iUso = ri.indexOf(QStringLiteral("SIT_USO_PROLONGADO")), iReg = ri.indexOf(QStringLiteral("NUM_REG_MIN_SAUDE")),
+              iUso = ri.indexOf(QStringLiteral("SIT_USO_PROLONGADO")),
+              iReg = ri.indexOf(QStringLiteral("NUM_REG_MIN_SAUDE")),
               iClasse = ri.indexOf(QStringLiteral("TIP_CLASSE_TERAPEUTICA")),
               iUnidade = ri.indexOf(QStringLiteral("COD_UNIDADE_MEDIDA")),
               iProduto = ri.indexOf(QStringLiteral("PRODUTO_APRESENTACAO"));
@@ -232,24 +282,33 @@ void porChave(QVector<MensagemSngpc::Nota> &notas)
               [](const MensagemSngpc::Nota &a, const MensagemSngpc::Nota &b) { return a.seq < b.seq; });
 }
 
-// The accepted periods' span, [first start, day after the last end), when the period starting on
-// `inicio` is the first movement period after them; empty otherwise.
-QVariantList aceitosAntesDe(Database &db, const QDate &inicio)
+// Where the period starting on `inicio` lies: whether it is the first movement period not yet accepted
+// (after the accepted ones, none other between), and then the accepted periods' span, [first start,
+// day after the last end), empty when none was accepted.
+struct Posicao
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT min(substr(DAT_INICIO_PERIODO, 1, 10)), max(substr(DAT_FIM_PERIODO, 1, "
-                                         "10)) FROM TRANSMISSAO WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND "
-                                         "SIT_ACEITO = 'S'"));
+    bool primeiro = false;
+    QVariantList aceitos;
+};
+Posicao posicaoDe(Database &db, const QDate &inicio)
+{
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT min(substr(DAT_INICIO_PERIODO, 1, 10)), max(substr(DAT_FIM_PERIODO, 1, "
+                               "10)) FROM TRANSMISSAO WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND "
+                               "SIT_ACEITO = 'S'"));
     const QDate ultimo = q.next() ? QDate::fromString(q.value(1).toString(), Qt::ISODate) : QDate();
-    if (!ultimo.isValid() || inicio <= ultimo)
+    if (ultimo.isValid() && inicio <= ultimo)
         return {};
-    const QVariantList span{q.value(0).toString(), ultimo.addDays(1).toString(Qt::ISODate)};
+    const QVariantList span = ultimo.isValid()
+                                  ? QVariantList{q.value(0).toString(), ultimo.addDays(1).toString(Qt::ISODate)}
+                                  : QVariantList();
     q.finish();
     const bool outroAntes = db.scalar(QStringLiteral("SELECT 1 FROM TRANSMISSAO WHERE ifnull(TIP_TRANSMISSAO, 'M') = "
                                                      "'M' AND substr(DAT_INICIO_PERIODO, 1, 10) >= ? AND "
                                                      "substr(DAT_INICIO_PERIODO, 1, 10) < ? LIMIT 1"),
-                                      {span[1], inicio.toString(Qt::ISODate)})
+                                      {span.isEmpty() ? QString() : span[1], inicio.toString(Qt::ISODate)})
                                 .isValid();
-    return outroAntes ? QVariantList() : span;
+    return outroAntes ? Posicao{} : Posicao{true, span};
 }
 
 // Keeps the notes never sent (ledger::unsentForWantOfItsDate).
@@ -281,20 +340,27 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
     m.inicio = inicio;
     m.fim = fim;
     m.entradas = leNotas(db, c[0], c[1], params, false) + leNotas(db, c[11], c[12], params, false);
-    porChave(m.entradas);
     m.vendas = leNotas(db, c[2], c[3], params, true, &m.vendasDistribuidor);
     m.transferencias = leNotas(db, c[4], c[5], params, false) + leNotas(db, c[6], c[7], params, false);
-    // The first file after the accepted periods also reads the notes that count inside them for want
-    // of their own date and that no accepted file carries: the builder names each as lacking it.
+    // The first file not yet accepted also reads the notes that count inside the accepted periods for
+    // want of their own date and that no accepted file carries, and the notes the ledger cannot place
+    // in any month: the builder names each as lacking its date.
     QVector<MensagemSngpc::Nota> distribuidor;
-    const QVariantList aceitos = aceitosAntesDe(db, inicio);
-    if (!aceitos.isEmpty()) {
+    const Posicao posicao = posicaoDe(db, inicio);
+    if (!posicao.aceitos.isEmpty()) {
+        const QVariantList &aceitos = posicao.aceitos;
         m.entradas += naoEnviadas(db, leNotas(db, c[13], c[14], aceitos, false));
-        porChave(m.entradas);
         m.transferencias += naoEnviadas(db, leNotas(db, c[15], c[16], aceitos, false));
-        leNotas(db, c[17], c[18], aceitos, true, &distribuidor);
+        m.vendas += naoEnviadas(db, leNotas(db, c[17], c[18], aceitos, true, &distribuidor)
+                                        + leNotas(db, c[19], c[20], aceitos, true, &distribuidor));
         distribuidor = naoEnviadas(db, std::move(distribuidor));
     }
+    if (posicao.primeiro) {
+        m.entradas += leNotas(db, c[21], c[22], {}, false);
+        m.vendas += leNotas(db, c[23], c[24], {}, true, &distribuidor);
+        m.transferencias += leNotas(db, c[25], c[26], {}, false);
+    }
+    porChave(m.entradas);
     porChave(m.transferencias);
 
     QSqlQuery q = db.exec(c[8].sql, params);
@@ -314,8 +380,9 @@ MensagemSngpc::Movimento le(Database &db, const QDate &inicio, const QDate &fim,
         m.perdas << std::move(p);
     }
     // A distributor's sales by their exit, beside those the sales query found (without an exit
-    // date), in key order.
-    leNotas(db, c[9], c[10], params, true, &distribuidor);
+    // date); the sales on prescription counting on their prescription date join the others; in key order.
+    m.vendas += leNotas(db, c[9], c[10], params, true, &distribuidor);
+    porChave(m.vendas);
     m.vendasDistribuidor += std::move(distribuidor);
     porChave(m.vendasDistribuidor);
     return m;

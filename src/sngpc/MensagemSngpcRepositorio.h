@@ -11,10 +11,12 @@ class Database;
 // Gathers the records of one period's movement file. A period is the half-open range
 // [inicio, fim + 1 day): entries by their date of receipt, sales by their note date, transfer exits
 // and a distributor's sales by their exit date (the date the file writes for them and the ledger
-// books them on); an entry or exit without its receipt or exit date by its note date, where the
-// ledger counts it and the builder lists it; losses by the day they were recorded. The first period
-// after the accepted ones also reads the notes the ledger counts inside those for want of their own
-// date and that no accepted file carries (ledger::unsentForWantOfItsDate), so the builder lists them. One
+// books them on); an entry or exit without its receipt or exit date by its note date, and a sale on
+// prescription without its sale date by its prescription date, where the ledger counts it and the
+// builder lists it; losses by the day they were recorded. The first period not yet accepted also reads
+// the notes the ledger counts inside the accepted ones for want of their own date and that no accepted
+// file carries (ledger::unsentForWantOfItsDate), and the notes the ledger cannot place in any month
+// (ledger::undatedNote), so the builder lists them. One
 // query for the headers and one for the items of each block and date, ordered by note and item key,
 // so the order is stable and a busy period is read fast.
 // Losses recorded before their loss date or with quantity 0 are read too, so the builder lists them.
@@ -24,7 +26,7 @@ namespace MensagemSngpcRepositorio {
 
 struct Consulta
 {
-    QString nome;   // "entradas", "itensEntradas", ...
+    QString nome; // "entradas", "itensEntradas", ...
     QString sql;
 };
 

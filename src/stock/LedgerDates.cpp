@@ -1,14 +1,16 @@
 #include "stock/LedgerDates.h"
 
 #include "frame/Funcoes.h"
+#include "frame/TiposMovimento.h"
 #include "frame/global.h"
 #include "platform/db/Database.h"
-#include "frame/TiposMovimento.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <vector>
 
 namespace ledger {
 
@@ -20,14 +22,11 @@ QString noteQuantityExpression()
     return QStringLiteral("CASE WHEN %1 THEN i.QTD_PRODUTO ELSE -i.QTD_PRODUTO END").arg(noteIsEntryExpression());
 }
 
-QString monthStart(int index)
-{
-    return monthText(index) + QStringLiteral("-01");
-}
+QString monthStart(int index) { return monthText(index) + QStringLiteral("-01"); }
 
 // Appends the date conditions of the range and of the filter's month on `dateExpr`.
-void dateConditions(const QString &dateExpr, const Range &range, const LineFilter &filter,
-                    QStringList &where, QVariantList &params)
+void dateConditions(const QString &dateExpr, const Range &range, const LineFilter &filter, QStringList &where,
+                    QVariantList &params)
 {
     where << dateExpr + QStringLiteral(" IS NOT NULL");
     if (range.firstMonth >= 0) {
@@ -40,8 +39,8 @@ void dateConditions(const QString &dateExpr, const Range &range, const LineFilte
     }
 }
 
-void itemConditions(const QString &productCol, const QString &batchCol, const LineFilter &filter,
-                    QStringList &where, QVariantList &params)
+void itemConditions(const QString &productCol, const QString &batchCol, const LineFilter &filter, QStringList &where,
+                    QVariantList &params)
 {
     where << batchCol + QStringLiteral(" IS NOT NULL") << batchCol + QStringLiteral(" <> ''");
     if (filter.product > 0) {
@@ -56,60 +55,74 @@ void itemConditions(const QString &productCol, const QString &batchCol, const Li
 
 } // namespace
 
-QString noteCodesBookedOn(const char *column)
+namespace {
+// The note kinds, the distributor's sale among them.
+std::vector<const movement::Kind *> noteKinds()
 {
-    QStringList codes;
-    for (const movement::Kind &k : movement::kKinds) {
-        const char *own = k.ledgerDateWhenEmpty[0] ? k.ledgerDateWhenEmpty : k.ledgerDate;
-        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable)
-            && QLatin1String(own) == QLatin1String(column))
-            codes << QStringLiteral("'%1'").arg(QLatin1String(k.code));
-    }
-    return codes.join(u',');
+    std::vector<const movement::Kind *> kinds;
+    for (const movement::Kind &k : movement::kKinds)
+        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable))
+            kinds.push_back(&k);
+    kinds.push_back(&movement::kDistributorSale);
+    return kinds;
 }
 
-namespace {
-// Whether a note of alias `a` books on its own ledger date because it has one, where its kind counts
-// on another date without it (a transfer exit or a distributor's sale with its exit date), as an SQL
-// condition (never null, so that it may be negated). A distributor's destinations are read once per
-// statement, not per row.
-QString bookedOnItsOwnDate(const QString &a)
+// Whether column `column` of a note of alias `a` holds a date (a blank or empty text is none: older and
+// converted files hold them), as an SQL condition.
+QString holdsDate(const QString &a, const char *column)
 {
-    // A blank or empty text is no date either (older and converted files hold them), and a note the
-    // files carried by its invoice date (kNoteDatedByInvoice) stays on it.
-    const auto withDate = [&](const QStringList &codes, const char *column, const QString &more) {
-        return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF IN (%2) AND %3 <> '' "
-                              "AND ifnull(%1.%5, '') <> '%6'%4)")
-            .arg(a, codes.join(u','), sqlTrimBlanks(QStringLiteral("ifnull(%1.%2, '')").arg(a, QLatin1String(column))),
-                 more, QLatin1String(movement::kNoteDatedByInvoiceColumn),
-                 QLatin1String(movement::kNoteDatedByInvoice));
-    };
-    QStringList codes;
-    for (const movement::Kind &k : movement::kKinds)
-        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable) && k.ledgerDateWhenEmpty[0]) {
-            Q_ASSERT(QLatin1String(k.ledgerDate) == QLatin1String(movement::kDistributorSale.ledgerDate));
-            codes << QStringLiteral("'%1'").arg(QLatin1String(k.code));
-        }
-    const QStringList cases{
-        withDate(codes, movement::kDistributorSale.ledgerDate, QString()),
-        withDate({QStringLiteral("'%1'").arg(QLatin1String(movement::kDistributorSale.code))},
-                 movement::kDistributorSale.ledgerDate,
-                 QStringLiteral(" AND %1.NUM_PESSOA IS NOT NULL AND %1.NUM_PESSOA IN (SELECT NUM_PESSOA FROM PESSOA "
-                                "WHERE COD_CATEGORIA_PESSOA IN (%2))")
-                     .arg(a, QLatin1String(movement::kDistributorSaleDestinations)))};
-    return u'(' + cases.join(QStringLiteral(" OR ")) + u')';
+    return sqlTrimBlanks(QStringLiteral("ifnull(%1.%2, '')").arg(a, QLatin1String(column))) + QStringLiteral(" <> ''");
+}
+
+// Whether a note of alias `a` books on DAT_OPERACAO, as an SQL condition (never null, so that it may be
+// negated): a kind that books on it while the note has it (an entry, a transfer exit or a return, a
+// distributor's sale), or falls back on it without its own date (a sale on prescription), unless the
+// files carried the note by its invoice date (kNoteDatedByInvoice). Kinds that read alike share one
+// condition; a sale's kind is told by its destination, whose categories are read once per statement.
+QString bookedOnOperation(const QString &a)
+{
+    const char *operation = movement::kDistributorSale.ledgerDate;
+    const QString toDistributor = QStringLiteral("(%1.NUM_PESSOA IS NOT NULL AND %1.NUM_PESSOA IN (SELECT NUM_PESSOA "
+                                                 "FROM PESSOA WHERE COD_CATEGORIA_PESSOA IN (%2)))")
+                                      .arg(a, QLatin1String(movement::kDistributorSaleDestinations));
+    QStringList shapes;
+    QHash<QString, QStringList> codesOf;
+    for (const movement::Kind *k : noteKinds()) {
+        QString when;
+        if (QLatin1String(k->ledgerDate) == QLatin1String(operation))
+            when = holdsDate(a, operation);
+        else if (QLatin1String(k->ledgerDateWhenEmpty) == QLatin1String(operation))
+            when = QStringLiteral("NOT ") + holdsDate(a, k->ledgerDate);
+        else
+            continue;
+        if (QLatin1String(k->code) == QLatin1String(movement::kDistributorSale.code))
+            when += (k == &movement::kDistributorSale ? QStringLiteral(" AND ") : QStringLiteral(" AND NOT "))
+                    + toDistributor;
+        if (!codesOf.contains(when))
+            shapes << when;
+        codesOf[when] << QStringLiteral("'%1'").arg(QLatin1String(k->code));
+    }
+    QStringList cases;
+    for (const QString &when : shapes)
+        cases << QStringLiteral("(%1.COD_TIPO_OPERACAO_NF IN (%2) AND %3)").arg(a, codesOf[when].join(u','), when);
+    return QStringLiteral("(ifnull(%1.%2, '') <> '%3' AND (%4))")
+        .arg(a, QLatin1String(movement::kNoteDatedByInvoiceColumn), QLatin1String(movement::kNoteDatedByInvoice),
+             cases.join(QStringLiteral(" OR ")));
 }
 } // namespace
 
-// Those notes book on DAT_OPERACAO while they have it, else on DAT_NF (frame/TiposMovimento.h).
 QString noteBookedOn(const char *column, const QString &alias)
 {
-    const QString list = noteCodesBookedOn(column);
-    const QString codes =
-        list.isEmpty() ? QStringLiteral("0") : QStringLiteral("%1.COD_TIPO_OPERACAO_NF IN (%2)").arg(alias, list);
-    const bool ownDate = QLatin1String(column) == QLatin1String(movement::kDistributorSale.ledgerDate);
-    return QStringLiteral("(%1 %2 %3)")
-        .arg(codes, ownDate ? QStringLiteral("OR") : QStringLiteral("AND NOT"), bookedOnItsOwnDate(alias));
+    if (QLatin1String(column) == QLatin1String(movement::kDistributorSale.ledgerDate))
+        return bookedOnOperation(alias);
+    // The other date, DAT_NF: every kind's own or fallback date.
+    Q_ASSERT(QLatin1String(column) == QLatin1String("DAT_NF"));
+    QStringList codes;
+    for (const movement::Kind &k : movement::kKinds)
+        if (QLatin1String(k.table) == QLatin1String(movement::kNoteTable))
+            codes << QStringLiteral("'%1'").arg(QLatin1String(k.code));
+    return QStringLiteral("(%1.COD_TIPO_OPERACAO_NF IN (%2) AND NOT %3)")
+        .arg(alias, codes.join(u','), bookedOnOperation(alias));
 }
 
 QString noteDateExpression(const QString &alias)
@@ -117,6 +130,20 @@ QString noteDateExpression(const QString &alias)
     // Codes not in the kinds table count on DAT_NF, so only what books on DAT_OPERACAO needs naming.
     return QStringLiteral("(CASE WHEN %1 THEN %2.DAT_OPERACAO ELSE %2.DAT_NF END)")
         .arg(noteBookedOn("DAT_OPERACAO", alias), alias);
+}
+
+QString noteHasLedgerDate(const QString &alias)
+{
+    // A note holding both dates has one whichever it counts on: only the others are asked.
+    return QStringLiteral("((%1.DAT_NF IS NOT NULL AND %1.DAT_OPERACAO IS NOT NULL) OR %2 IS NOT NULL)")
+        .arg(alias, noteDateExpression(alias));
+}
+
+QString undatedNote(const QString &alias)
+{
+    return QStringLiteral("(NOT %1 AND EXISTS (SELECT 1 FROM NOTA_FISCAL_ITEM ui WHERE ui.SEQ_NOTA_FISCAL = "
+                          "%2.SEQ_NOTA_FISCAL))")
+        .arg(noteHasLedgerDate(alias), alias);
 }
 
 QString fileKey(bool entry, const QString &number, const QString &cnpj, const QString &invoiceDate)
@@ -161,39 +188,46 @@ QSet<QString> notesOfFile(const QString &xml)
 
 bool unsentForWantOfItsDate(Database &db, qint64 note)
 {
-    // The notes that fall back on their invoice date all book on the same own date (frame/TiposMovimento.h);
-    // a note the upgrade dated by its invoice (kNoteDatedByInvoiceColumn) was placed from the files.
+    // A note the upgrade dated by its invoice (kNoteDatedByInvoiceColumn) was placed from the files.
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, n.NUM_NF, substr(n.DAT_NF, 1, 10), "
-                       "ifnull(p.NUM_CPF_CNPJ, ''), ifnull(p.COD_CATEGORIA_PESSOA, '') "
+                       "substr(n.DAT_OPERACAO, 1, 10), ifnull(p.NUM_CPF_CNPJ, ''), "
+                       "ifnull(p.COD_CATEGORIA_PESSOA, '') "
                        "FROM NOTA_FISCAL n LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA "
-                       "WHERE n.SEQ_NOTA_FISCAL = ? AND %1 = '' "
-                       "AND ifnull(n.%2, '') <> '%3' AND n.DAT_NF IS NOT NULL")
-            .arg(sqlTrimBlanks(
-                     QStringLiteral("ifnull(n.%1, '')").arg(QLatin1String(movement::kDistributorSale.ledgerDate))),
-                 QLatin1String(movement::kNoteDatedByInvoiceColumn), QLatin1String(movement::kNoteDatedByInvoice)),
+                       "WHERE n.SEQ_NOTA_FISCAL = ? AND ifnull(n.%1, '') <> '%2'")
+            .arg(QLatin1String(movement::kNoteDatedByInvoiceColumn), QLatin1String(movement::kNoteDatedByInvoice)),
         {note});
     if (!q.next())
         return false;
-    const movement::Kind *kind = movement::kindOfNote(q.value(0).toString(), q.value(4).toString());
+    const movement::Kind *kind = movement::kindOfNote(q.value(0).toString(), q.value(5).toString());
     if (!kind || !kind->ledgerDateWhenEmpty[0])
         return false;
-    const QString invoiceDate = q.value(2).toString();
+    const auto dateIn = [&](const char *column) {
+        return trimBlanks(q.value(QLatin1String(column) == QLatin1String("DAT_NF") ? 2 : 3).toString());
+    };
+    const QString own = dateIn(kind->ledgerDate), counted = dateIn(kind->ledgerDateWhenEmpty);
+    if (!own.isEmpty() || counted.isEmpty())
+        return false;
+    // An entry or an exit to another establishment is known in the files by its invoice date; a sale on
+    // prescription without its sale date no file could carry.
+    const bool byInvoice = QLatin1String(kind->ledgerDateWhenEmpty) == QLatin1String("DAT_NF");
     const QString key =
-        fileKey(kind->direction == movement::Direction::In, q.value(1).toString(), q.value(3).toString(), invoiceDate);
+        fileKey(kind->direction == movement::Direction::In, q.value(1).toString(), q.value(4).toString(), counted);
     q.finish();
-    QSqlQuery files = db.exec(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO WHERE ifnull(TIP_TRANSMISSAO, "
-                                             "'M') = 'M' AND SIT_ACEITO = 'S' AND substr(DAT_INICIO_PERIODO, 1, 10) "
-                                             "<= ? AND substr(DAT_FIM_PERIODO, 1, 10) >= ?"),
-                              {invoiceDate, invoiceDate});
-    while (files.next())
-        if (notesOfFile(files.value(0).toString()).contains(key))
-            return false;
-    files.finish();
+    if (byInvoice) {
+        QSqlQuery files =
+            db.exec(QStringLiteral("SELECT XML_TRANSMITIDO FROM TRANSMISSAO WHERE ifnull(TIP_TRANSMISSAO, "
+                                   "'M') = 'M' AND SIT_ACEITO = 'S' AND substr(DAT_INICIO_PERIODO, 1, 10) "
+                                   "<= ? AND substr(DAT_FIM_PERIODO, 1, 10) >= ?"),
+                    {counted, counted});
+        while (files.next())
+            if (notesOfFile(files.value(0).toString()).contains(key))
+                return false;
+    }
     const QString lastEnd = db.scalar(QStringLiteral("SELECT max(substr(DAT_FIM_PERIODO, 1, 10)) FROM TRANSMISSAO "
                                                      "WHERE ifnull(TIP_TRANSMISSAO, 'M') = 'M' AND SIT_ACEITO = 'S'"))
                                 .toString();
-    return !lastEnd.isEmpty() && invoiceDate <= lastEnd;
+    return !lastEnd.isEmpty() && counted <= lastEnd;
 }
 
 // The kinds table gives the direction of its codes; another code enters when it begins with "E".
@@ -213,10 +247,7 @@ QString noteIsEntryExpression()
         .arg(in.join(u','), all.join(u','));
 }
 
-QString lossDateColumn()
-{
-    return QLatin1String(movement::kindOf(QLatin1String(movement::kLossCode))->ledgerDate);
-}
+QString lossDateColumn() { return QLatin1String(movement::kindOf(QLatin1String(movement::kLossCode))->ledgerDate); }
 
 QString batchText(const QString &batch)
 {
@@ -295,8 +326,8 @@ Sql movementLines(const Range &range, const LineFilter &filter)
         {QStringLiteral("SELECT i.SEQ_PRODUTO AS SEQ_PRODUTO, i.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, ")
              + noteQuantityExpression()
              + QStringLiteral(" AS QTD FROM NOTA_FISCAL_ITEM i "
-                        "JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
-                        "JOIN PRODUTO p ON p.SEQ_PRODUTO = i.SEQ_PRODUTO"),
+                              "JOIN NOTA_FISCAL n ON n.SEQ_NOTA_FISCAL = i.SEQ_NOTA_FISCAL "
+                              "JOIN PRODUTO p ON p.SEQ_PRODUTO = i.SEQ_PRODUTO"),
          QStringLiteral("i"), QStringLiteral("NUM_LOTE_PRODUTO"), QStringLiteral("QTD_PRODUTO"),
          QStringLiteral("SEQ_NOTA_FISCAL"), filter.note, noteDateExpression(QStringLiteral("n"))},
         {QStringLiteral("SELECT l.SEQ_PRODUTO AS SEQ_PRODUTO, l.NUM_LOTE_PRODUTO AS LOTE, %1 AS MES, "

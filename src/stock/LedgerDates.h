@@ -13,20 +13,24 @@ class Database;
 // movements count, in which month and with which sign.
 namespace ledger {
 
-// The note codes booked on `column` whatever the note holds, quoted for an IN list ("'EPC','EPT'"); a
-// kind that books on its exit date while the note has one is listed under the date it falls back to.
-// The codes are our own constants, never data.
-QString noteCodesBookedOn(const char *column);
 // Whether a note of NOTA_FISCAL alias `alias` is booked on `column` (DAT_OPERACAO or DAT_NF), as an
-// SQL condition: the codes booked on it, and a transfer exit or a distributor's sale (an "SPV" note to
-// a branch or a supplier, frame/TiposMovimento.h) on DAT_OPERACAO, or on DAT_NF while it has no exit
-// date (null or empty) or is dated by its invoice (kNoteDatedByInvoiceColumn). A code the kinds table
-// does not hold is on neither.
+// SQL condition: on its kind's own date while it holds one (a blank is none), else on the date the kind
+// falls back to (frame/TiposMovimento.h), and on DAT_NF when it is dated by its invoice
+// (kNoteDatedByInvoiceColumn). A code the kinds table does not hold is on neither.
 QString noteBookedOn(const char *column, const QString &alias);
 // The ledger date of a note of NOTA_FISCAL alias `alias`, as an SQL expression: what the ledger and
 // the books and reports that sit beside it (the register book, the balances, the statements) and the
-// movement file's selection date a note's items by.
+// movement file's selection date a note's items by. Null for a note that holds neither date (or, of a
+// code the kinds table does not hold, no DAT_NF): it counts in no month.
 QString noteDateExpression(const QString &alias = QStringLiteral("n"));
+// Whether a note of alias `alias` has a ledger date, as an SQL condition: what counts its items at
+// all (the current stock and the medicine statements count movements of every month) asks it, so
+// that a note the ledger cannot place counts nowhere.
+QString noteHasLedgerDate(const QString &alias);
+// A note of alias `alias` the ledger cannot place although it has items, as an SQL condition: the
+// start names them and the first movement file not yet accepted lists them, so that the user gives
+// each its date.
+QString undatedNote(const QString &alias);
 // A note's key as a movement file writes it: its block (an entry's, or an exit's to another
 // establishment: a transfer exit or a distributor's sale), its number's first 9 digits, the other
 // establishment's CNPJ (letters and digits only, so an alphanumeric one compares as written) and the
@@ -40,11 +44,11 @@ inline constexpr const char *kFileHeldByAnvisa =
     "AND XML_TRANSMITIDO IS NOT NULL))";
 // The notes a movement file carries, by fileKey, read from its text (TRANSMISSAO.XML_TRANSMITIDO).
 QSet<QString> notesOfFile(const QString &xml);
-// Whether the saved note counts on its invoice date only for want of its own receipt or exit date
-// (older or converted files), that date lying on or before the end of the last period ANVISA
-// accepted, and no accepted file whose period holds it carries it (invoiced before the accepted
-// periods, no file could): it was never sent. No lock holds it, and the first movement file not yet
-// accepted lists it as lacking its date when it lies inside the accepted periods. Raises DbError.
+// Whether the saved note counts on its fallback date only for want of its own date (a receipt or exit
+// date, or a sale's; older or converted files), that date lying on or before the end of the last period
+// ANVISA accepted, and no accepted file whose period holds it carries it (invoiced before the accepted
+// periods, or a sale without its sale date, no file could): it was never sent. No lock holds it, and the first movement
+// file not yet accepted lists it as lacking its date when it lies inside the accepted periods. Raises DbError.
 bool unsentForWantOfItsDate(Database &db, qint64 note);
 
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
@@ -73,9 +77,9 @@ QString monthText(int index);
 // month before. A distributor without an inventory date books every movement.
 struct Range
 {
-    bool active = false;        // false: no inventory confirmed and not a distributor, no ledger
-    int firstMonth = -1;        // first month of movements; -1 no lower bound
-    int inventoryMonth = -1;    // month of the inventory rows; -1 inventory rows do not count
+    bool active = false;     // false: no inventory confirmed and not a distributor, no ledger
+    int firstMonth = -1;     // first month of movements; -1 no lower bound
+    int inventoryMonth = -1; // month of the inventory rows; -1 inventory rows do not count
     bool contains(int month) const { return active && (firstMonth < 0 || month >= firstMonth); }
 };
 // The range from the establishment record.
@@ -93,11 +97,11 @@ struct Sql
 struct LineFilter
 {
     int product = 0;
-    QString batch;              // compared as the database compares batches (case-blind)
-    int month = -1;             // one ledger month
-    qint64 note = 0;            // SEQ_NOTA_FISCAL
-    qint64 loss = 0;            // SEQ_SAIDA_PRODUTO_PERDA
-    qint64 inventory = 0;       // SEQ_INVENTARIO
+    QString batch;        // compared as the database compares batches (case-blind)
+    int month = -1;       // one ledger month
+    qint64 note = 0;      // SEQ_NOTA_FISCAL
+    qint64 loss = 0;      // SEQ_SAIDA_PRODUTO_PERDA
+    qint64 inventory = 0; // SEQ_INVENTARIO
 };
 
 // SELECT of ledger lines "SEQ_PRODUTO, LOTE, MES ('YYYY-MM'), QTD (signed)" for the range: the

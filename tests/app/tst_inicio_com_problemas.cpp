@@ -618,14 +618,15 @@ private slots:
                  qPrintable(textos.at(0)));
     }
 
-    // A note the ledger cannot date (a sale on prescription without its sale date, a note without any
-    // date) counts in no month, book or file: the start names it for the user to date it.
+    // A note the ledger cannot date (without any date) counts in no month, book or file: the start
+    // names it for the user to date it. A sale on prescription without its sale date counts on its
+    // prescription date, where the movement file lists it.
     void notaSemDataNomeadaNoInicio_data()
     {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QVariant>("datNf");
         QTest::addColumn<QVariant>("datOperacao");
-        QTest::newRow("venda sem a data da venda") << "SPV" << QVariant() << QVariant("2026-03-02");
+        QTest::newRow("venda sem nenhuma data") << "SPV" << QVariant() << QVariant();
         QTest::newRow("compra sem nenhuma data") << "EPC" << QVariant() << QVariant();
     }
     void notaSemDataNomeadaNoInicio()

@@ -51,12 +51,13 @@ void defineMarcador(const QString &valor)
 
 // The work SQLite does for `f` on `db`: its virtual machine's instructions, in hundreds. Unlike a
 // time, it tells a statement that reads a table whole from one that looks rows up.
-template<typename F>
+template <typename F>
 qint64 instrucoes(Database &db, F &&f)
 {
     sqlite3 *h = *static_cast<sqlite3 *const *>(db.qt().driver()->handle().data());
     qint64 contagem = 0;
-    sqlite3_progress_handler(h, 100, [](void *c) { return int(++*static_cast<qint64 *>(c) < 0); }, &contagem);
+    sqlite3_progress_handler(
+        h, 100, [](void *c) { return int(++*static_cast<qint64 *>(c) < 0); }, &contagem);
     f();
     sqlite3_progress_handler(h, 0, nullptr, nullptr);
     return contagem;
@@ -142,7 +143,8 @@ private slots:
 
         QTest::newRow("perda antes de 1900 toma a data de operação")
             << "INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO, QTD_PRODUTO_PERDA, "
-               "DAT_OPERACAO) VALUES (101, 'A', '1899-12-30', 1, '2024-03-05'), (101, 'B', '2024-02-01', 1, '2024-02-03')"
+               "DAT_OPERACAO) VALUES (101, 'A', '1899-12-30', 1, '2024-03-05'), (101, 'B', '2024-02-01', 1, "
+               "'2024-02-03')"
             << "SELECT NUM_LOTE_PRODUTO, DAT_PERDA_PRODUTO FROM SAIDA_PRODUTO_PERDA ORDER BY 1"
             << QStringList{"A|2024-03-05", "B|2024-02-01"};
         QTest::newRow("perdas sem quantidade ou sem data")
@@ -161,7 +163,8 @@ private slots:
                "(1, NULL, '2024-01-31', 'M'), (2, '', '2024-01-31', 'M'), (3, '2024-01-01', '2024-01-31', NULL)"
             << "SELECT SEQ_TRANSMISSAO, TIP_TRANSMISSAO FROM TRANSMISSAO" << QStringList{"3|M"};
         QTest::newRow("paciente de venda veterinária")
-            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, SEQ_TIPO_USO_PRODUTO, "
+            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, "
+               "SEQ_TIPO_USO_PRODUTO, "
                "NOM_PACIENTE, NUM_IDADE_PACIENTE, COD_SEXO_PACIENTE) VALUES "
                "(301, 'SPV', 201, '2024-02-01', 2, 'Rex', 3, '1'), (302, 'SPV', 201, '2024-02-01', 1, 'João', 40, '1');"
                "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) VALUES "
@@ -189,7 +192,8 @@ private slots:
             << QStringList{"Arquivo recebido com sucesso, em 05/02/2024, às 14:03:09. O Hash calculado foi ABC", "-",
                            "Outro texto"};
         QTest::newRow("registro corrigido")
-            << "INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, NUM_REG_MIN_SAUDE) VALUES (111, 'X', '1.0023.0081.002-6')"
+            << "INSERT INTO PRODUTO (SEQ_PRODUTO, DES_PRODUTO, NUM_REG_MIN_SAUDE) VALUES (111, 'X', "
+               "'1.0023.0081.002-6')"
             << "SELECT NUM_REG_MIN_SAUDE FROM PRODUTO WHERE SEQ_PRODUTO = 111" << QStringList{"1.0023.0081.002-0"};
         QTest::newRow("entrada por transferência de filial")
             << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF) VALUES "
@@ -226,15 +230,18 @@ private slots:
                "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL_ITEM, SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, "
                "QTD_PRODUTO) VALUES (401, 301, 101, 'A', 1), (402, 301, 102, 'A', 1);"
                "INSERT INTO IMP_JSON (SEQ_IMP_JSON, NOM_ARQUIVO) VALUES (1, 'vendas.json');"
-               "INSERT INTO IMP_JSON_NF (SEQ_IMP_JSON_NF, SEQ_IMP_JSON, SEQ_NOTA_FISCAL, ID_ORIGEM) VALUES (11, 1, 301, 77);"
+               "INSERT INTO IMP_JSON_NF (SEQ_IMP_JSON_NF, SEQ_IMP_JSON, SEQ_NOTA_FISCAL, ID_ORIGEM) VALUES (11, 1, "
+               "301, 77);"
                "INSERT INTO IMP_JSON_NF_ITEM (SEQ_IMP_JSON_NF_ITEM, SEQ_NOTA_FISCAL_ITEM, ID_ORIGEM, SEQ_IMP_JSON_NF) "
                "VALUES (21, 401, 770, NULL), (22, 402, 771, 11), (23, 999, 772, NULL)"
             << "SELECT 'NF ' || ifnull(ID_ORIGEM, '-') FROM NOTA_FISCAL UNION ALL "
-               "SELECT 'ITEM ' || SEQ_NOTA_FISCAL_ITEM || ' ' || ifnull(ID_ORIGEM, '-') FROM NOTA_FISCAL_ITEM UNION ALL "
+               "SELECT 'ITEM ' || SEQ_NOTA_FISCAL_ITEM || ' ' || ifnull(ID_ORIGEM, '-') FROM NOTA_FISCAL_ITEM UNION "
+               "ALL "
                "SELECT 'VINCULO ' || SEQ_IMP_JSON_NF_ITEM || ' ' || SEQ_IMP_JSON_NF FROM IMP_JSON_NF_ITEM"
             << QStringList{"NF 77", "ITEM 401 770", "ITEM 402 771", "VINCULO 21 11", "VINCULO 22 11"};
         QTest::newRow("data da nota antes de 2000 toma a data de operação")
-            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, DAT_OPERACAO) VALUES "
+            << "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, DAT_OPERACAO) "
+               "VALUES "
                "(301, 'EPC', 204, '1999-12-31', '2024-02-02'), (302, 'EPC', 204, '2024-02-01', '2024-02-03');"
                "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) VALUES "
                "(301, 101, 'A', 1), (302, 101, 'A', 1)"
@@ -272,14 +279,19 @@ private slots:
         preparaBanco();
         const auto acrescenta = [&](int primeiro, int quantos) {
             const QString serie = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT %1 UNION ALL SELECT I + 1 FROM N "
-                                                 "WHERE I < %2) ").arg(primeiro).arg(primeiro + quantos - 1);
+                                                 "WHERE I < %2) ")
+                                      .arg(primeiro)
+                                      .arg(primeiro + quantos - 1);
             Transaction tx(db());
-            db().exec(serie + "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, "
-                              "SEQ_TIPO_USO_PRODUTO, NOM_PACIENTE) SELECT I, 'SPV', 201, '2024-02-01', 1, 'Paciente' FROM N");
-            db().exec(serie + "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) "
-                              "SELECT I, 101, 'A', 1 FROM N");
-            db().exec(serie + "INSERT INTO PESSOA (NUM_PESSOA, COD_CATEGORIA_PESSOA, NOM_PESSOA) "
-                              "SELECT I, 'CLI', 'Cliente ' || I FROM N");
+            db().exec(serie
+                      + "INSERT INTO NOTA_FISCAL (SEQ_NOTA_FISCAL, COD_TIPO_OPERACAO_NF, NUM_PESSOA, DAT_NF, "
+                        "SEQ_TIPO_USO_PRODUTO, NOM_PACIENTE) SELECT I, 'SPV', 201, '2024-02-01', 1, 'Paciente' FROM N");
+            db().exec(serie
+                      + "INSERT INTO NOTA_FISCAL_ITEM (SEQ_NOTA_FISCAL, SEQ_PRODUTO, NUM_LOTE_PRODUTO, QTD_PRODUTO) "
+                        "SELECT I, 101, 'A', 1 FROM N");
+            db().exec(serie
+                      + "INSERT INTO PESSOA (NUM_PESSOA, COD_CATEGORIA_PESSOA, NOM_PESSOA) "
+                        "SELECT I, 'CLI', 'Cliente ' || I FROM N");
             tx.commit();
             executa(db()); // the start after these writes: the list of notes is looked at and emptied
         };
@@ -333,15 +345,17 @@ private slots:
     void linhasDeReferencia()
     {
         preparaBanco();
-        db().execScript(QStringLiteral(
-            "UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = NULL;"
-            "DELETE FROM UNIDADE_MEDIDA; DELETE FROM TIPO_RECEITUARIO WHERE SEQ_TIPO_RECEITUARIO = 5;"
-            "DELETE FROM TIPO_PERDA_PRODUTO WHERE SEQ_TIPO_PERDA_PRODUTO IN (9, 10);"
-            "DELETE FROM TIPO_OPERACAO_NF WHERE COD_TIPO_OPERACAO_NF = 'SPD';"
-            "DELETE FROM CATEGORIA_PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB';"
-            "DELETE FROM CID10 WHERE COD_CID IN ('A000', 'Z999'); UPDATE CID10 SET DES_CID = 'mudado' WHERE COD_CID = 'A001';"
-            "DELETE FROM DCB WHERE COD_DCB = '09561';"
-            "UPDATE DCB SET DES_DCB = 'nome antigo', COD_LISTA_SUBSTANCIA = 'B1' WHERE COD_DCB IN ('01749', '10656');"));
+        db().execScript(
+            QStringLiteral("UPDATE PRODUTO SET COD_UNIDADE_MEDIDA = NULL;"
+                           "DELETE FROM UNIDADE_MEDIDA; DELETE FROM TIPO_RECEITUARIO WHERE SEQ_TIPO_RECEITUARIO = 5;"
+                           "DELETE FROM TIPO_PERDA_PRODUTO WHERE SEQ_TIPO_PERDA_PRODUTO IN (9, 10);"
+                           "DELETE FROM TIPO_OPERACAO_NF WHERE COD_TIPO_OPERACAO_NF = 'SPD';"
+                           "DELETE FROM CATEGORIA_PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB';"
+                           "DELETE FROM CID10 WHERE COD_CID IN ('A000', 'Z999'); UPDATE CID10 SET DES_CID = 'mudado' "
+                           "WHERE COD_CID = 'A001';"
+                           "DELETE FROM DCB WHERE COD_DCB = '09561';"
+                           "UPDATE DCB SET DES_DCB = 'nome antigo', COD_LISTA_SUBSTANCIA = 'B1' WHERE COD_DCB IN "
+                           "('01749', '10656');"));
         const int cids = db().scalar(QStringLiteral("SELECT count(*) FROM CID10")).toInt();
 
         QList<std::tuple<QString, int, int>> mensagens;
@@ -356,10 +370,14 @@ private slots:
         QCOMPARE(linhas(db(), "SELECT SEQ_TIPO_PERDA_PRODUTO, DES_TIPO_PERDA_PRODUTO FROM TIPO_PERDA_PRODUTO "
                               "WHERE SEQ_TIPO_PERDA_PRODUTO >= 9 ORDER BY 1"),
                  (QStringList{"9|Recolhimento do Fabricante", "10|Devolução ao Fornecedor/Distribuidora"}));
-        QCOMPARE(linhas(db(), "SELECT DES_TIPO_OPERACAO_NF, COD_ANVISA FROM TIPO_OPERACAO_NF WHERE COD_TIPO_OPERACAO_NF = 'SPD'"),
-                 QStringList{"Saída por Devolução|0"});
-        QCOMPARE(linhas(db(), "SELECT DES_CATEGORIA_PESSOA, TIP_PESSOA FROM CATEGORIA_PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB'"),
-                 QStringList{"Laboratório|J"});
+        QCOMPARE(
+            linhas(db(),
+                   "SELECT DES_TIPO_OPERACAO_NF, COD_ANVISA FROM TIPO_OPERACAO_NF WHERE COD_TIPO_OPERACAO_NF = 'SPD'"),
+            QStringList{"Saída por Devolução|0"});
+        QCOMPARE(
+            linhas(db(),
+                   "SELECT DES_CATEGORIA_PESSOA, TIP_PESSOA FROM CATEGORIA_PESSOA WHERE COD_CATEGORIA_PESSOA = 'LAB'"),
+            QStringList{"Laboratório|J"});
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM CID10")).toInt(), cids + 2);
         QCOMPARE(linhas(db(), "SELECT DES_CID FROM CID10 WHERE COD_CID IN ('A000', 'A001') ORDER BY COD_CID"),
                  (QStringList{"Cólera devida a Vibrio cholerae 01, biótipo cholerae", "mudado"}));
@@ -386,14 +404,16 @@ private slots:
     void segundoInicioNaoAlteraNada()
     {
         preparaBanco(QDate(2024, 1, 10));
-        db().execScript(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (101, 'A', 9)"));
+        db().execScript(
+            QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (101, 'A', 9)"));
         executa(db());
         QVERIFY(m_dialogs->texts().contains(MsgFimAtualizacaoEstoque));
         m_dialogs->clear();
         const QString dump = QStringLiteral(
             "SELECT 'P', SEQ_PRODUTO, NUM_REG_MIN_SAUDE, COD_UNIDADE_MEDIDA FROM PRODUTO UNION ALL "
             "SELECT 'D', COD_DCB, DES_DCB, DAT_INCLUSAO FROM DCB WHERE COD_DCB IN ('10656', '09561') UNION ALL "
-            "SELECT 'T', SEQ_TIPO_PERDA_PRODUTO, DES_TIPO_PERDA_PRODUTO, DAT_INCLUSAO FROM TIPO_PERDA_PRODUTO UNION ALL "
+            "SELECT 'T', SEQ_TIPO_PERDA_PRODUTO, DES_TIPO_PERDA_PRODUTO, DAT_INCLUSAO FROM TIPO_PERDA_PRODUTO UNION "
+            "ALL "
             "SELECT 'C', count(*), max(COD_CID), NULL FROM CID10");
         const QStringList antes = linhas(db(), dump);
         const Resultado r = executa(db());
@@ -503,8 +523,10 @@ private slots:
             const char *numero, *codigo;
             int destino;
             QDate emissao, saida;
-        } notas[] = {{"5001", "SPT", 203, d28, d02}, {"5002", "SPT", 203, d02, d28},
-                     {"6001", "SPV", 204, d28, d02}, {"6002", "SPV", 204, d02, d28}};
+        } notas[] = {{"5001", "SPT", 203, d28, d02},
+                     {"5002", "SPT", 203, d02, d28},
+                     {"6001", "SPV", 204, d28, d02},
+                     {"6002", "SPV", 204, d02, d28}};
         for (const auto &n : notas)
             m_fx->item(m_fx->nota(QLatin1String(n.codigo), n.destino, n.emissao, n.saida,
                                   {{"NUM_NF", n.numero}, {"NUM_PESSOA_CLIENTE", n.destino}}),
@@ -550,8 +572,8 @@ private slots:
         QFETCH(QString, saida);
         preparaBanco(QDate(2024, 10, 31));
         m_fx->inventario(101, QStringLiteral("A"), 100);
-        const int nota = m_fx->nota(QStringLiteral("SPT"), 203, QDate(2024, 11, 27), QDate(2024, 11, 28),
-                                    {{"NUM_NF", "5003"}});
+        const int nota =
+            m_fx->nota(QStringLiteral("SPT"), 203, QDate(2024, 11, 27), QDate(2024, 11, 28), {{"NUM_NF", "5003"}});
         m_fx->item(nota, 101, QStringLiteral("A"), 13);
         // As the build of the time left it: a ledger without the note whose exit date was no date.
         db().exec(QStringLiteral("DROP TRIGGER IF EXISTS TG_NOTA_FISCAL_DATA_VAZIA_MUDANCA"));
@@ -633,8 +655,9 @@ private slots:
     // A blank the program reads as no date or no category (tabs, line breaks, no-break spaces, format
     // characters) in a file of an earlier structure, where the earlier triggers knew spaces only. After
     // the upgrade, the ledger, the file builder and the windows read one value: a purchase received on
-    // a blank date counts on its invoice date, a sale to a supplier written 'FOR' and a blank is a
-    // distributor's sale on its exit date; and a blank written later is read the same.
+    // a blank date counts on its invoice date, a sale on prescription sold on a blank date on its
+    // prescription date, a sale to a supplier written 'FOR' and a blank is a distributor's sale on its
+    // exit date; and a blank written later is read the same.
     void umaLeituraDoBranco_data()
     {
         QTest::addColumn<QString>("campo");
@@ -650,6 +673,10 @@ private slots:
         QTest::newRow("perda sem data de lançamento") << "perda" << QString();
         QTest::newRow("perda com data de lançamento vazia") << "perda" << QStringLiteral("");
         QTest::newRow("perda com data de lançamento em tabulação") << "perda" << QStringLiteral("\t");
+        // A sale on prescription without its sale date counts on its prescription date.
+        QTest::newRow("venda sem data da venda") << "venda" << QString();
+        QTest::newRow("venda com data da venda vazia") << "venda" << QStringLiteral("");
+        QTest::newRow("venda com data da venda em tabulação") << "venda" << QStringLiteral("\t");
         QTest::newRow("categoria 'FOR' e tabulação") << "categoria" << QStringLiteral("FOR\t");
         QTest::newRow("categoria 'FIL' e quebra de linha") << "categoria" << QStringLiteral("FIL\n");
         QTest::newRow("categoria 'for' e espaço sem quebra") << "categoria" << (QStringLiteral("for") + QChar(0xA0));
@@ -676,6 +703,10 @@ private slots:
             m_fx->item(m_fx->nota(QStringLiteral("EPC"), 204, QDate(2024, 11, 20), QDate(),
                                   {{"NUM_NF", "8101"}, {"DAT_OPERACAO", texto}}),
                        101, QStringLiteral("A"), 10);
+        } else if (campo == u"venda") {
+            m_fx->item(m_fx->nota(QStringLiteral("SPV"), 0, QDate(), QDate(2024, 11, 20),
+                                  {{"NUM_NF", "8103"}, {"DAT_NF", texto.isNull() ? QVariant() : QVariant(texto)}}),
+                       101, QStringLiteral("A"), 10);
         } else {
             db().exec(QStringLiteral("UPDATE PESSOA SET COD_CATEGORIA_PESSOA = ? WHERE NUM_PESSOA = 204"), {texto});
             m_fx->item(
@@ -690,8 +721,11 @@ private slots:
         const auto saldo = [&](int mes) {
             return ledger::balanceAt(db(), 101, QStringLiteral("A"), ledger::monthIndex(2024, mes));
         };
-        if (campo == u"perda") {
+        if (campo == u"perda" || campo == u"venda")
             QCOMPARE(saldo(11), 90);
+        if (campo == u"venda") {
+            QVERIFY(db().scalar(QStringLiteral("SELECT DAT_NF FROM NOTA_FISCAL")).isNull());
+        } else if (campo == u"perda") {
             db().exec(QStringLiteral("UPDATE SAIDA_PRODUTO_PERDA SET DAT_OPERACAO = ?"), {texto});
             QCOMPARE(db().scalar(QStringLiteral("SELECT substr(DAT_OPERACAO, 1, 10) FROM SAIDA_PRODUTO_PERDA")),
                      QVariant(QStringLiteral("2024-11-19")));
@@ -813,8 +847,8 @@ private slots:
             << QDate(2024, 1, 10) << false << "x" << true << QString() << int(Recalculo::Recalculado);
         QTest::newRow("marcador de outra versão")
             << QDate(2024, 1, 10) << false << "5.57-a" << true << QString() << int(Recalculo::Recalculado);
-        QTest::newRow("livro vazio")
-            << QDate(2024, 1, 10) << false << atual << false << QString() << int(Recalculo::Recalculado);
+        QTest::newRow("livro vazio") << QDate(2024, 1, 10) << false << atual << false << QString()
+                                     << int(Recalculo::Recalculado);
         QTest::newRow("limpeza alterou perdas")
             << QDate(2024, 1, 10) << false << atual << true << perdaZerada << int(Recalculo::Recalculado);
         QTest::newRow("limpeza alterou perdas, sem data de inventário")
@@ -830,7 +864,8 @@ private slots:
         QFETCH(QString, mudanca);
         QFETCH(int, esperado);
         preparaBanco(inventario, distribuidor);
-        db().execScript(QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (101, 'A', 9)"));
+        db().execScript(
+            QStringLiteral("INSERT INTO INVENTARIO (SEQ_PRODUTO, NUM_LOTE, QTD_PRODUTO) VALUES (101, 'A', 9)"));
         if (comEstoque)
             m_fx->estoque(101, QStringLiteral("A"), 2023, 12, 1);
         defineMarcador(marca);
@@ -896,7 +931,8 @@ private slots:
     void arquivoMaisNovoRecusado()
     {
         preparaBanco();
-        db().execScript(QStringLiteral("INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, QTD_PRODUTO_PERDA) VALUES (101, 0)"));
+        db().execScript(
+            QStringLiteral("INSERT INTO SAIDA_PRODUTO_PERDA (SEQ_PRODUTO, QTD_PRODUTO_PERDA) VALUES (101, 0)"));
         db().exec(QStringLiteral("PRAGMA user_version = %1").arg(Esquema::versaoMaisRecente() + 1));
         QVERIFY_THROWS_EXCEPTION(Error, executa(db()));
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM SAIDA_PRODUTO_PERDA")).toInt(), 1);
@@ -914,12 +950,13 @@ private slots:
         QCOMPARE(linhas(db(), "SELECT COD_DCB, DES_DCB, COD_LISTA_SUBSTANCIA, SIT_CANCELADO FROM DCB "
                               "WHERE COD_DCB IN ('99901', '00001') ORDER BY 1"),
                  (QStringList{"00001|ABACAVIR|null|N", "99901|SUBSTÂNCIA DE TESTE + NEOMICINA|--|N"}));
-        QCOMPARE(linhas(db(), "SELECT NUM_REG_MIN_SAUDE, DES_PRODUTO, DES_APRESENTACAO, COD_BARRA, COD_DCB, "
-                              "TIP_CLASSE_TERAPEUTICA, COD_UNIDADE_MEDIDA, SEQ_TIPO_PRODUTO, SIT_CANCELADO, SIT_BMPO "
-                              "FROM PRODUTO WHERE SEQ_PRODUTO > 130 ORDER BY SEQ_PRODUTO"),
-                 (QStringList{"1.0573.0012.003-4|JÁ CADASTRADO|null|null|null|1|null|null|null|null",
-                              "1.0181.0534.001-2|ACET CLOSTEBOL+N MEDLEY|CR DERMAT 30G|7896422515399|99901|1|1|1|N|null",
-                              "1.0043.0969.001-5|AMOXICILINA EMS|500MG CX 21 CAPS|7896004700311|00001|1|2|1|N|null"}));
+        QCOMPARE(
+            linhas(db(), "SELECT NUM_REG_MIN_SAUDE, DES_PRODUTO, DES_APRESENTACAO, COD_BARRA, COD_DCB, "
+                         "TIP_CLASSE_TERAPEUTICA, COD_UNIDADE_MEDIDA, SEQ_TIPO_PRODUTO, SIT_CANCELADO, SIT_BMPO "
+                         "FROM PRODUTO WHERE SEQ_PRODUTO > 130 ORDER BY SEQ_PRODUTO"),
+            (QStringList{"1.0573.0012.003-4|JÁ CADASTRADO|null|null|null|1|null|null|null|null",
+                         "1.0181.0534.001-2|ACET CLOSTEBOL+N MEDLEY|CR DERMAT 30G|7896422515399|99901|1|1|1|N|null",
+                         "1.0043.0969.001-5|AMOXICILINA EMS|500MG CX 21 CAPS|7896004700311|00001|1|2|1|N|null"}));
         // Running it again adds nothing.
         const int produtos = db().scalar(QStringLiteral("SELECT count(*) FROM PRODUTO")).toInt();
         Esquema::executaMigracao(db(), 6, QStringLiteral(QUIVAREL_TEST_DATA "/antimicrobianos"));
@@ -935,7 +972,8 @@ private slots:
         QTest::addColumn<int>("esperado");
         QTest::newRow("banco válido") << true << false << false << int(Abertura::Aberto);
         QTest::newRow("não reconhecido, sim") << false << true << false << int(Abertura::Restaurado);
-        QTest::newRow("não reconhecido, sim, cópia do mesmo segundo") << false << true << true << int(Abertura::Restaurado);
+        QTest::newRow("não reconhecido, sim, cópia do mesmo segundo")
+            << false << true << true << int(Abertura::Restaurado);
         QTest::newRow("não reconhecido, não") << false << false << false << int(Abertura::Encerrar);
     }
 

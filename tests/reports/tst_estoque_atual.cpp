@@ -2,6 +2,7 @@
 #include "frame/global.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
+#include "reports/Rel_007.h"
 #include "reports/Rel_021.h"
 #include "reports/windows/uRel_021.h"
 #include "stock/Estoque.h"
@@ -56,11 +57,12 @@ class TestEstoqueAtual : public QObject
         DadosEstabelecimento e;
         e.datInventario = QDate(2024, 3, 1);
         fx.estabelecimento(e);
-        const int fornecedor = fx.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Sul"),
-                                         QStringLiteral("11444777000161"));
+        const int fornecedor =
+            fx.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Sul"), QStringLiteral("11444777000161"));
         const int cliente = fx.pessoa(QStringLiteral("CLI"), QStringLiteral("Maria"), QStringLiteral("11144477735"));
-        m_diazepam = fx.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0023.0081.002-0"), QStringLiteral("2"),
-                                {{"DES_APRESENTACAO", QStringLiteral("10 MG")}, {"COD_BARRA", QStringLiteral("7891234567890")}});
+        m_diazepam =
+            fx.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0023.0081.002-0"), QStringLiteral("2"),
+                       {{"DES_APRESENTACAO", QStringLiteral("10 MG")}, {"COD_BARRA", QStringLiteral("7891234567890")}});
         m_clonazepam = fx.produto(QStringLiteral("CLONAZEPAM"), {}, QStringLiteral("2"),
                                   {{"DES_APRESENTACAO", QStringLiteral("2 MG")}});
         fx.inventario(m_diazepam, QStringLiteral("L1"), 10, validade("2025-01-31"));
@@ -90,22 +92,65 @@ private slots:
         exemplo(fx);
         Sistema.ModoAdministrador = true;
         const auto linhas = estoqueAtual::calcula(fx.db());
-        QCOMPARE(resumo(linhas),
-                 (QStringList{QStringLiteral("CLONAZEPAM 2 MG|X9: -2 "), QStringLiteral("DIAZEPAM 10 MG|L1: 11 30/06/2025")}));
+        QCOMPARE(resumo(linhas), (QStringList{QStringLiteral("CLONAZEPAM 2 MG|X9: -2 "),
+                                              QStringLiteral("DIAZEPAM 10 MG|L1: 11 30/06/2025")}));
         QCOMPARE(linhas[1].cod_barra, QStringLiteral("7891234567890"));
         QCOMPARE(linhas[1].ms, QStringLiteral("1.0023.0081.002-0"));
         QVERIFY(QFile::exists(Sistema.PastaSistema + estoqueAtual::ArquivoTrace));
 
-        QSqlQuery q = fx.db().exec(QStringLiteral("SELECT SEQ_PRODUTO, upper(NUM_LOTE), QTD_ESTOQUE FROM VW_ESTOQUE_ATUAL "
-                                                  "ORDER BY SEQ_PRODUTO"));
+        QSqlQuery q =
+            fx.db().exec(QStringLiteral("SELECT SEQ_PRODUTO, upper(NUM_LOTE), QTD_ESTOQUE FROM VW_ESTOQUE_ATUAL "
+                                        "ORDER BY SEQ_PRODUTO"));
         QStringList livro, calculado;
         while (q.next())
-            livro << QStringLiteral("%1 %2 %3").arg(q.value(0).toInt()).arg(q.value(1).toString()).arg(q.value(2).toInt());
+            livro << QStringLiteral("%1 %2 %3")
+                         .arg(q.value(0).toInt())
+                         .arg(q.value(1).toString())
+                         .arg(q.value(2).toInt());
         for (const auto &l : linhas)
             calculado << QStringLiteral("%1 %2 %3").arg(l.seq_produto).arg(l.num_lote.toUpper()).arg(l.estoque);
         calculado.sort();
         livro.sort();
         QCOMPARE(calculado, livro);
+    }
+
+    // A sale on prescription without its sale date counts on its prescription date, a note with neither
+    // date nowhere: the current stock, the rebuilt ledger and the statement's last balance agree.
+    void notaSemData_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QVariant>("datNf");
+        QTest::addColumn<QVariant>("datOperacao");
+        QTest::addColumn<int>("estoque"); // DIAZEPAM L1 after it
+        const QVariant receita(QStringLiteral("2024-03-12"));
+        QTest::newRow("venda sem data da venda") << "SPV" << QVariant() << receita << 7;
+        QTest::newRow("venda com data da venda vazia") << "SPV" << QVariant(QStringLiteral("")) << receita << 7;
+        QTest::newRow("venda com data da venda em tabulação")
+            << "SPV" << QVariant(QStringLiteral("\t")) << receita << 7;
+        QTest::newRow("venda sem nenhuma data") << "SPV" << QVariant() << QVariant() << 11;
+        QTest::newRow("compra sem nenhuma data") << "EPC" << QVariant(QStringLiteral(" ")) << QVariant() << 11;
+    }
+    void notaSemData()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QVariant, datNf);
+        QFETCH(QVariant, datOperacao);
+        QFETCH(int, estoque);
+        FixtureDb fx;
+        exemplo(fx);
+        const int n = fx.nota(codigo, 0, {}, {}, {{"DAT_NF", datNf}, {"DAT_OPERACAO", datOperacao}});
+        fx.item(n, m_diazepam, QStringLiteral("L1"), 4);
+        RecalculaEstoque(0);
+        const auto linhas = estoqueAtual::calcula(fx.db());
+        QCOMPARE(resumo(linhas).last(), QStringLiteral("DIAZEPAM 10 MG|L1: %1 30/06/2025").arg(estoque));
+        QCOMPARE(
+            fx.db()
+                .scalar(QStringLiteral("SELECT QTD_ESTOQUE FROM VW_ESTOQUE_ATUAL WHERE SEQ_PRODUTO = ?"), {m_diazepam})
+                .toInt(),
+            estoque);
+        extrato::Criterios c;
+        c.produto = m_diazepam;
+        QCOMPARE(extrato::calcula(fx.db(), c).back().saldo, qint64(estoque));
     }
 
     void nomeArquivo_data()
@@ -135,7 +180,9 @@ private slots:
     void planilha()
     {
         if (!QFile::exists(QStringLiteral("/usr/bin/python3"))
-            || QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
+            || QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral("-c"), QStringLiteral("import openpyxl")})
+                   != 0)
             QSKIP("python3-openpyxl is not installed (scripts/setup-deps.sh)");
         FixtureDb fx;
         exemplo(fx);
@@ -163,14 +210,10 @@ print(ws.max_row)
         QCOMPARE(py.exitCode(), 0);
         const QStringList saida = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         const QStringList esperado{
-            QStringLiteral("['Relatório do Estoque']"),
-            QStringLiteral("PRODUTO True center"),
-            QStringLiteral("EAN True center"),
-            QStringLiteral("MS True center"),
-            QStringLiteral("ESTOQUE True center"),
-            QStringLiteral("LOTE True center"),
-            QStringLiteral("VALIDADE True center"),
-            QStringLiteral("FABRICAÇÃO True center"),
+            QStringLiteral("['Relatório do Estoque']"), QStringLiteral("PRODUTO True center"),
+            QStringLiteral("EAN True center"),          QStringLiteral("MS True center"),
+            QStringLiteral("ESTOQUE True center"),      QStringLiteral("LOTE True center"),
+            QStringLiteral("VALIDADE True center"),     QStringLiteral("FABRICAÇÃO True center"),
         };
         QCOMPARE(saida.mid(0, 8), esperado);
         // openpyxl reports widths with the padding Excel adds.
@@ -201,9 +244,10 @@ print(ws.max_row)
         FixtureDb fx;
         exemplo(fx);
         // A name longer than its column must not print over the next one.
-        const int longo = fx.produto(QStringLiteral("CLORIDRATO DE METILFENIDATO LIBERACAO PROLONGADA"), {}, QStringLiteral("2"),
-                                     {{"DES_APRESENTACAO", QStringLiteral("54 MG COM REV CT BL AL PLAS INC X 30")},
-                                      {"COD_BARRA", QStringLiteral("7896658001234")}});
+        const int longo =
+            fx.produto(QStringLiteral("CLORIDRATO DE METILFENIDATO LIBERACAO PROLONGADA"), {}, QStringLiteral("2"),
+                       {{"DES_APRESENTACAO", QStringLiteral("54 MG COM REV CT BL AL PLAS INC X 30")},
+                        {"COD_BARRA", QStringLiteral("7896658001234")}});
         fx.inventario(longo, QStringLiteral("M54"), 4, validade("2025-02-28"));
         RecalculaEstoque(0);
         ScriptedDialogs dialogs;

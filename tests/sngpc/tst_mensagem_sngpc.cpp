@@ -4,12 +4,13 @@
 #include "frame/global.h"
 #include "platform/db/Database.h"
 #include "platform/text/Latin1.h"
+#include "sngpc/EnvioAnvisa.h"
 #include "sngpc/EstadoTransmissao.h"
 #include "sngpc/MensagemSngpc.h"
 #include "sngpc/MensagemSngpcRepositorio.h"
 #include "sngpc/Transmissao2.h"
-#include "sngpc/EnvioAnvisa.h"
 #include "sngpc/ValidadorSngpc.h"
+#include "stock/LedgerDates.h"
 #include "testsupport/EsquemaSngpc.h"
 #include "testsupport/FixtureDb.h"
 
@@ -38,13 +39,16 @@ Mes montaMes(FixtureDb &f, DadosEstabelecimento est = {})
     Mes m;
     m.fornecedor = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Alfa & Cia <Ltda>"),
                             QStringLiteral("12.345.678/0001-95"));
-    m.filial = f.pessoa(QStringLiteral("FIL"), QStringLiteral("Farmácia Modelo Filial"), QStringLiteral("11222333000262"));
-    m.prescritor = f.pessoa(QStringLiteral("MED"), QStringLiteral("Dr. José & Filhos"), {},
-                            {{"NUM_DOCUMENTO", "12.345-SP"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"},
-                             {"COD_UF_ORGAO_EMISSOR", 35}});
+    m.filial =
+        f.pessoa(QStringLiteral("FIL"), QStringLiteral("Farmácia Modelo Filial"), QStringLiteral("11222333000262"));
+    m.prescritor =
+        f.pessoa(QStringLiteral("MED"), QStringLiteral("Dr. José & Filhos"), {},
+                 {{"NUM_DOCUMENTO", "12.345-SP"}, {"DES_SIGLA_ORGAO_EMISSOR", "CRM"}, {"COD_UF_ORGAO_EMISSOR", 35}});
     m.cliente = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Maria “Souza” Lima"), QStringLiteral("123.456.789-09"),
-                         {{"NUM_DOCUMENTO", "MG-12.345.678"}, {"DES_SIGLA_ORGAO_EMISSOR", "SRF"},
-                          {"SEQ_TIPO_DOCUMENTO", 2}, {"COD_UF_ORGAO_EMISSOR", 31}});
+                         {{"NUM_DOCUMENTO", "MG-12.345.678"},
+                          {"DES_SIGLA_ORGAO_EMISSOR", "SRF"},
+                          {"SEQ_TIPO_DOCUMENTO", 2},
+                          {"COD_UF_ORGAO_EMISSOR", 31}});
     m.amoxicilina = f.produto(QStringLiteral("AMOXICILINA"), QStringLiteral("1.0023.0081.002-0"), QStringLiteral("1"),
                               {{"DES_APRESENTACAO", "500 MG CAP X 21"}});
     m.clonazepam = f.produto(QStringLiteral("CLONAZEPAM"), QStringLiteral("1.0235.0123.001-5"), QStringLiteral("2"),
@@ -64,14 +68,21 @@ Mes montaMes(FixtureDb &f, DadosEstabelecimento est = {})
 
     // Sale without buyer; a patient name on a prescription that is not type 5; long use "N".
     n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 3), QDate(2026, 3, 2),
-               {{"NUM_NF", "4455"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+               {{"NUM_NF", "4455"},
+                {"SEQ_TIPO_RECEITUARIO", 2},
+                {"SEQ_TIPO_USO_PRODUTO", 1},
                 {"NOM_PACIENTE", "Fulano de Tal"}});
     f.item(n, m.clonazepam, QStringLiteral("C2"), 1, {{"SIT_USO_PROLONGADO", "N"}});
     // Antimicrobial sale with an SRF buyer (the CPF is the document) and its patient; long use "Y".
     n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 4), QDate(2026, 3, 4),
-               {{"NUM_NF", "0"}, {"SEQ_TIPO_RECEITUARIO", 5}, {"SEQ_TIPO_USO_PRODUTO", 1},
-                {"NUM_PESSOA_CLIENTE", m.cliente}, {"NOM_PACIENTE", " João da Silva <Jr> & Filho "},
-                {"NUM_IDADE_PACIENTE", 45}, {"COD_UNIDADE_IDADE_PACIENTE", "1"}, {"COD_SEXO_PACIENTE", "1"},
+               {{"NUM_NF", "0"},
+                {"SEQ_TIPO_RECEITUARIO", 5},
+                {"SEQ_TIPO_USO_PRODUTO", 1},
+                {"NUM_PESSOA_CLIENTE", m.cliente},
+                {"NOM_PACIENTE", " João da Silva <Jr> & Filho "},
+                {"NUM_IDADE_PACIENTE", 45},
+                {"COD_UNIDADE_IDADE_PACIENTE", "1"},
+                {"COD_SEXO_PACIENTE", "1"},
                 {"NUM_CID_PACIENTE", "J01.0"}});
     f.item(n, m.amoxicilina, QStringLiteral("L001A"), 21, {{"SIT_USO_PROLONGADO", "Y"}});
     // Prescribed inside the period, sold after it: not in this file.
@@ -101,7 +112,9 @@ int compradorSrf(FixtureDb &f, const QString &nome, const QString &cpfCnpj)
 void vendaAoComprador(FixtureDb &f, const Mes &m, const char *numNf, int comprador)
 {
     const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
-                         {{"NUM_NF", numNf}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1},
+                         {{"NUM_NF", numNf},
+                          {"SEQ_TIPO_RECEITUARIO", 2},
+                          {"SEQ_TIPO_USO_PRODUTO", 1},
                           {"NUM_PESSOA_CLIENTE", comprador}});
     f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
 }
@@ -156,6 +169,8 @@ private slots:
     void saidaNoPeriodoDaSaida();
     void semDataNoPeriodoAceitoListadaNoSeguinte_data();
     void semDataNoPeriodoAceitoListadaNoSeguinte();
+    void vendaSemDataDaVendaOuNotaSemNenhuma_data();
+    void vendaSemDataDaVendaOuNotaSemNenhuma();
     void nomesCortadosDepoisDaTroca_data();
     void nomesCortadosDepoisDaTroca();
     void portaoFinalApontaOMovimento_data();
@@ -189,7 +204,8 @@ void TstMensagemSngpc::regrasDeValor_data()
     auto linha = [](const char *nome, const char *texto, bool presente = true) {
         QTest::newRow(nome) << QString::fromUtf8(texto) << presente;
     };
-    linha("duas primeiras linhas", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<mensagemSNGPC xmlns=\"urn:sngpc-schema\">\r\n");
+    linha("duas primeiras linhas",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<mensagemSNGPC xmlns=\"urn:sngpc-schema\">\r\n");
     linha("cnpj do emissor", "<cnpjEmissor>11222333000181</cnpjEmissor>");
     linha("cpf a preencher no envio", "<cpfTransmissor>%NUM_CPF_CNPJ%</cpfTransmissor>");
     linha("nota com pontos vira dígitos", "<numeroNotaFiscal>123456</numeroNotaFiscal>");
@@ -284,153 +300,176 @@ void TstMensagemSngpc::falhasListadasEDeixadasDeFora_data()
     auto linha = [](const char *nome, Falha falha, const char *texto, const char *fora) {
         QTest::newRow(nome) << falha << QString::fromUtf8(texto) << QString::fromUtf8(fora);
     };
-    linha("entrada sem unidade",
-          [](FixtureDb &f, const Mes &m) {
-              const int p = f.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0043.0021.001-1"), QStringLiteral("2"),
-                                      {{"COD_UNIDADE_MEDIDA", QVariant()}, {"DES_APRESENTACAO", "10 MG"}});
-              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "31"}});
-              f.item(n, p, QStringLiteral("D1"), 5);
-          },
-          "Entrada por Compra Nota Fiscal:31 Data:02/03/2026 Fornecedor:Distribuidora Alfa & Cia <Ltda>. "
-          "O medicamento 1.0043.0021.001-1 / DIAZEPAM 10 MG, está sem unidade de medida!",
-          "<registroMSMedicamento>1004300210011</registroMSMedicamento>");
-    linha("venda sem unidade",
-          [](FixtureDb &f, const Mes &m) {
-              const int p = f.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0043.0021.001-1"), QStringLiteral("2"),
-                                      {{"COD_UNIDADE_MEDIDA", QVariant()}});
-              const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
-                                   {{"NUM_NF", "32"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
-              f.item(n, p, QStringLiteral("D1"), 5);
-          },
-          "está sem unidade de medida!", "<registroMSMedicamento>1004300210011</registroMSMedicamento>");
-    linha("quantidade acima de 999.999",
-          [](FixtureDb &f, const Mes &m) {
-              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "33"}});
-              f.item(n, m.amoxicilina, QStringLiteral("Q1"), 1000000);
-          },
-          "está com a quantidade 1000000 fora do intervalo de 1 a 999.999!", "<numeroLoteMedicamento>Q1<");
-    linha("registro de 12 dígitos",
-          [](FixtureDb &f, const Mes &m) {
-              const int p = f.produto(QStringLiteral("FENOBARBITAL"), QStringLiteral("1.0043.0021.001"));
-              const int n = f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), {}, {{"NUM_NF", "34"}});
-              f.item(n, p, QStringLiteral("R1"), 5);
-          },
-          "está com o nº de registro Min. Saúde inválido!", "<numeroLoteMedicamento>R1<");
-    linha("entrada sem fornecedor",
-          [](FixtureDb &f, const Mes &m) {
-              const int n = f.nota(QStringLiteral("EPC"), 0, QDate(2026, 3, 2), {}, {{"NUM_NF", "35"}});
-              f.item(n, m.amoxicilina, QStringLiteral("S1"), 5);
-          },
-          "Entrada por Compra Nota Fiscal:35 Data:02/03/2026 Fornecedor:, está sem fornecedor!",
-          "<numeroNotaFiscal>35<");
-    linha("venda sem prescritor",
-          [](FixtureDb &f, const Mes &m) {
-              const int n = f.nota(QStringLiteral("SPV"), 0, QDate(2026, 3, 2), {},
-                                   {{"NUM_NF", "39"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
-              f.item(n, m.clonazepam, QStringLiteral("V9"), 1);
-          },
-          "Saída por Venda Nota Fiscal:39 Data:02/03/2026 Prescritor:, está sem prescritor!",
-          "<numeroLoteMedicamento>V9<");
-    linha("entrada sem data da nota",
-          [](FixtureDb &f, const Mes &m) {
-              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(), QDate(2026, 3, 3), {{"NUM_NF", "36"}});
-              f.item(n, m.amoxicilina, QStringLiteral("S2"), 5);
-          },
-          "está sem data da nota fiscal!", "<numeroNotaFiscal>36<");
-    linha("perda registrada antes da data da perda",
-          [](FixtureDb &f, const Mes &m) {
-              f.perda(m.clonazepam, QStringLiteral("P9"), 1, QDate(2026, 3, 6), 2,
-                      {{"DAT_PERDA_PRODUTO", "2026-03-06"}, {"DAT_OPERACAO", "2026-03-05"}});
-          },
-          "foi registrada antes da data da perda!", "<numeroLoteMedicamento>P9<");
-    linha("perda com quantidade 0",
-          [](FixtureDb &f, const Mes &m) { f.perda(m.clonazepam, QStringLiteral("P0"), 0, QDate(2026, 3, 6), 1, {{"DAT_PERDA_PRODUTO", "2026-03-06"}});
-          },
-          "está com a quantidade 0 fora do intervalo", "<numeroLoteMedicamento>P0<");
-    linha("comprador SRF com CPF curto",
-          [](FixtureDb &f, const Mes &m) {
-              vendaAoComprador(f, m, "37", compradorSrf(f, QStringLiteral("Pedro"), QStringLiteral("1234567890")));
-          },
-          "está com o CPF/CNPJ do comprador inválido!", "<nomeComprador>Pedro<");
-    linha("lote de 21 caracteres",
-          [](FixtureDb &f, const Mes &m) {
-              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "40"}});
-              f.item(n, m.amoxicilina, QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"), 5);
-          },
-          "está com o lote ABCDEFGHIJKLMNOPQRSTU maior que 20 caracteres!", "ABCDEFGHIJKLMNOPQRSTU");
-    linha("caractere de controle no lote",
-          [](FixtureDb &f, const Mes &m) {
-              const int n = f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), {}, {{"NUM_NF", "41"}});
-              f.item(n, m.amoxicilina, QStringLiteral("L\x01X"), 5);
-          },
-          "o campo numeroLoteMedicamento tem caracteres de controle!", "<numeroLoteMedicamento>L X<");
-    linha("fornecedor com CNPJ alfanumérico",
-          [](FixtureDb &f, const Mes &m) {
-              const int p = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Nova"), CnpjAlfanumerico);
-              const int n = f.nota(QStringLiteral("EPC"), p, QDate(2026, 3, 2), {}, {{"NUM_NF", "42"}});
-              f.item(n, m.amoxicilina, QStringLiteral("N1"), 5);
-          },
-          "Fornecedor:Distribuidora Nova, o CNPJ 12.ABC.345/01DE-35 é alfanumérico: o formato de arquivo do SNGPC",
-          "<numeroNotaFiscal>42<");
-    linha("comprador SRF com CNPJ alfanumérico",
-          [](FixtureDb &f, const Mes &m) {
-              vendaAoComprador(f, m, "43", compradorSrf(f, QStringLiteral("Clinica Nova"), CnpjAlfanumerico));
-          },
-          "Saída por Venda Nota Fiscal:43 Data:02/03/2026 Prescritor:Dr. José & Filhos, o CNPJ 12.ABC.345/01DE-35 é "
-          "alfanumérico: o formato",
-          "<nomeComprador>Clinica Nova<");
-    linha("caractere fora do ISO-8859-1",
-          [](FixtureDb &f, const Mes &m) {
-              vendaAoComprador(f, m, "38", compradorSrf(f, QStringLiteral("Ωmega"), QStringLiteral("52998224725")));
-          },
-          "o campo nomeComprador do comprador Ωmega tem caracteres não aceitos pela Anvisa (Ω)!", "mega</nomeComprador>");
+    linha(
+        "entrada sem unidade",
+        [](FixtureDb &f, const Mes &m) {
+            const int p =
+                f.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0043.0021.001-1"), QStringLiteral("2"),
+                          {{"COD_UNIDADE_MEDIDA", QVariant()}, {"DES_APRESENTACAO", "10 MG"}});
+            const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "31"}});
+            f.item(n, p, QStringLiteral("D1"), 5);
+        },
+        "Entrada por Compra Nota Fiscal:31 Data:02/03/2026 Fornecedor:Distribuidora Alfa & Cia <Ltda>. "
+        "O medicamento 1.0043.0021.001-1 / DIAZEPAM 10 MG, está sem unidade de medida!",
+        "<registroMSMedicamento>1004300210011</registroMSMedicamento>");
+    linha(
+        "venda sem unidade",
+        [](FixtureDb &f, const Mes &m) {
+            const int p = f.produto(QStringLiteral("DIAZEPAM"), QStringLiteral("1.0043.0021.001-1"),
+                                    QStringLiteral("2"), {{"COD_UNIDADE_MEDIDA", QVariant()}});
+            const int n = f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                                 {{"NUM_NF", "32"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
+            f.item(n, p, QStringLiteral("D1"), 5);
+        },
+        "está sem unidade de medida!", "<registroMSMedicamento>1004300210011</registroMSMedicamento>");
+    linha(
+        "quantidade acima de 999.999",
+        [](FixtureDb &f, const Mes &m) {
+            const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "33"}});
+            f.item(n, m.amoxicilina, QStringLiteral("Q1"), 1000000);
+        },
+        "está com a quantidade 1000000 fora do intervalo de 1 a 999.999!", "<numeroLoteMedicamento>Q1<");
+    linha(
+        "registro de 12 dígitos",
+        [](FixtureDb &f, const Mes &m) {
+            const int p = f.produto(QStringLiteral("FENOBARBITAL"), QStringLiteral("1.0043.0021.001"));
+            const int n = f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), {}, {{"NUM_NF", "34"}});
+            f.item(n, p, QStringLiteral("R1"), 5);
+        },
+        "está com o nº de registro Min. Saúde inválido!", "<numeroLoteMedicamento>R1<");
+    linha(
+        "entrada sem fornecedor",
+        [](FixtureDb &f, const Mes &m) {
+            const int n = f.nota(QStringLiteral("EPC"), 0, QDate(2026, 3, 2), {}, {{"NUM_NF", "35"}});
+            f.item(n, m.amoxicilina, QStringLiteral("S1"), 5);
+        },
+        "Entrada por Compra Nota Fiscal:35 Data:02/03/2026 Fornecedor:, está sem fornecedor!", "<numeroNotaFiscal>35<");
+    linha(
+        "venda sem prescritor",
+        [](FixtureDb &f, const Mes &m) {
+            const int n = f.nota(QStringLiteral("SPV"), 0, QDate(2026, 3, 2), {},
+                                 {{"NUM_NF", "39"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
+            f.item(n, m.clonazepam, QStringLiteral("V9"), 1);
+        },
+        "Saída por Venda Nota Fiscal:39 Data:02/03/2026 Prescritor:, está sem prescritor!",
+        "<numeroLoteMedicamento>V9<");
+    linha(
+        "entrada sem data da nota",
+        [](FixtureDb &f, const Mes &m) {
+            const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(), QDate(2026, 3, 3), {{"NUM_NF", "36"}});
+            f.item(n, m.amoxicilina, QStringLiteral("S2"), 5);
+        },
+        "está sem data da nota fiscal!", "<numeroNotaFiscal>36<");
+    linha(
+        "perda registrada antes da data da perda",
+        [](FixtureDb &f, const Mes &m) {
+            f.perda(m.clonazepam, QStringLiteral("P9"), 1, QDate(2026, 3, 6), 2,
+                    {{"DAT_PERDA_PRODUTO", "2026-03-06"}, {"DAT_OPERACAO", "2026-03-05"}});
+        },
+        "foi registrada antes da data da perda!", "<numeroLoteMedicamento>P9<");
+    linha(
+        "perda com quantidade 0",
+        [](FixtureDb &f, const Mes &m) {
+            f.perda(m.clonazepam, QStringLiteral("P0"), 0, QDate(2026, 3, 6), 1, {{"DAT_PERDA_PRODUTO", "2026-03-06"}});
+        },
+        "está com a quantidade 0 fora do intervalo", "<numeroLoteMedicamento>P0<");
+    linha(
+        "comprador SRF com CPF curto",
+        [](FixtureDb &f, const Mes &m) {
+            vendaAoComprador(f, m, "37", compradorSrf(f, QStringLiteral("Pedro"), QStringLiteral("1234567890")));
+        },
+        "está com o CPF/CNPJ do comprador inválido!", "<nomeComprador>Pedro<");
+    linha(
+        "lote de 21 caracteres",
+        [](FixtureDb &f, const Mes &m) {
+            const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "40"}});
+            f.item(n, m.amoxicilina, QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"), 5);
+        },
+        "está com o lote ABCDEFGHIJKLMNOPQRSTU maior que 20 caracteres!", "ABCDEFGHIJKLMNOPQRSTU");
+    linha(
+        "caractere de controle no lote",
+        [](FixtureDb &f, const Mes &m) {
+            const int n = f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), {}, {{"NUM_NF", "41"}});
+            f.item(n, m.amoxicilina, QStringLiteral("L\x01X"), 5);
+        },
+        "o campo numeroLoteMedicamento tem caracteres de controle!", "<numeroLoteMedicamento>L X<");
+    linha(
+        "fornecedor com CNPJ alfanumérico",
+        [](FixtureDb &f, const Mes &m) {
+            const int p = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Distribuidora Nova"), CnpjAlfanumerico);
+            const int n = f.nota(QStringLiteral("EPC"), p, QDate(2026, 3, 2), {}, {{"NUM_NF", "42"}});
+            f.item(n, m.amoxicilina, QStringLiteral("N1"), 5);
+        },
+        "Fornecedor:Distribuidora Nova, o CNPJ 12.ABC.345/01DE-35 é alfanumérico: o formato de arquivo do SNGPC",
+        "<numeroNotaFiscal>42<");
+    linha(
+        "comprador SRF com CNPJ alfanumérico",
+        [](FixtureDb &f, const Mes &m) {
+            vendaAoComprador(f, m, "43", compradorSrf(f, QStringLiteral("Clinica Nova"), CnpjAlfanumerico));
+        },
+        "Saída por Venda Nota Fiscal:43 Data:02/03/2026 Prescritor:Dr. José & Filhos, o CNPJ 12.ABC.345/01DE-35 é "
+        "alfanumérico: o formato",
+        "<nomeComprador>Clinica Nova<");
+    linha(
+        "caractere fora do ISO-8859-1",
+        [](FixtureDb &f, const Mes &m) {
+            vendaAoComprador(f, m, "38", compradorSrf(f, QStringLiteral("Ωmega"), QStringLiteral("52998224725")));
+        },
+        "o campo nomeComprador do comprador Ωmega tem caracteres não aceitos pela Anvisa (Ω)!", "mega</nomeComprador>");
     // An invisible character is named by its code, with the person whose name holds it (the sale's
     // description names the prescriber).
-    linha("caractere invisível no nome do comprador",
-          [](FixtureDb &f, const Mes &m) {
-              vendaAoComprador(f, m, "44",
-                               compradorSrf(f, QStringLiteral("Maria\u0085Lima"), QStringLiteral("52998224725")));
-          },
-          "Saída por Venda Nota Fiscal:44 Data:02/03/2026 Prescritor:Dr. José & Filhos, o campo nomeComprador do "
-          "comprador Maria Lima tem caracteres não aceitos pela Anvisa (U+0085)!",
-          "<numeroNotificacaoMedicamento>44<");
+    linha(
+        "caractere invisível no nome do comprador",
+        [](FixtureDb &f, const Mes &m) {
+            vendaAoComprador(f, m, "44",
+                             compradorSrf(f, QStringLiteral("Maria\u0085Lima"), QStringLiteral("52998224725")));
+        },
+        "Saída por Venda Nota Fiscal:44 Data:02/03/2026 Prescritor:Dr. José & Filhos, o campo nomeComprador do "
+        "comprador Maria Lima tem caracteres não aceitos pela Anvisa (U+0085)!",
+        "<numeroNotificacaoMedicamento>44<");
     // Lengths are those of what the file holds: "…" is written "...".
-    linha("lote de 19 que a troca leva a 21",
-          [](FixtureDb &f, const Mes &m) {
-              const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "45"}});
-              f.item(n, m.amoxicilina, QStringLiteral("LOTE-ABCDEFGHIJKLM\u2026"), 5);
-          },
-          "está com o lote LOTE-ABCDEFGHIJKLM\u2026 maior que 20 caracteres!", "LOTE-ABCDEFGHIJKLM");
-    linha("documento de 30 que a troca leva a 32",
-          [](FixtureDb &f, const Mes &m) {
-              const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Pedro"), {},
-                                     {{"NUM_DOCUMENTO", QString(29, u'7') + QChar(0x2026)},
-                                      {"DES_SIGLA_ORGAO_EMISSOR", "SSP"}, {"SEQ_TIPO_DOCUMENTO", 2},
-                                      {"COD_UF_ORGAO_EMISSOR", 35}});
-              vendaAoComprador(f, m, "46", c);
-          },
-          "está com o documento do comprador inválido!", "<nomeComprador>Pedro<");
+    linha(
+        "lote de 19 que a troca leva a 21",
+        [](FixtureDb &f, const Mes &m) {
+            const int n = f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), {}, {{"NUM_NF", "45"}});
+            f.item(n, m.amoxicilina, QStringLiteral("LOTE-ABCDEFGHIJKLM\u2026"), 5);
+        },
+        "está com o lote LOTE-ABCDEFGHIJKLM\u2026 maior que 20 caracteres!", "LOTE-ABCDEFGHIJKLM");
+    linha(
+        "documento de 30 que a troca leva a 32",
+        [](FixtureDb &f, const Mes &m) {
+            const int c = f.pessoa(QStringLiteral("CLI"), QStringLiteral("Pedro"), {},
+                                   {{"NUM_DOCUMENTO", QString(29, u'7') + QChar(0x2026)},
+                                    {"DES_SIGLA_ORGAO_EMISSOR", "SSP"},
+                                    {"SEQ_TIPO_DOCUMENTO", 2},
+                                    {"COD_UF_ORGAO_EMISSOR", 35}});
+            vendaAoComprador(f, m, "46", c);
+        },
+        "está com o documento do comprador inválido!", "<nomeComprador>Pedro<");
     // A note saved without any medicine is no movement: named in the list, never written.
-    linha("entrada sem medicamentos",
-          [](FixtureDb &f, const Mes &m) {
-              f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), QDate(2026, 3, 3), {{"NUM_NF", "3333"}});
-          },
-          "Entrada por Compra Nota Fiscal:3333 Data:02/03/2026 Fornecedor:Distribuidora Alfa & Cia <Ltda>, não tem "
-          "nenhum medicamento; inclua os medicamentos ou exclua a nota!",
-          "<numeroNotaFiscal>3333<");
-    linha("venda sem medicamentos",
-          [](FixtureDb &f, const Mes &m) {
-              f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
-                     {{"NUM_NF", "7654321"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
-          },
-          "Nota Fiscal:7654321 Data:02/03/2026 Prescritor:Dr. José & Filhos, não tem nenhum medicamento",
-          "<numeroNotificacaoMedicamento>7654321<");
-    linha("transferência sem medicamentos",
-          [](FixtureDb &f, const Mes &m) {
-              f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), QDate(2026, 3, 2), {{"NUM_NF", "7001"}});
-          },
-          "Nota Fiscal:7001 Data:02/03/2026 Destino:Farmácia Modelo Filial, não tem nenhum medicamento",
-          "<numeroNotaFiscal>7001<");
+    linha(
+        "entrada sem medicamentos",
+        [](FixtureDb &f, const Mes &m) {
+            f.nota(QStringLiteral("EPC"), m.fornecedor, QDate(2026, 3, 2), QDate(2026, 3, 3), {{"NUM_NF", "3333"}});
+        },
+        "Entrada por Compra Nota Fiscal:3333 Data:02/03/2026 Fornecedor:Distribuidora Alfa & Cia <Ltda>, não tem "
+        "nenhum medicamento; inclua os medicamentos ou exclua a nota!",
+        "<numeroNotaFiscal>3333<");
+    linha(
+        "venda sem medicamentos",
+        [](FixtureDb &f, const Mes &m) {
+            f.nota(QStringLiteral("SPV"), m.prescritor, QDate(2026, 3, 2), {},
+                   {{"NUM_NF", "7654321"}, {"SEQ_TIPO_RECEITUARIO", 2}, {"SEQ_TIPO_USO_PRODUTO", 1}});
+        },
+        "Nota Fiscal:7654321 Data:02/03/2026 Prescritor:Dr. José & Filhos, não tem nenhum medicamento",
+        "<numeroNotificacaoMedicamento>7654321<");
+    linha(
+        "transferência sem medicamentos",
+        [](FixtureDb &f, const Mes &m) {
+            f.nota(QStringLiteral("SPT"), m.filial, QDate(2026, 3, 2), QDate(2026, 3, 2), {{"NUM_NF", "7001"}});
+        },
+        "Nota Fiscal:7001 Data:02/03/2026 Destino:Farmácia Modelo Filial, não tem nenhum medicamento",
+        "<numeroNotaFiscal>7001<");
 }
 
 void TstMensagemSngpc::falhasListadasEDeixadasDeFora()
@@ -508,7 +547,8 @@ void TstMensagemSngpc::vendasDeDistribuidorSaoVendasEntreEstabelecimentos()
     DadosEstabelecimento est;
     est.distribuidor = true;
     const Mes m = montaMes(f, est);
-    const int farmacia = f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"), QStringLiteral("11444777000161"));
+    const int farmacia =
+        f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"), QStringLiteral("11444777000161"));
     int n = f.nota(QStringLiteral("SPV"), farmacia, QDate(2026, 3, 3), QDate(2026, 3, 4),
                    {{"NUM_NF", "5001"}, {"NUM_PESSOA_CLIENTE", farmacia}});
     f.item(n, m.amoxicilina, QStringLiteral("L001A"), 30);
@@ -520,7 +560,8 @@ void TstMensagemSngpc::vendasDeDistribuidorSaoVendasEntreEstabelecimentos()
     const Transmissao2::Geracao g = gera(f);
     QVERIFY2(g.inconsistencias.isEmpty(), qPrintable(g.inconsistencias.join(u'\n')));
     QVERIFY(g.xml.contains(QStringLiteral(
-        "<saidaMedicamentoTransferencia>\r\n<notaFiscalTransferenciaMedicamento>\r\n<numeroNotaFiscal>5001</numeroNotaFiscal>\r\n"
+        "<saidaMedicamentoTransferencia>\r\n<notaFiscalTransferenciaMedicamento>\r\n<numeroNotaFiscal>5001</"
+        "numeroNotaFiscal>\r\n"
         "<tipoOperacaoNotaFiscal>3</tipoOperacaoNotaFiscal>\r\n<dataNotaFiscal>2026-03-03</dataNotaFiscal>\r\n"
         "<cnpjOrigem>11222333000181</cnpjOrigem>\r\n<cnpjDestino>11444777000161</cnpjDestino>\r\n"
         "</notaFiscalTransferenciaMedicamento>\r\n<medicamentoTransferencia>\r\n")));
@@ -539,7 +580,7 @@ void TstMensagemSngpc::saidaNoPeriodoDaSaida_data()
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<QDate>("nota");
     QTest::addColumn<QVariant>("saida");
-    QTest::addColumn<QDate>("periodo");   // start of the week whose file holds it
+    QTest::addColumn<QDate>("periodo"); // start of the week whose file holds it
     for (const QString &codigo :
          {QStringLiteral("SPV"), QStringLiteral("SPT"), QStringLiteral("EPC"), QStringLiteral("EPT")}) {
         const QByteArray c = codigo.toLatin1();
@@ -570,8 +611,8 @@ void TstMensagemSngpc::saidaNoPeriodoDaSaida()
     // A distributor sells to a supplier; a transfer goes to the branch, and comes from it; a purchase
     // comes from the supplier. An entry's date is its receipt, where an exit's is its exit.
     const bool entrada = codigo.startsWith(u'E');
-    const int destino = est.distribuidor ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
-                                                    QStringLiteral("11444777000161"))
+    const int destino = est.distribuidor   ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
+                                                      QStringLiteral("11444777000161"))
                         : codigo == u"EPC" ? m.fornecedor
                                            : m.filial;
     QVariantMap campos{{"NUM_NF", "6001"}, {"DAT_OPERACAO", saida}};
@@ -604,11 +645,13 @@ void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte_data()
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<bool>("noArquivoAceito");
     QTest::addColumn<QString>("falta");
-    QTest::newRow("compra sem recebimento") << "EPC" << false << "está sem data de recebimento";
-    QTest::newRow("transferência sem saída") << "SPT" << false << "está sem data da transferência";
-    QTest::newRow("venda de distribuidor sem saída") << "SPV" << false << "está sem data da transferência";
+    QTest::addColumn<bool>("receita"); // a sale on prescription without its sale date
+    QTest::newRow("compra sem recebimento") << "EPC" << false << "está sem data de recebimento" << false;
+    QTest::newRow("transferência sem saída") << "SPT" << false << "está sem data da transferência" << false;
+    QTest::newRow("venda de distribuidor sem saída") << "SPV" << false << "está sem data da transferência" << false;
+    QTest::newRow("venda com receita sem data da venda") << "SPV" << false << "está sem data da venda" << true;
     // Passes before the change too: what an accepted file carries is never reported again.
-    QTest::newRow("transferência sem saída que o arquivo aceito levou") << "SPT" << true << QString();
+    QTest::newRow("transferência sem saída que o arquivo aceito levou") << "SPT" << true << QString() << false;
 }
 
 void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte()
@@ -616,33 +659,100 @@ void TstMensagemSngpc::semDataNoPeriodoAceitoListadaNoSeguinte()
     QFETCH(QString, codigo);
     QFETCH(bool, noArquivoAceito);
     QFETCH(QString, falta);
+    QFETCH(bool, receita);
     FixtureDb f;
     DadosEstabelecimento est;
-    est.distribuidor = codigo == u"SPV";
+    est.distribuidor = codigo == u"SPV" && !receita;
     const Mes m = montaMes(f, est);
-    const int destino = est.distribuidor ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
-                                                    QStringLiteral("11444777000161"))
+    const int destino = receita            ? m.prescritor
+                        : est.distribuidor ? f.pessoa(QStringLiteral("FOR"), QStringLiteral("Farmácia Cliente"),
+                                                      QStringLiteral("11444777000161"))
                         : codigo == u"EPC" ? m.fornecedor
                                            : m.filial;
-    const QString cnpjDestino = f.db().scalar("SELECT NUM_CPF_CNPJ FROM PESSOA WHERE NUM_PESSOA = ?", {destino}).toString();
-    const int n = f.nota(codigo, destino, Inicio.addDays(-2), {},
-                         {{"NUM_NF", "6001"}, {"DAT_OPERACAO", QVariant()}, {"NUM_PESSOA_CLIENTE", destino}});
+    const QString cnpjDestino =
+        f.db().scalar("SELECT NUM_CPF_CNPJ FROM PESSOA WHERE NUM_PESSOA = ?", {destino}).toString();
+    const QVariant dia(Inicio.addDays(-2));
+    const int n = f.nota(codigo, destino, {}, {},
+                         {{"NUM_NF", "6001"},
+                          {"DAT_NF", receita ? QVariant() : dia},
+                          {"DAT_OPERACAO", receita ? dia : QVariant()},
+                          {"SEQ_TIPO_RECEITUARIO", 2},
+                          {"SEQ_TIPO_USO_PRODUTO", 1},
+                          {"NUM_PESSOA_CLIENTE", receita ? QVariant() : destino}});
     f.item(n, m.amoxicilina, QStringLiteral("L001A"), 30);
-    const QString levada = QStringLiteral(
-        "<mensagemSNGPC><corpo><medicamentos><saidaMedicamentoTransferencia><notaFiscalTransferenciaMedicamento>"
-        "<numeroNotaFiscal>6001</numeroNotaFiscal><dataNotaFiscal>%1</dataNotaFiscal><cnpjOrigem>%2</cnpjOrigem>"
-        "<cnpjDestino>%3</cnpjDestino></notaFiscalTransferenciaMedicamento>"
-        "<dataTransferenciaMedicamento>%1</dataTransferenciaMedicamento></saidaMedicamentoTransferencia>"
-        "</medicamentos></corpo></mensagemSNGPC>")
-                               .arg(Inicio.addDays(-2).toString(Qt::ISODate), cnpj(), cnpjDestino);
-    f.transmissao(Inicio.addDays(-7), Inicio.addDays(-1), QStringLiteral("M"),
-                  {{"SIT_ACEITO", "S"}, {"XML_TRANSMITIDO", noArquivoAceito ? levada : QStringLiteral("<mensagemSNGPC/>")}});
+    const QString levada =
+        QStringLiteral(
+            "<mensagemSNGPC><corpo><medicamentos><saidaMedicamentoTransferencia><notaFiscalTransferenciaMedicamento>"
+            "<numeroNotaFiscal>6001</numeroNotaFiscal><dataNotaFiscal>%1</dataNotaFiscal><cnpjOrigem>%2</cnpjOrigem>"
+            "<cnpjDestino>%3</cnpjDestino></notaFiscalTransferenciaMedicamento>"
+            "<dataTransferenciaMedicamento>%1</dataTransferenciaMedicamento></saidaMedicamentoTransferencia>"
+            "</medicamentos></corpo></mensagemSNGPC>")
+            .arg(Inicio.addDays(-2).toString(Qt::ISODate), cnpj(), cnpjDestino);
+    f.transmissao(
+        Inicio.addDays(-7), Inicio.addDays(-1), QStringLiteral("M"),
+        {{"SIT_ACEITO", "S"}, {"XML_TRANSMITIDO", noArquivoAceito ? levada : QStringLiteral("<mensagemSNGPC/>")}});
+    // Never sent: no lock holds it, so its date may be given.
+    QCOMPARE(ledger::unsentForWantOfItsDate(f.db(), n), !falta.isEmpty());
     const Transmissao2::Geracao g = gera(f);
     QVERIFY(!g.xml.contains(QStringLiteral("<numeroNotaFiscal>6001</numeroNotaFiscal>")));
     const QString lista = g.inconsistencias.join(u'\n');
     QCOMPARE(lista.contains(QStringLiteral("Nota Fiscal:6001 ")), !falta.isEmpty());
     if (!falta.isEmpty())
         QVERIFY2(lista.contains(falta), qPrintable(lista));
+}
+
+// A sale on prescription without its sale date (older or converted files) counts on its prescription
+// date: the file of that week lists it as lacking the sale date, and writes it nowhere. A note with
+// neither date counts in no week: the first file not yet accepted lists it, a later one does not.
+void TstMensagemSngpc::vendaSemDataDaVendaOuNotaSemNenhuma_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QVariant>("datNf");
+    QTest::addColumn<QVariant>("datOperacao");
+    QTest::addColumn<QString>("falta");
+    const QVariant receita(QDate(2026, 3, 3));
+    QTest::newRow("venda sem data da venda") << "SPV" << QVariant() << receita << "está sem data da venda";
+    QTest::newRow("venda com data da venda vazia")
+        << "SPV" << QVariant(QString("")) << receita << "está sem data da venda";
+    QTest::newRow("venda com data da venda em tabulação")
+        << "SPV" << QVariant(QString("\t")) << receita << "está sem data da venda";
+    QTest::newRow("venda sem nenhuma data") << "SPV" << QVariant() << QVariant() << "está sem data da prescrição";
+    QTest::newRow("compra sem nenhuma data") << "EPC" << QVariant() << QVariant() << "está sem data de recebimento";
+    QTest::newRow("transferência sem nenhuma data")
+        << "SPT" << QVariant(QString(" ")) << QVariant() << "está sem data da transferência";
+}
+
+void TstMensagemSngpc::vendaSemDataDaVendaOuNotaSemNenhuma()
+{
+    QFETCH(QString, codigo);
+    QFETCH(QVariant, datNf);
+    QFETCH(QVariant, datOperacao);
+    QFETCH(QString, falta);
+    FixtureDb f;
+    const Mes m = montaMes(f);
+    const int pessoa = codigo == u"SPV" ? m.prescritor : codigo == u"EPC" ? m.fornecedor : m.filial;
+    const int n = f.nota(codigo, pessoa, {}, {},
+                         {{"NUM_NF", "6001"},
+                          {"DAT_NF", datNf},
+                          {"DAT_OPERACAO", datOperacao},
+                          {"SEQ_TIPO_RECEITUARIO", 2},
+                          {"SEQ_TIPO_USO_PRODUTO", 1}});
+    f.item(n, m.clonazepam, QStringLiteral("C2"), 1);
+    // The week before was accepted; once this week's file is built it is sent, and the next week's is
+    // no longer the first not yet accepted.
+    f.transmissao(Inicio.addDays(-7), Inicio.addDays(-1), QStringLiteral("M"),
+                  {{"SIT_ACEITO", "S"}, {"XML_TRANSMITIDO", QStringLiteral("<mensagemSNGPC/>")}});
+    for (const QDate &inicio : {Inicio.addDays(-7), Inicio, Fim.addDays(1)}) {
+        const Transmissao2::Geracao g = gera(f, inicio, inicio.addDays(6));
+        const QString lista = g.inconsistencias.join(u'\n');
+        QVERIFY(!g.xml.contains(QStringLiteral("<numeroNotificacaoMedicamento>6001<"))
+                && !g.xml.contains(QStringLiteral("<numeroNotaFiscal>6001<")));
+        QCOMPARE(lista.contains(QStringLiteral("Nota Fiscal:6001 ")), inicio == Inicio);
+        if (inicio == Inicio)
+            QVERIFY2(lista.contains(falta), qPrintable(lista));
+        if (inicio == Inicio)
+            f.transmissao(Inicio, Fim);
+    }
 }
 
 // Names are cut to 100 characters of what the file holds, after "…" became "...", so the file that
@@ -682,9 +792,8 @@ void TstMensagemSngpc::portaoFinalApontaOMovimento_data()
     QTest::addColumn<Adultera>("adultera");
     QTest::addColumn<QString>("esperado");
     auto troca = [](const char *de, const char *para) {
-        return Adultera([de = QString::fromUtf8(de), para = QString::fromUtf8(para)](QString t) {
-            return t.replace(de, para);
-        });
+        return Adultera(
+            [de = QString::fromUtf8(de), para = QString::fromUtf8(para)](QString t) { return t.replace(de, para); });
     };
     QTest::newRow("arquivo do mês") << Adultera([](QString t) { return t; }) << QString();
     QTest::newRow("cpf curto") << troca("<cpfTransmissor>12345678909<", "<cpfTransmissor>123<")
@@ -703,9 +812,8 @@ void TstMensagemSngpc::portaoFinalApontaOMovimento_data()
     QTest::newRow("perda sem data")
         << troca("<dataPerdaMedicamento>2026-03-04</dataPerdaMedicamento>", "")
         << "Perda do medicamento 1023501230015, lote C2: falta um campo obrigatório dentro de saidaMedicamentoPerda";
-    QTest::newRow("caractere de controle cru")
-        << troca("<nomePrescritor>Dr. Jose", "<nomePrescritor>Dr.\x01Jose")
-        << "Arquivo: o arquivo não é um XML bem formado";
+    QTest::newRow("caractere de controle cru") << troca("<nomePrescritor>Dr. Jose", "<nomePrescritor>Dr.\x01Jose")
+                                               << "Arquivo: o arquivo não é um XML bem formado";
 }
 
 void TstMensagemSngpc::portaoFinalApontaOMovimento()
