@@ -59,7 +59,8 @@ QString sqlOrigem(const Origem &o, const Criterios &c, QVariantList &valores)
                                "NULL, perda.QTD_PRODUTO_PERDA FROM SAIDA_PRODUTO_PERDA perda "
                                "JOIN PRODUTO pdt ON pdt.SEQ_PRODUTO = perda.SEQ_PRODUTO "
                                "LEFT JOIN TIPO_PERDA_PRODUTO tp "
-                               "ON tp.SEQ_TIPO_PERDA_PRODUTO = perda.SEQ_TIPO_PERDA_PRODUTO WHERE 1 = 1");
+                               "ON tp.SEQ_TIPO_PERDA_PRODUTO = perda.SEQ_TIPO_PERDA_PRODUTO WHERE ")
+              + ledger::lossHasLedgerDate(QStringLiteral("perda"));
         break;
     default: {
         // The sale names its buyer and patient; the other notes their person. A note the ledger cannot

@@ -34,12 +34,13 @@ QString sqlEstoque()
                "SELECT l.SEQ_PRODUTO, l.NUM_LOTE_PRODUTO, NULL, -sum(l.QTD_PRODUTO_PERDA) "
                "FROM SAIDA_PRODUTO_PERDA l JOIN TIPO_PERDA_PRODUTO t "
                "ON t.SEQ_TIPO_PERDA_PRODUTO = l.SEQ_TIPO_PERDA_PRODUTO "
-               "GROUP BY l.SEQ_PRODUTO, l.NUM_LOTE_PRODUTO"
+               "WHERE %3 GROUP BY l.SEQ_PRODUTO, l.NUM_LOTE_PRODUTO"
                ") m ON m.SEQ_PRODUTO = p.SEQ_PRODUTO "
                "WHERE m.NUM_LOTE IS NOT NULL "
                "GROUP BY p.SEQ_PRODUTO, m.NUM_LOTE, m.DAT_VALIDADE "
                "ORDER BY p.DES_PRODUTO, p.DES_APRESENTACAO, m.NUM_LOTE, p.SEQ_PRODUTO, m.DAT_VALIDADE")
-        .arg(ledger::noteIsEntryExpression(), ledger::noteHasLedgerDate(QStringLiteral("n")));
+        .arg(ledger::noteIsEntryExpression(), ledger::noteHasLedgerDate(QStringLiteral("n")),
+             ledger::lossHasLedgerDate(QStringLiteral("l")));
 }
 
 } // namespace

@@ -249,6 +249,11 @@ QString noteIsEntryExpression()
 
 QString lossDateColumn() { return QLatin1String(movement::kindOf(QLatin1String(movement::kLossCode))->ledgerDate); }
 
+QString lossHasLedgerDate(const QString &alias)
+{
+    return QStringLiteral("%1.%2 IS NOT NULL").arg(alias, lossDateColumn());
+}
+
 QString batchText(const QString &batch)
 {
     bool ascii = true;

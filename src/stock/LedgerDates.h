@@ -53,6 +53,9 @@ bool unsentForWantOfItsDate(Database &db, qint64 note);
 
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
 QString lossDateColumn();
+// Whether a loss of SAIDA_PRODUTO_PERDA alias `alias` has its ledger date, as an SQL condition: a loss
+// with neither of its dates (converted files) counts nowhere, as a note without any date.
+QString lossHasLedgerDate(const QString &alias);
 // Whether a note of NOTA_FISCAL alias `n` enters the stock (true) or leaves it, as an SQL expression.
 QString noteIsEntryExpression();
 

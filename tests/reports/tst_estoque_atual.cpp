@@ -129,6 +129,10 @@ private slots:
             << "SPV" << QVariant(QStringLiteral("\t")) << receita << 7;
         QTest::newRow("venda sem nenhuma data") << "SPV" << QVariant() << QVariant() << 11;
         QTest::newRow("compra sem nenhuma data") << "EPC" << QVariant(QStringLiteral(" ")) << QVariant() << 11;
+        // A loss: its date, then its recording date, which falls back on it.
+        QTest::newRow("perda sem data de lançamento")
+            << "SPP" << QVariant(QStringLiteral("2024-03-12")) << QVariant() << 7;
+        QTest::newRow("perda sem nenhuma data") << "SPP" << QVariant(QStringLiteral("\t")) << QVariant() << 11;
     }
     void notaSemData()
     {
@@ -138,8 +142,13 @@ private slots:
         QFETCH(int, estoque);
         FixtureDb fx;
         exemplo(fx);
-        const int n = fx.nota(codigo, 0, {}, {}, {{"DAT_NF", datNf}, {"DAT_OPERACAO", datOperacao}});
-        fx.item(n, m_diazepam, QStringLiteral("L1"), 4);
+        if (codigo == QLatin1String("SPP")) {
+            fx.perda(m_diazepam, QStringLiteral("L1"), 4, {}, 2,
+                     {{"DAT_PERDA_PRODUTO", datNf}, {"DAT_OPERACAO", datOperacao}});
+        } else {
+            const int n = fx.nota(codigo, 0, {}, {}, {{"DAT_NF", datNf}, {"DAT_OPERACAO", datOperacao}});
+            fx.item(n, m_diazepam, QStringLiteral("L1"), 4);
+        }
         RecalculaEstoque(0);
         const auto linhas = estoqueAtual::calcula(fx.db());
         QCOMPARE(resumo(linhas).last(), QStringLiteral("DIAZEPAM 10 MG|L1: %1 30/06/2025").arg(estoque));
