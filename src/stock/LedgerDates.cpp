@@ -186,6 +186,15 @@ QSet<QString> notesOfFile(const QString &xml)
     return keys;
 }
 
+const movement::Kind *savedNoteKind(Database &db, qint64 note)
+{
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, ifnull(p.COD_CATEGORIA_PESSOA, '') FROM NOTA_FISCAL n "
+                               "LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA WHERE n.SEQ_NOTA_FISCAL = ?"),
+                {note});
+    return q.next() ? movement::kindOfNote(q.value(0).toString(), q.value(1).toString()) : nullptr;
+}
+
 bool unsentForWantOfItsDate(Database &db, qint64 note)
 {
     // A note the upgrade dated by its invoice (kNoteDatedByInvoiceColumn) was placed from the files.

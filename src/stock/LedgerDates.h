@@ -6,6 +6,9 @@
 #include <QVariantList>
 
 class Database;
+namespace movement {
+struct Kind;
+}
 
 // How the movements of the books are read as ledger lines, each kind in the month of its ledger date
 // (frame/TiposMovimento.h). Bookings (through units of work) and the full
@@ -50,6 +53,10 @@ QSet<QString> notesOfFile(const QString &xml);
 // periods, or a sale without its sale date, no file could): it was never sent. No lock holds it, and the first movement
 // file not yet accepted lists it as lacking its date when it lies inside the accepted periods. Raises DbError.
 bool unsentForWantOfItsDate(Database &db, qint64 note);
+// The kind of the saved note `note` as the books judge it (movement::kindOfNote, from its code and the
+// category of the person it names: an "SPV" note to a supplier or a branch is a distributor's sale);
+// null when no such note is saved. Raises DbError.
+const movement::Kind *savedNoteKind(Database &db, qint64 note);
 
 // Column of SAIDA_PRODUTO_PERDA that dates a loss in the ledger.
 QString lossDateColumn();

@@ -6,18 +6,13 @@
 #include "stock/LedgerDates.h"
 #include "stock/RegrasSaida.h"
 
-#include <QSqlQuery>
-
 namespace {
 const QString kItemKey = QStringLiteral("SEQ_NOTA_FISCAL_ITEM");
 const QString kProduct = QStringLiteral("SEQ_PRODUTO");
 const QString kBatch = QStringLiteral("NUM_LOTE_PRODUTO");
 const QString kQuantity = QStringLiteral("QTD_PRODUTO");
 
-bool isLoss(const movement::Kind &k)
-{
-    return QLatin1String(k.code) == QLatin1String(movement::kLossCode);
-}
+bool isLoss(const movement::Kind &k) { return QLatin1String(k.code) == QLatin1String(movement::kLossCode); }
 } // namespace
 
 const MovementWindowKind *movementWindowKind(const QString &code)
@@ -30,13 +25,11 @@ const MovementWindowKind *movementWindowKind(const QString &code)
 
 MovementNoteController::MovementNoteController(const QString &code, Dataset &header, Dataset *item)
     : MovementNoteController(movement::kindOf(code), code, header, item)
-{
-}
+{}
 
 MovementNoteController::MovementNoteController(const movement::Kind &kind, Dataset &header, Dataset *item)
     : MovementNoteController(&kind, QLatin1String(kind.code), header, item)
-{
-}
+{}
 
 MovementNoteController::MovementNoteController(const movement::Kind *kind, const QString &code, Dataset &header,
                                                Dataset *item)
@@ -105,11 +98,8 @@ const movement::Kind *MovementNoteController::savedKind() const
     const qint64 key = noteKey();
     if (key <= 0 || document() != StockUnitOfWork::Document::Note)
         return m_kind;
-    QSqlQuery q = m_header.database().exec(
-        QStringLiteral("SELECT n.COD_TIPO_OPERACAO_NF, ifnull(p.COD_CATEGORIA_PESSOA, '') FROM NOTA_FISCAL n "
-                       "LEFT JOIN PESSOA p ON p.NUM_PESSOA = n.NUM_PESSOA WHERE n.SEQ_NOTA_FISCAL = ?"),
-        {key});
-    return q.next() ? movement::kindOfNote(q.value(0).toString(), q.value(1).toString()) : m_kind;
+    const movement::Kind *saved = ledger::savedNoteKind(m_header.database(), key);
+    return saved ? saved : m_kind;
 }
 
 void MovementNoteController::headerEditing()
@@ -202,7 +192,7 @@ void MovementNoteController::restore(Dataset &ds, const Snapshot &s)
             ds.setFieldValue(it.key(), it.value());
 }
 
-template<typename F>
+template <typename F>
 void MovementNoteController::inUnit(Dataset &ds, F &&write)
 {
     const Snapshot before = snapshot(ds);
@@ -267,10 +257,7 @@ void MovementNoteController::deleteNote()
     Sistema.DadosAlterados = true;
 }
 
-void MovementNoteController::itemNew()
-{
-    m_previous = TProdutoEstoque{};
-}
+void MovementNoteController::itemNew() { m_previous = TProdutoEstoque{}; }
 
 void MovementNoteController::itemOpened()
 {
